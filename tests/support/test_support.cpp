@@ -1,0 +1,74 @@
+#include "support/test_support.h"
+
+#include <SDL.h>
+#include <GLES3/gl3.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace test {
+
+LogCapture::LogCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
+LogCapture::~LogCapture() { std::cout.rdbuf(old_); }
+
+std::vector<std::string> LogCapture::lines() const {
+    std::vector<std::string> out;
+    std::istringstream in(buffer_.str());
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> LogCapture::lines_with(std::string const& needle) const {
+    std::vector<std::string> out;
+    for (auto& line : lines())
+        if (line.find(needle) != std::string::npos) out.push_back(line);
+    return out;
+}
+
+HeadlessGL::HeadlessGL(int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    auto* window = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
+    auto context = SDL_GL_CreateContext(window);
+    if (!context) throw std::runtime_error(std::string("GL context: ") + SDL_GetError());
+    window_ = window;
+    context_ = context;
+    SDL_GL_GetDrawableSize(window, &width_, &height_);
+}
+
+HeadlessGL::~HeadlessGL() {
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::vector<unsigned char> HeadlessGL::read_pixels() const {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width_ * height_ * 4));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+std::string output_dir() {
+    char const* dir = std::getenv("ZUV_TEST_OUTPUT");
+    return dir && *dir ? dir : ".";
+}
+
+std::string HeadlessGL::write_png(std::string const& name) const {
+    auto pixels = read_pixels();
+    std::string const path = output_dir() + "/" + name + ".png";
+    stbi_flip_vertically_on_write(1);
+    stbi_write_png(path.c_str(), width_, height_, 4, pixels.data(), width_ * 4);
+    return path;
+}
+
+}  // namespace test

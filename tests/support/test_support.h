@@ -1,0 +1,55 @@
+#pragma once
+// Helpers shared by the tests: capturing what the logger writes, and a headless GL context.
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// Redirects standard output (where log lines go) for the lifetime of the object.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(LogCapture const&) = delete;
+    LogCapture& operator=(LogCapture const&) = delete;
+
+    std::string text() const { return buffer_.str(); }
+    std::vector<std::string> lines() const;
+    // Lines containing `needle`, in order.
+    std::vector<std::string> lines_with(std::string const& needle) const;
+
+private:
+    std::ostringstream buffer_;
+    std::streambuf* old_;
+};
+
+// An OpenGL ES 3.0 context on a hidden window, current on the calling thread for the lifetime of the
+// object (SDL's offscreen video driver under the tests). Width and height are the drawable size.
+class HeadlessGL {
+public:
+    HeadlessGL(int width = 256, int height = 256);
+    ~HeadlessGL();
+    HeadlessGL(HeadlessGL const&) = delete;
+    HeadlessGL& operator=(HeadlessGL const&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // RGBA rows of the default framebuffer, bottom row first (as glReadPixels returns them).
+    std::vector<unsigned char> read_pixels() const;
+    // Writes the default framebuffer as a PNG under $ZUV_TEST_OUTPUT for a person to look at.
+    std::string write_png(std::string const& name) const;
+
+private:
+    void* window_ = nullptr;
+    void* context_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// Where tests write files a person may look at ($ZUV_TEST_OUTPUT, else the working folder).
+std::string output_dir();
+
+}  // namespace test
