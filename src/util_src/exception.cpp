@@ -2,7 +2,7 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
+#include <unwind.h>
 
 #include <cstdlib>
 #include <vector>
@@ -12,21 +12,51 @@
 namespace kestel {
 namespace {
 
-// Demangled name of the nearest exported symbol, cut to start at its last "::"; empty when the
-// dynamic loader knows no symbol for the address.
-std::string symbol_text(void* address) {
-    if (address == nullptr) return {};
+// The tail of a C++ function name from the "::" before its last component: "void ns::Type::do_work(
+// const std::string&) const" gives "::do_work(const std::string&) const". A "::" inside template
+// arguments, in the parameter list or in a return type before the name does not count (a plain
+// rfind("::") would cut "f(const std::string&)" to "::string&)"); a name without a scope comes back
+// whole.
+std::string_view from_last_scope(std::string_view name) {
+    constexpr std::string_view anonymous = "(anonymous namespace)";
+    std::size_t found = std::string_view::npos;
+    int angle = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name.substr(i).starts_with(anonymous)) {
+            i += anonymous.size() - 1;
+            continue;
+        }
+        char const c = name[i];
+        if (c == '<') {
+            ++angle;
+        } else if (c == '>') {
+            if (angle > 0) --angle;
+        } else if (angle == 0) {
+            if (c == '(') break;  // the parameter list begins
+            if (c == ' ') {
+                found = std::string_view::npos;  // what came before was the return type
+            } else if (c == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+                found = i++;
+            }
+        }
+    }
+    return found == std::string_view::npos ? name : name.substr(found);
+}
+
+// Demangled name of the nearest exported symbol, cut by from_last_scope; empty when the dynamic loader
+// knows no symbol for the address.
+std::string symbol_text(void const* return_address) {
+    if (return_address == nullptr) return {};
+    // A return address may already lie past the end of its function when the call was the function's
+    // last instruction (a call to a [[noreturn]] function such as throw_error): look up the call itself.
+    void const* const call_site = static_cast<char const*>(return_address) - 1;
     Dl_info info{};
-    if (dladdr(address, &info) == 0 || info.dli_sname == nullptr) return {};
+    if (dladdr(call_site, &info) == 0 || info.dli_sname == nullptr) return {};
     int status = 0;
     char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-    std::string name = (status == 0 && demangled) ? demangled : info.dli_sname;
+    std::string const name = (status == 0 && demangled) ? demangled : info.dli_sname;
     std::free(demangled);
-    // The last "::" outside the parameter list: "ns::Type::do_work(int)" -> "::do_work(int)".
-    std::size_t const paren = name.find('(');
-    std::size_t const scope = name.rfind("::", paren == std::string::npos ? std::string::npos : paren);
-    if (scope != std::string::npos) name.erase(0, scope);
-    return name;
+    return std::string(from_last_scope(name));
 }
 
 }  // namespace
@@ -42,20 +72,25 @@ std::string_view file_name_from_path(std::string_view path) {
 }
 
 std::string capture_stacktrace_text(int skip) {
-    std::vector<void*> frames(128);
-    int count = 0;
-    for (;;) {
-        count = backtrace(frames.data(), static_cast<int>(frames.size()));
-        if (count < static_cast<int>(frames.size())) break;
-        frames.resize(frames.size() * 2);
-    }
+    // The unwinder directly rather than backtrace(): under AddressSanitizer backtrace() is intercepted
+    // and reports the interceptor as one more frame, which shifted `skip` by one. The list starts with
+    // room for 128 frames and grows by doubling until the whole stack fits.
+    std::vector<void*> frames;
+    frames.reserve(128);
+    _Unwind_Backtrace(
+        [](_Unwind_Context* context, void* list) {
+            static_cast<std::vector<void*>*>(list)->push_back(reinterpret_cast<void*>(_Unwind_GetIP(context)));
+            return _URC_NO_REASON;
+        },
+        &frames);
     std::string out;
-    for (int i = skip + 1; i < count; ++i) {  // +1: this function's own frame
-        out += symbol_text(frames[static_cast<std::size_t>(i)]);
-        out += " @ :0\n";
-    }
+    // Frame 0 is this function's own.
+    for (std::size_t i = static_cast<std::size_t>(skip) + 1; i < frames.size(); ++i)
+        out += stack_frame_line(frames[i]);
     return out;
 }
+
+std::string stack_frame_line(void const* return_address) { return symbol_text(return_address) + " @ :0\n"; }
 
 exception::exception(std::string text) : text_(std::move(text)) {
     std::string trace = capture_stacktrace_text(1);
@@ -95,9 +130,7 @@ assert_site& assert_site::append_double(double v) {
 
 void throw_error(assert_site& site) {
     std::string_view const tail = file_name_from_path(site.file);
-    std::size_t const scope = site.function.rfind("::");
-    std::string_view const short_function =
-        scope == std::string_view::npos ? site.function : site.function.substr(scope);
+    std::string_view const short_function = from_last_scope(site.function);
     std::string msg;
     if (site.message) {
         msg = site.message->str();

@@ -46,6 +46,10 @@ public:
 // The text of the throwing thread's stack, one line per frame, innermost first; `skip` frames of
 // the caller are left out.
 std::string capture_stacktrace_text(int skip);
+// One line of that text for a return address: the nearest exported symbol, demangled and cut to start
+// at its last "::", then " @ :0" (no source file or line on this platform) and a line feed. The symbol
+// is empty for a null address or one the dynamic loader knows nothing about.
+std::string stack_frame_line(void const* return_address);
 
 struct assert_site {
     std::unique_ptr<std::stringstream> message;  // created on the first insertion only

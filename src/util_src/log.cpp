@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <iostream>
+#include <string>
 
 #include "util_src/exception.h"
 
@@ -36,8 +37,23 @@ std::uint64_t log_total() {
 void write_log_line(int level, std::string_view text, std::string_view file, int line) {
     if (text.empty()) return;
     if (level >= 0 && level < 4) ++g_counters[static_cast<std::size_t>(level)];
-    std::cout << log_total() << " (" << level_letter(level) << ") " << text << " ["
-              << kestel::file_name_from_path(file) << ":" << line << "]" << std::endl;
+    // The line is built first and written with one insertion: standard output's stdio buffer writes
+    // each insertion whole, so lines of different threads do not mix (piece by piece, the worker's
+    // error line and a main-thread line came out interleaved).
+    std::string_view const tail = kestel::file_name_from_path(file);
+    std::string out;
+    out.reserve(text.size() + tail.size() + 48);
+    out += std::to_string(log_total());
+    out += " (";
+    out += level_letter(level);
+    out += ") ";
+    out += text;
+    out += " [";
+    out += tail;
+    out += ':';
+    out += std::to_string(line);
+    out += "]\n";
+    std::cout << out << std::flush;
 }
 
 log_site& log_site::append_string(std::string const& s) {

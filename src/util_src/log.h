@@ -4,8 +4,9 @@
 //
 //   LOG_I << "Killing asyncawait...";   ->   12 (i) Killing asyncawait...  [/queue.cpp:147]
 //
-// Any thread may log. A line is written without a lock, so lines of different threads may interleave
-// at piece boundaries; the per-level counters are atomic.
+// Any thread may log. A line is formatted first and written to standard output with one insertion,
+// without a lock of our own, so lines of different threads do not mix; the per-level counters are
+// atomic. Two threads logging at once may print their running numbers out of order.
 
 #include <cstdint>
 #include <sstream>

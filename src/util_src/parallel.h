@@ -1,0 +1,97 @@
+#pragma once
+// Coarse parallel loops for heavy loading and mesh work: the range is cut into about four contiguous
+// parts, each runs on a new thread of its own (std::async), and the caller blocks until all are done,
+// so the loop body may refer to the caller's locals. The caller runs no part itself.
+//
+//   util::par_for(0, pixels.size(), [&](unsigned long i) { out[i] = in[i] / 255.0f; });
+//
+// The body runs concurrently on different elements: it must guard any shared state it writes. The
+// exception of the lowest failing part reaches the caller, after every part has finished. No thread
+// pool, no work stealing: fine for a few large loops, wasteful for many small ones. Any thread may
+// call these, also a part of another parallel loop.
+
+#include <cstddef>
+#include <future>
+#include <iterator>
+#include <thread>
+#include <utility>
+
+#include <boost/container/static_vector.hpp>
+
+namespace util {
+namespace detail {
+
+// Both lists live on the caller's stack; the partition below makes at most 2 * 4 - 1 ranges.
+inline constexpr std::size_t par_max_ranges = 128;
+using par_range_t = std::pair<std::size_t, std::size_t>;  // [first, last) of element positions
+using par_ranges_t = boost::container::static_vector<par_range_t, par_max_ranges>;
+
+// Cuts [0, n) into contiguous ranges for `hardware_threads` (as std::thread::hardware_concurrency
+// reports it; 0 when unknown): min(4 * h, 4) parts, 1 when h is 0; chunk n / parts, or 1 when there are
+// more parts than elements; the last range ends at n. n = 10 gives [0,2) [2,4) [4,6) [6,8) [8,10).
+inline par_ranges_t par_partition(std::size_t n, unsigned hardware_threads) {
+    std::size_t const four_h = 4 * static_cast<std::size_t>(hardware_threads);
+    std::size_t const parts = four_h == 0 ? 1 : (four_h < 4 ? four_h : 4);
+    std::size_t const chunk = parts > n ? 1 : n / parts;
+    par_ranges_t ranges;
+    for (std::size_t first = 0; first < n; first += chunk)
+        ranges.emplace_back(first, n - first > chunk ? first + chunk : n);
+    return ranges;
+}
+
+// Runs run_part(first, last) for each range of [0, n) on a thread of its own and joins them in range
+// order; the first range's exception is rethrown after the later parts have finished (the futures'
+// destructors wait). A thread that cannot be created throws std::system_error from here, after the
+// parts already started have finished.
+template <typename RunPart>
+void par_run(std::size_t n, RunPart const& run_part) {
+    par_ranges_t const ranges = par_partition(n, std::thread::hardware_concurrency());
+    boost::container::static_vector<std::future<void>, par_max_ranges> parts;
+    for (par_range_t const& range : ranges)
+        parts.push_back(
+            std::async(std::launch::async, [&run_part, range] { run_part(range.first, range.second); }));
+    for (auto& part : parts)
+        part.get();
+}
+
+}  // namespace detail
+
+// f(i) for every i in [first, last).
+template <typename F>
+void par_for(unsigned long first, unsigned long last, F&& f) {
+    if (last <= first)
+        return;
+    detail::par_run(last - first, [&f, first](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            f(static_cast<unsigned long>(first + i));
+    });
+}
+
+// f(element) for every element of [first, last).
+template <typename It, typename F>
+void par_foreach(It first, It last, F&& f) {
+    auto const n = std::distance(first, last);
+    if (n <= 0)
+        return;
+    detail::par_run(static_cast<std::size_t>(n), [&f, first](std::size_t begin, std::size_t end) {
+        It it = std::next(first, static_cast<std::ptrdiff_t>(begin));
+        for (std::size_t i = begin; i < end; ++i, ++it)
+            f(*it);
+    });
+}
+
+// *(out + k) = f(*(first + k)) for every k; `out` must have room for the whole input range.
+template <typename InIt, typename OutIt, typename F>
+void par_transform(InIt first, InIt last, OutIt out, F&& f) {
+    auto const n = std::distance(first, last);
+    if (n <= 0)
+        return;
+    detail::par_run(static_cast<std::size_t>(n), [&f, first, out](std::size_t begin, std::size_t end) {
+        InIt in = std::next(first, static_cast<std::ptrdiff_t>(begin));
+        OutIt o = std::next(out, static_cast<std::ptrdiff_t>(begin));
+        for (std::size_t i = begin; i < end; ++i, ++in, ++o)
+            *o = f(*in);
+    });
+}
+
+}  // namespace util

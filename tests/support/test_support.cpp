@@ -3,12 +3,14 @@
 #include <SDL.h>
 #include <GLES3/gl3.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include <stb_image_write.h>
 
 namespace test {
 
@@ -29,6 +31,20 @@ std::vector<std::string> LogCapture::lines_with(std::string const& needle) const
     return out;
 }
 
+// SDL unloads the EGL library, and with it Mesa's driver, when a context's video subsystem quits.
+// The driver's process-lifetime allocations then have stacks in unmapped code, which the leak
+// checker cannot match against tests/lsan.supp. Marking every library loaded while a context
+// exists as never-unloaded keeps those stacks named.
+void keep_gl_drivers_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                (void)dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 HeadlessGL::HeadlessGL(int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
@@ -43,6 +59,7 @@ HeadlessGL::HeadlessGL(int width, int height) {
     window_ = window;
     context_ = context;
     SDL_GL_GetDrawableSize(window, &width_, &height_);
+    keep_gl_drivers_loaded();
 }
 
 HeadlessGL::~HeadlessGL() {

@@ -49,6 +49,9 @@ private:
     int height_ = 0;
 };
 
+// Keeps the GL driver libraries loaded until exit so that the leak checker can name their stacks.
+void keep_gl_drivers_loaded();
+
 // Where tests write files a person may look at ($ZUV_TEST_OUTPUT, else the working folder).
 std::string output_dir();
 

@@ -1,0 +1,174 @@
+#include "application_src/input_script.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+#include "util_src/log.h"
+
+namespace app {
+namespace {
+
+using kind = script_command_t::kind;
+
+// Touches come from one touch device of their own, as on a phone.
+constexpr SDL_TouchID k_script_touch_id = 4242;
+
+[[noreturn]] void fail(int line_no, std::string const& line, char const* why) {
+    throw std::runtime_error("input script line " + std::to_string(line_no) + ": " + why + ": " + line);
+}
+
+bool finite_fraction(float v) { return std::isfinite(v) && v >= -1.0f && v <= 1.0f; }
+
+}  // namespace
+
+std::vector<script_command_t> parse_input_script(std::string const& text) {
+    std::vector<script_command_t> out;
+    std::istringstream in(text);
+    std::string line;
+    for (int line_no = 1; std::getline(in, line); ++line_no) {
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        script_command_t c;
+        std::string verb;
+        if (!(words >> c.frame)) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            fail(line_no, line, "expected a frame number");
+        }
+        if (c.frame < 0) fail(line_no, line, "negative frame");
+        if (!(words >> verb)) fail(line_no, line, "expected a command");
+        if (verb == "down" || verb == "move" || verb == "up") {
+            c.what = verb == "down" ? kind::down : verb == "move" ? kind::move : kind::up;
+            if (!(words >> c.finger >> c.x >> c.y)) fail(line_no, line, "expected finger, x and y");
+            if (!finite_fraction(c.x) || !finite_fraction(c.y) || c.x < 0 || c.y < 0)
+                fail(line_no, line, "touch position outside 0..1");
+        } else if (verb == "pad") {
+            std::string what;
+            words >> what;
+            if (what == "attach") c.what = kind::pad_attach;
+            else if (what == "detach") c.what = kind::pad_detach;
+            else fail(line_no, line, "expected pad attach or pad detach");
+        } else if (verb == "button") {
+            std::string state;
+            c.what = kind::button;
+            if (!(words >> c.name >> state) || (state != "down" && state != "up"))
+                fail(line_no, line, "expected button <name> down|up");
+            if (SDL_GameControllerGetButtonFromString(c.name.c_str()) == SDL_CONTROLLER_BUTTON_INVALID)
+                fail(line_no, line, "unknown button");
+            c.pressed = state == "down";
+        } else if (verb == "axis") {
+            c.what = kind::axis;
+            if (!(words >> c.name >> c.x) || !finite_fraction(c.x)) fail(line_no, line, "expected axis <name> <-1..1>");
+            if (SDL_GameControllerGetAxisFromString(c.name.c_str()) == SDL_CONTROLLER_AXIS_INVALID)
+                fail(line_no, line, "unknown axis");
+        } else if (verb == "background") {
+            c.what = kind::background;
+        } else if (verb == "foreground") {
+            c.what = kind::foreground;
+        } else if (verb == "quit") {
+            c.what = kind::quit;
+        } else {
+            fail(line_no, line, "unknown command");
+        }
+        std::string rest;
+        if (words >> rest) fail(line_no, line, "unexpected words after the command");
+        out.push_back(std::move(c));
+    }
+    std::stable_sort(out.begin(), out.end(), [](auto const& a, auto const& b) { return a.frame < b.frame; });
+    return out;
+}
+
+// A controller that SDL reports like a plugged-in gamepad, driven by the script.
+struct input_script_player::virtual_pad {
+    int device_index = -1;
+    SDL_Joystick* joystick = nullptr;  // held open so that button and axis values can be set
+
+    virtual_pad() {
+        device_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+        if (device_index < 0) throw std::runtime_error(std::string("virtual controller: ") + SDL_GetError());
+        joystick = SDL_JoystickOpen(device_index);
+        if (!joystick) throw std::runtime_error(std::string("virtual controller open: ") + SDL_GetError());
+    }
+    ~virtual_pad() {
+        if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) return;  // the quit path's SDL_Quit closed it already
+        SDL_JoystickID const id = SDL_JoystickInstanceID(joystick);
+        SDL_JoystickClose(joystick);
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+                SDL_JoystickDetachVirtual(i);
+                break;
+            }
+        }
+    }
+};
+
+input_script_player::input_script_player(std::vector<script_command_t> commands) : commands_(std::move(commands)) {}
+input_script_player::~input_script_player() = default;
+
+void input_script_player::before_frame(long frame) {
+    while (next_ < commands_.size() && commands_[next_].frame <= frame) run(commands_[next_++]);
+}
+
+void input_script_player::run(script_command_t const& c) {
+    SDL_Event e{};
+    switch (c.what) {
+        case kind::down:
+        case kind::move:
+        case kind::up:
+            e.type = c.what == kind::down ? SDL_FINGERDOWN : c.what == kind::move ? SDL_FINGERMOTION : SDL_FINGERUP;
+            e.tfinger.timestamp = SDL_GetTicks();
+            e.tfinger.touchId = k_script_touch_id;
+            e.tfinger.fingerId = c.finger;
+            e.tfinger.x = c.x;
+            e.tfinger.y = c.y;
+            e.tfinger.pressure = c.what == kind::up ? 0.0f : 1.0f;
+            SDL_PushEvent(&e);
+            break;
+        case kind::pad_attach:
+            if (!pad_) pad_ = std::make_unique<virtual_pad>();
+            break;
+        case kind::pad_detach: pad_.reset(); break;
+        case kind::button:
+            if (!pad_) {
+                LOG_W << "input script: button without an attached pad";
+                break;
+            }
+            SDL_JoystickSetVirtualButton(pad_->joystick, SDL_GameControllerGetButtonFromString(c.name.c_str()),
+                                         c.pressed ? 1 : 0);
+            break;
+        case kind::axis: {
+            if (!pad_) {
+                LOG_W << "input script: axis without an attached pad";
+                break;
+            }
+            SDL_GameControllerAxis const axis = SDL_GameControllerGetAxisFromString(c.name.c_str());
+            bool const trigger = axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+            float const v = trigger ? std::clamp(c.x, 0.0f, 1.0f) : c.x;
+            auto const raw = static_cast<Sint16>(std::lround(v < 0 ? v * 32768.0f : v * 32767.0f));
+            SDL_JoystickSetVirtualAxis(pad_->joystick, axis, raw);
+            break;
+        }
+        case kind::background:
+            e.type = SDL_APP_WILLENTERBACKGROUND;
+            SDL_PushEvent(&e);
+            e.type = SDL_APP_DIDENTERBACKGROUND;
+            SDL_PushEvent(&e);
+            break;
+        case kind::foreground:
+            e.type = SDL_APP_WILLENTERFOREGROUND;
+            SDL_PushEvent(&e);
+            e.type = SDL_APP_DIDENTERFOREGROUND;
+            SDL_PushEvent(&e);
+            break;
+        case kind::quit:
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+            break;
+    }
+}
+
+}  // namespace app

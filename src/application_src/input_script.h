@@ -1,0 +1,58 @@
+#pragma once
+// A script of timed input for headless runs and end-to-end tests. One command per line, the frame
+// number first; '#' starts a comment. Touch positions are fractions of the window (0..1).
+//
+//   10 down 1 0.5 0.5        finger 1 touches the middle
+//   12 move 1 0.6 0.5
+//   14 up 1 0.6 0.5
+//   20 pad attach            a virtual game controller is plugged in
+//   21 button a down         controller buttons by SDL's names: a b x y back guide start leftstick
+//   23 button a up           rightstick leftshoulder rightshoulder dpup dpdown dpleft dpright
+//   25 axis leftx -0.5       axes: leftx lefty rightx righty (-1..1), lefttrigger righttrigger (0..1)
+//   30 pad detach
+//   40 background            the application goes to the background ...
+//   45 foreground            ... and comes back
+//   60 quit                  the window is closed
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct script_command_t {
+    enum class kind : std::uint8_t { down, move, up, pad_attach, pad_detach, button, axis, background, foreground, quit };
+    long frame = 0;
+    kind what = kind::quit;
+    std::int64_t finger = 0;
+    float x = 0;  // touch position, or the axis value
+    float y = 0;
+    std::string name;  // button or axis name
+    bool pressed = false;
+};
+
+// Parses a script; throws std::runtime_error naming the line on a malformed command.
+std::vector<script_command_t> parse_input_script(std::string const& text);
+
+// Replays a parsed script by pushing SDL events (and driving a virtual controller) before frames.
+class input_script_player {
+public:
+    explicit input_script_player(std::vector<script_command_t> commands);
+    ~input_script_player();
+    input_script_player(input_script_player const&) = delete;
+    input_script_player& operator=(input_script_player const&) = delete;
+
+    // Pushes the events of every command of `frame`; call before that frame's callback.
+    void before_frame(long frame);
+
+private:
+    struct virtual_pad;
+    void run(script_command_t const& command);
+
+    std::vector<script_command_t> commands_;  // sorted by frame, stable
+    std::size_t next_ = 0;
+    std::unique_ptr<virtual_pad> pad_;
+};
+
+}  // namespace app

@@ -1,0 +1,93 @@
+#pragma once
+// Ogg Vorbis sounds for the mixer, decoded by stb_vorbis in one of two ways:
+// - whole, at load time: `ogg_decode_all_s16` gives a wave of interleaved 16-bit samples;
+// - streamed: an `ogg_decoder` keeps the compressed file in memory, and the mixer asks it for one
+//   device buffer's worth of frames at a time on the audio thread (`fill_window`).
+//
+// Both deliver frames at the mixer's output rate (`audio::k_output_rate`): a file with another rate
+// is resampled on the way out, so the mixer can copy frames one to one.
+//
+// A file is untrusted input. Everything its headers claim (channels, rate, length) is checked before
+// it sizes anything, and a file that cannot be opened or that the mixer cannot play throws
+// `kestel::exception` from the constructor. Once open, a damaged stream decodes as silence where its
+// data fails.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "kestel_src/wave_holder.h"
+
+struct stb_vorbis;
+
+namespace kestel {
+
+class ogg_decoder {
+public:
+    // Takes the whole file; stb_vorbis reads it in place for the decoder's whole life.
+    explicit ogg_decoder(std::vector<std::uint8_t>&& file_bytes);
+    ~ogg_decoder();
+    ogg_decoder(ogg_decoder const&) = delete;
+    ogg_decoder& operator=(ogg_decoder const&) = delete;
+
+    // Audio thread (or the loading thread that owns the decoder). Afterwards the window holds exactly
+    // the output frames [start, start + count); frames the file does not deliver (past its end, or
+    // where its data is damaged) are zero. A request that continues where the stream stopped decodes
+    // on without seeking. Grows the window when `count` frames do not fit.
+    void fill_window(std::uint64_t start, std::uint64_t count);
+
+    // Interleaved window samples: window_frames() x channels() of them.
+    std::int16_t const* window_samples() const { return window_.data(); }
+    std::uint64_t window_start() const { return window_start_; }
+    std::uint64_t window_frames() const { return window_frames_; }
+    // Frames per channel at the output rate.
+    std::uint64_t total_frames() const { return total_frames_; }
+    // 1 or 2.
+    std::uint64_t channels() const { return channels_; }
+    // The rate the frames come out at: always the mixer's output rate.
+    std::uint64_t sample_rate() const { return sample_rate_; }
+    // The file's own rate.
+    std::uint64_t source_rate() const { return source_rate_; }
+    // Bytes held by the decoder's buffers: the file and the sample buffers (reserved capacity).
+    std::uint64_t buffer_bytes() const;
+
+private:
+    struct stream_closer {
+        void operator()(stb_vorbis* stream) const noexcept;
+    };
+    friend std::optional<audio::wave_holder> ogg_decode_all_s16(std::vector<std::uint8_t> file_bytes);
+
+    // Decodes the file's frames [first, first + count) into `out` (count x channels samples), zeroing
+    // what the stream does not deliver.
+    void read_source(std::uint64_t first, std::uint64_t count, std::int16_t* out);
+    // fill_window for a file whose rate differs from the output rate.
+    void resample_window(std::uint64_t start, std::uint64_t count);
+
+    std::vector<std::uint8_t> file_bytes_;
+    std::unique_ptr<stb_vorbis, stream_closer> stb_vorbis_;
+    std::vector<std::int16_t> window_;
+    std::uint64_t window_start_ = 0;
+    std::uint64_t window_frames_ = 0;
+    std::uint64_t total_frames_ = 0;
+    std::uint64_t channels_ = 0;
+    std::uint64_t sample_rate_ = 0;
+
+    std::uint64_t source_rate_ = 0;
+    // The file's length in its own frames; 0 when the stream does not say.
+    std::uint64_t source_frames_ = 0;
+    // The next file frame the stream delivers without a seek; k_unknown_position after a failure.
+    std::uint64_t stream_position_ = 0;
+    // Resampling only: the decoded file frames [source_start_, source_start_ + source_count_) that
+    // the last window was interpolated from, kept so the next window can continue from them.
+    std::vector<std::int16_t> source_;
+    std::uint64_t source_start_ = 0;
+    std::uint64_t source_count_ = 0;
+};
+
+// Decodes a whole file into a wave of 16-bit samples at the output rate, without a decoder. A stereo
+// file whose two channels are identical in every frame becomes one channel (half the memory). A file
+// without audio gives an empty wave with 0 channels. Always engaged: failures throw
+// `kestel::exception`. Loading threads; touches nothing shared.
+std::optional<audio::wave_holder> ogg_decode_all_s16(std::vector<std::uint8_t> file_bytes);
+
+}  // namespace kestel

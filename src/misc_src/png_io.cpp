@@ -1,0 +1,83 @@
+#include "misc_src/png_io.h"
+
+#include <lodepng.h>
+#include <stb_image.h>
+
+#include <climits>
+#include <cstring>
+#include <optional>
+
+#include "math_src/checked_cast.h"
+#include "util_src/exception.h"
+#include "util_src/parallel.h"
+
+namespace util {
+namespace {
+
+void release(std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+}
+
+std::optional<util::marray<unsigned char>> decode_grey_u8(std::vector<unsigned char>& bytes) {
+    // stb_image takes an int length; a larger buffer is no image it could read anyway.
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        release(bytes);
+        return std::nullopt;
+    }
+    int width = 0;
+    int height = 0;
+    int channels_in_file = 0;
+    stbi_uc* const pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
+                                                  &height, &channels_in_file, 1);
+    release(bytes);
+    if (!pixels)
+        return std::nullopt;
+    std::size_t const count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<unsigned char> cells(pixels, pixels + count);
+    stbi_image_free(pixels);
+    return util::marray<unsigned char>({width, height}, std::move(cells));
+}
+
+}  // namespace
+
+util::marray<math::Vec4<float>> load_png_rgba_f(std::vector<unsigned char> bytes) {
+    std::vector<unsigned char> rgba16;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned const error = lodepng::decode(rgba16, width, height, bytes.data(), bytes.size(), LCT_RGBA, 16);
+    KESTEL_ASSERT_MSG(error == 0, "lode png decoder error " << error << ": " << lodepng_error_text(error));
+    release(bytes);
+
+    std::int32_t const w = util::checked_cast<std::int32_t>(width);
+    std::int32_t const h = util::checked_cast<std::int32_t>(height);
+    std::size_t const row_pixels = width;
+    std::vector<math::Vec4<float>> cells(row_pixels * height);
+    // Four channels of two bytes each, high byte first.
+    util::par_for(0, height, [&](unsigned long y) {
+        unsigned char const* src = rgba16.data() + y * row_pixels * 8;
+        math::Vec4<float>* dst = cells.data() + y * row_pixels;
+        auto channel = [](unsigned char const* p) {
+            return static_cast<float>((p[0] << 8) | p[1]) / 65535.0f;
+        };
+        for (std::size_t x = 0; x < row_pixels; ++x, src += 8)
+            dst[x] = {channel(src), channel(src + 2), channel(src + 4), channel(src + 6)};
+    });
+    return util::marray<math::Vec4<float>>({w, h}, std::move(cells));
+}
+
+util::marray<unsigned char> load_png_grey_u8_or_throw(std::vector<unsigned char> bytes) {
+    std::optional<util::marray<unsigned char>> image = decode_grey_u8(bytes);
+    if (!image)
+        throw kestel::exception("Load png error");
+    return std::move(*image);
+}
+
+util::marray<unsigned char> load_png_grey_u8(std::vector<unsigned char> bytes) {
+    std::optional<util::marray<unsigned char>> image = decode_grey_u8(bytes);
+    if (!image)
+        return util::marray<unsigned char>({0, 0}, {});
+    return std::move(*image);
+}
+
+}  // namespace util

@@ -1,0 +1,24 @@
+#pragma once
+// Decoding images into pixel arrays. Each loader takes the file's bytes and releases them before it
+// converts, so the compressed file and the decoded pixels are never both held longer than needed.
+// Any thread; `load_png_rgba_f` runs its conversion on threads of its own (util::par_for).
+
+#include <vector>
+
+#include "math_src/marray.h"
+#include "math_src/vec.h"
+
+namespace util {
+
+// A PNG of any colour type as RGBA in [0, 1], 16 bits per channel before the conversion (65535 gives
+// 1.0). Size (width, height), rows top to bottom. A decoder error fails the assertion "error == 0"
+// with LodePNG's code and text.
+util::marray<math::Vec4<float>> load_png_rgba_f(std::vector<unsigned char> bytes);
+
+// An image reduced to one 8-bit grey channel by stb_image (so any format stb_image reads), size
+// (width, height). Bytes that do not decode throw kestel::exception "Load png error".
+util::marray<unsigned char> load_png_grey_u8_or_throw(std::vector<unsigned char> bytes);
+// The same; bytes that do not decode give an array of size (0, 0).
+util::marray<unsigned char> load_png_grey_u8(std::vector<unsigned char> bytes);
+
+}  // namespace util

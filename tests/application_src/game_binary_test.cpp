@@ -1,0 +1,161 @@
+// Runs the game binary as a person or CI would, headless, and reads its log and screenshots.
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct run_result_t {
+    int exit_code = -1;
+    std::string log;
+};
+
+// Runs the binary with `args` under the offscreen video driver (or `video_driver`), capturing stdout
+// and stderr.
+run_result_t RunGame(std::string const& args, std::string const& video_driver = "offscreen") {
+    // Leak checking stays with the unit tests: SDL_Quit unloads Mesa, whose process-lifetime
+    // allocations then cannot be named or suppressed.
+    std::string const command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=" + video_driver +
+                                " SDL_AUDIODRIVER=dummy '" ZUVELLA_BIN "' " +
+                                args + " 2>&1";
+    run_result_t result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) result.log.append(buffer.data(), n);
+    int const status = pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// The position of each needle in the log, which must appear in this order.
+void ExpectInOrder(std::string const& log, std::vector<std::string> const& needles) {
+    std::size_t from = 0;
+    for (auto const& needle : needles) {
+        std::size_t const at = log.find(needle, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << needle << "\nlog:\n" << log;
+        from = at + needle.size();
+    }
+}
+
+struct image_t {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    std::array<unsigned char, 4> at(int x, int y) const {  // top-left origin
+        std::size_t const i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+    }
+};
+
+image_t LoadPng(std::string const& path) {
+    image_t image;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
+    if (!data) return image;
+    image.rgba.assign(data, data + static_cast<std::size_t>(image.width * image.height * 4));
+    stbi_image_free(data);
+    return image;
+}
+
+TEST(GameBinary, RunsSixtyFramesAndQuitsThroughTheQuitPath) {
+    auto const run = RunGame("--frames 60");
+    EXPECT_EQ(run.exit_code, 0) << run.log;
+    ExpectInOrder(run.log, {
+                               "(i) screensize_want [1024, 2048]",
+                               "(i) drawable_size_have [",
+                               "(i) window_size_have [",
+                               "(i) Terminating...",
+                               "(i) Killing Globals...",
+                               "(i) kestel::env::the().on_quit()...",
+                               "(i) Killing kestel::env...",
+                               "(i) Killed kestel::env!",
+                               "(i) SDL_DestroyWindow(sdl_window)...",
+                               "(i) SDL_Quit()...",
+                               "(i) ..quited",
+                           });
+    EXPECT_EQ(run.log.find("(E)"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Undefined configuration key"), std::string::npos) << run.log;
+}
+
+TEST(GameBinary, LogLinesCarryRunningNumberLevelAndSource) {
+    auto const run = RunGame("--frames 1 --window 64x64");
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    // "<n> (i) screensize_want [1024, 2048]  [/entry.cpp:<line>]"
+    auto const at = run.log.find("screensize_want");
+    ASSERT_NE(at, std::string::npos);
+    auto const line_start = run.log.rfind('\n', at) + 1;
+    auto const line = run.log.substr(line_start, run.log.find('\n', at) - line_start);
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[0]))) << line;
+    EXPECT_NE(line.find(" (i) screensize_want [1024, 2048]  [/entry.cpp:"), std::string::npos) << line;
+    EXPECT_EQ(line.back(), ']') << line;
+}
+
+TEST(GameBinary, FailedVideoInitialisationExitsOne) {
+    auto const run = RunGame("--frames 5", "no_such_video_driver");
+    EXPECT_EQ(run.exit_code, 1) << run.log;
+    EXPECT_NE(run.log.find("(E) SDL_Init Error:  no_such_video_driver not available"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("window_size_have"), std::string::npos) << run.log;
+}
+
+TEST(GameBinary, BadOptionsExitTwoWithUsage) {
+    for (char const* args : {"--frames", "--frames -3", "--window 10", "--screenshot 5", "--fixed-step 0", "--bogus",
+                             "--script /no/such/file"}) {
+        auto const run = RunGame(args);
+        EXPECT_EQ(run.exit_code, 2) << args << "\n" << run.log;
+        EXPECT_NE(run.log.find("usage: zuvella"), std::string::npos) << args;
+    }
+}
+
+TEST(GameBinary, ScriptedTouchShowsInTheScreenshot) {
+    std::string const dir = test::output_dir();
+    std::string const script_path = dir + "/touch_script.txt";
+    std::string const shot = dir + "/game_touch_frame12.png";
+    std::remove(shot.c_str());
+    {
+        std::ofstream script(script_path);
+        script << "# one finger held at the upper left quarter\n"
+                  "5 down 1 0.25 0.25\n"
+                  "8 move 1 0.25 0.30\n";
+    }
+    auto const run = RunGame("--frames 20 --fixed-step 0.0166667 --window 400x300 --script '" + script_path +
+                             "' --screenshot 12:'" + shot + "'");
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    image_t const image = LoadPng(shot);
+    ASSERT_EQ(image.width, 400);
+    ASSERT_EQ(image.height, 300);
+    // The marker of the held finger is white, centred on the finger.
+    auto const marker = image.at(100, 90);
+    EXPECT_EQ(marker[0], 255);
+    EXPECT_EQ(marker[1], 255);
+    EXPECT_EQ(marker[2], 255);
+    // Elsewhere the sky: blue above red, not black.
+    auto const sky = image.at(300, 250);
+    EXPECT_GT(sky[2], 150);
+    EXPECT_GT(sky[2], sky[0]);
+}
+
+TEST(GameBinary, BackgroundAndForegroundRunTheLifecycleOnce) {
+    std::string const script_path = test::output_dir() + "/lifecycle_script.txt";
+    {
+        std::ofstream script(script_path);
+        script << "3 background\n4 background\n6 foreground\n";
+    }
+    auto const run = RunGame("--frames 10 --window 64x64 --script '" + script_path + "'");
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    ExpectInOrder(run.log, {"(i) Will enter background...", "(i) Did enter background.", "(i) Will enter background...",
+                            "(i) Did enter background.", "(i) Will enter foreground...", "(i) Did enter foreground.",
+                            "(i) Terminating..."});
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "kestel_src/ogg_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kestel_src/audio_handler.h"
+#include "kestel_src/sound_files.h"
+#include "support/test_support.h"
+#include "util_src/exception.h"
+
+namespace {
+
+using kestel::ogg_decode_all_s16;
+using kestel::ogg_decoder;
+using kestel::audio::k_output_rate;
+using kestel::audio::wave_holder;
+
+wave_holder decode_all(std::vector<std::uint8_t> bytes) {
+    std::optional<wave_holder> wave = ogg_decode_all_s16(std::move(bytes));
+    EXPECT_TRUE(wave.has_value());
+    return wave ? std::move(*wave) : wave_holder{};
+}
+
+// The window after fill_window(start, count) must hold exactly these samples of a whole decode;
+// frames past the end of the whole decode are silence.
+void expect_window(ogg_decoder& decoder, wave_holder const& whole, std::uint64_t start, std::uint64_t count) {
+    decoder.fill_window(start, count);
+    ASSERT_EQ(decoder.window_start(), start);
+    ASSERT_EQ(decoder.window_frames(), count);
+    auto const ch = static_cast<std::uint64_t>(whole.channels);
+    std::int16_t const* window = decoder.window_samples();
+    for (std::uint64_t i = 0; i < count * ch; ++i) {
+        std::uint64_t const at = start * ch + i;
+        std::int16_t const expected = at < whole.samples.size() ? whole.samples[at] : 0;
+        if (window[i] != expected) {
+            FAIL() << "window (" << start << ", " << count << ") differs at frame " << start + i / ch
+                   << " channel " << i % ch << ": " << window[i] << " instead of " << expected;
+        }
+    }
+}
+
+// Frequency of a sine from its rising zero crossings (first channel).
+double measured_hz(wave_holder const& wave) {
+    auto const ch = static_cast<std::size_t>(wave.channels);
+    std::size_t first = 0;
+    std::size_t last = 0;
+    int crossings = 0;
+    for (std::size_t i = 1; i < wave.frame_count; ++i) {
+        if (wave.samples[(i - 1) * ch] < 0 && wave.samples[i * ch] >= 0) {
+            if (crossings == 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0.0 : (crossings - 1) * double(wave.sample_rate) / double(last - first);
+}
+
+struct shipped_t {
+    char const* name;
+    int channels;
+    double seconds;
+};
+
+void PrintTo(shipped_t const& s, std::ostream* os) { *os << s.name; }
+
+class ShippedSound : public ::testing::TestWithParam<shipped_t> {};
+
+TEST_P(ShippedSound, DecodesWholeAtTheOutputRate) {
+    shipped_t const& s = GetParam();
+    std::vector<std::uint8_t> const bytes = test::read_baked_sound(s.name);
+    wave_holder const wave = decode_all(bytes);
+
+    EXPECT_EQ(wave.channels, s.channels);
+    EXPECT_EQ(wave.sample_rate, k_output_rate);
+    // Exact lengths matter: a loop with a frame too many or too few clicks at its seam.
+    EXPECT_EQ(wave.frame_count, static_cast<std::uint64_t>(std::lround(s.seconds * k_output_rate)));
+    EXPECT_EQ(wave.samples.size(), wave.frame_count * static_cast<std::uint64_t>(s.channels));
+    EXPECT_EQ(wave.decoder, nullptr);
+
+    // Audible, and with headroom left below full scale.
+    int peak = 0;
+    for (std::int16_t v : wave.samples) peak = std::max(peak, std::abs(int{v}));
+    EXPECT_GT(peak, 32767 / 10);
+    EXPECT_LT(peak, 32767 * 95 / 100);
+
+    // A streamed decoder states the same shape.
+    ogg_decoder streamed{std::vector<std::uint8_t>(bytes)};
+    EXPECT_EQ(streamed.total_frames(), wave.frame_count);
+    EXPECT_EQ(streamed.channels(), static_cast<std::uint64_t>(s.channels));
+    EXPECT_EQ(streamed.sample_rate(), std::uint64_t{k_output_rate});
+    EXPECT_EQ(streamed.source_rate(), std::uint64_t{k_output_rate});
+}
+
+INSTANTIATE_TEST_SUITE_P(OggDecoder, ShippedSound,
+                         ::testing::Values(shipped_t{"loop_skiing_normal", 1, 2.0}, shipped_t{"loop_wind", 2, 12.0},
+                                           shipped_t{"player_landed_soft", 1, 0.4}, shipped_t{"menu_click0", 1, 0.05},
+                                           shipped_t{"inventoryitem_collected", 2, 1.0}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+TEST(OggDecoder, StreamedWindowsMatchTheWholeDecode) {
+    std::vector<std::uint8_t> const bytes = test::read_baked_sound("loop_wind");
+    wave_holder const whole = decode_all(bytes);
+    ASSERT_EQ(whole.channels, 2);
+    ogg_decoder decoder{std::vector<std::uint8_t>(bytes)};
+
+    // The mixer's pattern: one device buffer after another, the last one cut at the end.
+    for (std::uint64_t start = 0; start < whole.frame_count; start += 1024) {
+        expect_window(decoder, whole, start, std::min<std::uint64_t>(1024, whole.frame_count - start));
+    }
+    // Jumps: back to the start after a later window, into the middle, single frames, the last frame.
+    expect_window(decoder, whole, 1024, 1024);
+    expect_window(decoder, whole, 0, 1024);
+    expect_window(decoder, whole, 300001, 777);
+    expect_window(decoder, whole, 5, 1);
+    expect_window(decoder, whole, whole.frame_count - 1, 1);
+}
+
+TEST(OggDecoder, FramesPastTheEndAreSilenceNotStaleSamples) {
+    std::vector<std::uint8_t> const bytes = test::read_baked_sound("menu_click0");
+    wave_holder const whole = decode_all(bytes);
+    ogg_decoder decoder{std::vector<std::uint8_t>(bytes)};
+
+    // A first window full of sound, so stale samples would show in the next one.
+    decoder.fill_window(0, 1024);
+    ASSERT_TRUE(std::any_of(decoder.window_samples(), decoder.window_samples() + 1024, [](auto v) { return v != 0; }));
+
+    expect_window(decoder, whole, whole.frame_count - 100, 1024);
+    expect_window(decoder, whole, 0, 1024);
+    expect_window(decoder, whole, whole.frame_count + 10, 512);
+}
+
+struct rate_case_t {
+    int rate;
+    int channels;
+};
+
+void PrintTo(rate_case_t const& c, std::ostream* os) { *os << c.rate << " Hz, " << c.channels << " channels"; }
+
+class OggResampling : public ::testing::TestWithParam<rate_case_t> {};
+
+TEST_P(OggResampling, FileAtAnotherRatePlaysAtItsPitch) {
+    rate_case_t const& c = GetParam();
+    constexpr double hz = 500.0;
+    constexpr double seconds = 0.5;
+    std::vector<std::uint8_t> const bytes = test::encode_sine(c.rate, c.channels, hz, seconds);
+    auto const source_frames = static_cast<std::uint64_t>(seconds * c.rate);
+
+    wave_holder const whole = decode_all(bytes);
+    EXPECT_EQ(whole.channels, c.channels);
+    EXPECT_EQ(whole.sample_rate, k_output_rate);
+    std::uint64_t const expected_frames = (source_frames * k_output_rate + c.rate - 1) / c.rate;
+    EXPECT_EQ(whole.frame_count, expected_frames);
+    // Played one to one at the output rate, an unresampled 44100 Hz file would sound at 544 Hz.
+    EXPECT_NEAR(measured_hz(whole), hz, 1.0);
+
+    ogg_decoder decoder{std::vector<std::uint8_t>(bytes)};
+    EXPECT_EQ(decoder.source_rate(), static_cast<std::uint64_t>(c.rate));
+    EXPECT_EQ(decoder.sample_rate(), std::uint64_t{k_output_rate});
+    EXPECT_EQ(decoder.total_frames(), expected_frames);
+    for (std::uint64_t start = 0; start < expected_frames; start += 1024) {
+        expect_window(decoder, whole, start, std::min<std::uint64_t>(1024, expected_frames - start));
+    }
+    expect_window(decoder, whole, 7777, 1000);
+    expect_window(decoder, whole, 0, 1024);
+    expect_window(decoder, whole, expected_frames - 3, 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(OggDecoder, OggResampling,
+                         ::testing::Values(rate_case_t{22050, 1}, rate_case_t{32000, 1}, rate_case_t{44100, 2},
+                                           rate_case_t{96000, 1}),
+                         [](auto const& info) {
+                             return std::to_string(info.param.rate) + "Hz_" + std::to_string(info.param.channels) + "ch";
+                         });
+
+TEST(OggDecoder, IdenticalStereoChannelsBecomeOneChannel) {
+    wave_holder const wave = decode_all(test::encode_sine(k_output_rate, 2, 440.0, 0.25, /*identical=*/true));
+    EXPECT_EQ(wave.channels, 1);
+    EXPECT_EQ(wave.frame_count, std::uint64_t{k_output_rate / 4});
+    EXPECT_EQ(wave.samples.size(), wave.frame_count);
+}
+
+struct bad_file_t {
+    char const* name;
+    std::vector<std::uint8_t> bytes;
+    char const* expected_text;
+};
+
+TEST(OggDecoder, RefusesFilesItCannotPlay) {
+    std::string const text = "this is not an ogg vorbis stream";
+    std::vector<std::uint8_t> const real = test::read_baked_sound("menu_click0");
+    bad_file_t const cases[] = {
+        {"empty", {}, "error == VORBIS__no_error"},
+        {"text", std::vector<std::uint8_t>(text.begin(), text.end()), "error == VORBIS__no_error"},
+        {"first page only", std::vector<std::uint8_t>(real.begin(), real.begin() + 58), "error == VORBIS__no_error"},
+        {"three channels", test::encode_sine(k_output_rate, 3, 440.0, 0.1), "the mixer plays 1 or 2 channels"},
+    };
+    test::LogCapture log;
+    for (bad_file_t const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool whole : {false, true}) {
+            try {
+                if (whole) {
+                    ogg_decode_all_s16(c.bytes);
+                } else {
+                    ogg_decoder decoder{std::vector<std::uint8_t>(c.bytes)};
+                }
+                ADD_FAILURE() << "no exception";
+            } catch (kestel::exception const& e) {
+                EXPECT_NE(std::string(e.what()).find(c.expected_text), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+TEST(OggDecoder, TruncatedFileGivesTheAudioThatIsThere) {
+    std::vector<std::uint8_t> const bytes = test::read_baked_sound("loop_skiing_normal");
+    wave_holder const whole = decode_all(bytes);
+    std::vector<std::uint8_t> const half(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+
+    wave_holder const cut = decode_all(half);
+    EXPECT_GT(cut.frame_count, whole.frame_count / 4);
+    EXPECT_LT(cut.frame_count, whole.frame_count);
+    ASSERT_EQ(cut.channels, whole.channels);
+    EXPECT_TRUE(std::equal(cut.samples.begin(), cut.samples.end(), whole.samples.begin()));
+
+    // Streaming states the shorter length too and reads silence past it.
+    ogg_decoder decoder{std::vector<std::uint8_t>(half)};
+    EXPECT_EQ(decoder.total_frames(), cut.frame_count);
+    expect_window(decoder, cut, cut.frame_count - 10, 1024);
+}
+
+// Damaged data after intact headers: every read either decodes or throws the platform's exception;
+// nothing crashes, hangs or reads outside the file.
+TEST(OggDecoder, DamagedDataNeverCrashes) {
+    std::vector<std::uint8_t> const bytes = test::read_baked_sound("inventoryitem_collected");
+    test::LogCapture log;
+    int decoded = 0;
+    for (std::size_t variant = 0; variant < 24; ++variant) {
+        std::vector<std::uint8_t> damaged = bytes;
+        // A deterministic scatter of flipped bytes; the first variants spare the headers' pages.
+        std::size_t const from = variant < 16 ? bytes.size() / 3 : 0;
+        for (std::size_t i = from + variant * 37; i < damaged.size(); i += 401 + variant * 13) {
+            damaged[i] ^= static_cast<std::uint8_t>(0x5a + variant);
+        }
+        try {
+            wave_holder const wave = decode_all(damaged);
+            EXPECT_EQ(wave.samples.size(), wave.frame_count * static_cast<std::uint64_t>(wave.channels));
+            ogg_decoder decoder{std::move(damaged)};
+            for (std::uint64_t start = 0; start < decoder.total_frames(); start += 1024) decoder.fill_window(start, 1024);
+            decoder.fill_window(0, 1024);
+            ++decoded;
+        } catch (kestel::exception const&) {
+        }
+    }
+    // Most damage in the audio pages leaves a decodable, partly garbled stream.
+    EXPECT_GT(decoded, 0);
+}
+
+}  // namespace
