@@ -27,8 +27,11 @@ constexpr std::uint64_t k_max_whole_frames = std::uint64_t{audio::k_output_rate}
 // Frames per stb_vorbis read: keeps every sample count far inside stb_vorbis's `int` arithmetic.
 constexpr std::uint64_t k_read_chunk_frames = 1 << 16;
 
-// The room reserved in a new decoder's window: one mono device buffer.
-constexpr std::size_t k_initial_window_samples = 1024;
+// stb_vorbis's arena: the first size tried, doubled while the open runs out of memory, up to the
+// cap. A file from libvorbis needs about 190 KiB (mostly codebooks); stb_vorbis, left to malloc,
+// would take whatever a damaged header asks for and leaks some of it when the header then fails.
+constexpr std::size_t k_first_arena_bytes = 256 * 1024;
+constexpr std::size_t k_max_arena_bytes = 4 * 1024 * 1024;
 
 constexpr std::uint64_t k_unknown_position = ~std::uint64_t{0};
 
@@ -79,13 +82,19 @@ bool is_dual_mono(std::vector<std::int16_t> const& interleaved) {
 void ogg_decoder::stream_closer::operator()(stb_vorbis* stream) const noexcept { stb_vorbis_close(stream); }
 
 ogg_decoder::ogg_decoder(std::vector<std::uint8_t>&& file_bytes) : file_bytes_(std::move(file_bytes)) {
-    window_.reserve(k_initial_window_samples);
     // stb_vorbis takes the length as an int.
     KESTEL_ASSERT_MSG(file_bytes_.size() <= static_cast<std::size_t>(INT_MAX),
                       "ogg file too large, bytes:" << file_bytes_.size());
 
     int error = VORBIS__no_error;
-    stb_vorbis_.reset(stb_vorbis_open_memory(file_bytes_.data(), static_cast<int>(file_bytes_.size()), &error, nullptr));
+    for (std::size_t bytes = k_first_arena_bytes; bytes <= k_max_arena_bytes; bytes *= 2) {
+        // operator new[] aligns to 16 bytes; stb_vorbis keeps 8-byte alignment inside the block.
+        stb_arena_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
+        stb_arena_bytes_ = bytes;
+        stb_vorbis_alloc const arena{reinterpret_cast<char*>(stb_arena_.get()), static_cast<int>(bytes)};
+        stb_vorbis_.reset(stb_vorbis_open_memory(file_bytes_.data(), static_cast<int>(file_bytes_.size()), &error, &arena));
+        if (error != VORBIS_outofmem) break;
+    }
     KESTEL_ASSERT_MSG(error == VORBIS__no_error, "stb_vorbis error:" << error << "bytes:" << file_bytes_.size());
     KESTEL_ASSERT(stb_vorbis_ != nullptr);
 
@@ -97,10 +106,17 @@ ogg_decoder::ogg_decoder(std::vector<std::uint8_t>&& file_bytes) : file_bytes_(s
     channels_ = static_cast<std::uint64_t>(info.channels);
     source_rate_ = info.sample_rate;
     sample_rate_ = audio::k_output_rate;
-    // 0 when the stream's last page gives no length; such a stream is played as empty.
+    // 0 when the stream's last page states no length (a damaged file): streamed, such a file is
+    // empty; decoded whole, it gives what decodes.
     source_frames_ = stb_vorbis_stream_length_in_samples(stb_vorbis_.get());
     total_frames_ = source_rate_ == sample_rate_ ? source_frames_
                                                  : resampled_frames(source_frames_, source_rate_, sample_rate_);
+
+    // Room for one device buffer's worth, so the mixer's requests never allocate on the audio thread.
+    window_.reserve(std::uint64_t{audio::k_output_buffer_frames} * channels_);
+    if (source_rate_ != sample_rate_) {
+        source_.reserve((std::uint64_t{audio::k_output_buffer_frames} * source_rate_ / sample_rate_ + 3) * channels_);
+    }
 
     int const seek_result = stb_vorbis_seek_start(stb_vorbis_.get());
     KESTEL_ASSERT(seek_result == 1);
@@ -113,7 +129,7 @@ ogg_decoder::~ogg_decoder() {
 }
 
 std::uint64_t ogg_decoder::buffer_bytes() const {
-    return file_bytes_.size() + (window_.capacity() + source_.capacity()) * sizeof(std::int16_t);
+    return file_bytes_.size() + stb_arena_bytes_ + (window_.capacity() + source_.capacity()) * sizeof(std::int16_t);
 }
 
 void ogg_decoder::fill_window(std::uint64_t start, std::uint64_t count) {
@@ -131,7 +147,10 @@ void ogg_decoder::fill_window(std::uint64_t start, std::uint64_t count) {
 
 void ogg_decoder::read_source(std::uint64_t first, std::uint64_t count, std::int16_t* out) {
     std::uint64_t got = 0;
-    if (count > 0) {
+    // A cut file may decode a little past the length its last whole page states: that is its end.
+    std::uint64_t const wanted =
+        source_frames_ == 0 ? count : std::min(count, source_frames_ - std::min(first, source_frames_));
+    if (wanted > 0) {
         bool positioned = first == stream_position_;
         if (!positioned && first <= UINT_MAX) {
             // Sample-exact: the next read starts at `first`. Fails (0) past the stream's end.
@@ -139,8 +158,8 @@ void ogg_decoder::read_source(std::uint64_t first, std::uint64_t count, std::int
         }
         if (positioned) {
             int const channels = static_cast<int>(channels_);
-            while (got < count) {
-                int const want = static_cast<int>(std::min(count - got, k_read_chunk_frames));
+            while (got < wanted) {
+                int const want = static_cast<int>(std::min(wanted - got, k_read_chunk_frames));
                 int const read = stb_vorbis_get_samples_short_interleaved(stb_vorbis_.get(), channels,
                                                                           out + got * channels_, want * channels);
                 got += static_cast<std::uint64_t>(std::max(read, 0));
@@ -148,7 +167,7 @@ void ogg_decoder::read_source(std::uint64_t first, std::uint64_t count, std::int
             }
         }
         // After a short read the stream's position is not worth trusting: the next request seeks.
-        stream_position_ = got == count ? first + count : k_unknown_position;
+        stream_position_ = got == wanted ? first + wanted : k_unknown_position;
     }
     std::fill(out + got * channels_, out + count * channels_, std::int16_t{0});
 }

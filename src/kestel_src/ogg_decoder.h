@@ -12,7 +12,9 @@
 // `kestel::exception` from the constructor. Once open, a damaged stream decodes as silence where its
 // data fails.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,7 +35,8 @@ public:
     // Audio thread (or the loading thread that owns the decoder). Afterwards the window holds exactly
     // the output frames [start, start + count); frames the file does not deliver (past its end, or
     // where its data is damaged) are zero. A request that continues where the stream stopped decodes
-    // on without seeking. Grows the window when `count` frames do not fit.
+    // on without seeking. Room for one device buffer is reserved at construction; a larger request
+    // grows the buffers.
     void fill_window(std::uint64_t start, std::uint64_t count);
 
     // Interleaved window samples: window_frames() x channels() of them.
@@ -48,7 +51,8 @@ public:
     std::uint64_t sample_rate() const { return sample_rate_; }
     // The file's own rate.
     std::uint64_t source_rate() const { return source_rate_; }
-    // Bytes held by the decoder's buffers: the file and the sample buffers (reserved capacity).
+    // Bytes held by the decoder's buffers: the file, stb_vorbis's arena and the sample buffers
+    // (reserved capacity).
     std::uint64_t buffer_bytes() const;
 
 private:
@@ -64,6 +68,10 @@ private:
     void resample_window(std::uint64_t start, std::uint64_t count);
 
     std::vector<std::uint8_t> file_bytes_;
+    // Every allocation of stb_vorbis (its state, the codebooks, decoding scratch) comes from this
+    // block, sized at the open: a damaged header can make it neither leak nor allocate without bound.
+    std::unique_ptr<std::byte[]> stb_arena_;
+    std::size_t stb_arena_bytes_ = 0;
     std::unique_ptr<stb_vorbis, stream_closer> stb_vorbis_;
     std::vector<std::int16_t> window_;
     std::uint64_t window_start_ = 0;

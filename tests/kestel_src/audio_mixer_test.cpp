@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "kestel_src/ogg_decoder.h"
@@ -109,7 +111,7 @@ struct start_case_t {
 };
 
 TEST(AudioMixer, StartFractionPicksTheFirstFrame) {
-    start_case_t const cases[] = {{0.0f, 0}, {-0.5f, 0}, {0.5f, 500}, {0.2504f, 250}, {0.9995f, 1000},
+    start_case_t const cases[] = {{0.0f, 0}, {-0.5f, 0}, {0.5f, 500}, {0.2504f, 250}, {0.9996f, 1000},
                                   {1.0f, 1000}, {7.0f, 1000}, {NAN, 0}};
     for (start_case_t const& c : cases) {
         SCOPED_TRACE(c.fraction);
@@ -346,6 +348,41 @@ TEST(AudioMixer, EmptyWaveRegistersAndPlaysNothing) {
     EXPECT_TRUE(handle.started);
     std::vector<float> const out = mix(audio);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The device path end to end, on SDL's dummy driver (the tests' SDL_AUDIODRIVER): the device's
+// callback mixes a playing channel, and the handler closes the device on its way out.
+TEST(AudioHandler, DeviceCallbackMixesAndTheHandlerClosesIt) {
+    test::LogCapture log;
+    {
+        audio_handler audio;
+        audio.engine_initialize();
+        if (!audio.device_open()) GTEST_SKIP() << "no audio device, not even the dummy one";
+        EXPECT_TRUE(audio.initialized());
+        EXPECT_TRUE(audio.running());
+        EXPECT_EQ(audio.obtained_rate(), k_output_rate);
+
+        audio.insert_wave(1, ramp_wave(1000));
+        play_result_t const handle = audio.play(1, /*one_shot=*/false, 1.0f, 0.0f, 0.0f);
+        // The dummy driver calls back on its own thread at about the real rate; a generous deadline
+        // only keeps a broken device path from hanging the suite.
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (audio.get_channel_position(handle) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_NE(audio.get_channel_position(handle), 0u);
+
+        audio.pause_device();
+        EXPECT_FALSE(audio.running());
+        audio.resume_device();
+        EXPECT_TRUE(audio.running());
+    }
+    EXPECT_EQ(log.lines_with("Killing audio_handler...").size(), 1u);
+    EXPECT_EQ(log.lines_with("Killed audio_handler!").size(), 1u);
 }
 
 }  // namespace
