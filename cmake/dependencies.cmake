@@ -22,3 +22,5 @@ if(ZUV_BENCHMARKS)
 endif()
 # libvorbisenc encodes the synthesised sounds (tools only; the game decodes with stb_vorbis).
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+# fmt formats the translated texts (loc_src/localized_format.cpp only).
+find_package(fmt REQUIRED)

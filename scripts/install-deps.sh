@@ -15,6 +15,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fonts baked into the game's bitmap fonts
   fonts-lobster fonts-oxygen fonts-mplus fonts-dejavu-core
+  fonts-bebas-neue fonts-cabin fonts-quicksand fonts-wqy-microhei
 )
 
 missing=()

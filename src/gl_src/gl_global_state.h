@@ -29,11 +29,10 @@
 
 #include "gl_src/gl_errors.h"
 #include "gl_src/gl_holders.h"
+#include "gl_src/gl_program_cache.h"
 #include "gl_src/gl_types.h"
 
 namespace gl {
-
-class GLShaderHolder;
 
 // One block of render state. The defaults are sentinels: a field at its default in both blocks is
 // never sent to GL, and an empty optional leaves that capability untouched.
@@ -116,17 +115,15 @@ private:
     std::int32_t use_counter_ = 1000;
 };
 
-// Per attribute location: whether the draw helpers have set it up and enabled it.
+// Per attribute location: the vertex-pointer set-up the draw helpers (gl_shader_use.h) last
+// issued there, so that binding the same stream of the same buffer again costs no GL call.
 struct vertex_attrib_record_t {
-    bool set = false;
-    bool enabled = false;
-};
-
-// Programs by full name. Holds nothing until the shader fetcher fills it.
-class GLProgramCache {
-public:
-    void clear() {}
-    bool empty() const { return true; }
+    bool set = false;      // a set-up was issued since the last reset
+    bool enabled = false;  // the attribute array is enabled in GL
+    std::uint64_t stream_index = 0;  // index into the buffer's layout
+    std::uint32_t vertex_count = 0;  // of the buffer
+    std::int32_t generation = 0;     // of the buffer (GLVBOHolder::generation)
+    bool normalized = false;         // integer components mapped to [0, 1] or [-1, 1]
 };
 
 class GLGlobalState {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <boost/container/static_vector.hpp>
@@ -27,7 +28,13 @@
 #include "gl_src/gl_types.h"
 #include "math_src/vec.h"
 
+namespace gfx {
+struct CompressedTexture;
+}
+
 namespace gl {
+
+struct TextureSampling;
 
 // GL work deferred to the GL thread: queued from any thread, run in queue order by the GL thread.
 // A member of GLGlobalState; reached through the free functions of gl::detail below.
@@ -178,6 +185,24 @@ public:
     // Queues the deletion of a texture with a size (which also unbinds it from every texture unit
     // on the GL thread) and resets the holder with a fresh generation. Any thread.
     void erase();
+
+    // Uploads (gl_texture.cpp). GL thread only; they bind through the texture-unit cache and throw
+    // GLException naming `label` when GL fails.
+    //
+    // Immutable storage of mip_count levels (0: the full chain) of size (width, height), then,
+    // when `data` is given, level 0 from it (rows of `format` x `gl_type`, tightly packed) and the
+    // generated mipmaps. Storage of the same shape (mips, size, formats, target) is kept with its
+    // GL name and generation; without data that costs no GL call at all. Another shape replaces
+    // the texture.
+    void upload_impl(std::int32_t mip_count, math::Vec2<std::int32_t> size, GLenum gl_type, void const* data,
+                     GLenum format, GLenum internal_format, GLenum target, std::string_view label);
+    // A new texture from the container's ETC2/EAC levels, each level half the size of the one
+    // before. Throws before any level is uploaded when the format is unknown or the level count
+    // is 0 or longer than the full chain; the half-built texture is released.
+    static GLTextureHolder upload_compressed(gfx::CompressedTexture const& container, std::string_view label);
+    // Binds the texture on a unit of the texture-unit cache with `sampling` (trilinear filtering
+    // needs mip_count > 1) and makes that unit active. Returns the unit.
+    std::int32_t bind(TextureSampling const& sampling) const;
 
     std::int32_t kind = 2;  // 2 for every texture holder
     std::int32_t width = 0;  // texels of level 0; 0 x 0 when empty

@@ -3,10 +3,12 @@
 #include <mutex>
 #include <utility>
 
+#include "kestel_src/admob.h"
 #include "kestel_src/audio_handler.h"
+#include "kestel_src/device_utils.h"
+#include "kestel_src/gamecenter.h"
 #include "kestel_src/input_state.h"
 #include "kestel_src/inputdevices.h"
-#include "kestel_src/platform_services.h"
 #include "util_src/log.h"
 
 namespace kestel {

@@ -142,6 +142,8 @@ ZUV_RECORDED(void, glFramebufferTexture2D, (GLenum target, GLenum point, GLenum 
              double(level))
 ZUV_RECORDED(void, glGenBuffers, (GLsizei n, GLuint* names), (n, names), double(n))
 ZUV_RECORDED(void, glGenFramebuffers, (GLsizei n, GLuint* names), (n, names), double(n))
+ZUV_RECORDED(void, glGenTextures, (GLsizei n, GLuint* names), (n, names), double(n))
+ZUV_RECORDED(void, glGenerateMipmap, (GLenum target), (target), double(target))
 ZUV_RECORDED(GLboolean, glIsBuffer, (GLuint name), (name), double(name))
 ZUV_RECORDED(GLboolean, glIsFramebuffer, (GLuint name), (name), double(name))
 ZUV_RECORDED(GLboolean, glIsSync, (GLsync sync), (sync), test::handle(sync))
@@ -149,10 +151,75 @@ ZUV_RECORDED(GLboolean, glIsTexture, (GLuint name), (name), double(name))
 ZUV_RECORDED(void, glLineWidth, (GLfloat w), (w), double(w))
 ZUV_RECORDED(void, glPixelStorei, (GLenum pname, GLint v), (pname, v), double(pname), double(v))
 ZUV_RECORDED(void, glPolygonOffset, (GLfloat f, GLfloat u), (f, u), double(f), double(u))
+ZUV_RECORDED(void, glTexStorage2D, (GLenum target, GLsizei levels, GLenum format, GLsizei w, GLsizei h),
+             (target, levels, format, w, h), double(target), double(levels), double(format), double(w), double(h))
+ZUV_RECORDED(void, glTexSubImage2D,
+             (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
+              void const* pixels),
+             (target, level, x, y, w, h, format, type, pixels), double(target), double(level), double(x), double(y),
+             double(w), double(h), double(format), double(type))
+ZUV_RECORDED(void, glCompressedTexSubImage2D,
+             (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLsizei size,
+              void const* data),
+             (target, level, x, y, w, h, format, size, data), double(target), double(level), double(x), double(y),
+             double(w), double(h), double(format), double(size))
 ZUV_RECORDED(void, glTexParameteri, (GLenum target, GLenum pname, GLint v), (target, pname, v), double(target),
              double(pname), double(v))
 ZUV_RECORDED(void, glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h), double(x), double(y),
              double(w), double(h))
+
+// Programs, uniforms, vertex attributes and draws (the shader programs and draw helpers).
+ZUV_RECORDED(void, glCompileShader, (GLuint shader), (shader), double(shader))
+ZUV_RECORDED(void, glLinkProgram, (GLuint program), (program), double(program))
+ZUV_RECORDED(void, glDeleteProgram, (GLuint program), (program), double(program))
+ZUV_RECORDED(void, glDeleteShader, (GLuint shader), (shader), double(shader))
+ZUV_RECORDED(void, glProgramBinary, (GLuint program, GLenum format, void const* binary, GLsizei length),
+             (program, format, binary, length), double(program), double(format), double(length))
+ZUV_RECORDED(void, glUseProgram, (GLuint program), (program), double(program))
+ZUV_RECORDED(void, glUniform1f, (GLint location, GLfloat v), (location, v), double(location), double(v))
+ZUV_RECORDED(void, glUniform1i, (GLint location, GLint v), (location, v), double(location), double(v))
+ZUV_RECORDED(void, glEnableVertexAttribArray, (GLuint index), (index), double(index))
+ZUV_RECORDED(void, glDisableVertexAttribArray, (GLuint index), (index), double(index))
+ZUV_RECORDED(void, glVertexAttribPointer,
+             (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, void const* pointer),
+             (index, size, type, normalized, stride, pointer), double(index), double(size), double(type),
+             double(normalized), double(stride), test::handle(pointer))
+ZUV_RECORDED(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count), double(mode),
+             double(first), double(count))
+ZUV_RECORDED(void, glDrawArraysInstanced, (GLenum mode, GLint first, GLsizei count, GLsizei instances),
+             (mode, first, count, instances), double(mode), double(first), double(count), double(instances))
+
+// Vector and matrix uniform uploads record the location, the count (and the transpose flag), then
+// every value sent.
+namespace test {
+namespace {
+std::vector<double> with_values(std::vector<double> head, GLfloat const* values, GLsizei count, int per_element) {
+    for (GLsizei i = 0; i < count * per_element; ++i) head.push_back(values[i]);
+    return head;
+}
+}  // namespace
+}  // namespace test
+
+#define ZUV_RECORDED_UNIFORM_V(name, per_element)                                              \
+    extern "C" void GL_APIENTRY name(GLint location, GLsizei count, GLfloat const* value) {   \
+        test::record(#name, test::with_values({double(location), double(count)}, value, count, per_element)); \
+        static auto const real_fn = test::real<decltype(&name)>(#name);                       \
+        real_fn(location, count, value);                                                       \
+    }
+#define ZUV_RECORDED_UNIFORM_MATRIX(name, per_element)                                                          \
+    extern "C" void GL_APIENTRY name(GLint location, GLsizei count, GLboolean transpose, GLfloat const* value) { \
+        test::record(#name, test::with_values({double(location), double(count), double(transpose)}, value,      \
+                                              count, per_element));                                            \
+        static auto const real_fn = test::real<decltype(&name)>(#name);                                         \
+        real_fn(location, count, transpose, value);                                                             \
+    }
+
+ZUV_RECORDED_UNIFORM_V(glUniform1fv, 1)
+ZUV_RECORDED_UNIFORM_V(glUniform2fv, 2)
+ZUV_RECORDED_UNIFORM_V(glUniform3fv, 3)
+ZUV_RECORDED_UNIFORM_V(glUniform4fv, 4)
+ZUV_RECORDED_UNIFORM_MATRIX(glUniformMatrix3fv, 9)
+ZUV_RECORDED_UNIFORM_MATRIX(glUniformMatrix4fv, 16)
 
 // glGetError and glGetIntegerv are not recorded (tests call them freely); they serve the fakes.
 extern "C" GLenum GL_APIENTRY glGetError(void) {
