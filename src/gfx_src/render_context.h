@@ -1,7 +1,10 @@
 #pragma once
-// What one render pass hands to the lit-material binding: the light directions, the scene
-// rectangle, the brightness and the shader quality. The frame's lighting record and the render-loop
-// resources join it with the render loop.
+// What one render pass hands to the lit-material binding (gfx_src/lit_material.h): the light
+// directions, the scene rectangle, the frame's light, the brightness, the shader quality and the
+// render loop's resources. Only the fields the binding reads so far; the render loop grows them.
+//
+// Plain values, except the borrowed render-loop resources, which live on the GL thread: a context is
+// made by the render loop for one pass and read by const& during it.
 
 #include <cstdint>
 
@@ -15,11 +18,40 @@ enum class EShaderQuality : std::uint8_t { Low = 3, Medium = 5, High = 7 };
 
 }  // namespace gfx
 
+namespace game {
+
+struct RenderLoopData;  // gfx_src/render_loop_data.h
+
+// The frame's light: the fields the lighting upload (SetLightingUniforms) reads. Each colour is
+// linear RGB with a weight in w; the upload sends rgb x w x scale_.
+struct LightEnv {
+    float scale_ = 1.0f;
+    math::Vec4<float> colorSun_;
+    math::Vec4<float> colorSky_;
+    math::Vec4<float> colorSunIndirect_;
+};
+
+}  // namespace game
+
+// The light directions of the frame's environment, world space (z up).
+struct RenderEnvironment {
+    math::Vec3<float> sun_direction;  // unit vector towards the sun, uploaded as "uLOM_SunDirection"
+    math::Vec3<float> second_light;   // the second light vector, uploaded as "uLOM_SecondLight"
+};
+
 struct RenderPassContext {
-    math::Vec3<float> sun_direction;  // unit vector, uploaded as "uLOM_SunDirection"
-    math::Vec3<float> second_light;   // the environment's second light vector
-    math::Vec2<float> scene_min;      // the scene's world rectangle, metres
+    RenderEnvironment environment;
+    math::Vec2<float> scene_min;  // the scene's world rectangle (x, y), metres
     math::Vec2<float> scene_max;
+    game::LightEnv lighting;
     float brightness = 1.0f;  // scales material and light colours
     gfx::EShaderQuality shader_quality = gfx::EShaderQuality::Low;
+    // Borrowed for the pass; the lit path and mode 0 of the binding need it. GL thread.
+    game::RenderLoopData const* render_loop_data = nullptr;
+};
+
+// What a 3D pass tells the lit-material binding about itself.
+struct ShadingRecord {
+    std::uint8_t flag = 0;  // 1: every binding takes the full lit path
+    float time = 0.0f;      // the frame time, seconds, uploaded as "uTime"
 };

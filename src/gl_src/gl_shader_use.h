@@ -38,6 +38,8 @@ namespace gl {
 class GLGlobalState;
 class GLTextureHolder;
 class GLVBOHolder;
+struct Material;
+struct MaterialSet;
 
 // One model's matrices: rows, upload order (column-major) and the 3x3 normal matrix in upload
 // order; math::make_model_matrices fills it.
@@ -119,6 +121,12 @@ public:
     // Model-view-projection = camera matrix x model matrix; model and normal matrices from the
     // transform.
     ShaderUse& SetModelMatrix(ModelTransform const& transform);
+
+    // The material's uniforms (gl_src/material_set.h): "uMaterialColor" = (red, green, blue) x
+    // intensity x scale, then its four parameters; each only when the program has it.
+    ShaderUse& SetMaterialUniforms(Material const& material, float scale);
+    // The same with the set's material of that name, or its default material when it has none.
+    ShaderUse& SetMaterialUniformsByName(MaterialSet const& set, std::string_view name, float scale);
 
     GLShaderHolder& program() const { return *program_; }
     bool attributes_settled() const { return attributes_settled_; }

@@ -194,6 +194,28 @@ std::optional<std::uint32_t> stoul_opt(std::string const& text) {
     }
 }
 
+int stoi_or_zero(std::string const& text) {
+    try {
+        return std::stoi(text, nullptr, 10);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::string ReplaceAllCopy(std::string_view text, std::string_view pattern, std::string_view replacement) {
+    if (pattern.empty())
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, from)) {
+        out.append(text.substr(from, at - from)).append(replacement);
+        from = at + pattern.size();
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
 std::string trim_whitespace(std::string text) {
     trim_set(text, whitespace_chars);
     return text;

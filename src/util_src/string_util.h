@@ -46,6 +46,12 @@ std::optional<float> stof_opt(std::string const& text);
 std::optional<double> stod_opt(std::string const& text);
 // Base 10; none also when the value needs more than 32 bits.
 std::optional<std::uint32_t> stoul_opt(std::string const& text);
+// The standard base-10 conversion to int; any failure (no digits, out of range) gives 0. OBJ face
+// corners read their indices with it, so a part that does not convert becomes index 0.
+int stoi_or_zero(std::string const& text);
+// A copy of `text` with every occurrence of `pattern`, searched from the left and not overlapping,
+// replaced by `replacement`. An empty pattern replaces nothing.
+std::string ReplaceAllCopy(std::string_view text, std::string_view pattern, std::string_view replacement);
 
 // Cleaning and case.
 

@@ -232,6 +232,22 @@ TEST(StringUtil, WordWrapJoinPutsOneLineFeedBetweenLines) {
     EXPECT_EQ(util::word_wrap_join_u32(U"", 7, false), U"");
 }
 
+TEST(StringUtil, StoiOrZeroGivesZeroForAnyFailure) {
+    EXPECT_EQ(util::stoi_or_zero("42"), 42);
+    EXPECT_EQ(util::stoi_or_zero(" -7/3"), -7);
+    EXPECT_EQ(util::stoi_or_zero(""), 0);
+    EXPECT_EQ(util::stoi_or_zero("x1"), 0);
+    EXPECT_EQ(util::stoi_or_zero("99999999999"), 0);  // out of range
+}
+
+TEST(StringUtil, ReplaceAllCopyReplacesFromTheLeftWithoutOverlap) {
+    EXPECT_EQ(util::ReplaceAllCopy("1//2", "//", "/-1/"), "1/-1/2");
+    EXPECT_EQ(util::ReplaceAllCopy("aaaa", "aa", "a"), "aa");
+    EXPECT_EQ(util::ReplaceAllCopy("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(util::ReplaceAllCopy("abc", "", "x"), "abc");
+    EXPECT_EQ(util::ReplaceAllCopy("", "a", "b"), "");
+}
+
 TEST(StringUtil, SecondsSinceStartCountsFromTheFirstCall) {
     double const first = util::seconds_since_start();
     EXPECT_GE(first, 0.0);

@@ -1,0 +1,152 @@
+#include "gfx_src/multi_obj_vbo.h"
+
+#include <algorithm>
+#include <array>
+
+#include "math_src/checked_cast.h"
+#include "math_src/triangle3.h"
+#include "util_src/exception.h"
+
+namespace gfx {
+namespace {
+
+using math::Vec3;
+
+// j / 14 for j = 0..14 as the single-precision step.
+constexpr float band_sample_step = 0.071428575f;
+constexpr int band_samples_per_edge = 15;
+
+std::vector<Vec3<float>> edge_samples(std::vector<ObjGroup> const& parts) {
+    std::vector<Vec3<float>> samples;
+    for (ObjGroup const& part : parts) {
+        for (math::Face const& f : part.faces) {
+            std::array<std::uint32_t, 3> const idx = {f.a, f.b, f.c};
+            for (int e = 0; e < 3; ++e) {
+                Vec3<float> const a = part.positions.at(idx[e]);
+                Vec3<float> const b = part.positions.at(idx[(e + 1) % 3]);
+                for (int j = 0; j < band_samples_per_edge; ++j)
+                    samples.push_back(a + (b - a) * (static_cast<float>(j) * band_sample_step));
+            }
+        }
+    }
+    return samples;
+}
+
+float box_volume(math::BoundingBox const& b) {
+    Vec3<float> const e = b.max - b.min;
+    return e.x * e.y * e.z;
+}
+
+std::uint32_t vertex_count_of(std::vector<std::uint8_t> const& bytes, gl::GLVBOHolder const& holder) {
+    KESTEL_ASSERT_MSG(bytes.size() == static_cast<std::uint64_t>(holder.vertex_count()) * holder.stride(),
+                      "vertex bytes:" << bytes.size() << "vertices:" << holder.vertex_count() << "stride:"
+                                      << holder.stride());
+    return holder.vertex_count();
+}
+
+// Takes the first layout; later ones must match it.
+void adopt_layout(std::vector<gl::VertexAttribLayout>& layout, gl::GLVBOHolder const& holder, std::string const& name) {
+    if (holder.vertex_count() == 0)
+        return;
+    if (layout.empty())
+        layout = holder.layout();
+    KESTEL_ASSERT_MSG(layout == holder.layout(), "vertex layout differs from the multi-buffer's:" << name);
+}
+
+}  // namespace
+
+std::vector<math::BoundingBox> PartBandBounds(std::vector<ObjGroup> const& parts) {
+    std::vector<Vec3<float>> samples = edge_samples(parts);
+    math::sort_unique_triples(samples);
+    if (samples.empty())
+        return {};
+    std::stable_sort(samples.begin(), samples.end(), [](Vec3<float> const& a, Vec3<float> const& b) { return a.z < b.z; });
+    float const low = samples.front().z;
+    float const range = samples.back().z - low;
+    std::array<std::pair<float, float>, 4> const bands = {{
+        {low - range, low + 0.25f * range},
+        {low + 0.25f * range, low + 0.5f * range},
+        {low + 0.5f * range, low + 0.75f * range},
+        {low + 0.75f * range, low + 1.1f * range},
+    }};
+    std::vector<math::BoundingBox> out;
+    for (auto const& [lo, hi] : bands) {
+        std::vector<Vec3<float>> in_band;
+        for (Vec3<float> const& p : samples)
+            if (p.z >= lo && p.z <= hi)
+                in_band.push_back(p);
+        if (!in_band.empty())
+            out.push_back(math::make_bounds_sphere(in_band));
+    }
+    std::erase_if(out, [](math::BoundingBox const& b) { return box_volume(b) == 0.0f; });
+    return out;
+}
+
+MultiObjVBO::MultiObjVBO() : entries_(16) { entries_.max_load_factor(0.9f); }
+
+SubObjVBO& MultiObjVBO::GetOrCreate(std::string const& name, factory_t const& factory) {
+    if (auto const it = entries_.find(name); it != entries_.end())
+        return it.value();
+    return AddMesh(name, factory());
+}
+
+SubObjVBO& MultiObjVBO::AddMesh(std::string const& name, ObjVBO model) {
+    if (auto const it = entries_.find(name); it != entries_.end())
+        return it.value();
+
+    gl::GLVBOHolder const vertices = std::move(model.vertex_buffer);
+    gl::GLVBOHolder const strip = std::move(model.strip_buffer);
+    std::uint32_t const model_vertices = vertex_count_of(vertices.raw_data(), vertices);
+    std::uint32_t const model_strip = vertex_count_of(strip.raw_data(), strip);
+    adopt_layout(vertex_layout_, vertices, name);
+    adopt_layout(strip_layout_, strip, name);
+    KESTEL_ASSERT_MSG(static_cast<std::uint64_t>(vertex_total_) + model_vertices <= UINT32_MAX &&
+                          static_cast<std::uint64_t>(strip_total_) + model_strip <= UINT32_MAX,
+                      "multi-buffer full at" << name);
+
+    SubObjVBO entry;
+    entry.parts = std::move(model.parts);
+    for (ObjGroup& part : entry.parts)
+        part.first_vertex += vertex_total_;
+    entry.corners = std::move(model.corners);
+    if (!entry.corners.empty())
+        entry.bounds = math::make_bounds_sphere(entry.corners);
+    entry.capsule = math::BoxToBoundingCapsule(entry.bounds);
+    entry.strip_first = strip_total_;
+    entry.strip_count = model_strip;
+    entry.first_vertex = entry.parts.empty() ? 0 : entry.parts.front().first_vertex;
+    for (ObjGroup const& part : entry.parts)
+        entry.vertex_count += part.vertex_count;
+    entry.band_bounds = PartBandBounds(entry.parts);
+
+    SubObjVBO& added = entries_.emplace(name, std::move(entry)).first.value();
+    vertex_bytes_.insert(vertex_bytes_.end(), vertices.raw_data().begin(), vertices.raw_data().end());
+    strip_bytes_.insert(strip_bytes_.end(), strip.raw_data().begin(), strip.raw_data().end());
+    vertex_total_ += model_vertices;
+    strip_total_ += model_strip;
+    uploaded_ = false;
+    return added;  // the model's own holders end here; a GL buffer they had goes to deferred deletion
+}
+
+SubObjVBO const* MultiObjVBO::Find(std::string const& name) const {
+    auto const it = entries_.find(name);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+SubObjVBO const& MultiObjVBO::Get(std::string const& name) const {
+    SubObjVBO const* const entry = Find(name);
+    KESTEL_ASSERT_MSG(entry != nullptr, "no mesh named" << name);
+    return *entry;
+}
+
+void MultiObjVBO::UploadGL() {
+    if (uploaded_)
+        return;
+    gl_vertex_buffer_ = gl::GLVBOHolder(vertex_bytes_, vertex_total_, vertex_layout_);
+    gl_strip_buffer_ = gl::GLVBOHolder(strip_bytes_, strip_total_, strip_layout_);
+    gl_vertex_buffer_.flush_raw_dataGL_();
+    gl_strip_buffer_.flush_raw_dataGL_();
+    uploaded_ = true;
+}
+
+}  // namespace gfx

@@ -1,0 +1,98 @@
+#pragma once
+// A named multi-buffer: many loaded models sharing one vertex buffer and one strip buffer, so drawing a
+// model needs only its vertex range (or strip range) and no rebinding. Each model becomes an entry
+// recording its ranges, bounds and parts.
+//
+//   gfx::MultiObjVBO& vnf = mesh_map.GetOrInsert("vnf");
+//   gfx::SubObjVBO const& house = vnf.GetOrCreate("House_Church0", [] { return gfx::LoadObjNew("house_church0.obj", 0, 0.95f); });
+//   vnf.UploadGL();                                              // GL thread, before drawing
+//   draw(vnf.gl_vertex_buffer(), house.first_vertex, house.vertex_count);
+//
+// Threads: adding models (AddMesh, GetOrCreate) mutates the containers without locks; one loading step
+// owns a multi-buffer at a time. UploadGL and every draw from the shared buffers run on the GL thread.
+// The CPU bytes are kept after upload, so a multi-buffer that grows later is uploaded again whole.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tsl/hopscotch_map.h>
+
+#include "gfx_src/obj_vbo.h"
+#include "gl_src/gl_holders.h"
+#include "math_src/bounds.h"
+#include "math_src/capsule.h"
+#include "math_src/vec.h"
+
+namespace gfx {
+
+// One model inside a multi-buffer. Copyable: renderers copy entries into their own records.
+struct SubObjVBO {
+    std::vector<ObjGroup> parts;               // first vertices rebased into the shared vertex buffer
+    std::vector<math::Vec3<float>> corners;    // the model's eight box corners
+    math::BoundingBox bounds;                  // of the corners
+    math::Capsule capsule;                     // math::BoxToBoundingCapsule of the bounds
+    std::uint32_t strip_first = 0;             // first vertex in the shared strip buffer
+    std::uint32_t strip_count = 0;
+    std::uint32_t first_vertex = 0;            // of the first part; 0 without parts
+    std::uint32_t vertex_count = 0;            // of all parts together
+    // Bounds of the surface in four height bands, lowest first; bands of zero volume left out, so a
+    // flat model has none. At most four.
+    std::vector<math::BoundingBox> band_bounds;
+};
+
+class MultiObjVBO {
+public:
+    using factory_t = std::function<ObjVBO()>;
+
+    // Empty, not uploaded; both GL holders with fresh generations.
+    MultiObjVBO();
+
+    // The entry of `name`, made by the factory and added when absent. An empty factory throws
+    // std::bad_function_call.
+    SubObjVBO& GetOrCreate(std::string const& name, factory_t const& factory);
+    // Moves the model's buffers in and makes its entry. A name already present keeps its entry and the
+    // model is dropped (nothing is appended). Every model with vertices must have the vertex and strip
+    // layouts of the first such model (an assertion otherwise: appending would corrupt the buffer).
+    SubObjVBO& AddMesh(std::string const& name, ObjVBO model);
+    // Null when absent.
+    SubObjVBO const* Find(std::string const& name) const;
+    // The caller guarantees the name is present; an absent name is an assertion failure.
+    SubObjVBO const& Get(std::string const& name) const;
+
+    // Uploads the shared buffers when they are not current. GL thread only.
+    void UploadGL();
+
+    std::uint32_t vertex_total() const { return vertex_total_; }
+    std::uint32_t strip_total() const { return strip_total_; }
+    std::vector<gl::VertexAttribLayout> const& vertex_layout() const { return vertex_layout_; }
+    std::vector<gl::VertexAttribLayout> const& strip_layout() const { return strip_layout_; }
+    std::vector<std::uint8_t> const& vertex_bytes() const { return vertex_bytes_; }
+    std::vector<std::uint8_t> const& strip_bytes() const { return strip_bytes_; }
+    bool uploaded() const { return uploaded_; }
+    gl::GLVBOHolder const& gl_vertex_buffer() const { return gl_vertex_buffer_; }
+    gl::GLVBOHolder const& gl_strip_buffer() const { return gl_strip_buffer_; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    tsl::hopscotch_map<std::string, SubObjVBO> entries_;
+    std::uint32_t vertex_total_ = 0;
+    std::uint32_t strip_total_ = 0;
+    std::vector<gl::VertexAttribLayout> vertex_layout_;
+    std::vector<gl::VertexAttribLayout> strip_layout_;
+    std::vector<std::uint8_t> vertex_bytes_;
+    std::vector<std::uint8_t> strip_bytes_;
+    bool uploaded_ = false;
+    gl::GLVBOHolder gl_vertex_buffer_;
+    gl::GLVBOHolder gl_strip_buffer_;
+};
+
+// The band bounds of a model's parts (see SubObjVBO::band_bounds): 15 samples along every face edge,
+// both ends included, split into the height bands [L - H, L + H/4], [L + H/4, L + H/2],
+// [L + H/2, L + 3H/4], [L + 3H/4, L + 1.1 H] (inclusive) where L is the lowest sample and H the height
+// range.
+std::vector<math::BoundingBox> PartBandBounds(std::vector<ObjGroup> const& parts);
+
+}  // namespace gfx

@@ -1,0 +1,179 @@
+#include "gfx_src/obj_3frame_animation.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "gfx_src/basic_mesh.h"
+#include "gfx_src/obj_parser.h"
+#include "gl_src/gl_headers.h"
+#include "kestel_src/assets.h"
+#include "math_src/triangle3.h"
+#include "math_src/triangle_strip_generator.h"
+#include "math_src/vertex_pack.h"
+#include "util_src/exception.h"
+#include "util_src/log.h"
+
+namespace gfx {
+namespace {
+
+using math::Vec3;
+
+// Vertices of one frame closer than 0.01 share their smoothing.
+constexpr double same_place_sq = 1e-4;
+// A sum of normals this short has cancelled out (2^-50).
+constexpr double tiny_length_sq = 8.881784197001252e-16;
+// How far each vertex normal leans towards its flat normal: the single-precision 0.95.
+constexpr double flat_weight = static_cast<double>(0.95f);
+
+std::vector<Vec3<float>> to_float(std::vector<Vec3<double>> const& points, std::size_t count) {
+    std::vector<Vec3<float>> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back({static_cast<float>(points[i].x), static_cast<float>(points[i].y), static_cast<float>(points[i].z)});
+    return out;
+}
+
+std::vector<packed_normal_t> packed_normals(std::vector<Vec3<double>> const& normals, std::size_t count) {
+    std::vector<packed_normal_t> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t const bits = math::pack_snorm16x3(normals[i]);
+        out.push_back({static_cast<std::int16_t>(bits & 0xFFFF), static_cast<std::int16_t>((bits >> 16) & 0xFFFF),
+                       static_cast<std::int16_t>((bits >> 32) & 0xFFFF)});
+    }
+    return out;
+}
+
+// The key frames by name prefix; the last group of each prefix in name order wins.
+struct key_frames_t {
+    ObjParsedGroup const* frame0 = nullptr;
+    ObjParsedGroup const* frame1 = nullptr;
+    ObjParsedGroup const* frame2 = nullptr;
+};
+
+key_frames_t find_key_frames(obj_groups_t const& groups, std::string_view name) {
+    key_frames_t k;
+    for (auto const& [group_name, group] : groups) {
+        if (group_name.find("ignore") != std::string::npos)
+            continue;
+        if (group_name.starts_with("frame0"))
+            k.frame0 = &group;
+        else if (group_name.starts_with("frame1"))
+            k.frame1 = &group;
+        else if (group_name.starts_with("frame2"))
+            k.frame2 = &group;
+    }
+    ObjParsedGroup const* const frame0 = k.frame0;
+    ObjParsedGroup const* const frame1 = k.frame1;
+    ObjParsedGroup const* const frame2 = k.frame2;
+    KESTEL_ASSERT_MSG(frame0 != nullptr, name);
+    KESTEL_ASSERT_MSG(frame1 != nullptr, name);
+    KESTEL_ASSERT_MSG(frame2 != nullptr, name);
+    std::size_t const n = frame0->positions.size();
+    KESTEL_ASSERT_MSG(frame1->positions.size() >= n && frame2->positions.size() >= n,
+                      "later frame shorter than frame0 in" << name << "frame0:" << n << "frame1:"
+                                                           << frame1->positions.size() << "frame2:"
+                                                           << frame2->positions.size());
+    return k;
+}
+
+}  // namespace
+
+std::vector<Vec3<double>> ComputeFrameNormals(std::vector<Vec3<double>> const& positions) {
+    std::size_t const n = positions.size() - positions.size() % 3;
+    std::vector<Vec3<double>> flat(positions.size());
+    for (std::size_t i = 0; i < n; i += 3) {
+        math::Triangle3<double> const t{positions[i], positions[i + 1], positions[i + 2]};
+        if (math::triangle_is_valid_d(t))
+            flat[i] = flat[i + 1] = flat[i + 2] = math::triangle_normal_d(t);
+    }
+    std::vector<Vec3<double>> normals(positions.size());
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+        Vec3<double> sum;
+        for (std::size_t w = 0; w < positions.size(); ++w)
+            if (math::length_sq(positions[w] - positions[v]) <= same_place_sq)
+                sum += flat[w];
+        double const len_sq = math::length_sq(sum);
+        Vec3<double> const smooth = len_sq <= tiny_length_sq ? Vec3<double>{} : sum / std::sqrt(len_sq);
+        normals[v] = smooth + (flat[v] - smooth) * flat_weight;
+    }
+    return normals;
+}
+
+std::vector<Vec3<float>> StripPositions(std::vector<Vec3<double>> const& positions) {
+    std::vector<math::Triangle3<double>> triangles;
+    triangles.reserve(positions.size() / 3);
+    for (std::size_t i = 0; i + 2 < positions.size(); i += 3)
+        triangles.push_back({positions[i], positions[i + 1], positions[i + 2]});
+    math::BasicMesh const mesh = math::TrianglesToBasicMesh(triangles);
+    if (mesh.faces.empty())
+        return {};
+    int builder = -1;
+    std::vector<std::uint32_t> const strip = math::FacesToTriangleStrip(mesh.faces, &builder);
+    std::vector<Vec3<double>> picked;
+    picked.reserve(strip.size());
+    for (std::uint32_t const i : strip)
+        picked.push_back(mesh.vertices.at(i));
+    return to_float(picked, picked.size());
+}
+
+ObjVBO LoadObj3FrameAnimationFromText(std::string_view name, std::string_view text) {
+    obj_groups_t const groups = ParseObjGroups(text, name);
+    key_frames_t const k = find_key_frames(groups, name);
+    std::array<ObjParsedGroup const*, 3> const frames = {k.frame0, k.frame1, k.frame2};
+    std::size_t const n = k.frame0->positions.size();
+
+    // Keep every stream alive until the holder has interleaved them.
+    std::array<std::vector<Vec3<float>>, 3> positions;
+    std::array<std::vector<packed_normal_t>, 3> normals;
+    std::vector<Vec3<float>> all_positions;
+    gl::VertexData vertices{.vertex_count = static_cast<std::uint32_t>(n), .streams = {}};
+    for (int f = 0; f < 3; ++f) {
+        positions[f] = to_float(frames[f]->positions, n);
+        normals[f] = packed_normals(ComputeFrameNormals(frames[f]->positions), n);
+        vertices.streams.push_back({positions[f].data(), 12, 3, GL_FLOAT, 4});
+        vertices.streams.push_back({normals[f].data(), 6, 3, GL_SHORT, 2});
+        std::vector<Vec3<float>> const whole = to_float(frames[f]->positions, frames[f]->positions.size());
+        all_positions.insert(all_positions.end(), whole.begin(), whole.end());
+    }
+
+    std::array<std::vector<Vec3<float>>, 3> strips = {StripPositions(k.frame0->positions),
+                                                      StripPositions(k.frame1->positions),
+                                                      StripPositions(k.frame2->positions)};
+    if (strips[1].size() != strips[0].size() || strips[2].size() != strips[0].size()) {
+        LOG_W << "Strip loading error for three frame animation" << strips[0].size() << strips[1].size()
+              << strips[2].size();
+        strips[1] = strips[0];
+        strips[2] = strips[0];
+    }
+    gl::VertexData strip{.vertex_count = static_cast<std::uint32_t>(strips[0].size()), .streams = {}};
+    for (auto const& s : strips)
+        strip.streams.push_back({s.data(), 12, 3, GL_FLOAT, 4});
+
+    ObjVBO model;
+    model.vertex_buffer = gl::GLVBOHolder(vertices);
+    model.strip_buffer = gl::GLVBOHolder(strip);
+    model.parts.push_back(ObjGroup{
+        .name = "animation_frame",
+        .positions = {},
+        .faces = {},
+        .first_vertex = 0,
+        .vertex_count = static_cast<std::uint32_t>(n),
+        .material_name = {},
+        .material = {},
+        .color = {},
+        .bounds = {},  // the canonical empty box
+    });
+    model.corners = ModelBoxCorners(all_positions);
+    return model;
+}
+
+ObjVBO ObjVBO::LoadObj3FrameAnimation(std::string_view asset_name) {
+    std::optional<std::string> const text = kestel::assets::load_text_found(asset_name);
+    KESTEL_ASSERT_MSG(text.has_value(), "model not in the assets:" << asset_name);
+    return LoadObj3FrameAnimationFromText(asset_name, *text);
+}
+
+}  // namespace gfx
