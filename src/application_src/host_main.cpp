@@ -33,6 +33,7 @@ constexpr char const* k_usage =
     "  --screenshot N:FILE    write frame N as a PNG (may be repeated)\n"
     "  --window WxH           a window of this size instead of the full screen\n"
     "  --script FILE          replay a script of touches and controller input (see README)\n"
+    "  --inline-worker        run the frame driver's worker jobs on the main thread\n"
     "  --help                 this text\n";
 
 struct options_t {
@@ -41,6 +42,7 @@ struct options_t {
     std::map<long, std::string> screenshots;
     std::optional<kestel::int2> window;
     std::optional<std::string> script;
+    bool inline_worker = false;
     bool help = false;
 };
 
@@ -90,6 +92,8 @@ options_t parse_options(int argc, char** argv) {
             o.window = kestel::int2{*w, *h};
         } else if (arg == "--script") {
             o.script = need_value(i);
+        } else if (arg == "--inline-worker") {
+            o.inline_worker = true;
         } else {
             throw std::invalid_argument("unknown option " + arg);
         }
@@ -141,6 +145,7 @@ int host_main(int argc, char** argv) {
     auto& host = kestel::host_options();
     host.window_size = options.window;
     if (options.fixed_step) host.fixed_step_ns = std::llround(*options.fixed_step * 1e9);
+    host.inline_worker = options.inline_worker;
 
     if (int const code = game::sdl_zuv_main({}); code != 0) return code;
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "game_src/globals.h"
 #include "util_src/log.h"
 
 namespace app {
@@ -68,6 +69,8 @@ std::vector<script_command_t> parse_input_script(std::string const& text) {
             c.what = kind::background;
         } else if (verb == "foreground") {
             c.what = kind::foreground;
+        } else if (verb == "exit") {
+            c.what = kind::exit;
         } else if (verb == "quit") {
             c.what = kind::quit;
         } else {
@@ -163,6 +166,13 @@ void input_script_player::run(script_command_t const& c) {
             SDL_PushEvent(&e);
             e.type = SDL_APP_DIDENTERFOREGROUND;
             SDL_PushEvent(&e);
+            break;
+        case kind::exit:
+            // As the play buttons do it: the event enters the history between two updates.
+            game::Globals::Instance().PostToMainThread([](game::Globals& globals, kestel::env&) {
+                game::GlobalsImpl& g = globals.Impl();
+                g.misc_immortal_data_.Data().event_history_.PushEmpty(3, g.frame_clock_.game_time_f_);
+            });
             break;
         case kind::quit:
             e.type = SDL_QUIT;

@@ -12,6 +12,7 @@
 //   30 pad detach
 //   40 background            the application goes to the background ...
 //   45 foreground            ... and comes back
+//   50 exit                  the game's own exit: a main-thread task pushes the exit event (type 3)
 //   60 quit                  the window is closed
 
 #include <cstdint>
@@ -22,7 +23,9 @@
 namespace app {
 
 struct script_command_t {
-    enum class kind : std::uint8_t { down, move, up, pad_attach, pad_detach, button, axis, background, foreground, quit };
+    enum class kind : std::uint8_t {
+        down, move, up, pad_attach, pad_detach, button, axis, background, foreground, exit, quit
+    };
     long frame = 0;
     kind what = kind::quit;
     std::int64_t finger = 0;

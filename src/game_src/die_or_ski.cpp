@@ -2,137 +2,267 @@
 
 #include <GLES3/gl3.h>
 
-#include <cmath>
-#include <vector>
+#include <thread>
+#include <utility>
 
 #include "game_src/globals.h"
+#include "game_src/load_game.h"
+#include "game_src/loading_screen.h"
+#include "game_src/preferences_local.h"
+#include "game_src/render_frame.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/scene_data.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_holders.h"
 #include "kestel_src/env.h"
 #include "kestel_src/host_options.h"
 #include "kestel_src/input_state.h"
+#include "util_src/aawait/asyncawait.h"
 #include "util_src/frame_thread.h"
 #include "util_src/log.h"
+#include "util_src/object_id.h"
 #include "util_src/worker_thread.h"
 
 namespace game {
-
-// What the main thread draws: plain values built by the worker, no references into live state.
-struct DieOrSki::FrameData {
-    struct Marker {
-        float x = 0;  // drawable pixels, origin bottom left
-        float y = 0;
-        float size = 0;
-        float r = 1, g = 1, b = 1;
-    };
-    float sky_r = 0, sky_g = 0, sky_b = 0;
-    std::vector<Marker> markers;
-    bool valid = false;
-
-    void clear() {
-        markers.clear();
-        valid = false;
-    }
-};
-
 namespace {
 
-// Until the loading sequence exists, the frame shows a sky that slowly breathes and one marker per
-// finger, so that headless runs and input scripts produce pictures that can be checked.
-void BuildFrame(kestel::input_state const& input, kestel::int2 drawable, double seconds,
-                DieOrSki::FrameData& out);
+constexpr std::chrono::milliseconds kLoadingBudget{100};
+
+bool IsLoading(util::aawait::asyncawait const& loading, kestel::env const& env) {
+    return loading.has_error() || loading.task_count() != 0 || loading.busy() ||
+           !env.get_error_msgs().empty();
+}
+
+// The newest event of `type` is later than the one last handled (or none was handled).
+bool TakeNewer(EventHistory const& history, std::uint16_t type, std::optional<float>& handled) {
+    auto const newest = history.LastTime(type);
+    if (!newest || (handled && *newest <= *handled))
+        return false;
+    handled = newest;
+    return true;
+}
+
+// Occlusion images the loader left for the GPU.
+bool WaitsForUpload(SceneData const& data) {
+    return data.occlusion_soft_compressed_.has_value() || data.occlusion_hard_compressed_.has_value() ||
+           data.occlusion_soft_.size().product() != 0 || data.occlusion_hard_.size().product() != 0;
+}
+
+void ClearToBlack() {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl::BindScreenAndClear();
+}
+
+void PresentIfActive(kestel::env& env) {
+    if (env.active() && env.present_cb())
+        env.present_cb()(env);
+}
 
 }  // namespace
 
 DieOrSki::DieOrSki(GlobalsImpl& globals)
     : globals_(globals),
-      worker_(std::make_unique<util::worker_thread>()),
-      building_(std::make_unique<FrameData>()),
-      ready_(std::make_unique<FrameData>()) {}
+      worker_(std::make_shared<util::worker_thread>()),
+      inline_jobs_(kestel::host_options().inline_worker) {}
 
 DieOrSki::~DieOrSki() {
+    // A job exception still held must not escape a destructor: it is logged and dropped.
     try {
-        worker_->wait();
+        WaitForWorker();
     } catch (std::exception const& e) {
         LOG_E << "Exception" << e.what();
     } catch (...) {
         LOG_E << "Exception unknown";
     }
+    worker_.reset();
 }
 
-void DieOrSki::WaitForWorker() { worker_->wait(); }
+std::chrono::nanoseconds DieOrSki::PacingSleep(std::chrono::nanoseconds elapsed) {
+    return elapsed < kMinPacedFrame ? std::chrono::nanoseconds(kMinPacedFrame) - elapsed
+                                    : std::chrono::nanoseconds(0);
+}
+
+void DieOrSki::WaitForWorker() {
+    worker_->wait();
+    if (inline_exception_) {
+        LOG_E << "Rethrowing worker_thread exception";
+        std::rethrow_exception(std::exchange(inline_exception_, nullptr));
+    }
+}
+
+void DieOrSki::UpdateGameFrame() {
+    RunGameUpdate(globals_, update_scratch_, snapshot_time_, snapshot_step_, kestel::frame_input_snapshot());
+}
+
+void DieOrSki::ConstructFrameRenderData() {
+    FrameQueue::frame_ptr frame = std::move(render_slot_);
+    if (!frame)
+        return;
+    CreateFrameRenderData(globals_, *frame, frame->time_, frame->step_, kestel::frame_input_snapshot());
+    frame_queue_.PushReady(std::move(frame));
+}
 
 void DieOrSki::doDraw(kestel::edraw_info info) {
-    (void)info;
     kestel::env& env = kestel::env::the();
-    util::record_frame_thread_once();
-    gl::detail::run_gl_tasks();
-    if (!gl::GLGlobalState::is_constructed()) gl::GLGlobalState::construct();
+    if (!started_) {
+        util::record_frame_thread_once();
+        LoadData(globals_);
+        started_ = true;
+        ++frame_counter_;
+        return;
+    }
+    bool const full_rate = globals_.preferences_local_->GetUInt("gfx_fps", 1) != 0;
+    if (IsLoading(*globals_.asyncawait_loading_, env)) {
+        RunLoadingFrame(env);
+        ++frame_counter_;
+        return;
+    }
 
-    worker_->wait();
-    Globals::Instance().RunMainThreadTasks(env);
+    WaitForWorker();
+    RunRenderThreadRequests();
+    if (globals_.main_thread_tasks_.pending.load() != 0)
+        globals_.RunMainThreadTasks(Globals::Instance(), env);
+    globals_.frame_clock_.Tick();
+    HandleSceneEvents();
+    if (FrameEvents(globals_.misc_immortal_data_.Data().event_history_.ThisFrame()).Contains(3)) {
+        LOG_I << "Picked up General_ExitGame";
+        env.quit_requested() = true;
+    }
+    if (QueueSceneDataUpload()) {
+        ++frame_counter_;
+        return;
+    }
 
-    // The worker has finished: what it built is now the frame to show.
-    std::swap(building_, ready_);
     kestel::frame_input_snapshot() = env.input();
+    snapshot_time_ = globals_.frame_clock_.game_time_f_;
+    snapshot_step_ = globals_.frame_clock_.step_f_;
+    FrameQueue::frame_ptr newest = frame_queue_.TakeNewestReady();
+    StartJobs(full_rate || (frame_counter_ % 2) == 1);
+    Present(env, info, std::move(newest), !full_rate);
+    ++frame_counter_;
+}
 
-    double const seconds = static_cast<double>(kestel::frame_time_ns()) * 1e-9;
-    kestel::int2 const drawable = env.framebuffer_size();
-    FrameData* target = building_.get();
-    worker_->push_task([target, drawable, seconds] {
-        BuildFrame(kestel::frame_input_snapshot(), drawable, seconds, *target);
+void DieOrSki::RunLoadingFrame(kestel::env& env) {
+    WaitForWorker();
+    frame_queue_.Recycle(frame_queue_.TakeNewestReady());
+    auto& loading = *globals_.asyncawait_loading_;
+    LoadingScreen& screen = *globals_.loading_screen_renderer_;
+    gl::GLGlobalState::instance().mark_out_of_sync();
+    if (!loading.has_error() && env.get_error_msgs().empty()) {
+        if (LoadingScreen::UsesFullScreen(globals_.misc_immortal_data_.Data().event_history_))
+            screen.DrawLoading(env.framebuffer_size(), loading.get_status());
+        loading.work_for(kLoadingBudget);
+    } else {
+        screen.DrawFailure(env.framebuffer_size(), loading.error_exception(), env.get_error_msgs());
+    }
+    gl::detail::run_gl_tasks();
+    globals_.frame_clock_.Tick();
+    PresentIfActive(env);
+}
+
+void DieOrSki::RunRenderThreadRequests() {
+    auto requests = std::exchange(globals_.render_thread_requests_, {});
+    for (auto& request : requests)
+        request(globals_.render_thread_data_);
+}
+
+void DieOrSki::HandleSceneEvents() {
+    MiscImmortalData& immortal = globals_.misc_immortal_data_;
+    immortal_data_t& d = immortal.Data();
+    bool const new_scene = TakeNewer(d.event_history_, 6, last_new_scene_time_);
+    bool const items_changed = TakeNewer(d.event_history_, 14, last_items_changed_time_);
+    if (new_scene) {
+        immortal.ResetSessionState();
+        d.skimarks_handler_.dirty_rects_.clear();
+        d.entity_tree_->Clear();
+        OnNewSceneLoaded(d.item_renderers_, immortal);
+        if (d.scene_data_)
+            for (auto& renderer : d.item_renderers_)
+                renderer->doFlushGL(*d.scene_data_);
+        d.scene_generation_ = static_cast<std::uint32_t>(util::next_object_id());
+    }
+    if (items_changed) {
+        d.skimarks_handler_.dirty_rects_.clear();
+        RefreshGameItemRenderers(d.item_renderers_, immortal);
+        if (d.scene_data_)
+            for (auto& renderer : d.item_renderers_)
+                renderer->doFlushGL(*d.scene_data_);
+    }
+}
+
+bool DieOrSki::QueueSceneDataUpload() {
+    immortal_data_t& d = globals_.misc_immortal_data_.Data();
+    if (!d.scene_data_ || !WaitsForUpload(*d.scene_data_))
+        return false;
+    LOG_I << "Flushing scenedata";
+    globals_.asyncawait_loading_->add("Flush SceneData", [&d](util::aawait::queue_adder) {
+        if (d.scene_data_)
+            SceneData::UploadOcclusionTexturesGL(*d.scene_data_, d.scene_textures_[0], d.scene_textures_[1]);
     });
-    worker_->start_batch();
-
-    RenderFrame(env, *ready_);
-    if (env.present_cb()) env.present_cb()(env);
-    ++frame_count_;
+    return true;
 }
 
-void DieOrSki::RenderFrame(kestel::env& env, FrameData const& frame) {
-    auto& gls = gl::GLGlobalState::instance();
-    kestel::int2 const size = env.framebuffer_size();
-    gls.requested().viewport_x = 0;
-    gls.requested().viewport_y = 0;
-    gls.requested().viewport_width = size.x;
-    gls.requested().viewport_height = size.y;
-    gls.requested().mask = "rgbad";
-    gls.mark_out_of_sync();
-    glClearColor(frame.sky_r, frame.sky_g, frame.sky_b, 1.0f);
-    gl::BindScreenAndClear();
-    if (!frame.valid) return;
-    glEnable(GL_SCISSOR_TEST);
-    for (auto const& m : frame.markers) {
-        glScissor(static_cast<GLint>(m.x - m.size / 2), static_cast<GLint>(m.y - m.size / 2),
-                  static_cast<GLsizei>(m.size), static_cast<GLsizei>(m.size));
-        glClearColor(m.r, m.g, m.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+void DieOrSki::StartJobs(bool build_render_data) {
+    if (build_render_data) {
+        render_slot_ = frame_queue_.AcquireFree();
+        render_slot_->time_ = snapshot_time_;
+        render_slot_->step_ = snapshot_step_;
     }
-    glDisable(GL_SCISSOR_TEST);
-}
-
-namespace {
-
-void BuildFrame(kestel::input_state const& input, kestel::int2 drawable, double seconds,
-                DieOrSki::FrameData& out) {
-    out.clear();
-    float const breathe = 0.5f + 0.5f * static_cast<float>(std::sin(seconds * 0.5));
-    out.sky_r = 0.35f + 0.05f * breathe;
-    out.sky_g = 0.55f + 0.05f * breathe;
-    out.sky_b = 0.85f;
-    float const size = 0.08f * static_cast<float>(std::min(drawable.x, drawable.y));
-    for (auto const& touch : input.touches_px) {
-        bool const down = touch.phase == kestel::einput_phase::began || touch.phase == kestel::einput_phase::held;
-        out.markers.push_back({.x = touch.pos.x,
-                               .y = static_cast<float>(drawable.y) - touch.pos.y,
-                               .size = size,
-                               .r = 1.0f,
-                               .g = down ? 1.0f : 0.6f,
-                               .b = down ? 1.0f : 0.2f});
+    if (!inline_jobs_) {
+        worker_->push_task([this] { UpdateGameFrame(); });
+        if (build_render_data)
+            worker_->push_task([this] { ConstructFrameRenderData(); });
+        worker_->start_batch();
+        return;
     }
-    out.valid = true;
+    // Inline: the same jobs in the same order; a failure ends the batch and waits for the next wait.
+    try {
+        UpdateGameFrame();
+        if (build_render_data)
+            ConstructFrameRenderData();
+    } catch (...) {
+        inline_exception_ = std::current_exception();
+    }
 }
 
-}  // namespace
+void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::frame_ptr newest, bool pace) {
+    bool const after_foreground = info != kestel::edraw_info::normal;
+    immortal_data_t const& d = globals_.misc_immortal_data_.Data();
+    if (!newest) {
+        if (!after_foreground)
+            return;
+        ClearToBlack();
+        PresentIfActive(env);
+        return;
+    }
+    if (newest->scene_generation_ != d.scene_generation_) {
+        // Built for a scene that is gone: dropped unrendered.
+        newest.reset();
+        if (!after_foreground)
+            return;
+        ClearToBlack();
+        PresentIfActive(env);
+        return;
+    }
+    RenderFrame(d.scene_generation_, globals_.render_thread_data_, *newest, env.framebuffer_size());
+    frame_queue_.Recycle(std::move(newest));
+    if (after_foreground) {
+        ClearToBlack();
+        PresentIfActive(env);
+        return;
+    }
+    PresentIfActive(env);
+    if (pace)
+        Pace();
+}
+
+void DieOrSki::Pace() {
+    auto const now = std::chrono::steady_clock::now();
+    auto const elapsed = last_paced_ ? now - *last_paced_ : std::chrono::nanoseconds(0);
+    last_paced_ = now;
+    auto const sleep = PacingSleep(elapsed);
+    if (sleep.count() > 0)
+        std::this_thread::sleep_for(sleep);
+}
 
 }  // namespace game

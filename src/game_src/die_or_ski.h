@@ -1,16 +1,38 @@
 #pragma once
-// The frame driver. Main thread, once per display refresh:
-//   1. record the GL thread (first frame) and run the queued GL tasks;
-//   2. wait for the worker's previous batch, rethrowing a job's exception;
-//   3. run the tasks other threads posted for the main thread;
-//   4. copy the live input into the snapshot every update reads;
-//   5. hand the worker this frame's jobs and start them;
-//   6. meanwhile render the newest finished frame data and present.
-// The worker and the main thread never touch the session at the same time: the worker runs between
-// `start_batch` and the next `wait`, the main thread reads only finished frame data.
+// The frame driver: where every frame enters the game. The platform's draw callback calls doDraw
+// once per display refresh on the main thread.
+//
+// One frame, in order (M: main thread, W: the driver's worker thread):
+//   M  first frame only: record the GL thread, start the loading sequence, present nothing.
+//   M  while loading (steps queued or running, a failure stored, or platform errors): draw the
+//      loading or failure screen, give the loading queue 100 ms, run the GL tasks, tick the clock,
+//      present. Nothing below runs.
+//   M  wait for the worker's previous jobs; a job's exception is rethrown here.
+//   M  run the render-thread requests the last update queued, then the main-thread tasks.
+//   M  tick the frame clock.
+//   M  a newer new-scene event (6): fresh session state, item renderers rebuilt, a new scene
+//      generation; a newer items-changed event (14): item renderers refreshed.
+//   M  an exit event (3) among the last update's events sets the platform's quit flag.
+//   M  scene data still waiting for its GPU upload: queue its upload on the loading queue, stop.
+//   M  copy the platform's input into the snapshot the update reads.
+//   W  the game update (game_update.h), then, unless "gfx_fps" is 0 and the frame is even, the
+//      render-data job, which fills a pooled FrameInfo and hands it to the frame queue.
+//   M  meanwhile take the newest finished frame: render it when it belongs to the current scene
+//      generation (an older one is dropped unrendered), present, and with "gfx_fps" 0 pace the
+//      frame to at least 28 ms.
+// The main thread never reads the live session while the worker runs: only the finished frame it
+// took, the GL state and the platform. The worker's jobs can run inline on the main thread instead
+// (SetInlineJobs, or the host option "--inline-worker"), for tests and profiling: the same data flow,
+// one frame late, with no second thread.
 
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
+
+#include "game_src/frame_queue.h"
+#include "game_src/game_update.h"
 
 namespace kestel {
 class env;
@@ -26,29 +48,61 @@ class GlobalsImpl;
 
 class DieOrSki {
 public:
+    // Starts the worker; throws std::system_error when no thread can be started.
     explicit DieOrSki(GlobalsImpl& globals);
+    // Waits for the worker's jobs and stops it. A job exception still held is logged, never thrown.
     ~DieOrSki();
     DieOrSki(DieOrSki const&) = delete;
     DieOrSki& operator=(DieOrSki const&) = delete;
 
+    // Main thread, once per display refresh.
     void doDraw(kestel::edraw_info info);
 
-    // Waits for the worker's running batch; rethrows a job's exception.
+    // Main thread: returns once the worker's jobs have finished; rethrows a job's exception once.
     void WaitForWorker();
-    std::uint64_t FrameCount() const { return frame_count_; }
 
-    // One frame's render data: built by the worker, read by the main thread.
-    struct FrameData;
+    // The worker's two jobs (worker thread, or main thread when inline).
+    void UpdateGameFrame();
+    void ConstructFrameRenderData();
+
+    // Main thread, between frames.
+    void SetInlineJobs(bool inline_jobs) { inline_jobs_ = inline_jobs; }
+    bool InlineJobs() const { return inline_jobs_; }
+    std::uint64_t FrameCount() const { return frame_counter_; }
+    bool Started() const { return started_; }
+    FrameQueue& Frames() { return frame_queue_; }
+
+    // With the reduced frame rate a frame lasts at least this long.
+    static constexpr std::chrono::milliseconds kMinPacedFrame{28};
+    // How long to sleep after a frame that took `elapsed`: the rest of kMinPacedFrame.
+    static std::chrono::nanoseconds PacingSleep(std::chrono::nanoseconds elapsed);
 
 private:
-
-    void RenderFrame(kestel::env& env, FrameData const& frame);
+    void RunLoadingFrame(kestel::env& env);
+    void RunRenderThreadRequests();
+    void HandleSceneEvents();
+    bool QueueSceneDataUpload();
+    void StartJobs(bool build_render_data);
+    void Present(kestel::env& env, kestel::edraw_info info, FrameQueue::frame_ptr newest, bool pace);
+    void Pace();
 
     GlobalsImpl& globals_;
-    std::unique_ptr<util::worker_thread> worker_;
-    std::unique_ptr<FrameData> building_;  // filled by the worker
-    std::unique_ptr<FrameData> ready_;     // read by the main thread
-    std::uint64_t frame_count_ = 0;
+    std::optional<float> last_new_scene_time_;      // newest type-6 event handled
+    std::optional<float> last_items_changed_time_;  // newest type-14 event handled
+    bool started_ = false;
+    std::uint64_t frame_counter_ = 0;
+    FrameQueue frame_queue_;
+    std::shared_ptr<util::worker_thread> worker_;
+    bool inline_jobs_ = false;
+    std::exception_ptr inline_exception_;  // a failed inline job, rethrown by the next wait
+
+    // Hand-over to the worker, written by the main thread only while the worker is idle. The input
+    // itself goes to kestel::frame_input_snapshot().
+    update_scratch_t update_scratch_;
+    float snapshot_time_ = 0.0f;
+    float snapshot_step_ = 0.0f;
+    FrameQueue::frame_ptr render_slot_;
+    std::optional<std::chrono::steady_clock::time_point> last_paced_;
 };
 
 }  // namespace game

@@ -1,11 +1,22 @@
 #include "game_src/globals.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <string>
+
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid.hpp>
 
 #include "game_src/cloud_service/csp_proxy.h"
 #include "game_src/die_or_ski.h"
+#include "game_src/gamemenu/minimap_database.h"
+#include "game_src/general_handlers/ad_handler.h"
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/loading_screen.h"
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
+#include "loc_src/display_language.h"
 #include "util_src/aawait/asyncawait.h"
 #include "util_src/log.h"
 
@@ -14,8 +25,8 @@ namespace {
 
 // One step of the orderly teardown: announced, and never stopping the ones after it.
 template <typename Fn>
-void teardown_step(char const* what, Fn&& fn) {
-    LOG_I << "Killing" << what;
+void TeardownStep(char const* what, Fn&& fn) {
+    LOG_I << std::string("Killing ") + what;
     try {
         fn();
     } catch (std::exception const& e) {
@@ -25,32 +36,90 @@ void teardown_step(char const* what, Fn&& fn) {
     }
 }
 
+// The upper 32 bits of a random UUID.
+std::uint32_t RandomLocalId() {
+    boost::uuids::uuid const id = boost::uuids::random_generator()();
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = (value << 8) | id.data[i];
+    return value;
+}
+
+void FillDeviceFacts(game_data_t& data) {
+    // A desktop window has no safe-area insets and is no tablet.
+    data.has_bottom_inset_ = false;
+    data.is_ipad_ = false;
+    data.is_not_ipad_ = true;
+    data.preferred_language_ = ns_loc::system_preferred_language();
+    data.camera_distance_ = data.is_ipad_ ? ECameraDistance::Far : ECameraDistance::Normal;
+    data.camera_base_distance_ = 37.0f;
+    data.local_id_ = RandomLocalId();
+}
+
 }  // namespace
 
 GlobalsImpl::GlobalsImpl()
     : asyncawait_loading_(std::make_shared<util::aawait::asyncawait>()),
       preferences_local_(std::make_unique<PreferencesLocal>()),
       saved_game_holder_(std::make_unique<SavedGameHolder>()),
-      savedgameholder_loadinginfo_(std::make_shared<SavedGameHolderLoadingInfo>()),
-      csp_proxy_ptr_(std::make_shared<CSPProxy>()) {
-    preferences_local_->MarkLoaded();
+      minimap_database_(std::make_shared<MinimapDatabase>()) {
+    frame_clock_.Tick();
+    FillDeviceFacts(game_data_);
+    game_data_.ad_state_ = std::make_shared<ns_ads::AdState>();
+    game_data_.ad_state_shared_ = game_data_.ad_state_;
+    csp_proxy_ptr_ = std::make_shared<CSPProxy>();
+    preferences_local_->Load();
+    savedgameholder_loadinginfo_ = std::make_shared<SavedGameHolderLoadingInfo>();
     die_or_ski_ = std::make_unique<DieOrSki>(*this);
+    float const expected_ms = std::max(preferences_local_->GetFloat("load_time_ms"), 2000.0f);
+    loading_screen_renderer_ = std::make_unique<LoadingScreen>(expected_ms);
 }
 
 GlobalsImpl::~GlobalsImpl() {
     LOG_I << "Killing Globals...";
-    teardown_step("asyncawait_loading_.clear_que", [&] { asyncawait_loading_->clear_que(); });
-    teardown_step("asyncawait_loading_.work_for", [&] {
+    TeardownStep("asyncawait_loading_.clear_que", [&] { asyncawait_loading_->clear_que(); });
+    TeardownStep("asyncawait_loading_.work_for", [&] {
         while (asyncawait_loading_->task_count() != 0 || asyncawait_loading_->busy())
             asyncawait_loading_->work_for(std::chrono::milliseconds(1));
     });
-    teardown_step("die_or_ski_", [&] { die_or_ski_.reset(); });
-    teardown_step("csp_proxy_ptr_", [&] { csp_proxy_ptr_.reset(); });
-    teardown_step("savedgameholder_loadinginfo_", [&] {
+    TeardownStep("die_or_ski_", [&] { die_or_ski_.reset(); });
+    TeardownStep("csp_proxy_ptr_", [&] { csp_proxy_ptr_.reset(); });
+    TeardownStep("general_handlers_", [&] {
+        while (!general_handlers_.empty())
+            general_handlers_.pop_back();
+    });
+    TeardownStep("minimap_database_", [&] {
+        if (minimap_database_)
+            minimap_database_->Wait();
+    });
+    TeardownStep("savedgameholder_loadinginfo_", [&] {
+        if (!savedgameholder_loadinginfo_)
+            return;
         savedgameholder_loadinginfo_->que_cloud.wait();
         savedgameholder_loadinginfo_->que_local.wait();
         savedgameholder_loadinginfo_.reset();
     });
+    TeardownStep("preferences_local_", [&] { preferences_local_->WaitForWrites(); });
+    TeardownStep("loading_screen_renderer_", [&] { loading_screen_renderer_.reset(); });
+}
+
+void GlobalsImpl::PostToMainThread(main_thread_task_fn task) {
+    std::lock_guard lock(main_thread_tasks_.mutex);
+    main_thread_tasks_.tasks.push_back(std::move(task));
+    ++main_thread_tasks_.pending;
+}
+
+void GlobalsImpl::RunMainThreadTasks(Globals& holder, kestel::env& env) {
+    if (main_thread_tasks_.pending.load() == 0)
+        return;
+    std::vector<main_thread_task_fn> tasks;
+    {
+        std::lock_guard lock(main_thread_tasks_.mutex);
+        tasks.swap(main_thread_tasks_.tasks);
+        main_thread_tasks_.pending = 0;
+    }
+    for (auto& task : tasks)
+        task(holder, env);
 }
 
 Globals& Globals::Instance() {
@@ -68,32 +137,31 @@ void Globals::Recreate() {
 }
 
 void Globals::Shutdown() {
-    if (!impl_) return;
-    auto& g = *impl_;
-    g.saved_game_holder_->SaveIfDirty(g.savedgameholder_loadinginfo_, g.csp_proxy_ptr_);
+    if (!impl_)
+        return;
+    GlobalsImpl& g = *impl_;
+    if (g.saved_game_holder_->ImportantChanges() != 0)
+        g.saved_game_holder_->SaveIfImportant(g.savedgameholder_loadinginfo_, g.csp_proxy_ptr_);
+    else if (g.saved_game_holder_->MinorChanges() != 0)
+        g.saved_game_holder_->SaveLocalIfDirty(g.savedgameholder_loadinginfo_);
     g.savedgameholder_loadinginfo_->que_cloud.wait();
     g.savedgameholder_loadinginfo_->que_local.wait();
     g.die_or_ski_.reset();
     impl_.reset();
 }
 
+void Globals::AddGeneralHandler(std::unique_ptr<IGeneralHandler> handler) {
+    impl_->general_handlers_.push_back(std::move(handler));
+}
+
 void Globals::PostToMainThread(main_thread_task_fn task) {
-    auto& q = impl_->main_thread_tasks_;
-    std::lock_guard lock(q.mutex);
-    q.tasks.push_back(std::move(task));
-    ++q.pending;
+    if (impl_)
+        impl_->PostToMainThread(std::move(task));
 }
 
 void Globals::RunMainThreadTasks(kestel::env& env) {
-    auto& q = impl_->main_thread_tasks_;
-    if (q.pending.load() == 0) return;
-    std::vector<main_thread_task_fn> tasks;
-    {
-        std::lock_guard lock(q.mutex);
-        tasks.swap(q.tasks);
-        q.pending = 0;
-    }
-    for (auto& task : tasks) task(*this, env);
+    if (impl_)
+        impl_->RunMainThreadTasks(*this, env);
 }
 
 }  // namespace game

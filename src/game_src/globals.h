@@ -1,7 +1,14 @@
 #pragma once
 // The process-wide owner of every long-lived game object. `Globals` holds one `GlobalsImpl`, created
-// on first use (and again after a shut-down) and destroyed by the quit callback. Other threads reach
-// the main thread through `PostToMainThread`.
+// on first use (and again by the next draw after a shut-down) and destroyed by the quit callback.
+// Everything else reaches the frame driver, the loading queue, the preferences, the saved game, the
+// general handlers, the immortal data and the main-thread task list through it.
+//
+//   game::Globals::Instance().PostToMainThread([](game::Globals& g, kestel::env& env) { ... });
+//
+// GlobalsImpl is built and destroyed on the main thread. PostToMainThread is safe from any thread;
+// every other member is used by the main thread and by the frame driver's worker, never at the same
+// time (the frame driver waits for the worker before it touches anything here).
 
 #include <atomic>
 #include <cstdint>
@@ -9,6 +16,13 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "game_src/frame_clock.h"
+#include "game_src/game_data.h"
+#include "game_src/mesh_table.h"
+#include "game_src/misc_immortal_data.h"
+#include "game_src/render_thread_data.h"
+#include "gfx_src/texture_pool.h"
 
 namespace kestel {
 class env;
@@ -22,33 +36,56 @@ namespace game {
 class CSPProxy;
 class DieOrSki;
 class Globals;
+class IGeneralHandler;
+class LoadingScreen;
+class MinimapDatabase;
 class PreferencesLocal;
 class SavedGameHolder;
 struct SavedGameHolderLoadingInfo;
 
 using main_thread_task_fn = std::function<void(Globals&, kestel::env&)>;
+using render_thread_request_fn = std::function<void(RenderThreadData&)>;
 
+// Any thread appends; the main thread takes the whole list at the start of a game frame.
 struct MainThreadTasks {
     std::atomic<std::uint64_t> pending{0};
     std::vector<main_thread_task_fn> tasks;
     std::mutex mutex;
 };
 
-// Members in construction order; the destructor tears the busy ones down explicitly first (each
-// step announced in the log), then the rest go in reverse order.
+// Members in construction order. The destructor first tears the busy ones down explicitly, each step
+// announced in the log and none stopping the next, then the rest go in reverse order.
 class GlobalsImpl {
 public:
+    // Reads the local preferences and starts the frame driver's worker; a worker that cannot start
+    // ends construction with "thread constructor failed".
     GlobalsImpl();
     ~GlobalsImpl();
     GlobalsImpl(GlobalsImpl const&) = delete;
     GlobalsImpl& operator=(GlobalsImpl const&) = delete;
 
+    // Any thread: the task runs on the main thread at the start of a coming game frame.
+    void PostToMainThread(main_thread_task_fn task);
+    // Main thread: runs the posted tasks in order with the holder and the env.
+    void RunMainThreadTasks(Globals& holder, kestel::env& env);
+
+    std::unique_ptr<LoadingScreen> loading_screen_renderer_;  // empty until the end of construction
+    MiscImmortalData misc_immortal_data_;
+    gfx::TexturePool texture_pool_;
+    mesh_table_t mesh_table_;
     std::shared_ptr<util::aawait::asyncawait> asyncawait_loading_;
     std::unique_ptr<PreferencesLocal> preferences_local_;
     std::unique_ptr<SavedGameHolder> saved_game_holder_;
     std::shared_ptr<SavedGameHolderLoadingInfo> savedgameholder_loadinginfo_;
-    std::unique_ptr<DieOrSki> die_or_ski_;
+    std::shared_ptr<MinimapDatabase> minimap_database_;
+    FrameClock frame_clock_;
+    std::vector<std::unique_ptr<IGeneralHandler>> general_handlers_;  // in update order
+    std::unique_ptr<DieOrSki> die_or_ski_;                            // empty until the end of construction
     MainThreadTasks main_thread_tasks_;
+    RenderThreadData render_thread_data_;
+    // Queued by the update, run in order by the frame driver while the worker is idle.
+    std::vector<render_thread_request_fn> render_thread_requests_;
+    game_data_t game_data_;
     std::shared_ptr<CSPProxy> csp_proxy_ptr_;
 };
 
@@ -62,10 +99,14 @@ public:
 
     // Builds new globals, destroying any previous ones.
     void Recreate();
-    // Saves what changed, waits for the saving queues, destroys the globals. No-op without globals.
+    // Saves what changed (locally and to the cloud after an important change, locally after minor
+    // ones), waits for the saving queues and destroys the globals. No-op without globals.
     void Shutdown();
+    // Appends to the globals' handler list, in update order (the loading step that creates them).
+    void AddGeneralHandler(std::unique_ptr<IGeneralHandler> handler);
 
-    // Any thread: the task runs on the main thread at the start of a coming frame.
+    // Any thread: the task runs on the main thread at the start of a coming game frame. Dropped when
+    // no globals exist.
     void PostToMainThread(main_thread_task_fn task);
     // Main thread: runs the posted tasks in order.
     void RunMainThreadTasks(kestel::env& env);

@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "game_src/die_or_ski.h"
+#include "game_src/general_handlers/ad_handler.h"
 #include "game_src/globals.h"
+#include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
+#include "gfx_src/fonts.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_holders.h"
 #include "kestel_src/audio_handler.h"
@@ -18,24 +22,66 @@
 namespace game {
 namespace {
 
+using util::aawait::queue_adder;
+
 Globals* ExistingGlobals() {
     Globals& globals = Globals::Instance();
     return globals.IsInitialized() ? &globals : nullptr;
 }
 
+float Now(GlobalsImpl const& g) {
+    return g.frame_clock_.game_time_f_;
+}
+
+EventHistory& History(GlobalsImpl& g) {
+    return g.misc_immortal_data_.Data().event_history_;
+}
+
 void OnDraw(kestel::env&, kestel::edraw_info info) {
     Globals& globals = Globals::Instance();
-    if (!globals.IsInitialized()) globals.Recreate();
+    if (!globals.IsInitialized())
+        globals.Recreate();
     globals.Impl().die_or_ski_->doDraw(info);
 }
 
-void OnActivate(kestel::env& env) { env.audio().engine_initialize(); }
+void OnActivate(kestel::env& env) {
+    env.audio().engine_initialize();
+}
 
-void OnDeactivate(kestel::env& env) { env.audio().pause_device(); }
+// Leaving the game for a while (the newest type-19 event at least 5 s old) opens the title page and
+// ends a running challenge.
+void PauseRoutine(GlobalsImpl& g) {
+    EventHistory& history = History(g);
+    float const now = Now(g);
+    auto const age = history.TimeSinceLast(19, now);
+    if (!age || *age < 5.0f)
+        return;
+    g.die_or_ski_->WaitForWorker();
+    // Leaving the room announces the leave to its clients.
+    if (auto& state = g.misc_immortal_data_.Data().sessionstate_; state && state->multiplayer_)
+        state->multiplayer_.reset();
+    if (history.IsNewerThanAll(10, {9})) {
+        history.PushEmpty(16, now);
+        history.PushEmpty(9, now);
+        GameEvent page;
+        page.type = 11;
+        page.time = now;
+        page.payload.value.emplace<24>(ns_events::menu_page_t{.page = 9});
+        history.PushEvent(std::move(page));
+    }
+    history.PushEmpty(2, now);
+}
+
+void OnDeactivate(kestel::env& env) {
+    env.audio().pause_device();
+    if (Globals* globals = ExistingGlobals())
+        PauseRoutine(globals->Impl());
+}
 
 void SaveProgress() {
     Globals* globals = ExistingGlobals();
-    if (!globals) return;
+    if (!globals)
+        return;
     auto& g = globals->Impl();
     g.die_or_ski_->WaitForWorker();
     g.saved_game_holder_->SaveIfDirty(g.savedgameholder_loadinginfo_, g.csp_proxy_ptr_);
@@ -43,7 +89,8 @@ void SaveProgress() {
 
 // Every key the code reads must be defined by a shipped table; a run names the ones that are not.
 void ReportUndefinedConfigurationKeys() {
-    for (auto const& key : util::live_file::missing_keys()) LOG_W << "Undefined configuration key:" << key;
+    for (auto const& key : util::live_file::missing_keys())
+        LOG_W << "Undefined configuration key:" << key;
 }
 
 void OnQuit(kestel::env& env) {
@@ -57,22 +104,81 @@ void OnQuit(kestel::env& env) {
     }
     Globals::Instance().Shutdown();
     env.audio().reset_device();
+    gfx::Fonts::Clear();
     gl::GLGlobalState::teardown();
     ReportUndefinedConfigurationKeys();
 }
 
 void OnReset(kestel::env&) {
     Globals::Instance().Shutdown();
+    gfx::Fonts::Clear();
     gl::GLGlobalState::discard_all();
 }
 
 void DoNothing(kestel::env&) {}
 
+// --- Loading steps.
+
+void InitGeneralHandlers(GlobalsImpl& g) {
+    g.general_handlers_.push_back(std::make_unique<AdHandler>());
+}
+
+void SetTitlePage(GlobalsImpl& g) {
+    GameEvent page;
+    page.type = 11;
+    page.time = Now(g);
+    page.payload.value.emplace<24>(ns_events::menu_page_t{.page = 9});
+    History(g).PushEvent(std::move(page));
+}
+
+void AddLoadSceneFinished(GlobalsImpl& g) {
+    LOG_I << "Adding LoadSceneFinished Event";
+    History(g).PushEmpty(8, Now(g));
+    g.misc_immortal_data_.ResetSessionState();
+}
+
+// Runs on the main thread: the preferences are read by every frame.
+void StoreLoadTime(GlobalsImpl& g, std::chrono::steady_clock::time_point load_start) {
+    auto const ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - load_start)
+            .count();
+    PreferencesLocal& prefs = *g.preferences_local_;
+    prefs.SetString("load_time_ms", std::to_string(ms));
+    prefs.SetString("num_session_starts", std::to_string(prefs.GetUInt("num_session_starts", 0) + 1));
+    prefs._Save();
+    if (kestel::env::exists())
+        kestel::env::the().set_info("ms_All", std::to_string(ms));
+}
+
 }  // namespace
+
+void LoadData(GlobalsImpl& g) {
+    if (!gl::GLGlobalState::is_constructed())
+        gl::GLGlobalState::construct();
+    auto const load_start = std::chrono::steady_clock::now();
+    GameEvent load_scene;
+    MakeEventLoadScene(load_scene, 0, 1, std::nullopt, Now(g));
+    History(g).PushEvent(std::move(load_scene));
+    History(g).PushEmpty(9, Now(g));
+
+    auto& queue = *g.asyncawait_loading_;
+    queue.add("Initializing general handlers", [&g](queue_adder) { InitGeneralHandlers(g); });
+    queue.add("Setting states", [&g](queue_adder) { SetTitlePage(g); });
+    queue.add("Adding LoadSceneFinished Event", [&g](queue_adder) { AddLoadSceneFinished(g); });
+    queue.add("Store load time", [&g, load_start](queue_adder) { StoreLoadTime(g, load_start); });
+}
+
+void LoadData() {
+    Globals& globals = Globals::Instance();
+    if (!globals.IsInitialized())
+        globals.Recreate();
+    LoadData(globals.Impl());
+}
 
 void SetupZUVKestelGame(kestel::env& env) {
     env.drop_files_cb() = [](std::vector<std::string> const& files) {
-        for (auto const& file : files) LOG_I << "Dropped file ignored:" << file;
+        for (auto const& file : files)
+            LOG_I << "Dropped file ignored:" << file;
     };
     env.draw_cb() = &OnDraw;
     env.activate_cb() = &OnActivate;
@@ -83,6 +189,8 @@ void SetupZUVKestelGame(kestel::env& env) {
     env.save_cb() = [](kestel::env&) { SaveProgress(); };
     env.pause_cb() = [](kestel::env&) {
         LOG_I << "func_pause start...";
+        if (Globals* globals = ExistingGlobals())
+            PauseRoutine(globals->Impl());
         LOG_I << "... func_pause fin.";
     };
     env.reserved_b_cb() = &DoNothing;

@@ -1,18 +1,212 @@
 #include "game_src/preferences_local.h"
 
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "kestel_src/async_que.h"
+#include "kestel_src/storage.h"
+#include "util_src/exception.h"
+#include "util_src/log.h"
+#include "util_src/string_util.h"
+
 namespace game {
 
-std::string const& PreferencesLocal::GetGameController() const {
-    static std::string const empty;
-    auto const* value = Find("game_controller");
-    return value ? *value : empty;
+// Shared with every queued write, so a write outlives the store that asked for it.
+struct PreferencesLocal::ImplPreferencesLocal {
+    kestel::async_que que;
+    std::atomic<std::uint8_t> write_state{0};  // 0 never written, 1 writing, 2 failed, 3 stored
+    std::atomic<std::uint8_t> read_failed{0};
+};
+
+namespace {
+
+// Serialises every local-preference write of the process.
+std::mutex& WriteMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
-std::string const* PreferencesLocal::Find(std::string const& key) const {
+bool IsLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+namespace PreferencesUtil {
+
+bool IsValidKey(std::string_view key) {
+    if (key.empty())
+        return false;
+    char previous = 0;
+    for (char const c : key) {
+        bool const ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+        if (!ok || (c == '.' && previous == '.'))
+            return false;
+        previous = c;
+    }
+    return true;
+}
+
+bool SetValue(preference_map_t& map, std::string_view key, std::string_view value) {
+    if (!IsValidKey(key) || value.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos)
+        return false;
+    auto it = map.find(key);
+    if (it != map.end()) {
+        if (it->second == value)
+            return false;
+        it->second.assign(value);
+        return true;
+    }
+    if (value.empty())
+        return false;
+    map.emplace(std::string(key), std::string(value));
+    return true;
+}
+
+std::string MapToRawString(preference_map_t const& map) {
+    std::size_t size = 0;
+    for (auto const& [key, value] : map)
+        size += key.size() + value.size() + 3;
+    std::string text;
+    text.reserve(size);
+    for (auto const& [key, value] : map) {
+        if (key.empty() || value.empty())
+            continue;
+        text.append(key).append(":").append(value).append("\n");
+    }
+    return text;
+}
+
+}  // namespace PreferencesUtil
+
+preference_map_t raw_string_to_map(
+    std::string_view text, std::function<std::string(std::string_view, std::string)> const& process_func) {
+    KESTEL_ASSERT(process_func);
+    preference_map_t map;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && IsLineBreak(text[pos]))
+            ++pos;
+        std::size_t end = pos;
+        while (end < text.size() && !IsLineBreak(text[end]))
+            ++end;
+        std::string_view const line = text.substr(pos, end - pos);
+        pos = end;
+        std::size_t const colon = line.find(':');
+        if (line.empty() || colon == std::string_view::npos)
+            continue;
+        std::string_view const raw_key = line.substr(0, colon);
+        std::string_view const raw_value = line.substr(colon + 1);
+        if (!PreferencesUtil::IsValidKey(raw_key) || raw_value.find('\0') != std::string_view::npos)
+            continue;
+        std::string key = util::trim_whitespace(std::string(raw_key));
+        std::string value = util::trim_whitespace(std::string(raw_value));
+        if (key != raw_key)
+            LOG_W << "|" + key << "|||" + std::string(raw_key) << "|";
+        if (value != raw_value)
+            LOG_W << "|" + value << "|||" + std::string(raw_value) << "|";
+        if (map.find(key) != map.end())
+            continue;
+        std::string processed = process_func(key, std::move(value));
+        map.emplace(std::move(key), std::move(processed));
+    }
+    return map;
+}
+
+PreferencesLocal::PreferencesLocal() : impl_(std::make_shared<ImplPreferencesLocal>()) {}
+
+PreferencesLocal::~PreferencesLocal() {
+    impl_->que.wait();
+}
+
+void PreferencesLocal::Load() {
+    auto const bytes = kestel::storage::read(kFileName);
+    if (!bytes) {
+        LOG_W << "PreferencesLocal read failure";
+        impl_->read_failed = 1;
+    } else {
+        std::string_view const text(reinterpret_cast<char const*>(bytes->data()), bytes->size());
+        values_ = raw_string_to_map(text, [](std::string_view, std::string value) { return value; });
+    }
+    loaded_ = true;
+}
+
+std::string const* PreferencesLocal::Find(std::string_view key) const {
     auto it = values_.find(key);
     return it == values_.end() ? nullptr : &it->second;
 }
 
-void PreferencesLocal::Set(std::string const& key, std::string value) { values_[key] = std::move(value); }
+bool PreferencesLocal::ReadFailed() const {
+    return impl_->read_failed.load() != 0;
+}
+
+std::uint32_t PreferencesLocal::GetUInt(std::string_view key, std::uint32_t def) const {
+    std::string const* text = Find(key);
+    if (!text)
+        return def;
+    return util::stoul_opt(*text).value_or(def);
+}
+
+bool PreferencesLocal::GetBool(std::string_view key, bool def) const {
+    std::string const* text = Find(key);
+    if (!text)
+        return def;
+    auto const value = util::stoul_opt(*text);
+    return value ? *value != 0 : def;
+}
+
+float PreferencesLocal::GetFloat(std::string_view key) const {
+    std::string const* text = Find(key);
+    if (!text)
+        return 10000.0f;
+    return util::stof_opt(*text).value_or(10000.0f);
+}
+
+std::string PreferencesLocal::GetString(std::string_view key, std::string_view def) const {
+    std::string const* text = Find(key);
+    return text ? *text : std::string(def);
+}
+
+std::string const& PreferencesLocal::GetGameController() const {
+    static std::string const empty;
+    std::string const* value = Find("game_controller");
+    return value ? *value : empty;
+}
+
+std::string const& PreferencesLocal::GetLocalPlayerName() const {
+    static std::string const empty;
+    std::string const* value = Find("local_playername");
+    return value ? *value : empty;
+}
+
+void PreferencesLocal::SetInt(std::string_view key, std::int64_t value) {
+    if (PreferencesUtil::SetValue(values_, key, std::to_string(value)))
+        _Save();
+}
+
+void PreferencesLocal::SetString(std::string_view key, std::string value) {
+    values_.insert_or_assign(std::string(key), std::move(value));
+}
+
+void PreferencesLocal::_Save() {
+    auto text = std::make_shared<std::string const>(PreferencesUtil::MapToRawString(values_));
+    impl_->que.add([impl = impl_, text] {
+        std::vector<unsigned char> const bytes(text->begin(), text->end());
+        std::lock_guard lock(WriteMutex());
+        impl->write_state = 1;
+        if (!kestel::storage::write(kFileName, bytes)) {
+            LOG_W << "PreferencesLocal write failure";
+            impl->write_state = 2;
+        } else {
+            impl->write_state = 3;
+        }
+        LOG_I << "PreferencesLocal stored";
+    });
+}
+
+void PreferencesLocal::WaitForWrites() {
+    impl_->que.wait();
+}
 
 }  // namespace game

@@ -1,10 +1,16 @@
 #pragma once
 // The player's progress and the bookkeeping that decides when it is written. Two change counters:
 // minor changes are saved locally, important ones also to the cloud copy.
+//
+// For now the store holds the progress strings and the counters; reading, merging and writing the
+// save files join it with the saved-game subsystem.
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "game_src/preferences_local.h"
 #include "kestel_src/async_que.h"
 
 namespace game {
@@ -21,13 +27,25 @@ class SavedGameHolder {
 public:
     std::uint64_t MinorChanges() const { return minor_changes_; }
     std::uint64_t ImportantChanges() const { return important_changes_; }
+    // Counts one change of the progress (worker or main thread, never both at once).
+    void NoteChange(bool important) { ++(important ? important_changes_ : minor_changes_); }
 
-    // Saves when anything changed since the last save: locally, and to the cloud when an important
-    // change is among them. Does nothing otherwise.
+    // Saves locally and to the cloud when an important change is pending, then clears both counters.
+    void SaveIfImportant(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
+                         std::shared_ptr<CSPProxy> const& csp);
+    // Saves locally when any change is pending, then clears both counters.
+    void SaveLocalIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info);
+    // The shut-down rule: local and cloud after an important change, local only after minor ones,
+    // nothing otherwise.
     void SaveIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
                      std::shared_ptr<CSPProxy> const& csp);
 
+    // "inventory_item.<id>" is present.
+    bool HasInventoryItem(std::string_view id) const;
+    preference_map_t& Strings() { return strings_; }
+
 private:
+    preference_map_t strings_;
     std::uint64_t minor_changes_ = 0;
     std::uint64_t important_changes_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "game_src/scene/scene_proxy.h"
 #include "game_src/scene_data.h"
 #include "game_src/scene_sampling.h"
 #include "util_src/exception.h"
@@ -15,29 +16,34 @@ constexpr unsigned char impassable_material = 199;  // material indices above it
 constexpr float max_rise = 3.0f;                    // metres above the reference height that still pass
 
 // An empty avoid grid blocks nothing.
-bool avoided(game::SceneData const& scene, math::Vec2<float> const& q) {
+bool avoided(game::SceneProxy const& terrain, game::SceneData const& scene, math::Vec2<float> const& q) {
     util::marray_bool const& grid = scene.avoid_data_;
     util::marray_size_t const size = grid.voxels();
     if (size.product() == 0)
         return false;
     using game::ns_scene::NearestCell;
     using game::ns_scene::WorldToGrid;
-    std::int32_t const i = NearestCell(WorldToGrid(q.x, scene.world_min_.x, scene.world_max_.x, size.width));
-    std::int32_t const j = NearestCell(WorldToGrid(q.y, scene.world_min_.y, scene.world_max_.y, size.height));
+    std::int32_t const i =
+        NearestCell(WorldToGrid(q.x, terrain.world_min_.x, terrain.world_max_.x, size.width));
+    std::int32_t const j =
+        NearestCell(WorldToGrid(q.y, terrain.world_min_.y, terrain.world_max_.y, size.height));
     return grid.get(i, j);
 }
 
-bool blocked(game::SceneData const& scene, math::Vec2<float> const& q, float ref_height) {
-    return avoided(scene, q) || game::ns_scene::SampleMaterialIdx(scene, q.x, q.y) > impassable_material ||
-           game::ns_scene::SampleHeight(scene, q.x, q.y) > ref_height + max_rise;
+bool blocked(game::SceneProxy const& terrain, game::SceneData const& scene, math::Vec2<float> const& q,
+             float ref_height) {
+    return avoided(terrain, scene, q) ||
+           game::ns_scene::SampleMaterialIdx(*terrain.material_grid_, terrain.world_min_, terrain.world_max_,
+                                             q) > impassable_material ||
+           terrain.GetGroundPoint(q).z > ref_height + max_rise;
 }
 
 }  // namespace
 
 namespace game {
 
-float MarchTerrainRay(SceneData const& scene, math::Vec2<float> const& start, float ref_height, float heading,
-                      float distance) {
+float MarchTerrainRay(SceneProxy const& terrain, SceneData const& scene, math::Vec2<float> const& start,
+                      float ref_height, float heading, float distance) {
     if (!(distance > step_length))
         return distance;
     KESTEL_ASSERT_MSG(distance < max_distance, "distance:" << static_cast<double>(distance));
@@ -48,7 +54,7 @@ float MarchTerrainRay(SceneData const& scene, math::Vec2<float> const& start, fl
         float const offset = step_length * static_cast<float>(k);
         if (!(offset < distance))
             break;
-        if (blocked(scene, start + dir * offset, ref_height))
+        if (blocked(terrain, scene, start + dir * offset, ref_height))
             return step_length * static_cast<float>(k - 1);
     }
     return distance;

@@ -145,6 +145,41 @@ TEST(GameBinary, ScriptedTouchShowsInTheScreenshot) {
     EXPECT_GT(sky[2], sky[0]);
 }
 
+// The game's own exit: 120 game frames run through the frame driver, then the exit event of the
+// script ends the run through the quit path, with the globals torn down step by step.
+TEST(GameBinary, AnExitEventEndsTheGameThroughTheQuitPath) {
+    std::string const script_path = test::output_dir() + "/exit_script.txt";
+    {
+        std::ofstream script(script_path);
+        script << "5 down 1 0.5 0.5\n40 up 1 0.5 0.5\n120 exit\n";
+    }
+    for (char const* mode : {"", " --inline-worker"}) {
+        auto const run = RunGame("--frames 1000 --fixed-step 0.0166667 --window 64x64 --script '" +
+                                 script_path + "'" + mode);
+        ASSERT_EQ(run.exit_code, 0) << mode << "\n" << run.log;
+        ExpectInOrder(run.log, {
+                                   "(i) Adding LoadSceneFinished Event",
+                                   "(i) Picked up General_ExitGame",
+                                   "(i) kestel::env::the().on_quit()...",
+                                   "(i) Killing Globals...",
+                                   "(i) Killing asyncawait_loading_.clear_que",
+                                   "(i) Killing asyncawait_loading_.work_for",
+                                   "(i) Killing die_or_ski_",
+                                   "(i) Killing csp_proxy_ptr_",
+                                   "(i) Killing general_handlers_",
+                                   "(i) Killing minimap_database_",
+                                   "(i) Killing savedgameholder_loadinginfo_",
+                                   "(i) Killing preferences_local_",
+                                   "(i) Killing loading_screen_renderer_",
+                                   "(i) Killing GLGlobalState...",
+                                   "(i) Killing kestel::env...",
+                                   "(i) ..quited",
+                               });
+        EXPECT_EQ(run.log.find("Terminating..."), std::string::npos) << mode;  // not the window's quit
+        EXPECT_EQ(run.log.find("(E)"), std::string::npos) << mode << "\n" << run.log;
+    }
+}
+
 TEST(GameBinary, BackgroundAndForegroundRunTheLifecycleOnce) {
     std::string const script_path = test::output_dir() + "/lifecycle_script.txt";
     {

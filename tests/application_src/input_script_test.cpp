@@ -15,8 +15,9 @@ TEST(InputScript, ParsesCommandsSortedByFrame) {
         "11 button a down\n"
         "11 axis lefttrigger 0.5\n"
         "20 pad attach\n"
+        "25 exit\n"
         "30 quit\n");
-    ASSERT_EQ(commands.size(), 6u);
+    ASSERT_EQ(commands.size(), 7u);
     EXPECT_EQ(commands[0].frame, 10);
     EXPECT_EQ(commands[0].what, kind::down);
     EXPECT_EQ(commands[0].finger, 2);
@@ -27,13 +28,14 @@ TEST(InputScript, ParsesCommandsSortedByFrame) {
     EXPECT_EQ(commands[3].what, kind::up);
     EXPECT_FLOAT_EQ(commands[3].y, 0.75f);
     EXPECT_EQ(commands[4].what, kind::pad_attach);
-    EXPECT_EQ(commands[5].what, kind::quit);
+    EXPECT_EQ(commands[5].what, kind::exit);
+    EXPECT_EQ(commands[6].what, kind::quit);
 }
 
 TEST(InputScript, RejectsMalformedLinesNamingThem) {
     for (char const* bad : {"x down 1 0 0", "-1 quit", "5", "5 jump", "5 down 1 0.5", "5 down 1 1.5 0.5",
                             "5 down 1 nan 0.5", "5 button a sideways", "5 button zz down", "5 axis leftx 2",
-                            "5 axis nosuch 0.1", "5 pad plug", "5 quit now"}) {
+                            "5 axis nosuch 0.1", "5 pad plug", "5 quit now", "5 exit now"}) {
         try {
             app::parse_input_script(std::string("1 quit\n") + bad + "\n");
             ADD_FAILURE() << "accepted: " << bad;

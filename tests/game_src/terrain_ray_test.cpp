@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/scene_proxy.h"
 #include "game_src/scene_data.h"
 #include "util_src/exception.h"
 
@@ -14,28 +16,44 @@ namespace {
 using V2 = math::Vec2<float>;
 
 // A flat 100 m square of walkable snow, one grid cell per metre: cell (i, j) sits on world (i, j).
-game::SceneData flat_scene() {
-    util::marray_size_t const size{101, 101};
-    game::SceneData scene;
-    scene.world_min_ = {0, 0};
-    scene.world_max_ = {100, 100};
-    scene.avoid_data_ = util::marray_bool(size);
-    scene.material_grid_ = util::marray<unsigned char>(size, std::vector<unsigned char>(101 * 101, 0));
-    scene.height_grid_ = util::marray<float>(size, std::vector<float>(101 * 101, 0.0f));
-    return scene;
+// The terrain lives in the editor scene, the avoid grid in the scene data.
+struct flat_scene {
+    game::EditorScene editor;
+    game::SceneData data;
+    util::marray<unsigned char>& material_grid_ = editor.grids_.material_idx_;
+    util::marray<float>& height_grid_ = editor.grids_.heights_;
+    util::marray_bool& avoid_data_ = data.avoid_data_;
+    math::Vec2<float>& world_min_ = editor.world_min_;
+    math::Vec2<float>& world_max_ = editor.world_max_;
+
+    flat_scene() {
+        util::marray_size_t const size{101, 101};
+        editor.world_min_ = {0, 0};
+        editor.world_max_ = {100, 100};
+        data.avoid_data_ = util::marray_bool(size);
+        editor.grids_.material_idx_ =
+            util::marray<unsigned char>(size, std::vector<unsigned char>(101 * 101, 0));
+        editor.grids_.heights_ = util::marray<float>(size, std::vector<float>(101 * 101, 0.0f));
+    }
+    flat_scene(flat_scene const&) = delete;
+};
+
+float march(flat_scene const& scene, V2 start, float ref_height, float heading, float distance) {
+    return game::MarchTerrainRay(game::MakeSceneProxy(scene.editor, nullptr), scene.data, start, ref_height,
+                                 heading, distance);
 }
 
 // Walks east from (10, 50): the steps test the cells nearest x = 12.2, 14.4, 16.6, 18.8, ...
 constexpr V2 start{10, 50};
 
 TEST(MarchTerrainRay, ReturnsTheLastFreeStepBeforeTheFirstBlockedOne) {
-    game::SceneData scene = flat_scene();
-    EXPECT_FLOAT_EQ(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 10.0f), 10.0f);
+    flat_scene scene;
+    EXPECT_FLOAT_EQ(march(scene, start, 0.0f, 0.0f, 10.0f), 10.0f);
 
     scene.avoid_data_.set(17, 50, true);  // the third step, 6.6 m out
-    EXPECT_FLOAT_EQ(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 10.0f), 4.4f);
+    EXPECT_FLOAT_EQ(march(scene, start, 0.0f, 0.0f, 10.0f), 4.4f);
     scene.avoid_data_.set(12, 50, true);  // the first step, 2.2 m out
-    EXPECT_EQ(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 10.0f), 0.0f);
+    EXPECT_EQ(march(scene, start, 0.0f, 0.0f, 10.0f), 0.0f);
 }
 
 TEST(MarchTerrainRay, EachKindOfObstacleBlocks) {
@@ -53,7 +71,7 @@ TEST(MarchTerrainRay, EachKindOfObstacleBlocks) {
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.what);
-        game::SceneData scene = flat_scene();
+        flat_scene scene;
         // A wall across the path from x = 16 to 18: steps 3 and 4 land on it.
         for (std::int32_t y = 0; y <= 100; ++y) {
             for (std::int32_t x = 16; x <= 18; ++x) {
@@ -61,67 +79,67 @@ TEST(MarchTerrainRay, EachKindOfObstacleBlocks) {
                 scene.height_grid_(x, y) = c.height;
             }
         }
-        EXPECT_FLOAT_EQ(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 10.0f), c.want);
+        EXPECT_FLOAT_EQ(march(scene, start, 0.0f, 0.0f, 10.0f), c.want);
     }
 }
 
 TEST(MarchTerrainRay, HeightIsComparedWithTheReference) {
-    game::SceneData scene = flat_scene();
+    flat_scene scene;
     for (float& h : scene.height_grid_.cells())
         h = 100.0f;
-    EXPECT_EQ(game::MarchTerrainRay(scene, start, 90.0f, 0.0f, 10.0f), 0.0f);
-    EXPECT_FLOAT_EQ(game::MarchTerrainRay(scene, start, 97.5f, 0.0f, 10.0f), 10.0f);
+    EXPECT_EQ(march(scene, start, 90.0f, 0.0f, 10.0f), 0.0f);
+    EXPECT_FLOAT_EQ(march(scene, start, 97.5f, 0.0f, 10.0f), 10.0f);
 }
 
 TEST(MarchTerrainRay, ShortDistancesAreNotTested) {
-    game::SceneData scene = flat_scene();
+    flat_scene scene;
     for (std::int32_t y = 0; y <= 100; ++y) {
         for (std::int32_t x = 0; x <= 100; ++x)
             scene.avoid_data_.set(x, y, true);
     }
-    EXPECT_EQ(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 2.0f), 2.0f);
-    EXPECT_EQ(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 2.2f), 2.2f);
-    EXPECT_EQ(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 2.3f), 0.0f);
+    EXPECT_EQ(march(scene, start, 0.0f, 0.0f, 2.0f), 2.0f);
+    EXPECT_EQ(march(scene, start, 0.0f, 0.0f, 2.2f), 2.2f);
+    EXPECT_EQ(march(scene, start, 0.0f, 0.0f, 2.3f), 0.0f);
 }
 
 TEST(MarchTerrainRay, StepsStopBeforeTheDistance) {
-    game::SceneData scene = flat_scene();
+    flat_scene scene;
     scene.avoid_data_.set(17, 50, true);  // 6.6 m out: beyond a 6 m look-ahead
-    EXPECT_FLOAT_EQ(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 6.0f), 6.0f);
+    EXPECT_FLOAT_EQ(march(scene, start, 0.0f, 0.0f, 6.0f), 6.0f);
 }
 
 TEST(MarchTerrainRay, FollowsTheHeading) {
-    game::SceneData scene = flat_scene();
+    flat_scene scene;
     scene.avoid_data_.set(10, 57, true);  // north of the start, the third step
     float const north = std::numbers::pi_v<float> / 2.0f;
-    EXPECT_FLOAT_EQ(game::MarchTerrainRay(scene, start, 0.0f, north, 10.0f), 4.4f);
-    EXPECT_FLOAT_EQ(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 10.0f), 10.0f);
-    EXPECT_FLOAT_EQ(game::MarchTerrainRay(scene, start, 0.0f, -north, 10.0f), 10.0f);
+    EXPECT_FLOAT_EQ(march(scene, start, 0.0f, north, 10.0f), 4.4f);
+    EXPECT_FLOAT_EQ(march(scene, start, 0.0f, 0.0f, 10.0f), 10.0f);
+    EXPECT_FLOAT_EQ(march(scene, start, 0.0f, -north, 10.0f), 10.0f);
 }
 
 TEST(MarchTerrainRay, OutsideTheWorldTheBorderCellsCount) {
-    game::SceneData scene = flat_scene();
+    flat_scene scene;
     scene.avoid_data_.set(100, 50, true);
-    EXPECT_FLOAT_EQ(game::MarchTerrainRay(scene, {120, 50}, 0.0f, 0.0f, 10.0f), 0.0f);
+    EXPECT_FLOAT_EQ(march(scene, {120, 50}, 0.0f, 0.0f, 10.0f), 0.0f);
 }
 
 TEST(MarchTerrainRay, SceneWithoutAvoidGridOrExtentStaysDefined) {
-    game::SceneData scene = flat_scene();
-    scene.avoid_data_ = util::marray_bool();
-    EXPECT_FLOAT_EQ(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 10.0f), 10.0f);
+    flat_scene scene;
+    scene.data.avoid_data_ = util::marray_bool();
+    EXPECT_FLOAT_EQ(march(scene, start, 0.0f, 0.0f, 10.0f), 10.0f);
 
     // A world rectangle without extent maps every position onto an end cell instead of dividing
     // by zero into an undefined cell index.
-    game::SceneData flat = flat_scene();
+    flat_scene flat;
     flat.world_max_ = flat.world_min_;
     flat.avoid_data_.set(100, 0, true);
-    EXPECT_EQ(game::MarchTerrainRay(flat, {0, 0}, 0.0f, 0.0f, 10.0f), 0.0f);
+    EXPECT_EQ(march(flat, {0, 0}, 0.0f, 0.0f, 10.0f), 0.0f);
 }
 
 TEST(MarchTerrainRay, AnEndlessDistanceIsAnError) {
-    game::SceneData const scene = flat_scene();
-    EXPECT_THROW(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, INFINITY), kestel::exception);
-    EXPECT_THROW(game::MarchTerrainRay(scene, start, 0.0f, 0.0f, 1e30f), kestel::exception);
+    flat_scene const scene;
+    EXPECT_THROW(march(scene, start, 0.0f, 0.0f, INFINITY), kestel::exception);
+    EXPECT_THROW(march(scene, start, 0.0f, 0.0f, 1e30f), kestel::exception);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <boost/any.hpp>
 
+#include "game_src/session_fixture.h"
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
 #include "kestel_src/input_state.h"
@@ -11,11 +12,13 @@
 namespace {
 
 TEST(AdHandler, EveryUpdateClearsTheSharedStartFlag) {
-    game::ns_ads::AdState ad_state;
+    test::SessionFixture session;
+    auto frame = session.Frame(1.0f);
+    game::ns_ads::AdState& ad_state = frame->mutator.ad_state;
     ASSERT_TRUE(ad_state.starting);
     game::AdHandler handler;
-    game::SessionInfo const info;
-    game::SessionMutator mutator{.ad_state = ad_state};
+    game::SessionInfo const& info = frame->info;
+    game::SessionMutator& mutator = frame->mutator;
     kestel::input_state const input;
     game::inputhandled_t handled;
 

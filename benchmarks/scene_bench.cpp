@@ -1,0 +1,175 @@
+// The demo mountain: loading it from the assets as the game does at build quality 3 (editor scene,
+// scene data, minimap, scene info and ski marks; median of several loads), and batches of the
+// queries the game update asks every frame: terrain heights and normals, and the entity index's
+// sphere and frustum queries over the mountain's items. Reads the baked assets beside the program:
+//
+//   scripts/build.sh bench && (cd build/bench/bin && ./scene_bench)
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/scene/minimap.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/scene/scene_proxy.h"
+#include "game_src/scene_data.h"
+#include "game_src/scene_sampling.h"
+#include "game_src/serialization/scene_loader.h"
+#include "game_src/serialization/scene_records.h"
+#include "game_src/skimarks/skimarks_handler.h"
+#include "math_src/frustum.h"
+
+namespace {
+
+struct loaded_t {
+    game::EditorScene editor;
+    std::unique_ptr<game::SceneData> data = std::make_unique<game::SceneData>();
+    game::MiniMap minimap;
+    game::ns_scene::SceneInfo info;
+    game::ns_skimarkshandler::SkimarksHandler skimarks;
+
+    void load() {
+        if (!game::ns_serialization::LoadSceneFromAssets(game::ESceneBuildQuality::GQ3, "firnhorn", &editor,
+                                                         nullptr, data.get(), &minimap, &info, &skimarks))
+            throw std::runtime_error("the demo mountain did not load");
+    }
+};
+
+loaded_t const& mountain() {
+    static loaded_t const loaded = [] {
+        loaded_t l;
+        l.load();
+        return l;
+    }();
+    return loaded;
+}
+
+// Fixed pseudo-random positions over the world rectangle (metres).
+std::vector<math::Vec2<float>> positions(std::size_t n) {
+    game::EditorScene const& e = mountain().editor;
+    std::vector<math::Vec2<float>> out;
+    std::uint32_t s = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        s = s * 1664525u + 1013904223u;
+        float const u = static_cast<float>(s >> 8) / static_cast<float>(1u << 24);
+        s = s * 1664525u + 1013904223u;
+        float const v = static_cast<float>(s >> 8) / static_cast<float>(1u << 24);
+        out.push_back({e.world_min_.x + u * (e.world_max_.x - e.world_min_.x),
+                       e.world_min_.y + v * (e.world_max_.y - e.world_min_.y)});
+    }
+    return out;
+}
+
+void BM_LoadDemoMountainFromAssets(benchmark::State& state) {
+    for (auto _ : state) {
+        loaded_t l;
+        l.load();
+        benchmark::DoNotOptimize(l.editor.items_.data());
+    }
+}
+BENCHMARK(BM_LoadDemoMountainFromAssets)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+constexpr std::size_t kQueries = 10000;
+
+void BM_HeightQueries(benchmark::State& state) {
+    game::EditorScene const& e = mountain().editor;
+    std::vector<math::Vec2<float>> const at = positions(kQueries);
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (math::Vec2<float> const& p : at)
+            sum += game::ns_scene::SampleHeight(e.grids_.heights_, e.grids_.material_idx_, e.world_min_,
+                                                e.world_max_, p);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kQueries));
+}
+BENCHMARK(BM_HeightQueries)->Unit(benchmark::kMicrosecond);
+
+void BM_NormalQueries(benchmark::State& state) {
+    game::EditorScene const& e = mountain().editor;
+    game::SceneProxy const proxy = game::MakeSceneProxy(e, &mountain().info);
+    std::vector<math::Vec2<float>> const at = positions(kQueries);
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (math::Vec2<float> const& p : at)
+            sum += game::ns_scene::SampleGroundNormal(e.grids_.heights_, e.grids_.material_idx_, e.world_min_,
+                                                      e.world_max_, p.x, p.y, proxy.cell_size_.x,
+                                                      proxy.cell_size_.y)
+                       .z;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kQueries));
+}
+BENCHMARK(BM_NormalQueries)->Unit(benchmark::kMicrosecond);
+
+// The mountain's items as entities, each with a capsule around a 2 m box (trees, houses, props).
+std::unique_ptr<game::EntityTree> item_index() {
+    game::EditorScene const& e = mountain().editor;
+    math::Vec2<float> const c = (e.world_min_ + e.world_max_) * 0.5f;
+    math::Vec2<float> const extent = e.world_max_ - e.world_min_;
+    auto tree =
+        std::make_unique<game::EntityTree>(c.x - extent.x, c.y - extent.y, c.x + extent.x, c.y + extent.y);
+    for (game::GameItem const& item : e.items_) {
+        math::Vec3<float> const p = item.pos_ + item.offset_;
+        math::BoundingBox const box =
+            math::BoxFromMinMax(p - math::Vec3<float>{1, 1, 0}, p + math::Vec3<float>{1, 1, 6});
+        std::uint32_t const id = tree->AddBody(item.subtype_, box);
+        tree->MoveBody(id, box, 2);
+    }
+    return tree;
+}
+
+constexpr std::size_t kSphereQueries = 1000;
+
+void BM_EntitySphereQueries(benchmark::State& state) {
+    std::unique_ptr<game::EntityTree> const tree = item_index();
+    game::EditorScene const& e = mountain().editor;
+    std::vector<math::Vec2<float>> const at = positions(kSphereQueries);
+    std::vector<std::uint32_t> found;
+    std::size_t total = 0;
+    for (auto _ : state) {
+        for (math::Vec2<float> const& p : at) {
+            found.clear();
+            game::entity_sphere_t const sphere{
+                {p.x, p.y,
+                 game::ns_scene::SampleGridBilinear(e.grids_.heights_, e.world_min_, e.world_max_, p)},
+                30.0f};
+            tree->CollectShapedInSphere(sphere, sphere, std::nullopt, found);
+            total += found.size();
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSphereQueries));
+    state.counters["entities"] = static_cast<double>(e.items_.size());
+}
+BENCHMARK(BM_EntitySphereQueries)->Unit(benchmark::kMicrosecond);
+
+void BM_EntityFrustumQuery(benchmark::State& state) {
+    std::unique_ptr<game::EntityTree> const tree = item_index();
+    // A view over a 200 m square of the mid slope, from 300 m up.
+    math::Frustum f;
+    for (int k = 0; k < 8; ++k)
+        f.corners_[k] = {(k & 4) ? 484.0f : 284.0f, (k & 2) ? 740.0f : 540.0f, (k & 1) ? 0.0f : 700.0f};
+    f.make_planes();
+    game::base_type_lists_t lists;
+    for (auto _ : state) {
+        tree->CollectVisibleByBaseType(f, lists);
+        benchmark::DoNotOptimize(lists.data());
+    }
+    state.counters["visible_trees"] =
+        static_cast<double>(lists[game::to_index(game::EGameItemBaseType::Tree)].size());
+}
+BENCHMARK(BM_EntityFrustumQuery)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,10 @@
+#include "game_src/event_handler.h"
+
+namespace game {
+
+void EventHandler::ProcessEvents_InclPlayer(SessionInfo const&, MiscImmortalData&, kestel::input_state const&,
+                                            SessionMutator&) {}
+
+void EventHandler::ProcessEvents_PostPlayer(SessionInfo const&, MiscImmortalData&, SessionMutator&) {}
+
+}  // namespace game

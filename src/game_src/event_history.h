@@ -1,0 +1,198 @@
+#pragma once
+// The one store of game events of a running game, and the queries through which the game derives
+// its modes (menu open, popup open, challenge running) instead of keeping flags.
+//
+//   history.PushEmpty(9, now);               // the menu opened; waits in the incoming queue
+//   history.AdvanceFrame(t);                 // the update moves it into the history ...
+//   FrameEvents const frame(history.ThisFrame());
+//   frame.FindLast(9);                        // ... where this update sees it
+//   history.IsMenuOpen();                     // and every later query finds it
+//
+// Producers push into the incoming queue at any time; once per game update `AdvanceFrame` moves
+// those events into their per-type queues and exposes them as this update's events. Queries never
+// look at the incoming queue.
+//
+// Event times strictly increase: a push raises its event's time by one float step per event already
+// waiting, and each update's store time lies above every recorded event, so "newer" is "greater
+// time" everywhere.
+//
+// No lock: the worker touches the store during the update, the main thread only while the worker
+// is idle (the frame driver's hand-over). Other threads post main-thread tasks instead of pushing.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include <boost/container/small_vector.hpp>
+
+#include "game_src/game_event.h"
+
+namespace game {
+
+using event_types_t = std::initializer_list<std::uint16_t>;
+
+// A run of one type's history, oldest first.
+class EventRange {
+public:
+    using iterator = std::deque<GameEvent>::const_iterator;
+    EventRange(iterator first, iterator last) : first_(first), last_(last) {}
+    iterator begin() const { return first_; }
+    iterator end() const { return last_; }
+    std::size_t size() const { return static_cast<std::size_t>(last_ - first_); }
+    bool empty() const { return first_ == last_; }
+
+private:
+    iterator first_;
+    iterator last_;
+};
+
+// The span after the newest event of one group of types until the first later event of another.
+struct event_window_t {
+    std::optional<float> start;
+    std::optional<float> end;
+    float value = 0.0f;
+};
+
+// The state that a type-34 event begins: its begin and end times.
+struct type34_times_t {
+    std::optional<float> begin;
+    std::optional<float> end;
+    float value = 0.0f;
+};
+
+// An active minimap selection (type 23), viewing the newest type-23 event.
+struct type23_selection_t {
+    std::string_view text;
+    std::uint32_t value = 0;
+    std::uint8_t value2 = 0;
+    float time = 0.0f;
+};
+
+// This update's events, handed to every handler through the session info.
+class FrameEvents {
+public:
+    using type_list_t = boost::container::small_vector<std::uint16_t, 80>;
+
+    FrameEvents() = default;
+    explicit FrameEvents(std::span<GameEvent const> events);
+
+    // Type ids of this update's events, in push order.
+    type_list_t const& Types() const { return types_; }
+    std::span<GameEvent const> Events() const { return {begin_, count_}; }
+    bool Contains(std::uint16_t type) const;
+
+    // The most recently pushed event of the type among this update's events, or null.
+    GameEvent const* FindLast(std::uint16_t type) const;
+    // Every event of the type among this update's events, in push order.
+    boost::container::small_vector<GameEvent const*, 4> FindAll(std::uint16_t type) const;
+
+private:
+    type_list_t types_;
+    GameEvent const* begin_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+class EventHistory {
+public:
+    using event_list_t = boost::container::small_vector<GameEvent, 16>;
+
+    // Events a type keeps; the oldest tenth of the limit goes when one more arrives.
+    static constexpr std::size_t kHistoryLimit = 250;
+    static constexpr std::size_t kPlayerSampleLimit = 1500;  // type 13, a high-rate event
+    static std::size_t LimitOf(std::uint16_t type) { return type == 13 ? kPlayerSampleLimit : kHistoryLimit; }
+
+    // Starts with a restart request (type 38, byte 0, time 0) waiting, so the first update places the
+    // player at its start.
+    EventHistory();
+    ~EventHistory();
+    EventHistory(EventHistory const&) = delete;
+    EventHistory& operator=(EventHistory const&) = delete;
+
+    // --- Producers. The type id must be below kEventTypeCount (not tested).
+    void PushIncoming(GameEvent&& e);
+    void PushEvent(GameEvent&& e) { PushIncoming(std::move(e)); }
+    void PushEventCopy(GameEvent const& e);
+    void PushEmpty(std::uint16_t type, float time);
+    void PushEmptyAt(std::uint16_t type, math::Vec3<float> position, float time);
+
+    // --- Once per game update, before the session info is built: stamps the store's time T (the
+    // frame time, or one float step above the last waiting event when that is not below it), moves
+    // the incoming events into their type queues (trimming them to their limits) and makes them this
+    // update's events.
+    void AdvanceFrame(float frame_time);
+
+    float Time() const { return time_; }
+    event_list_t const& Incoming() const { return incoming_; }
+    std::span<GameEvent const> ThisFrame() const { return {this_frame_.data(), this_frame_.size()}; }
+    // The retained events of one type, oldest first.
+    std::deque<GameEvent> const& OfType(std::uint16_t type) const { return per_type_[type]; }
+    bool IncomingHas(std::uint16_t type) const;
+
+    // --- Queries on the per-type history.
+    std::optional<float> TimeSinceLast(std::uint16_t type, float now) const;
+    std::optional<float> LastTime(std::uint16_t type) const;
+    GameEvent const* Newest(std::uint16_t type) const;
+    // The newest among the newest events of the listed types; of equal times the earlier type wins.
+    GameEvent const* LatestOf(event_types_t types) const;
+    // Whether the state that `type` begins and `ends` end is active: `type` has an event newer than
+    // every event of the listed types. False without a `type` event, even for an empty list.
+    bool IsNewerThanAll(std::uint16_t type, event_types_t ends) const;
+    EventRange LowerBoundByTime(std::uint16_t type, float t) const;
+    // Events with t0 <= time <= t1.
+    EventRange EventsBetween(std::uint16_t type, float t0, float t1) const;
+    event_window_t WindowAfterLatest(event_types_t starts, event_types_t ends, float value) const;
+
+    // --- Modes derived from the history.
+    ns_events::challenge_started_t const* ActiveChallengePayload() const;
+    // The challenge payload while no scene change followed it (ends, give-ups and background do not
+    // count).
+    ns_events::challenge_started_t const* ChallengeIfNotReset() const;
+    std::optional<float> TimeSinceChallengeStart(float now) const;
+    ns_events::lift_ride_t const* ActiveLiftRidePayload() const;
+    std::optional<type23_selection_t> ActiveType23Payload() const;
+    // Take-off (99) and trick (132) windows. Also true while no ending event exists at all.
+    bool IsType99Active() const;
+    bool IsType132Active() const;
+    std::optional<float> LastType130TimeIfActive() const;
+    bool IsType34Active() const;
+    bool IsMenuOpen() const { return IsNewerThanAll(9, {10}); }
+
+    bool IsPopupOpen() const;
+    // The kind byte of the newest popup (type 17), whether or not it is still open.
+    std::optional<std::uint8_t> PopupKind() const;
+    std::optional<std::uint8_t> OpenPopupKind() const;
+    bool IsOpenPopupModal() const;
+    // While a popup is open: the popup steps (type 18) at or after it opened.
+    std::size_t PopupCountSinceType17() const;
+
+    // No selection, challenge, lift ride, popup, type-34 state or open menu.
+    bool IsFreeRoaming() const;
+    // A slap (type 128) at most 0.2 s old.
+    bool IsType128Recent(float now) const;
+    type34_times_t Type34Times(float value) const;
+    std::size_t CountType83Since(float t, std::span<std::uint32_t const> ids) const;
+    std::optional<float> LastType83TimeForIds(std::span<std::uint32_t const> ids) const;
+
+    // Seconds of [t0, t1] spent outside the menu (9 opens, 10 closes) and popups (17, 16).
+    float PlayTimeBetween(float t0, float t1) const;
+    // The times of every event of the listed types within [t0, t1], ascending.
+    boost::container::small_vector<float, 100> CollectTimesOfTypes(event_types_t types, float t0,
+                                                                   float t1) const;
+
+private:
+    void Trim(std::deque<GameEvent>& queue, std::uint16_t type);
+
+    // Destroyed in reverse: the type queues from 199 down to 0, then this update's events, then the
+    // incoming ones.
+    float time_ = 0.0f;
+    event_list_t incoming_;
+    event_list_t this_frame_;
+    std::array<std::deque<GameEvent>, kEventTypeCount> per_type_;
+};
+
+}  // namespace game

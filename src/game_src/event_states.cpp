@@ -1,0 +1,196 @@
+// The session's modes, derived on demand from the event history: a state is begun by one event type
+// and ended by a newer event of any type of its end list. Every function here is a pure query.
+// A payload that is not the alternative its type carries reads as absent here, never as a throw.
+
+#include <algorithm>
+
+#include "game_src/event_history.h"
+
+namespace game {
+namespace {
+
+constexpr event_types_t kChallengeEnds = {47, 50, 2, 7, 6};
+constexpr event_types_t kSceneChanges = {7, 6};
+constexpr event_types_t kLiftRideEnds = {135, 38, 136, 7, 6};
+constexpr event_types_t kType99Ends = {114, 134, 135, 38, 17, 7, 6, 15, 47, 50, 46};
+constexpr event_types_t kType132Ends = {133, 134, 135, 38, 17, 7, 6, 15, 47, 50, 46};
+constexpr event_types_t kType130Ends = {38, 134, 40, 7, 6};
+constexpr event_types_t kType34Ends = {35, 6, 134, 135, 38, 14, 2};
+
+// A window begun by `type`: true when its newest event is newer than every end, or when no end
+// event exists at all (even without a begin event).
+bool WindowActive(EventHistory const& h, std::uint16_t type, event_types_t ends) {
+    GameEvent const* end = h.LatestOf(ends);
+    if (!end)
+        return true;
+    GameEvent const* begin = h.Newest(type);
+    return begin && begin->time > end->time;
+}
+
+bool ContainsId(std::span<std::uint32_t const> ids, std::uint32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The part of [s, e] inside [t0, t1], seconds.
+float Overlap(float s, float e, float t0, float t1) {
+    return std::max(0.0f, std::min(e, t1) - std::max(s, t0));
+}
+
+}  // namespace
+
+ns_events::challenge_started_t const* EventHistory::ActiveChallengePayload() const {
+    if (!IsNewerThanAll(46, kChallengeEnds))
+        return nullptr;
+    return Newest(46)->payload.GetIf<11>();
+}
+
+ns_events::challenge_started_t const* EventHistory::ChallengeIfNotReset() const {
+    if (!IsNewerThanAll(46, kSceneChanges))
+        return nullptr;
+    return Newest(46)->payload.GetIf<11>();
+}
+
+std::optional<float> EventHistory::TimeSinceChallengeStart(float now) const {
+    if (!ActiveChallengePayload())
+        return std::nullopt;
+    return now - Newest(46)->time;
+}
+
+ns_events::lift_ride_t const* EventHistory::ActiveLiftRidePayload() const {
+    if (!IsNewerThanAll(134, kLiftRideEnds))
+        return nullptr;
+    return Newest(134)->payload.GetIf<23>();
+}
+
+std::optional<type23_selection_t> EventHistory::ActiveType23Payload() const {
+    GameEvent const* selection = Newest(23);
+    if (!selection)
+        return std::nullopt;
+    if (GameEvent const* ended = Newest(24); ended && ended->time >= selection->time)
+        return std::nullopt;
+    auto const* payload = selection->payload.GetIf<44>();
+    if (!payload)
+        return std::nullopt;
+    return type23_selection_t{
+        .text = payload->text, .value = payload->value, .value2 = payload->value2, .time = selection->time};
+}
+
+bool EventHistory::IsType99Active() const {
+    return WindowActive(*this, 99, kType99Ends);
+}
+
+bool EventHistory::IsType132Active() const {
+    return WindowActive(*this, 132, kType132Ends);
+}
+
+std::optional<float> EventHistory::LastType130TimeIfActive() const {
+    if (!IsNewerThanAll(130, kType130Ends))
+        return std::nullopt;
+    return Newest(130)->time;
+}
+
+bool EventHistory::IsType34Active() const {
+    return IsNewerThanAll(34, kType34Ends);
+}
+
+bool EventHistory::IsPopupOpen() const {
+    GameEvent const* newest = LatestOf({17, 16});
+    return newest && newest->type == 17;
+}
+
+std::optional<std::uint8_t> EventHistory::PopupKind() const {
+    GameEvent const* popup = Newest(17);
+    if (!popup)
+        return std::nullopt;
+    auto const* payload = popup->payload.GetIf<14>();
+    if (!payload)
+        return std::nullopt;
+    return payload->kind;
+}
+
+std::optional<std::uint8_t> EventHistory::OpenPopupKind() const {
+    return IsPopupOpen() ? PopupKind() : std::nullopt;
+}
+
+bool EventHistory::IsOpenPopupModal() const {
+    if (!IsPopupOpen())
+        return false;
+    auto const* payload = Newest(17)->payload.GetIf<14>();
+    return payload && (payload->flags & 1u) != 0;
+}
+
+std::size_t EventHistory::PopupCountSinceType17() const {
+    if (!IsPopupOpen())
+        return 0;
+    return LowerBoundByTime(18, Newest(17)->time).size();
+}
+
+bool EventHistory::IsFreeRoaming() const {
+    return !ActiveType23Payload() && !ActiveChallengePayload() && !ActiveLiftRidePayload() &&
+           !IsPopupOpen() && !IsType34Active() && !IsMenuOpen();
+}
+
+bool EventHistory::IsType128Recent(float now) const {
+    GameEvent const* slap = Newest(128);
+    return slap && now - slap->time <= 0.2f;
+}
+
+type34_times_t EventHistory::Type34Times(float value) const {
+    GameEvent const* end = LatestOf(kType34Ends);
+    return {
+        .begin = LastTime(34), .end = end ? std::optional<float>(end->time) : std::nullopt, .value = value};
+}
+
+std::size_t EventHistory::CountType83Since(float t, std::span<std::uint32_t const> ids) const {
+    std::size_t count = 0;
+    for (GameEvent const& e : LowerBoundByTime(83, t)) {
+        auto const* payload = e.payload.GetIf<42>();
+        if (payload && ContainsId(ids, payload->id))
+            ++count;
+    }
+    return count;
+}
+
+std::optional<float> EventHistory::LastType83TimeForIds(std::span<std::uint32_t const> ids) const {
+    GameEvent const* newest = Newest(83);
+    if (!newest)
+        return std::nullopt;
+    auto const* payload = newest->payload.GetIf<42>();
+    if (!payload || !ContainsId(ids, payload->id))
+        return std::nullopt;
+    return newest->time;
+}
+
+boost::container::small_vector<float, 100> EventHistory::CollectTimesOfTypes(event_types_t types, float t0,
+                                                                             float t1) const {
+    boost::container::small_vector<float, 100> times;
+    for (std::uint16_t type : types)
+        for (GameEvent const& e : EventsBetween(type, t0, t1))
+            times.push_back(e.time);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+float EventHistory::PlayTimeBetween(float t0, float t1) const {
+    auto const opens = CollectTimesOfTypes({9, 17}, t0, t1);
+    auto const closes = CollectTimesOfTypes({10, 16}, t0, t1);
+    float const total = t1 - t0;
+    if (opens.empty() && closes.empty())
+        return total;
+    if (closes.empty())
+        return std::max(0.0f, total - Overlap(opens.front(), t1, t0, t1));
+    if (opens.empty())
+        return std::max(0.0f, total - Overlap(t0, closes.front(), t0, t1));
+
+    // Time before the first close counts as covered when the range began inside a menu or popup.
+    float covered = closes.front() < opens.front() ? closes.front() - t0 : 0.0f;
+    auto close = closes.begin();
+    for (float const open : opens) {
+        while (close != closes.end() && *close < open)
+            ++close;
+        covered += close != closes.end() ? *close - open : t1 - open;
+    }
+    return std::max(0.0f, total - covered);
+}
+
+}  // namespace game

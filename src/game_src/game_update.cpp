@@ -1,0 +1,250 @@
+#include "game_src/game_update.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "game_src/audio/mix_frame_sounds.h"
+#include "game_src/camera_update.h"
+#include "game_src/event_handler.h"
+#include "game_src/event_history.h"
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/globals.h"
+#include "game_src/preferences_local.h"
+#include "game_src/scene/entity_subtypes.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/session_info.h"
+#include "game_src/session_mutator.h"
+#include "game_src/world_entity_update.h"
+#include "kestel_src/device_utils.h"
+#include "kestel_src/env.h"
+#include "kestel_src/input_state.h"
+#include "math_src/frustum.h"
+#include "util_src/log.h"
+
+namespace game {
+namespace {
+
+constexpr std::array<EGameItemSub, 12> kEveryFrameSubTypes = {
+    EGameItemSub::Lift_Proxy_Lift,
+    EGameItemSub::Particles_ParticlesProxy0,
+    EGameItemSub::Character_PlayerProxy,
+    EGameItemSub::Particles_AvalancheProxy0,
+    EGameItemSub::Train_Proxy_Railway,
+    EGameItemSub::Train_Car0,
+    EGameItemSub::Train_Car1,
+    EGameItemSub::Train_Car2,
+    EGameItemSub::Train_Car3,
+    EGameItemSub::Train_CarBuss0,
+    EGameItemSub::Train_CarBuss1,
+    EGameItemSub::Train_CarBuss2,
+};
+
+// Haptic strength (milliseconds) of the event types that tap by themselves.
+constexpr std::array<std::pair<std::uint16_t, int>, 6> kHapticTable = {
+    {{117, 2}, {127, 2}, {128, 2}, {89, 5}, {114, 2}, {130, 50}}};
+
+constexpr float kSquaredDistanceAtEye = 4.7683716e-7f;
+
+// --- The update's steps.
+
+math::Frustum WidenedViewFrustum(Camera const& camera) {
+    math::Frustum view;
+    view.corners_ = WidenFrustumCorners(CameraFrustumCorners(camera), camera.eye, kViewMarginMetres);
+    view.make_planes();
+    return view;
+}
+
+void UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, SessionMutator& mutator,
+                         update_scratch_t& scratch) {
+    scratch.updated.clear();
+    for (auto const& list : scratch.visible_by_base_type) {
+        for (std::uint32_t const id : list) {
+            UpdateWorldEntity(id, info, mutator);
+            scratch.updated.push_back(id);
+        }
+    }
+    std::sort(scratch.updated.begin(), scratch.updated.end());
+    for (EGameItemSub const sub_type : kEveryFrameSubTypes) {
+        scratch.to_update.clear();
+        AppendNotYetUpdated(tree.subtype_list(sub_type), scratch.updated, scratch.sub_type_ids,
+                            scratch.to_update);
+        for (std::uint32_t const id : scratch.to_update)
+            UpdateWorldEntity(id, info, mutator);
+    }
+}
+
+void UpdateGeneralHandlers(GlobalsImpl& globals, SessionInfo const& info, SessionMutator& mutator,
+                           kestel::input_state const& input, inputhandled_t& handled) {
+    handled.handled = 0;
+    for (auto& handler : globals.general_handlers_)
+        handler->impl_update(info, mutator, input, handled);
+}
+
+bool IsTap(kestel::input_state const& input) {
+    if (input.primary_phase == kestel::einput_phase::ended)
+        return true;
+    return input.joypad_kind.has_value() &&
+           input.key_phase[kestel::keys::pad_a] == kestel::einput_phase::ended;
+}
+
+// A tap on an open popup steps it while it is young and not yet stepped, and closes it otherwise.
+void UpdateOpenPopup(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                     inputhandled_t& handled) {
+    EventHistory const& history = info.event_history_;
+    if (!history.IsPopupOpen())
+        return;
+    float const t = info.time_;
+    if (info.frame_events_.Contains(10)) {
+        mutator.event_history_.PushEmpty(16, t);
+        return;
+    }
+    auto const kind = history.OpenPopupKind();
+    if (handled.handled != 0 || !kind || *kind == 0 || *kind == 11 || !IsTap(input))
+        return;
+    GameEvent const* opened = history.Newest(17);
+    float const age = opened ? t - opened->time : 0.0f;
+    float min_age = 1.5f;
+    if (history.LastType130TimeIfActive()) {
+        bool const first_visits =
+            info.CurrentSceneIndex() == 0 && info.CurrentSceneAchievementsEntry().count_ < 2;
+        min_age = first_visits ? 1.5f : 0.25f;
+    }
+    if ((age < min_age || !opened) && history.PopupCountSinceType17() == 0) {
+        mutator.event_history_.PushEmpty(18, t);
+    } else {
+        mutator.event_history_.PushEmpty(16, t);
+        handled.handled = 1;
+    }
+}
+
+void UpdateSimpleRenderers(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                           SessionState& state) {
+    auto& renderers = state.simple_renderers_;
+    // A renderer's update may add renderers: it runs on a moved-out copy, so growing the list never
+    // moves the renderer it is given.
+    for (std::size_t i = 0; i < renderers.size(); ++i) {
+        SimpleRenderer renderer = std::move(renderers[i]);
+        if (renderer.update_)
+            renderer.update_(info, mutator, input, renderer);
+        ++renderer.frame_counter_;
+        renderers[i] = std::move(renderer);
+    }
+    float const t = info.time_;
+    auto const& removed = state.simple_renderers_to_remove_;
+    std::erase_if(renderers, [&](SimpleRenderer const& r) {
+        bool const expired = r.has_duration_ && t - r.start_time_ > r.duration_;
+        return expired || std::find(removed.begin(), removed.end(), r.id_) != removed.end();
+    });
+    state.simple_renderers_to_remove_.clear();
+}
+
+void FireHaptics(GlobalsImpl& globals, FrameEvents const& events) {
+    if (!globals.preferences_local_->GetBool("vibrate_enabled", true))
+        return;
+    int const level = FrameHapticLevel(events, globals.game_data_.local_id_);
+    if (level == 0 || !kestel::env::exists())
+        return;
+    kestel::env& env = kestel::env::the();
+    kestel::apple_util::vibrator(env.vibrator()).vibrate(env, level);
+}
+
+void MixSounds(GlobalsImpl& globals, SessionInfo const& info, SessionState& state) {
+    auto const sfx = std::find_if(globals.general_handlers_.begin(), globals.general_handlers_.end(),
+                                  [](auto const& h) { return h->GetName() == "audio_sfx"; });
+    // Without the sound-effect handler the requests are dropped unplayed, so they never pile up.
+    if (sfx != globals.general_handlers_.end()) {
+        auto const& types = info.frame_events_.Types();
+        ns_audio::MixFrameSounds(**sfx, state.sound_requests_, {types.data(), types.size()}, info, state);
+    }
+    state.sound_requests_.clear();
+}
+
+}  // namespace
+
+std::span<EGameItemSub const> EveryFrameSubTypes() {
+    return kEveryFrameSubTypes;
+}
+
+std::array<math::Vec3<float>, 8> WidenFrustumCorners(std::array<math::Vec3<float>, 8> const& corners,
+                                                     math::Vec3<float> eye, float metres) {
+    std::array<math::Vec3<float>, 8> widened = corners;
+    for (auto& corner : widened) {
+        math::Vec3<float> const away = corner - eye;
+        float const distance_sq = math::length_sq(away);
+        if (distance_sq <= kSquaredDistanceAtEye)
+            corner.y += metres;
+        else
+            corner = corner + away * (metres / std::sqrt(distance_sq));
+    }
+    return widened;
+}
+
+bool WorldEntitiesFrozen(EventHistory const& history) {
+    return history.IsMenuOpen() || history.IsOpenPopupModal();
+}
+
+void AppendNotYetUpdated(std::span<std::uint32_t const> sub_type_ids, std::span<std::uint32_t const> updated,
+                         std::vector<std::uint32_t>& scratch, std::vector<std::uint32_t>& out) {
+    scratch.assign(sub_type_ids.begin(), sub_type_ids.end());
+    std::sort(scratch.begin(), scratch.end());
+    std::set_difference(scratch.begin(), scratch.end(), updated.begin(), updated.end(),
+                        std::back_inserter(out));
+}
+
+int FrameHapticLevel(FrameEvents const& events, std::uint32_t local_id) {
+    int level = 0;
+    for (auto const& [type, strength] : kHapticTable)
+        if (events.Contains(type))
+            level = std::max(level, strength);
+    if (GameEvent const* slapped = events.FindLast(67)) {
+        auto const* payload = slapped->payload.GetIf<57>();
+        if (payload && payload->target_client == local_id)
+            level = std::max(level, 2);
+    }
+    if (GameEvent const* hit = events.FindLast(72)) {
+        auto const* payload = hit->payload.GetIf<54>();
+        if (payload && payload->target_client() == local_id)
+            level = std::max(level, 50);
+    }
+    for (GameEvent const* tap : events.FindAll(33)) {
+        auto const* payload = tap->payload.GetIf<41>();
+        if (!payload) {
+            LOG_W << "Haptic event without its intensity skipped, payload alternative"
+                  << tap->payload.index();
+            continue;
+        }
+        level = std::max(level, static_cast<int>(payload->intensity_ms));
+    }
+    return level;
+}
+
+void RunGameUpdate(GlobalsImpl& globals, update_scratch_t& scratch, float time, float step,
+                   kestel::input_state const& input) {
+    MiscImmortalData& immortal = globals.misc_immortal_data_;
+    immortal_data_t& d = immortal.Data();
+    std::uint64_t const update_count = ++globals.game_data_.update_count_;
+    d.event_history_.AdvanceFrame(time);
+    FrameEvents const frame_events(d.event_history_.ThisFrame());
+    SessionInfo const info =
+        BuildSessionInfo(globals, time, step, frame_events, d.head_flags_.head_byte, update_count);
+    SessionMutator mutator = BuildSessionMutator(globals);
+    SessionState& state = mutator.session_state_;
+
+    EventHandler::ProcessEvents_InclPlayer(info, immortal, input, mutator);
+    EventHandler::ProcessEvents_PostPlayer(info, immortal, mutator);
+    d.camera_ = UpdateCamera(globals.game_data_.camera_base_distance_, d.camera_, info);
+    EntityTree& tree = *d.entity_tree_;
+    tree.FlushRemovedIds(state.entity_ids_to_remove_);
+    tree.CollectVisibleByBaseType(WidenedViewFrustum(d.camera_), scratch.visible_by_base_type);
+    if (!WorldEntitiesFrozen(d.event_history_))
+        UpdateWorldEntities(tree, info, mutator, scratch);
+
+    inputhandled_t handled;
+    UpdateGeneralHandlers(globals, info, mutator, input, handled);
+    UpdateOpenPopup(info, mutator, input, handled);
+    UpdateSimpleRenderers(info, mutator, input, state);
+    FireHaptics(globals, frame_events);
+    MixSounds(globals, info, state);
+}
+
+}  // namespace game

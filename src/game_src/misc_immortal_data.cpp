@@ -1,0 +1,95 @@
+#include "game_src/misc_immortal_data.h"
+
+#include <new>
+#include <utility>
+
+#include "game_src/camera_update.h"
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/scene_data.h"
+#include "util_src/exception.h"
+#include "util_src/object_id.h"
+
+namespace game {
+namespace {
+
+// The record is large and touched every frame by both threads in turn: it gets cache lines of
+// its own.
+constexpr std::align_val_t kRecordAlignment{64};
+
+}  // namespace
+
+Camera MakeDefaultCamera() {
+    return MakePerspectiveCamera(90.0f, 1000.0f, 1000.0f, 1.0f, 1000.0f, {0.0f, 0.0f, 0.0f},
+                                 {0.0f, 100.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+}
+
+immortal_data_t::immortal_data_t()
+    : camera_(MakeDefaultCamera()),
+      second_camera_(camera_),
+      entity_tree_(std::make_unique<EntityTree>(-16000.0f, -16000.0f, 16000.0f, 16000.0f)) {
+    item_renderers_.reserve(32);
+}
+
+immortal_data_t::~immortal_data_t() = default;
+
+void MiscImmortalData::aligned_delete::operator()(immortal_data_t* p) const {
+    p->~immortal_data_t();
+    ::operator delete(p, kRecordAlignment);
+}
+
+MiscImmortalData::MiscImmortalData() {
+    void* memory = ::operator new(sizeof(immortal_data_t), kRecordAlignment);
+    try {
+        impl_.reset(::new (memory) immortal_data_t());
+    } catch (...) {
+        ::operator delete(memory, kRecordAlignment);
+        throw;
+    }
+}
+
+MiscImmortalData::~MiscImmortalData() = default;
+
+void MiscImmortalData::ResetSessionState() {
+    impl_->sessionstate_.reset();
+    impl_->sessionstate_.emplace();
+}
+
+SessionState& MiscImmortalData::EnsureSessionState() {
+    if (!impl_->sessionstate_)
+        impl_->sessionstate_.emplace();
+    return *impl_->sessionstate_;
+}
+
+void MiscImmortalData::SetScene(std::unique_ptr<EditorScene>& editor_scene,
+                                std::unique_ptr<SceneData> iscene_data,
+                                std::unique_ptr<ns_scene::SceneInfo> isceneinfo, float time) {
+    immortal_data_t& d = *impl_;
+    ResetSessionState();
+    d.scene_info_.reset();
+    d.scene_data_.reset();
+    std::swap(d.editor_scene_, editor_scene);
+    if (d.editor_scene_) {
+        math::Vec2<float> const lo = d.editor_scene_->world_min_;
+        math::Vec2<float> const hi = d.editor_scene_->world_max_;
+        math::Vec2<float> const centre = (lo + hi) * 0.5f;
+        math::Vec2<float> const extent = hi - lo;
+        d.entity_tree_ = std::make_unique<EntityTree>(centre.x - extent.x, centre.y - extent.y,
+                                                      centre.x + extent.x, centre.y + extent.y);
+    }
+    KESTEL_ASSERT(iscene_data != nullptr);
+    KESTEL_ASSERT(isceneinfo != nullptr);
+    d.scene_data_ = std::move(iscene_data);
+    d.scene_info_ = std::move(isceneinfo);
+    OnNewSceneLoaded(d.item_renderers_, *this);
+    d.scene_generation_ = static_cast<std::uint32_t>(util::next_object_id());
+    GameEvent new_scene;
+    new_scene.type = 6;
+    new_scene.time = time;
+    new_scene.payload.value.emplace<5>();
+    d.event_history_.PushEvent(std::move(new_scene));
+}
+
+}  // namespace game

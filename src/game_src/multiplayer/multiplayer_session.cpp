@@ -1,0 +1,76 @@
+#include "game_src/multiplayer/multiplayer_session.h"
+
+#include <algorithm>
+
+namespace game {
+
+void SceneParticipants::reset() {
+    std::vector<client_uid_t>().swap(client_ids_);
+    std::vector<participant_t>().swap(participants_);
+}
+
+participant_t const* SceneParticipants::find_by_uid(SceneParticipants const& p, client_uid_t id) {
+    auto const it = std::find_if(p.participants_.begin(), p.participants_.end(),
+                                 [id](participant_t const& q) { return q.id_ == id; });
+    return it == p.participants_.end() ? nullptr : &*it;
+}
+
+MultiplayerSession::~MultiplayerSession() {
+    client_frames_.clear();
+    participants_.reset();
+    auto idle = std::make_unique<ns_network::room_handler>();
+    std::swap(idle, room_handler_);
+    idle.reset();  // a running handler announces its leave here
+}
+
+client_frame_t const* MultiplayerSession::find_frame(client_uid_t id) const {
+    auto const it = std::lower_bound(client_frames_.begin(), client_frames_.end(), id,
+                                     [](auto const& entry, client_uid_t v) { return entry.first < v; });
+    return it != client_frames_.end() && it->first == id ? &it->second : nullptr;
+}
+
+std::optional<math::Vec3<float>> MultiplayerSession::FindClientPosition(client_uid_t id) const {
+    client_frame_t const* frame = find_frame(id);
+    return frame ? std::optional<math::Vec3<float>>(frame->pos_) : std::nullopt;
+}
+
+other_clients_t MultiplayerSession::ListOtherClients(client_uid_t id) const {
+    other_clients_t out;
+    for (client_uid_t other : participants_.client_ids_) {
+        if (other == id)
+            continue;
+        if (client_frame_t const* frame = find_frame(other))
+            out.emplace_back(other, frame);
+    }
+    return out;
+}
+
+std::back_insert_iterator<client_id_list_t> PushClientId(std::back_insert_iterator<client_id_list_t> out,
+                                                         client_uid_t id) {
+    *out++ = id;
+    return out;
+}
+
+client_id_list_t ClientIdSetDifference(std::span<client_uid_t const> first,
+                                       std::span<client_uid_t const> second) {
+    client_id_list_t out;
+    auto f = first.begin();
+    auto s = second.begin();
+    while (f != first.end()) {
+        if (s == second.end()) {
+            out.insert(out.end(), f, first.end());
+            break;
+        }
+        if (*f < *s) {
+            out.push_back(*f++);
+        } else if (*s < *f) {
+            ++s;
+        } else {
+            ++f;
+            ++s;
+        }
+    }
+    return out;
+}
+
+}  // namespace game

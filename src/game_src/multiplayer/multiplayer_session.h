@@ -1,0 +1,81 @@
+#pragma once
+// The multiplayer record of the session state while a local-network room is in use: the latest
+// frame received from each other client (sorted by client id), the room handler and the room's
+// participants. Its presence is what tells the game that a room exists; dropping it ends the room.
+//
+// Worker thread only, like the rest of the session state.
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <boost/container/small_vector.hpp>
+
+#include "game_src/multiplayer/room_handler.h"
+#include "math_src/vec.h"
+
+namespace game {
+
+using ns_network::client_uid_t;
+
+// What was last received from a client; the gameplay code reads its position (metres).
+struct client_frame_t {
+    math::Vec3<float> pos_;
+};
+
+// A participant of the room: its last known position and two times (seconds).
+struct participant_t {
+    client_uid_t id_ = 0;
+    math::Vec3<float> last_position_;
+    float first_seen_ = 0.0f;
+    float last_seen_ = 0.0f;
+};
+
+struct SceneParticipants {
+    std::vector<client_uid_t> client_ids_;     // ascending
+    std::vector<participant_t> participants_;  // same order as client_ids_
+    client_uid_t local_id_ = 0;
+
+    // Every list emptied and its storage freed.
+    void reset();
+    static participant_t const* find_by_uid(SceneParticipants const& participants, client_uid_t id);
+};
+
+using client_id_list_t = boost::container::small_vector<client_uid_t, 30>;
+using other_clients_t = boost::container::small_vector<std::pair<client_uid_t, client_frame_t const*>, 8>;
+
+class MultiplayerSession {
+public:
+    MultiplayerSession() = default;
+    MultiplayerSession(MultiplayerSession const&) = delete;
+    MultiplayerSession& operator=(MultiplayerSession const&) = delete;
+    // Empties the tables, then replaces the room handler by an idle one, so a running room
+    // announces its leave while the rest of the record still exists.
+    ~MultiplayerSession();
+
+    // The client's position, or none when the table has no entry for the id.
+    std::optional<math::Vec3<float>> FindClientPosition(client_uid_t id) const;
+    // The participants other than `id` that have a frame record, in participant order. The pointers
+    // stay valid while the table is unchanged.
+    other_clients_t ListOtherClients(client_uid_t id) const;
+
+    std::vector<std::pair<client_uid_t, client_frame_t>> client_frames_;  // sorted by id, one per id
+    std::unique_ptr<ns_network::room_handler> room_handler_ = std::make_unique<ns_network::room_handler>();
+    SceneParticipants participants_;
+
+private:
+    client_frame_t const* find_frame(client_uid_t id) const;
+};
+
+std::back_insert_iterator<client_id_list_t> PushClientId(std::back_insert_iterator<client_id_list_t> out,
+                                                         client_uid_t id);
+// The ids of `first` not in `second`, both ascending; an id n times in the first and m times in the
+// second comes max(n - m, 0) times.
+client_id_list_t ClientIdSetDifference(std::span<client_uid_t const> first,
+                                       std::span<client_uid_t const> second);
+
+}  // namespace game

@@ -1,0 +1,171 @@
+#include "game_src/serialization/editor_scene_file.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "game_src/serialization/binary_io.h"
+#include "util_src/exception.h"
+
+namespace game::ns_serialization {
+namespace {
+
+// Smallest possible item record: every string and list empty.
+constexpr std::uint64_t kMinItemRecordBytes = 4 + 8 + 12 + 12 + 4 + 4 + 12 + 24 + 8 + 8 + 4 + 4 + 1 + 8 + 4;
+static_assert(kMinItemRecordBytes == 117);
+
+// Runs one field's transfer; on the reading side a short read restores the field and lets reading
+// go on. Count checks (kestel::exception) are not tolerated: a lying file is an error.
+template <class IO, typename T, typename F>
+void tolerant(IO& io, T& field, F&& transfer) {
+    if constexpr (IO::kReading) {
+        T const before = field;
+        try {
+            transfer();
+        } catch (cereal::Exception const&) {
+            field = before;
+        }
+    } else {
+        (void)io;
+        transfer();
+    }
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+template <class IO>
+void io_item(IO& io, GameItem& item) {
+    std::uint32_t leading = 0;
+    tolerant(io, leading, [&] { io.scalar(leading); });
+
+    std::string name = GetEntityTypeNames()[to_index(item.subtype_)];
+    tolerant(io, name, [&] { io.text(name, "the sub-type name"); });
+    if constexpr (IO::kReading) {
+        std::optional<EGameItemSub> const subtype = FindEntityTypeByName(name);
+        KESTEL_ASSERT_MSG(subtype.has_value(), "name:" << name);
+        item.subtype_ = *subtype;
+    }
+
+    tolerant(io, item.pos_, [&] { io_vec3(io, item.pos_); });
+    tolerant(io, item.scale_, [&] { io_vec3(io, item.scale_); });
+    tolerant(io, item.rot_z_, [&] { io.scalar(item.rot_z_); });
+    tolerant(io, item.rot_x_, [&] { io.scalar(item.rot_x_); });
+    tolerant(io, item.offset_, [&] { io_vec3(io, item.offset_); });
+    for (std::int32_t& v : item.ints_)
+        tolerant(io, v, [&] { io.scalar(v); });
+
+    tolerant(io, item.values_, [&] {
+        std::uint64_t n = item.values_.size();
+        io.count(n, 4, "item values");
+        if constexpr (IO::kReading) {
+            item.values_.clear();
+            for (std::uint64_t i = 0; i < n; ++i) {
+                float v = 0.0f;
+                io.scalar(v);
+                if (item.values_.size() < item.values_.capacity())
+                    item.values_.push_back(v);
+            }
+        } else {
+            for (float v : item.values_)
+                io.scalar(v);
+        }
+    });
+
+    tolerant(io, item.text_, [&] { io.text(item.text_, "the item text"); });
+    tolerant(io, item.int_param_, [&] { io.scalar(item.int_param_); });
+    tolerant(io, item.float_param_, [&] { io.scalar(item.float_param_); });
+    std::uint8_t flag = item.flag_ ? 1 : 0;
+    tolerant(io, flag, [&] { io.scalar(flag); });
+    item.flag_ = flag != 0;
+
+    tolerant(io, item.properties_, [&] {
+        std::uint64_t n = item.properties_.size();
+        io.count(n, 16, "item properties");
+        if constexpr (IO::kReading) {
+            item.properties_.clear();
+            for (std::uint64_t i = 0; i < n; ++i) {
+                std::string key;
+                std::string value;
+                io.text(key, "a property key");
+                io.text(value, "a property value");
+                item.properties_.emplace(std::move(key), std::move(value));  // the first of a key stays
+            }
+        } else {
+            for (auto const& [key, value] : item.properties_) {
+                io.text(key, "");
+                io.text(value, "");
+            }
+        }
+    });
+
+    std::uint32_t trailing = 0;
+    tolerant(io, trailing, [&] { io.scalar(trailing); });
+}
+
+}  // namespace
+
+std::string NormaliseItemText(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+    while (text.find("__") != std::string::npos)
+        replace_all(text, "__", "_");
+    replace_all(text, "\\n", " _linebreak_ ");
+    replace_all(text, " linebreak ", " _linebreak_ ");
+    while (text.find("  ") != std::string::npos)
+        replace_all(text, "  ", " ");
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    std::size_t const first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+math::Vec2<float> SunPolarFromDirection(math::Vec2<float> d) {
+    if (d.x * d.x + d.y * d.y <= math::zero_length_sq)
+        d = {0.05f, 0.05f};
+    if (d.x == 0.0f && d.y == 0.0f)
+        return {0.0f, 0.0f};
+    float const length = std::sqrt(d.x * d.x + d.y * d.y);
+    float const angle = std::atan2(d.y, d.x);
+    if (!std::isfinite(angle))
+        return {0.0f, 0.0f};
+    return {length, angle};
+}
+
+SceneParts ReadSceneFile(std::istream& in, std::string const& file) {
+    PartReader io(in, file);
+    SceneParts parts;
+    std::uint64_t n = 0;
+    io.count(n, kMinItemRecordBytes, "items");
+    parts.items_.resize(static_cast<std::size_t>(n));
+    for (GameItem& item : parts.items_) {
+        io_item(io, item);
+        item.text_ = NormaliseItemText(std::move(item.text_));
+    }
+    math::BoundingBox const box = read_box(io);
+    parts.world_min_ = {box.min.x, box.min.y};
+    parts.world_max_ = {box.min.x + (box.max.x - box.min.x), box.min.y + (box.max.y - box.min.y)};
+
+    math::Vec2<float> sun{1.0f, 1.0f};
+    tolerant(io, sun, [&] { io_vec2(io, sun); });
+    parts.sun_polar_ = SunPolarFromDirection(sun);
+    return parts;
+}
+
+std::vector<unsigned char> WriteSceneFile(std::span<GameItem const> items, math::BoundingBox const& bounds,
+                                          math::Vec2<float> sun_direction) {
+    std::ostringstream out;
+    {
+        PartWriter io(out);
+        std::uint64_t const n = items.size();
+        io.count(n, kMinItemRecordBytes, "items");
+        for (GameItem item : items)
+            io_item(io, item);
+        write_box(io, bounds);
+        io_vec2(io, sun_direction);
+    }
+    std::string const bytes = out.str();
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace game::ns_serialization

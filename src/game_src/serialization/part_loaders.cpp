@@ -1,0 +1,271 @@
+#include "game_src/serialization/part_loaders.h"
+
+#include <chrono>
+#include <exception>
+#include <future>
+
+#include "game_src/serialization/blockhandler_file.h"
+#include "game_src/serialization/compressed_height.h"
+#include "game_src/serialization/editor_scene_file.h"
+#include "game_src/serialization/minimap_file.h"
+#include "game_src/serialization/sceneinfo_file.h"
+#include "gfx_src/compress_texture.h"
+#include "kestel_src/env.h"
+#include "misc_src/png_io.h"
+#include "util_src/exception.h"
+
+namespace game::ns_serialization {
+namespace {
+
+// The info table belongs to the platform; tools and tests load scenes without one.
+void set_info(std::string const& key, std::string const& value) {
+    if (kestel::env::exists())
+        kestel::env::the().set_info(key, value);
+}
+
+// "als_" + label: "started", then "ended", or the count of exceptions in flight when one passes.
+class progress_scope {
+public:
+    explicit progress_scope(std::string label)
+        : key_("als_" + std::move(label)), in_flight_(std::uncaught_exceptions()) {
+        set_info(key_, "started");
+    }
+    ~progress_scope() {
+        int const now = std::uncaught_exceptions();
+        set_info(key_, now > in_flight_ ? std::to_string(now) : std::string("ended"));
+    }
+    progress_scope(progress_scope const&) = delete;
+    progress_scope& operator=(progress_scope const&) = delete;
+
+private:
+    std::string key_;
+    int in_flight_;
+};
+
+// "ms_LoadScene_" + label: whole milliseconds from construction to destruction.
+class timing_scope {
+public:
+    explicit timing_scope(std::string label)
+        : key_("ms_LoadScene_" + std::move(label)), start_(std::chrono::steady_clock::now()) {}
+    ~timing_scope() {
+        auto const ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+        set_info(key_, std::to_string(ms.count()));
+    }
+    timing_scope(timing_scope const&) = delete;
+    timing_scope& operator=(timing_scope const&) = delete;
+
+private:
+    std::string key_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// Runs `read`; any failure leaves as a kestel::exception whose text names `path`.
+template <typename F>
+auto naming_file(std::string const& path, F&& read) {
+    try {
+        return read();
+    } catch (kestel::exception const& e) {
+        if (std::string_view(e.what()).find(path) != std::string_view::npos)
+            throw;
+        throw kestel::exception(path + ": " + e.what());
+    } catch (std::exception const& e) {
+        throw kestel::exception(path + ": " + e.what());
+    }
+}
+
+// The wrapper of the minimap, scene-info, ski-mark, environment-occlusion, avoid-data and
+// block-handler loaders: a failure marks "als_except" and leaves as kestel::exception.
+template <typename F>
+auto marking_failures(F&& body) {
+    try {
+        return body();
+    } catch (std::exception const& e) {
+        set_info("als_except", "operator()");
+        if (dynamic_cast<kestel::exception const*>(&e) != nullptr)
+            throw;
+        throw kestel::exception(e.what());
+    }
+}
+
+std::unique_ptr<streamholder_t> open_part(stream_provider_t const& provider, std::string const& path,
+                                          EOnStreamHolderError mode) {
+    return provider(path, mode);
+}
+
+SceneParts load_scene_parts_func(ESceneBuildQuality quality, stream_provider_t const& provider,
+                                 ScenePaths const& paths) {
+    std::string const path = paths.load_gen_scene_pbin(quality);
+    std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
+    KESTEL_ASSERT_MSG(!stream_holder->empty(), path);
+    timing_scope const timing("EditorScene");
+    return naming_file(path, [&] { return ReadSceneFile(stream_holder->get_stream_mutable(), path); });
+}
+
+util::marray<float> load_heights_func(ESceneBuildQuality quality, stream_provider_t const& provider,
+                                      ScenePaths const& paths) {
+    std::string const path = paths.load_gen_game_height_data_compressed_pbin(quality);
+    std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
+    KESTEL_ASSERT_MSG(stream_holder != nullptr, path);
+    timing_scope const timing("HeightData");
+    return naming_file(path, [&] {
+        ns_compressed_hdata::CompressedHeightDataBlocks const blocks =
+            ns_compressed_hdata::ReadCompressedHeights(stream_holder->get_stream_mutable(), path);
+        util::marray<float> heights = blocks.to_marrayf_par();
+        // Every height query samples this grid: an empty one is a broken file, not a flat mountain.
+        KESTEL_ASSERT_MSG(heights.size().product() > 0, path);
+        return heights;
+    });
+}
+
+util::marray<unsigned char> load_materials_func(ESceneBuildQuality quality, stream_provider_t const& provider,
+                                                ScenePaths const& paths) {
+    std::string const path = paths.load_gen_game_material_idx_png(quality);
+    std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
+    KESTEL_ASSERT_MSG(stream_holder != nullptr, path);
+    timing_scope const timing("MaterialData");
+    return naming_file(path, [&] { return util::load_png_grey_u8_or_throw(stream_holder->grab_raw_data()); });
+}
+
+// An image part decoded with the checking grey decoder.
+util::marray<unsigned char> load_grey_png_part(stream_provider_t const& provider, std::string const& path,
+                                               char const* timing_label) {
+    std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
+    timing_scope const timing(timing_label);
+    return naming_file(path, [&] { return util::load_png_grey_u8_or_throw(stream_holder->grab_raw_data()); });
+}
+
+}  // namespace
+
+util::marray_bool AvoidBitsFromGrey(util::marray<unsigned char> const& grey) {
+    util::marray_bool bits(grey.size());
+    for (std::int32_t y = 0; y < grey.size().height; ++y) {
+        for (std::int32_t x = 0; x < grey.size().width; ++x) {
+            if (grey(x, y) != 0)
+                bits.set(x, y, true);
+        }
+    }
+    return bits;
+}
+
+std::optional<EditorScene> load_editor_scene_func(ESceneBuildQuality quality,
+                                                  stream_provider_t const& provider,
+                                                  ScenePaths const& paths) {
+    progress_scope const progress("editscene");
+    auto scene_task =
+        std::async(std::launch::async, [&] { return load_scene_parts_func(quality, provider, paths); });
+    auto height_task =
+        std::async(std::launch::async, [&] { return load_heights_func(quality, provider, paths); });
+    auto material_task =
+        std::async(std::launch::async, [&] { return load_materials_func(quality, provider, paths); });
+    scene_task.wait();
+    height_task.wait();
+    material_task.wait();
+    SceneParts parts = scene_task.get();
+    util::marray<float> heights = height_task.get();
+    util::marray<unsigned char> materials = material_task.get();
+    return EditorScene(parts.items_, parts.world_min_, parts.world_max_,
+                       SceneGrids(std::move(heights), std::move(materials)), parts.sun_polar_);
+}
+
+std::optional<ns_skimarkshandler::SkimarksHandler> load_skimarks_func(ESceneBuildQuality quality,
+                                                                      stream_provider_t const& provider,
+                                                                      ScenePaths const& paths) {
+    return marking_failures([&] {
+        progress_scope const progress("skimarks");
+        ns_skimarkshandler::SkimarksHandler handler;
+        std::string const path = paths.load_gen_ski_marks_jpg(quality);
+        std::unique_ptr<streamholder_t> stream_holder_jpg =
+            open_part(provider, path, EOnStreamHolderError::ReturnNull);
+        KESTEL_ASSERT_MSG(stream_holder_jpg != nullptr, path);
+        timing_scope const timing("SkiMarks_JPG");
+        util::marray<unsigned char> grey = util::load_png_grey_u8(stream_holder_jpg->grab_raw_data());
+        handler.size_ = grey.size();
+        handler.marks_ = grey.data();
+        handler.dirty_rects_.clear();
+        handler.needs_full_upload_ = true;
+        return std::optional<ns_skimarkshandler::SkimarksHandler>(std::move(handler));
+    });
+}
+
+std::optional<MiniMap> load_minimap_func(ESceneBuildQuality quality, stream_provider_t const& provider,
+                                         ScenePaths const& paths) {
+    return marking_failures([&] {
+        progress_scope const progress("minimap");
+        std::string const path = paths.load_gen_minimap_pbin(quality);
+        std::unique_ptr<streamholder_t> stream_holder =
+            open_part(provider, path, EOnStreamHolderError::Throw);
+        timing_scope const timing("Minimap");
+        return std::optional<MiniMap>(
+            naming_file(path, [&] { return ReadMinimapFile(stream_holder->get_stream_mutable(), path); }));
+    });
+}
+
+std::optional<ns_scene::SceneInfo> load_sceneinfo_func(ESceneBuildQuality quality,
+                                                       stream_provider_t const& provider,
+                                                       ScenePaths const& paths) {
+    return marking_failures([&] {
+        progress_scope const progress("sceneinfo");
+        std::string const path = paths.load_gen_sceneinfo_pbin(quality);
+        std::unique_ptr<streamholder_t> stream_holder =
+            open_part(provider, path, EOnStreamHolderError::Throw);
+        timing_scope const timing("SceneInfo");
+        return std::optional<ns_scene::SceneInfo>(
+            naming_file(path, [&] { return ReadSceneInfoFile(stream_holder->get_stream_mutable(), path); }));
+    });
+}
+
+std::optional<util::marray<unsigned char>> load_envocc_func(ESceneBuildQuality quality,
+                                                            stream_provider_t const& provider,
+                                                            ScenePaths const& paths) {
+    return marking_failures([&] {
+        progress_scope const progress("envocc");
+        return std::optional<util::marray<unsigned char>>(
+            load_grey_png_part(provider, paths.load_gen_occlusion_env_png(quality), "EnvOcc"));
+    });
+}
+
+std::optional<std::map<EGroundMaterial, ns_ground::BlockHandler>> load_blockhandlers_func(
+    ESceneBuildQuality quality, stream_provider_t const& provider, ScenePaths const& paths) {
+    return marking_failures([&] {
+        progress_scope const progress("bh");
+        std::string const path = paths.load_gen_blockhandlers_pbin(quality);
+        std::unique_ptr<streamholder_t> stream_holder =
+            open_part(provider, path, EOnStreamHolderError::Throw);
+        timing_scope const timing("BlockHandlers");
+        return std::optional<blockhandlers_t>(naming_file(
+            path, [&] { return ReadBlockHandlerFile(stream_holder->get_stream_mutable(), path); }));
+    });
+}
+
+std::optional<util::marray_bool> load_avoiddata_func(ESceneBuildQuality quality,
+                                                     stream_provider_t const& provider,
+                                                     ScenePaths const& paths) {
+    return marking_failures([&] {
+        progress_scope const progress("avoid");
+        util::marray<unsigned char> const grey =
+            load_grey_png_part(provider, paths.load_gen_avoiddata_png(quality), "Avoiddata");
+        return std::optional<util::marray_bool>(AvoidBitsFromGrey(grey));
+    });
+}
+
+std::optional<loaded_compressed_textures_t> load_compressed_textures_func(ESceneBuildQuality quality,
+                                                                          stream_provider_t const& provider,
+                                                                          ScenePaths const& paths) {
+    progress_scope const progress("comptex");
+    loaded_compressed_textures_t rtextures;
+    auto read = [&](std::string const& path, char const* timing_label, gfx::CompressedTexture& out) {
+        std::unique_ptr<streamholder_t> holder = open_part(provider, path, EOnStreamHolderError::ReturnNull);
+        timing_scope const timing(timing_label);
+        if (holder != nullptr)
+            out = gfx::CompressTexture::LoadCompressedTexture(holder->grab_raw_data(), path);
+    };
+    read(paths.load_gen_occlusion_soft_r_etc2(quality), "OccTexSoft", rtextures.soft_);
+    read(paths.load_gen_occlusion_hard_r_etc2(quality), "OccTexHard", rtextures.hard_);
+    auto empty = [](gfx::CompressedTexture const& t) { return std::uint64_t{t.width} * t.height == 0; };
+    KESTEL_ASSERT_MSG(!empty(rtextures.soft_), paths.firstname_);
+    KESTEL_ASSERT_MSG(!empty(rtextures.hard_), paths.firstname_);
+    return rtextures;
+}
+
+}  // namespace game::ns_serialization

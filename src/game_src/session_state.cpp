@@ -1,0 +1,17 @@
+#include "game_src/session_state.h"
+
+#include "game_src/multiplayer/multiplayer_session.h"
+
+namespace game {
+
+SessionState::SessionState() {
+    simple_renderers_.reserve(kReservedRequests);
+    simple_renderers_to_remove_.reserve(kReservedRequests);
+    entity_ids_to_remove_.reserve(kReservedRequests);
+}
+
+SessionState::~SessionState() = default;
+SessionState::SessionState(SessionState&&) noexcept = default;
+SessionState& SessionState::operator=(SessionState&&) noexcept = default;
+
+}  // namespace game

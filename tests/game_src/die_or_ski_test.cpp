@@ -1,0 +1,374 @@
+// The frame driver over standalone globals, a headless GL context and an env whose present
+// callback counts, with the platform clock on a fixed step.
+
+#include "game_src/die_or_ski.h"
+
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include <boost/any.hpp>
+
+#include <bit>
+#include <functional>
+#include <stdexcept>
+
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/globals.h"
+#include "game_src/preferences_local.h"
+#include "game_src/season_env.h"
+#include "game_src/session_info.h"
+#include "game_src/session_mutator.h"
+#include "gl_src/gl_global_state.h"
+#include "gl_src/gl_holders.h"
+#include "kestel_src/env.h"
+#include "kestel_src/host_options.h"
+#include "kestel_src/input_state.h"
+#include "support/test_support.h"
+#include "util_src/aawait/asyncawait.h"
+
+namespace {
+
+using update_fn =
+    std::function<void(game::SessionInfo const&, game::SessionMutator&, kestel::input_state const&)>;
+
+class ScriptedHandler final : public game::IGeneralHandler {
+public:
+    explicit ScriptedHandler(update_fn fn) : IGeneralHandler("scripted"), fn_(std::move(fn)) {}
+    void impl_update(game::SessionInfo const& info, game::SessionMutator& mutator,
+                     kestel::input_state const& input, game::inputhandled_t&) override {
+        fn_(info, mutator, input);
+    }
+    boost::any impl_construct_renderdata() const override { return {}; }
+
+private:
+    update_fn fn_;
+};
+
+class FrameDriver : public ::testing::Test {
+public:
+    void SetUp() override {
+        gl::detail::context_lost = false;
+        gl::detail::state_destroyed = false;
+        gl::detail::set_default_framebuffer(0);
+        kestel::host_options().fixed_step_ns = 16'666'667;
+        env_ = &kestel::env::create_if_missing();
+        env_->framebuffer_size() = {kWidth, kHeight};
+        env_->active() = true;
+        env_->set_present_callback([this](kestel::env&) {
+            ++presents_;
+            return true;
+        });
+        globals_ = std::make_unique<game::GlobalsImpl>();
+    }
+    void TearDown() override {
+        globals_.reset();
+        kestel::env::destroy();
+        gl::GLGlobalState::teardown();
+        gl::detail::context_lost = false;
+        gl::detail::state_destroyed = false;
+        kestel::host_options() = {};
+    }
+
+    game::DieOrSki& driver() { return *globals_->die_or_ski_; }
+    game::immortal_data_t& immortal() { return globals_->misc_immortal_data_.Data(); }
+    game::EventHistory& history() { return immortal().event_history_; }
+
+    void Frame(kestel::edraw_info info = kestel::edraw_info::normal) {
+        kestel::advance_frame_time();
+        driver().doDraw(info);
+    }
+    // Runs frames until the loading queue is empty and one game frame has run.
+    void FinishLoading() {
+        Frame();
+        for (int i = 0; i < 20 && globals_->asyncawait_loading_->task_count() != 0; ++i)
+            Frame();
+        ASSERT_EQ(globals_->asyncawait_loading_->task_count(), 0);
+        // The load time is written on a thread of its own; its log line would race with a capture.
+        globals_->preferences_local_->WaitForWrites();
+        Frame();
+    }
+    // Waits for the worker first: the handler list is session data.
+    void AddHandler(update_fn fn) {
+        driver().WaitForWorker();
+        globals_->general_handlers_.push_back(std::make_unique<ScriptedHandler>(std::move(fn)));
+    }
+    std::array<unsigned char, 4> Pixel(int x, int y) {
+        auto const pixels = gl_.read_pixels();
+        std::size_t const i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+        return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    }
+
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 48;
+    test::HeadlessGL gl_{kWidth, kHeight};
+    kestel::env* env_ = nullptr;
+    int presents_ = 0;
+    std::unique_ptr<game::GlobalsImpl> globals_;
+};
+
+TEST_F(FrameDriver, TheFirstFrameOnlyStartsLoading) {
+    Frame();
+    EXPECT_TRUE(driver().Started());
+    EXPECT_EQ(presents_, 0);
+    EXPECT_GT(globals_->asyncawait_loading_->task_count(), 0);
+    EXPECT_EQ(globals_->game_data_.update_count_, 0u);
+}
+
+TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
+    Frame();
+    Frame();  // a loading frame: the queue works, the screen is presented
+    EXPECT_EQ(presents_, 1);
+    ASSERT_EQ(globals_->asyncawait_loading_->task_count(), 0);
+    EXPECT_TRUE(history().IncomingHas(8));  // "LoadSceneFinished"
+
+    Frame();  // the first game frame: nothing finished to show yet
+    EXPECT_EQ(presents_, 1);
+    driver().WaitForWorker();
+    EXPECT_EQ(globals_->game_data_.update_count_, 1u);
+    Frame();
+    EXPECT_EQ(presents_, 2);
+    driver().WaitForWorker();
+    EXPECT_EQ(globals_->general_handlers_.size(), 1u);  // the handlers the loading step created
+    EXPECT_EQ(globals_->game_data_.update_count_, 2u);
+    EXPECT_TRUE(history().Newest(8) != nullptr);
+
+    // The main thread drew the sky of the finished frame: blue over red.
+    auto const sky = Pixel(kWidth / 2, kHeight / 2);
+    EXPECT_GT(sky[2], 150);
+    EXPECT_GT(sky[2], sky[0]);
+}
+
+TEST_F(FrameDriver, AFingerShowsAsAMarkerOneFrameLater) {
+    FinishLoading();
+    kestel::touch_t touch;
+    touch.pos = {0.25f, 0.5f};
+    touch.phase = kestel::einput_phase::held;
+    env_->input().touches_rel.push_back(touch);
+    Frame();
+    Frame();
+    auto const marker = Pixel(kWidth / 4, kHeight / 2);
+    EXPECT_EQ(marker[0], 255);
+    EXPECT_EQ(marker[1], 255);
+    EXPECT_EQ(marker[2], 255);
+}
+
+TEST_F(FrameDriver, AnExitEventSetsTheQuitFlagInTheFrameThatPicksItUp) {
+    FinishLoading();
+    driver().WaitForWorker();
+    history().PushEmpty(3, globals_->frame_clock_.game_time_f_);
+    Frame();  // the update moves it into the history
+    EXPECT_FALSE(env_->quit_requested());
+    test::LogCapture log;
+    Frame();
+    EXPECT_TRUE(env_->quit_requested());
+    EXPECT_EQ(log.lines_with("Picked up General_ExitGame").size(), 1u);
+}
+
+TEST_F(FrameDriver, AFrameBuiltForThePreviousSceneIsDroppedUnrendered) {
+    FinishLoading();
+    Frame();
+    std::uint32_t const before = immortal().scene_generation_;
+    driver().WaitForWorker();
+    history().PushEmpty(6, globals_->frame_clock_.game_time_f_);
+    history().PushEmpty(6, globals_->frame_clock_.game_time_f_);
+    int const presented = presents_;
+    Frame();  // the update records both new-scene events; the frame shown is still current
+    EXPECT_EQ(presents_, presented + 1);
+    driver().WaitForWorker();
+    immortal().sessionstate_->map_pin_wpos_ = math::Vec3<float>{1, 2, 3};
+    Frame();  // the driver sees the new scene: the finished frame is of the old generation
+    EXPECT_EQ(presents_, presented + 1);
+    std::uint32_t const after = immortal().scene_generation_;
+    EXPECT_NE(after, before);
+    driver().WaitForWorker();
+    EXPECT_FALSE(immortal().sessionstate_->map_pin_wpos_);  // one fresh session state
+    immortal().sessionstate_->map_pin_wpos_ = math::Vec3<float>{1, 2, 3};
+    Frame();  // the same events again trigger nothing more
+    EXPECT_EQ(immortal().scene_generation_, after);
+    driver().WaitForWorker();
+    EXPECT_TRUE(immortal().sessionstate_->map_pin_wpos_);
+    EXPECT_EQ(presents_, presented + 2);
+}
+
+TEST_F(FrameDriver, AfterAForegroundTransitionTheScreenIsClearedToBlackAndPresented) {
+    FinishLoading();
+    Frame();
+    int const presented = presents_;
+    Frame(kestel::edraw_info::did_enter_foreground);
+    EXPECT_EQ(presents_, presented + 1);
+    auto const pixel = Pixel(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 0);
+}
+
+TEST_F(FrameDriver, TheReducedFrameRateBuildsRenderDataEverySecondFrame) {
+    FinishLoading();
+    driver().WaitForWorker();
+    globals_->preferences_local_->SetString("gfx_fps", "0");
+    Frame();
+    int const presented = presents_;
+    for (int i = 0; i < 6; ++i)
+        Frame();
+    EXPECT_EQ(presents_, presented + 3);
+}
+
+// FNV-1a over what an update leaves behind: every recorded event, the store's time, the session
+// state's lists and the clocks.
+class SessionHash {
+public:
+    template <typename T>
+    void Add(T const& value) {
+        auto const bytes = std::bit_cast<std::array<unsigned char, sizeof(T)>>(value);
+        for (unsigned char b : bytes)
+            hash_ = (hash_ ^ b) * 1099511628211ull;
+    }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+std::uint64_t HashSession(game::GlobalsImpl const& g) {
+    SessionHash h;
+    auto const& d = g.misc_immortal_data_.Data();
+    for (std::uint16_t type = 0; type < game::kEventTypeCount; ++type) {
+        for (game::GameEvent const& e : d.event_history_.OfType(type)) {
+            h.Add(e.type);
+            h.Add(e.time);
+            h.Add(e.position);
+            h.Add(e.payload.index());
+        }
+    }
+    h.Add(d.event_history_.Time());
+    h.Add(d.event_history_.Incoming().size());
+    h.Add(g.game_data_.update_count_);
+    h.Add(g.frame_clock_.game_time_);
+    h.Add(g.frame_clock_.frame_count_);
+    if (d.sessionstate_) {
+        for (game::SimpleRenderer const& r : d.sessionstate_->simple_renderers_) {
+            h.Add(r.id_);
+            h.Add(r.start_time_);
+            h.Add(r.frame_counter_);
+        }
+        h.Add(d.sessionstate_->sound_requests_.size());
+    }
+    return h.value();
+}
+
+// A scripted session: a handler that opens popups on taps, adds timed renderers and plays sounds,
+// with touches at fixed frames; the update's popup step closes the popups on later taps.
+std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
+    f.driver().SetInlineJobs(inline_jobs);
+    f.FinishLoading();
+    f.AddHandler([next_id = std::uint32_t{1}](game::SessionInfo const& info, game::SessionMutator& m,
+                                              kestel::input_state const& in) mutable {
+        if (in.primary_phase == kestel::einput_phase::began && !info.event_history_.IsPopupOpen()) {
+            game::GameEvent popup;
+            game::MakeEventPopup(popup, 1, 3, "scripted", info.time_);
+            m.event_history_.PushEvent(std::move(popup));
+            game::SimpleRenderer r;
+            r.id_ = next_id++;
+            r.has_duration_ = true;
+            r.duration_ = 0.5f;
+            m.AddSimpleRenderer(r, info.time_);
+            m.PlayMenuClick(info.time_);
+        }
+        if (info.update_count_ % 7 == 0)
+            m.event_history_.PushEmptyAt(64, {1, 2, 3}, info.time_);
+    });
+    for (int frame = 0; frame < 120; ++frame) {
+        auto& input = f.env_->input();
+        int const phase = (frame + tap_offset) % 30;
+        input.primary_phase = phase == 3    ? kestel::einput_phase::began
+                              : phase == 5  ? kestel::einput_phase::ended
+                              : phase == 17 ? kestel::einput_phase::began_ended
+                                            : kestel::einput_phase::none;
+        f.Frame();
+    }
+    f.driver().WaitForWorker();
+    return HashSession(*f.globals_);
+}
+
+TEST_F(FrameDriver, InlineAndThreadedRunsOfOneScriptGiveTheSameSession) {
+    std::uint64_t const threaded = RunScript(*this, false);
+    EXPECT_GE(globals_->misc_immortal_data_.Data().event_history_.OfType(17).size(), 2u);
+    EXPECT_GE(globals_->misc_immortal_data_.Data().event_history_.OfType(16).size(), 2u);
+
+    globals_ = std::make_unique<game::GlobalsImpl>();
+    kestel::host_options().fixed_step_ns = 16'666'667;
+    std::uint64_t const inlined = RunScript(*this, true);
+    EXPECT_EQ(threaded, inlined);
+
+    // The hash sees the script: the same run with the taps two frames later differs.
+    globals_ = std::make_unique<game::GlobalsImpl>();
+    EXPECT_NE(RunScript(*this, false, 2), threaded);
+}
+
+TEST(FrameDriverPacing, ShortFramesArePaddedToTwentyEightMilliseconds) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(game::DieOrSki::PacingSleep(milliseconds(5)), milliseconds(23));
+    EXPECT_EQ(game::DieOrSki::PacingSleep(milliseconds(0)), milliseconds(28));
+    EXPECT_EQ(game::DieOrSki::PacingSleep(milliseconds(28)), milliseconds(0));
+    EXPECT_EQ(game::DieOrSki::PacingSleep(milliseconds(40)), milliseconds(0));
+}
+
+TEST_F(FrameDriver, SeasonChangesReachTheRenderSideInOrderOneFrameLater) {
+    FinishLoading();
+    AddHandler([done = false](auto const&, game::SessionMutator& m, auto const&) mutable {
+        if (done)
+            return;
+        done = true;
+        m.SetSeasonEnv(game::SeasonEnv{.sky_colour_ = {1, 0, 0}});
+        m.SetSeasonEnv(game::SeasonEnv{.sky_colour_ = {0, 1, 0}});
+    });
+    Frame();
+    EXPECT_EQ(globals_->render_thread_data_.season_env_, game::SeasonEnv{});
+    Frame();
+    EXPECT_EQ(globals_->render_thread_data_.season_env_.sky_colour_, (math::Vec3<float>{0, 1, 0}));
+}
+
+TEST_F(FrameDriver, AJobExceptionIsRethrownByTheNextFrame) {
+    for (bool const inline_jobs : {false, true}) {
+        globals_ = std::make_unique<game::GlobalsImpl>();
+        driver().SetInlineJobs(inline_jobs);
+        FinishLoading();
+        AddHandler([thrown = false](auto const&, auto&, auto const&) mutable {
+            if (!thrown) {
+                thrown = true;
+                throw std::runtime_error("handler failed");
+            }
+        });
+        Frame();
+        EXPECT_THROW(Frame(), std::runtime_error) << inline_jobs;
+        EXPECT_NO_THROW(Frame()) << inline_jobs;
+    }
+}
+
+// A failed job that nobody waited for any more must not leave the destructor.
+TEST_F(FrameDriver, AJobExceptionStillHeldAtDestructionIsLoggedNotThrown) {
+    for (bool const inline_jobs : {false, true}) {
+        globals_ = std::make_unique<game::GlobalsImpl>();
+        driver().SetInlineJobs(inline_jobs);
+        FinishLoading();
+        AddHandler([](auto const&, auto&, auto const&) { throw std::runtime_error("late failure"); });
+        Frame();
+        test::LogCapture log;
+        EXPECT_NO_THROW(globals_.reset()) << inline_jobs;
+        EXPECT_FALSE(log.lines_with("late failure").empty()) << inline_jobs;
+    }
+}
+
+TEST_F(FrameDriver, AFailedLoadingStepShowsTheFailureScreenWithoutThrowing) {
+    Frame();
+    globals_->asyncawait_loading_->add(
+        "Broken step", [](util::aawait::queue_adder) { throw std::runtime_error("asset missing"); });
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NO_THROW(Frame());
+    auto const errors = env_->get_error_msgs();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], "errmsg:asset missing");
+    EXPECT_EQ(globals_->game_data_.update_count_, 0u);  // the game never starts
+}
+
+}  // namespace

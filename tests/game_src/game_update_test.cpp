@@ -1,0 +1,441 @@
+#include "game_src/game_update.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/any.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/misc_immortal_data.h"
+#include "game_src/preferences_local.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/session_info.h"
+#include "game_src/session_mutator.h"
+#include "kestel_src/env.h"
+#include "kestel_src/input_state.h"
+#include "math_src/bounds.h"
+#include "session_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+using update_fn = std::function<void(game::SessionInfo const&, game::SessionMutator&,
+                                     kestel::input_state const&, game::inputhandled_t&)>;
+
+// A handler that runs the test's function in its update.
+class ScriptedHandler final : public game::IGeneralHandler {
+public:
+    ScriptedHandler(std::string name, update_fn fn) : IGeneralHandler(std::move(name)), fn_(std::move(fn)) {}
+    void impl_update(game::SessionInfo const& info, game::SessionMutator& mutator,
+                     kestel::input_state const& input, game::inputhandled_t& handled) override {
+        if (fn_)
+            fn_(info, mutator, input, handled);
+    }
+    boost::any impl_construct_renderdata() const override { return {}; }
+
+private:
+    update_fn fn_;
+};
+
+// Standalone globals and the lists of one sequence of updates.
+struct UpdateHarness {
+    game::GlobalsImpl& globals() { return session_.globals(); }
+    game::immortal_data_t& immortal() { return session_.immortal(); }
+    game::EventHistory& history() { return session_.history(); }
+
+    void AddHandler(std::string name, update_fn fn) {
+        globals().general_handlers_.push_back(
+            std::make_unique<ScriptedHandler>(std::move(name), std::move(fn)));
+    }
+    void Update(float t) { game::RunGameUpdate(globals(), scratch_, t, 1.0f / 60.0f, input_); }
+
+    // An entity of `sub` in a 2 m box around `centre`.
+    std::uint32_t AddEntity(game::EGameItemSub sub, math::Vec3<float> centre) {
+        return immortal().entity_tree_->AddBody(sub, math::box_from_centre_size(centre, {2, 2, 2}));
+    }
+
+    test::SessionFixture session_;
+    game::update_scratch_t scratch_;
+    kestel::input_state input_;
+};
+
+class GameUpdate : public ::testing::Test, public UpdateHarness {};
+
+TEST_F(GameUpdate, RunsTheHandlersInListOrderOverThisUpdatesEvents) {
+    std::vector<std::string> calls;
+    for (char const* name : {"first", "second"})
+        AddHandler(name, [&calls, name](auto const& info, auto&, auto const&, auto&) {
+            calls.push_back(std::string(name) + (info.frame_events_.Contains(9) ? "+9" : ""));
+        });
+    history().PushEmpty(9, 0.5f);
+    Update(1.0f);
+    Update(2.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first+9", "second+9", "first", "second"}));
+    EXPECT_EQ(globals().game_data_.update_count_, 2u);
+    EXPECT_GT(history().Time(), 1.0f);
+}
+
+// The default camera stands at the origin looking along +y.
+TEST_F(GameUpdate, WorldEntitiesStandStillWhileTheMenuIsOpenButHandlersRun) {
+    std::uint32_t const tree = AddEntity(game::EGameItemSub::Tree_Gran_Tall0, {0, 50, 0});
+    std::uint32_t const behind = AddEntity(game::EGameItemSub::Tree_Gran_Tall0, {0, -500, 0});
+    int handler_runs = 0;
+    AddHandler("counter", [&](auto const&, auto&, auto const&, auto&) { ++handler_runs; });
+
+    Update(1.0f);
+    EXPECT_EQ(scratch_.updated, (std::vector<std::uint32_t>{tree}));
+    (void)behind;
+
+    history().PushEmpty(9, 1.5f);  // the menu opens
+    Update(2.0f);
+    game::update_scratch_t fresh;
+    game::RunGameUpdate(globals(), fresh, 3.0f, 1.0f / 60.0f, input_);
+    EXPECT_TRUE(fresh.updated.empty());
+    EXPECT_EQ(handler_runs, 3);
+
+    history().PushEmpty(10, 3.5f);  // and closes
+    game::update_scratch_t after;
+    game::RunGameUpdate(globals(), after, 4.0f, 1.0f / 60.0f, input_);
+    EXPECT_EQ(after.updated, (std::vector<std::uint32_t>{tree}));
+}
+
+TEST(GameUpdateOrder, AModalPopupFreezesTheWorldAndAPlainOneDoesNot) {
+    for (std::uint8_t const flags : {std::uint8_t{1}, std::uint8_t{0}}) {
+        UpdateHarness h;
+        h.AddEntity(game::EGameItemSub::Tree_Gran_Tall0, {0, 50, 0});
+        game::GameEvent popup;
+        game::MakeEventPopup(popup, flags, 3, "", 1.0f);
+        h.history().PushEvent(std::move(popup));
+        h.Update(1.0f);
+        EXPECT_EQ(h.scratch_.updated.empty(), flags == 1) << int(flags);
+    }
+}
+
+TEST_F(GameUpdate, AnEveryFrameEntityIsUpdatedOnceInViewAndOutOfIt) {
+    std::uint32_t const in_view = AddEntity(game::EGameItemSub::Train_CarBuss2, {0, 50, 0});
+    std::uint32_t const far_away = AddEntity(game::EGameItemSub::Train_CarBuss2, {0, -800, 0});
+    Update(1.0f);
+    EXPECT_EQ(scratch_.updated, (std::vector<std::uint32_t>{in_view}));
+    // Train_CarBuss2 is the last every-frame sub-type: its pass is what the scratch list holds.
+    EXPECT_EQ(scratch_.to_update, (std::vector<std::uint32_t>{far_away}));
+    EXPECT_EQ(game::EveryFrameSubTypes().back(), game::EGameItemSub::Train_CarBuss2);
+}
+
+TEST(GameUpdateRules, NotYetUpdatedIsASortedSetDifference) {
+    std::vector<std::uint32_t> const updated = {2, 5, 9};
+    std::vector<std::uint32_t> scratch;
+    std::vector<std::uint32_t> out = {100};
+    std::vector<std::uint32_t> const ids = {9, 1, 5, 7};
+    game::AppendNotYetUpdated(ids, updated, scratch, out);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{100, 1, 7}));
+}
+
+TEST(GameUpdateRules, ViewCornersMoveTwentyMetresAwayFromTheEye) {
+    std::array<math::Vec3<float>, 8> corners{};
+    corners[0] = {0, 10, 0};
+    corners[1] = {3, 4, 0};
+    corners[2] = {0, 0, 0};  // at the eye: no direction, pushed along +y
+    auto const widened = game::WidenFrustumCorners(corners, {0, 0, 0}, 20.0f);
+    EXPECT_FLOAT_EQ(widened[0].y, 30.0f);
+    EXPECT_FLOAT_EQ(widened[1].x, 15.0f);
+    EXPECT_FLOAT_EQ(widened[1].y, 20.0f);
+    EXPECT_EQ(widened[2], (math::Vec3<float>{0, 20, 0}));
+}
+
+TEST_F(GameUpdate, EntitiesQueuedByAHandlerAreRemovedByTheNextUpdate) {
+    std::uint32_t const id = AddEntity(game::EGameItemSub::Tree_Gran_Tall0, {0, 50, 0});
+    bool queued = false;
+    AddHandler("remover", [&](auto const&, game::SessionMutator& m, auto const&, auto&) {
+        if (!queued)
+            m.QueueEntityRemoval(id);
+        queued = true;
+    });
+    auto const& trees = immortal().entity_tree_->subtype_list(game::EGameItemSub::Tree_Gran_Tall0);
+    Update(1.0f);
+    EXPECT_EQ(trees.size(), 1u);  // queued after this update's flush
+    Update(2.0f);
+    EXPECT_TRUE(trees.empty());
+    EXPECT_TRUE(session_.state().entity_ids_to_remove_.empty());
+}
+
+// --- The open popup.
+
+struct PopupHarness : UpdateHarness {
+    void OpenPopup(std::uint8_t kind, float t) {
+        game::GameEvent popup;
+        game::MakeEventPopup(popup, 1, kind, "", t);
+        history().PushEvent(std::move(popup));
+        Update(t);
+    }
+    void Tap(float t) {
+        input_.primary_phase = kestel::einput_phase::ended;
+        Update(t);
+        input_.primary_phase = kestel::einput_phase::none;
+    }
+    std::vector<std::uint16_t> Pushed() {
+        std::vector<std::uint16_t> types;
+        for (auto const& e : history().Incoming())
+            types.push_back(e.type);
+        return types;
+    }
+    // Makes the current scene the second of two.
+    void EnterSecondScene() {
+        immortal().scene_headers_.emplace({game::SceneHeader("first"), game::SceneHeader("second")});
+        immortal().current_scene_ = std::make_unique<game::SceneHeader>("second");
+    }
+};
+
+class PopupTaps : public ::testing::Test, public PopupHarness {};
+
+TEST_F(PopupTaps, AnEarlyTapStepsTheNextOneCloses) {
+    EnterSecondScene();
+    history().PushEmpty(130, 0.5f);  // a crash window makes the popup closable after 0.25 s
+    Update(0.5f);
+    OpenPopup(3, 1.0f);
+
+    Tap(1.1f);
+    EXPECT_EQ(Pushed(), (std::vector<std::uint16_t>{18}));
+    Tap(1.2f);
+    EXPECT_EQ(Pushed(), (std::vector<std::uint16_t>{16}));
+    Update(1.3f);
+    EXPECT_FALSE(history().IsPopupOpen());
+}
+
+TEST_F(PopupTaps, TheMinimumAgeDependsOnTheCrashWindowAndTheFirstVisits) {
+    struct case_t {
+        char const* name;
+        bool crash;
+        bool second_scene;
+        float tap_after;
+        std::uint16_t pushed;
+    };
+    case_t const cases[] = {
+        {"young, no crash", false, true, 1.0f, 18},
+        {"old enough, no crash", false, true, 1.6f, 16},
+        {"young, crash", true, true, 0.2f, 18},
+        {"old enough, crash", true, true, 0.3f, 16},
+        {"crash on the first scene", true, false, 0.3f, 18},
+    };
+    for (auto const& c : cases) {
+        PopupHarness fixture;
+        if (c.second_scene)
+            fixture.EnterSecondScene();
+        if (c.crash)
+            fixture.history().PushEmpty(130, 0.5f);
+        fixture.Update(0.5f);
+        fixture.OpenPopup(3, 1.0f);
+        fixture.Tap(1.0f + c.tap_after);
+        EXPECT_EQ(fixture.Pushed(), (std::vector<std::uint16_t>{c.pushed})) << c.name;
+    }
+}
+
+TEST_F(PopupTaps, KindsZeroAndElevenIgnoreTapsAndAHandledTapIsNotAPopupTap) {
+    for (std::uint8_t const kind : {std::uint8_t{0}, std::uint8_t{11}}) {
+        PopupHarness fixture;
+        fixture.OpenPopup(kind, 1.0f);
+        fixture.Tap(3.0f);
+        EXPECT_TRUE(fixture.Pushed().empty()) << int(kind);
+    }
+    OpenPopup(3, 1.0f);
+    AddHandler("taker", [](auto const&, auto&, auto const&, game::inputhandled_t& h) { h.handled = 1; });
+    Tap(3.0f);
+    EXPECT_TRUE(Pushed().empty());
+}
+
+TEST_F(PopupTaps, ClosingTheMenuClosesThePopup) {
+    OpenPopup(3, 1.0f);
+    history().PushEmpty(10, 1.5f);
+    Update(2.0f);
+    EXPECT_EQ(Pushed(), (std::vector<std::uint16_t>{16}));
+}
+
+// --- Simple renderers.
+
+TEST_F(GameUpdate, ASimpleRendererLivesForItsDuration) {
+    int updates = 0;
+    game::SimpleRenderer renderer;
+    renderer.has_duration_ = true;
+    renderer.duration_ = 2.0f;
+    renderer.id_ = 7;
+    renderer.update_ = [&updates](auto const&, auto&, auto const&, game::SimpleRenderer& self) {
+        ++updates;
+        EXPECT_EQ(self.id_, 7u);
+    };
+    Update(9.0f);
+    session_.Frame(9.5f)->mutator.AddSimpleRenderer(renderer, 10.0f);
+
+    Update(12.0f);
+    ASSERT_EQ(session_.state().simple_renderers_.size(), 1u);
+    EXPECT_EQ(session_.state().simple_renderers_[0].frame_counter_, 1u);
+    Update(12.01f);
+    EXPECT_TRUE(session_.state().simple_renderers_.empty());
+    EXPECT_EQ(updates, 2);
+}
+
+TEST_F(GameUpdate, ARendererAddedAndRemovedInOneUpdateIsDropped) {
+    bool added = false;
+    AddHandler("adder", [&](game::SessionInfo const& info, game::SessionMutator& m, auto const&, auto&) {
+        if (added)
+            return;
+        added = true;
+        game::SimpleRenderer keep;
+        keep.id_ = 1;
+        game::SimpleRenderer drop;
+        drop.id_ = 2;
+        m.AddSimpleRenderer(keep, info.time_);
+        m.AddSimpleRenderer(drop, info.time_);
+        m.RemoveSimpleRenderer(2);
+    });
+    Update(1.0f);
+    auto const& renderers = session_.state().simple_renderers_;
+    ASSERT_EQ(renderers.size(), 1u);
+    EXPECT_EQ(renderers[0].id_, 1u);
+    EXPECT_EQ(renderers[0].start_time_, 1.0f);
+    EXPECT_TRUE(session_.state().simple_renderers_to_remove_.empty());
+}
+
+TEST_F(GameUpdate, ARendererMayAddRenderersFromItsOwnUpdate) {
+    game::SimpleRenderer spawner;
+    spawner.id_ = 1;
+    spawner.update_ = [](game::SessionInfo const& info, game::SessionMutator& m, auto const&,
+                         game::SimpleRenderer& self) {
+        for (int i = 0; i < 40; ++i)
+            m.AddSimpleRenderer(game::SimpleRenderer{}, info.time_);
+        self.id_ = 99;  // still the renderer it was given
+    };
+    session_.Frame(0.5f)->mutator.AddSimpleRenderer(spawner, 0.5f);
+    Update(1.0f);
+    auto const& renderers = session_.state().simple_renderers_;
+    ASSERT_EQ(renderers.size(), 41u);
+    EXPECT_EQ(renderers[0].id_, 99u);
+}
+
+// --- Haptics and sounds.
+
+game::GameEvent Event(std::uint16_t type) {
+    game::GameEvent e;
+    e.type = type;
+    return e;
+}
+
+TEST(GameUpdateRules, HapticLevelOfAFramesEvents) {
+    std::uint32_t const me = 77;
+    auto with_payload = [](std::uint16_t type, auto set) {
+        game::GameEvent e = Event(type);
+        set(e.payload);
+        return e;
+    };
+    struct case_t {
+        char const* name;
+        std::vector<game::GameEvent> events;
+        int level;
+    };
+    std::vector<case_t> const cases = {
+        {"nothing", {}, 0},
+        {"landing", {Event(114)}, 2},
+        {"crash beats landing", {Event(114), Event(130)}, 50},
+        {"89", {Event(89), Event(128)}, 5},
+        {"slapped me",
+         {with_payload(67,
+                       [](auto& p) {
+                           p.value.template emplace<57>(
+                               game::ns_events::player_slapped_t{.target_client = 77});
+                       })},
+         2},
+        {"slapped someone else",
+         {with_payload(67,
+                       [](auto& p) {
+                           p.value.template emplace<57>(
+                               game::ns_events::player_slapped_t{.target_client = 5});
+                       })},
+         0},
+        {"hit me",
+         {with_payload(72,
+                       [](auto& p) {
+                           game::ns_events::client_words_t words;
+                           words.words[4] = 77;
+                           p.value.template emplace<54>(words);
+                       })},
+         50},
+        {"intensities",
+         {with_payload(
+              33,
+              [](auto& p) { p.value.template emplace<41>(game::ns_events::haptic_t{.intensity_ms = 12}); }),
+          with_payload(
+              33,
+              [](auto& p) { p.value.template emplace<41>(game::ns_events::haptic_t{.intensity_ms = 30}); })},
+         30},
+        {"an intensity without its payload is skipped",
+         {Event(33), with_payload(33,
+                                  [](auto& p) {
+                                      p.value.template emplace<41>(
+                                          game::ns_events::haptic_t{.intensity_ms = 9});
+                                  })},
+         9},
+    };
+    for (auto const& c : cases) {
+        game::FrameEvents const frame(c.events);
+        EXPECT_EQ(game::FrameHapticLevel(frame, me), c.level) << c.name;
+    }
+}
+
+class Haptics : public GameUpdate {
+protected:
+    void SetUp() override { env_ = &kestel::env::create_if_missing(); }
+    void TearDown() override { kestel::env::destroy(); }
+    std::size_t JobsPosted() { return env_->take_main_thread_jobs().size(); }
+    kestel::env* env_ = nullptr;
+};
+
+TEST_F(Haptics, ACrashTapsUnlessVibrationIsOff) {
+    Update(0.5f);
+    JobsPosted();
+    history().PushEmpty(130, 1.0f);
+    Update(1.0f);
+    EXPECT_EQ(JobsPosted(), 1u);
+
+    globals().preferences_local_->SetString("vibrate_enabled", "0");
+    history().PushEmpty(130, 2.0f);
+    Update(2.0f);
+    EXPECT_EQ(JobsPosted(), 0u);
+}
+
+TEST_F(Haptics, AHapticEventWithTheWrongPayloadIsLoggedAndSkipped) {
+    test::LogCapture log;
+    game::GameEvent wrong;
+    game::MakeEventPopup(wrong, 0, 1, "not an intensity", 1.0f);
+    wrong.type = 33;
+    history().PushEvent(std::move(wrong));
+    EXPECT_NO_THROW(Update(1.0f));
+    EXPECT_EQ(JobsPosted(), 0u);
+    EXPECT_EQ(log.lines_with("Haptic event without its intensity skipped").size(), 1u);
+}
+
+TEST_F(GameUpdate, SoundRequestsAreConsumedWithOrWithoutTheSoundEffectHandler) {
+    std::vector<std::string> seen;
+    AddHandler("clicker", [](game::SessionInfo const& info, game::SessionMutator& m, auto const&, auto&) {
+        m.PlayMenuClick(info.time_);
+        m.PlayMenuClick(info.time_ + 0.001f);
+    });
+    Update(0.5f);
+    EXPECT_TRUE(session_.state().sound_requests_.empty());  // no "audio_sfx": dropped, not kept
+
+    game::SimpleRenderer observer;  // runs after the handlers and before the sound step
+    observer.update_ = [&seen](game::SessionInfo const& info, auto&, auto const&, auto&) {
+        for (auto const& r : info.GetSessionState().sound_requests_)
+            seen.push_back(std::string(r.Name()) + (r.one_shot ? " once" : " held") + " group " +
+                           std::to_string(r.mix_group) + " t " + std::to_string(r.time));
+    };
+    session_.Frame(0.75f)->mutator.AddSimpleRenderer(observer, 0.75f);
+    AddHandler("audio_sfx", nullptr);
+    Update(1.0f);
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu_click0 once group 2 t 1.000000",
+                                              "menu_click0 once group 2 t 1.001000"}));
+    EXPECT_TRUE(session_.state().sound_requests_.empty());
+}
+
+}  // namespace

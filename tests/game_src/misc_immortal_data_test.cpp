@@ -1,0 +1,76 @@
+#include "game_src/misc_immortal_data.h"
+
+#include <gtest/gtest.h>
+
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/scene_data.h"
+#include "util_src/exception.h"
+
+namespace {
+
+TEST(MiscImmortalData, StartsWithoutSessionOrSceneAndWithItsDefaults) {
+    game::MiscImmortalData immortal;
+    auto const& d = immortal.Data();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&d) % 64, 0u);
+    EXPECT_FALSE(d.sessionstate_);
+    EXPECT_EQ(d.scene_data_, nullptr);
+    EXPECT_EQ(d.scene_info_, nullptr);
+    EXPECT_FALSE(d.scene_headers_);
+    EXPECT_EQ(d.skimarks_handler_.size_, (util::marray_size_t{8, 8}));
+    EXPECT_TRUE(d.skimarks_handler_.needs_full_upload_);
+    EXPECT_EQ(d.head_flags_.value_c, 5);
+    EXPECT_FALSE(d.head_flags_.head_byte);
+    EXPECT_TRUE(d.event_history_.IncomingHas(38));
+}
+
+TEST(MiscImmortalData, ResetSessionStateStartsAFreshSession) {
+    game::MiscImmortalData immortal;
+    immortal.ResetSessionState();
+    immortal.Data().sessionstate_->map_pin_wpos_ = math::Vec3<float>{1, 1, 1};
+    immortal.ResetSessionState();
+    EXPECT_FALSE(immortal.Data().sessionstate_->map_pin_wpos_);
+    EXPECT_GE(immortal.Data().sessionstate_->simple_renderers_.capacity(), 14u);
+}
+
+TEST(MiscImmortalData, SetSceneInstallsTheSceneAndAnnouncesIt) {
+    game::MiscImmortalData immortal;
+    auto& d = immortal.Data();
+    std::uint32_t const generation = d.scene_generation_;
+    auto scene = std::make_unique<game::EditorScene>();
+    scene->world_min_ = {100, 200};
+    scene->world_max_ = {300, 600};
+    game::EditorScene const* const installed = scene.get();
+
+    immortal.SetScene(scene, std::make_unique<game::SceneData>(),
+                      std::make_unique<game::ns_scene::SceneInfo>(), 4.0f);
+    EXPECT_EQ(d.editor_scene_.get(), installed);
+    EXPECT_EQ(scene, nullptr);  // the caller gets the old one: none
+    EXPECT_NE(d.scene_data_, nullptr);
+    EXPECT_NE(d.scene_info_, nullptr);
+    EXPECT_NE(d.scene_generation_, generation);
+    ASSERT_TRUE(d.sessionstate_);
+    // The entity index covers the world rectangle doubled about its centre.
+    auto const& root = d.entity_tree_->nodes()[d.entity_tree_->root()];
+    EXPECT_EQ(root.min_x, 0.0f);
+    EXPECT_EQ(root.min_y, 0.0f);
+    EXPECT_EQ(root.max_x, 400.0f);
+    EXPECT_EQ(root.max_y, 800.0f);
+
+    d.event_history_.AdvanceFrame(5.0f);
+    ASSERT_NE(d.event_history_.Newest(6), nullptr);
+    EXPECT_EQ(d.event_history_.Newest(6)->payload.index(), 5u);
+}
+
+TEST(MiscImmortalData, SetSceneWithoutSceneDataFailsAfterTheStepsBeforeIt) {
+    game::MiscImmortalData immortal;
+    auto scene = std::make_unique<game::EditorScene>();
+    EXPECT_THROW(immortal.SetScene(scene, nullptr, std::make_unique<game::ns_scene::SceneInfo>(), 1.0f),
+                 kestel::exception);
+    EXPECT_NE(immortal.Data().editor_scene_, nullptr);  // already swapped in
+    EXPECT_TRUE(immortal.Data().sessionstate_);
+    EXPECT_FALSE(immortal.Data().event_history_.IncomingHas(6));
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// Loading a mountain: the demo mountain from the assets and from its folder, compared with what its
+// generator builds, and the loader's rules on a scene served from memory.
+
+#include "game_src/serialization/scene_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/minimap.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/scene_data.h"
+#include "game_src/scene_sampling.h"
+#include "game_src/skimarks/skimarks_handler.h"
+#include "kestel_src/assets.h"
+#include "misc_src/file_io.h"
+#include "mountain/mountain.h"
+#include "util_src/exception.h"
+
+namespace {
+
+using game::ESceneBuildQuality;
+namespace ser = game::ns_serialization;
+
+// What the generator builds from the description the content build baked.
+mountain::model_t const& firnhorn() {
+    static mountain::model_t const model = [] {
+        std::ifstream in(std::string(ZUV_CONTENT_DIR) + "/mountains/firnhorn.txt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return mountain::Build(mountain::ParseDesc(text.str(), "firnhorn.txt"));
+    }();
+    return model;
+}
+
+struct loaded_t {
+    game::EditorScene editor;
+    std::unique_ptr<game::SceneData> data = std::make_unique<game::SceneData>();
+    game::MiniMap minimap;
+    game::ns_scene::SceneInfo info;
+    game::ns_skimarkshandler::SkimarksHandler skimarks;
+};
+
+void expect_matches_generator(loaded_t const& s, float height_tolerance) {
+    mountain::model_t const& m = firnhorn();
+    game::EditorScene const& e = s.editor;
+    EXPECT_EQ(e.world_min_, m.world_min);
+    EXPECT_EQ(e.world_max_, m.world_max);
+    ASSERT_EQ(e.grids_.heights_.size(), m.heights.size());
+    ASSERT_EQ(e.grids_.material_idx_.size(), m.materials.size());
+    EXPECT_EQ(e.grids_.material_idx_.data(), m.materials.data());
+    EXPECT_EQ(e.items_, m.items);
+
+    // Heights at known points: cell centres, points between cells, the corners, the items.
+    std::vector<math::Vec2<float>> points = {
+        {0, 0}, {768, 1280}, {330, 1205}, {383.3f, 640.7f}, {17.9f, 1001.1f}};
+    for (game::GameItem const& item : m.items)
+        points.push_back({item.pos_.x, item.pos_.y});
+    for (math::Vec2<float> const& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        float const loaded =
+            game::ns_scene::SampleGridBilinear(e.grids_.heights_, e.world_min_, e.world_max_, p);
+        EXPECT_NEAR(loaded, mountain::HeightAt(m, p), height_tolerance);
+    }
+    for (std::size_t i = 0; i < m.heights.data().size(); i += 97)
+        ASSERT_NEAR(e.grids_.heights_.data()[i], m.heights.data()[i], height_tolerance) << i;
+
+    // Materials as the game samples them: the piste at the start, ice on the wall, water in the lake.
+    auto material = [&](float x, float y) {
+        return game::ns_scene::SampleMaterialIdx(e.grids_.material_idx_, e.world_min_, e.world_max_, {x, y});
+    };
+    EXPECT_EQ(material(330, 1205), 102);
+    EXPECT_EQ(material(330, 770), 204);
+    EXPECT_EQ(material(620, 85), 200);
+    EXPECT_EQ(material(40, 600), 101);
+
+    game::SceneData const& d = *s.data;
+    EXPECT_EQ(d.avoid_data_.voxels(), m.heights.size());
+    EXPECT_GT(d.env_occlusion_.size().product(), 0);
+    ASSERT_EQ(d.blockhandlers_.size(), 1u);
+    EXPECT_EQ(d.blockhandlers_.begin()->second.blocks_.size(), 12u * 20u);
+    EXPECT_EQ(s.info.start_position_.pos_, (math::Vec2<float>{330, 1205}));
+    EXPECT_EQ(s.info.house_positions_.size(), 6u);
+    EXPECT_GT(s.skimarks.size_.product(), 0);
+    EXPECT_EQ(s.skimarks.marks_.size(), static_cast<std::size_t>(s.skimarks.size_.product()));
+    EXPECT_TRUE(s.skimarks.needs_full_upload_);
+    EXPECT_EQ(s.minimap.hdata_.size(), (util::marray_size_t{96, 160}));
+}
+
+TEST(SceneLoader, DemoMountainLoadsFromTheAssetsAtQualityThree) {
+    loaded_t s;
+    ASSERT_TRUE(ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, "firnhorn", &s.editor, nullptr,
+                                         s.data.get(), &s.minimap, &s.info, &s.skimarks));
+    expect_matches_generator(s, 0.01f);
+    ASSERT_TRUE(s.data->occlusion_soft_compressed_.has_value());
+    ASSERT_TRUE(s.data->occlusion_hard_compressed_.has_value());
+    EXPECT_EQ(s.data->occlusion_hard_compressed_->size(), (math::Vec2<std::uint32_t>{384, 640}));
+    EXPECT_EQ(s.data->occlusion_hard_compressed_->format, 1);
+    EXPECT_TRUE(s.data->occlusion_soft_.empty());
+    // The block tree holds every block, below its root over the blocks' rectangle widened by 5 m.
+    EXPECT_EQ(s.data->block_tree_[0].rect_min, (math::Vec2<float>{-5, -5}));
+    std::size_t indexed = 0;
+    for (game::block_tree_node_t const& n : s.data->block_tree_)
+        indexed += n.entries.size();
+    EXPECT_EQ(indexed, 240u);
+}
+
+TEST(SceneLoader, DemoMountainLoadsFromItsFolderAtQualityOne) {
+    loaded_t s;
+    std::string const dropped = kestel::assets::asset_path("Scenes/firnhorn/firnhorn.scene.json");
+    ASSERT_TRUE(ser::LoadSceneFromFileSystem(ESceneBuildQuality::GQ1, dropped, &s.editor, nullptr,
+                                             s.data.get(), &s.minimap, &s.info, &s.skimarks));
+    expect_matches_generator(s, 0.2f);  // 8 bits per height sample at quality 1
+    EXPECT_FALSE(s.data->occlusion_soft_compressed_.has_value());
+    EXPECT_EQ(s.data->occlusion_hard_.size(), (util::marray_size_t{192, 320}));
+    EXPECT_EQ(s.data->occlusion_soft_.size(), (util::marray_size_t{192, 320}));
+}
+
+// ---- A scene served from memory
+
+// The baked files of the demo mountain at quality 3, by file name.
+std::map<std::string, std::vector<unsigned char>> const& baked_files() {
+    static std::map<std::string, std::vector<unsigned char>> const files = [] {
+        std::map<std::string, std::vector<unsigned char>> out;
+        for (auto const& entry :
+             std::filesystem::directory_iterator(kestel::assets::asset_path("Scenes/firnhorn/"))) {
+            std::string const name = entry.path().filename().string();
+            if (name.find(".gq3.") != std::string::npos)
+                out[name] = *file_io::file_to_ubytevec(entry.path().string());
+        }
+        return out;
+    }();
+    return files;
+}
+
+// Serves the files it holds, like the asset provider: a missing one throws, or is null under
+// ReturnNull. Records what was asked for.
+struct memory_scene {
+    std::map<std::string, std::vector<unsigned char>> files = baked_files();
+    std::mutex lock;
+    std::set<std::string> asked;
+
+    ser::stream_provider_t provider() {
+        return [this](std::string const& path,
+                      ser::EOnStreamHolderError mode) -> std::unique_ptr<ser::streamholder_t> {
+            std::lock_guard const guard(lock);
+            asked.insert(path);
+            auto const it = files.find(path);
+            if (it == files.end()) {
+                if (mode == ser::EOnStreamHolderError::ReturnNull)
+                    return nullptr;
+                throw kestel::exception("Error loading raw: " + path);
+            }
+            return std::make_unique<ser::streamholder_t>(it->second);
+        };
+    }
+
+    bool load(std::string name, loaded_t& s, bool editor, bool data, bool minimap, bool info, bool skimarks,
+              bool compressed = true) {
+        return ser::LoadScene(
+            ESceneBuildQuality::GQ3, std::move(name), editor ? &s.editor : nullptr,
+            data ? s.data.get() : nullptr, minimap ? &s.minimap : nullptr, info ? &s.info : nullptr,
+            skimarks ? &s.skimarks : nullptr, [](std::string const& f) { return f; },
+            [](std::string const&) { return true; }, provider(), compressed);
+    }
+};
+
+TEST(SceneLoader, OnlyTheRequestedPartsAreRead) {
+    {
+        memory_scene m;
+        loaded_t s;
+        m.load("firnhorn", s, false, false, false, true, false);
+        EXPECT_EQ(m.asked, (std::set<std::string>{"gen_.firnhorn.sceneinfo.gq3.pbin"}));
+    }
+    {
+        memory_scene m;
+        loaded_t s;
+        m.load("Firnhorn.scene", s, true, false, false, false, false);  // the name is normalised
+        EXPECT_EQ(m.asked, (std::set<std::string>{"gen_.firnhorn.scene.gq3.pbin",
+                                                  "gen_.firnhorn.game_height_data_compressed.gq3.pbin",
+                                                  "gen_.firnhorn.game_material_idx.gq3.png"}));
+    }
+}
+
+TEST(SceneLoader, AMissingPartFailsTheLoadAndResetsTheEditorScene) {
+    loaded_t s;
+    s.editor.world_max_ = {77, 77};
+    try {
+        ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, "nowhere", &s.editor, nullptr, nullptr, nullptr,
+                                 &s.info, nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (kestel::exception const& e) {
+        EXPECT_NE(std::string(e.what()).find("Scenes/nowhere/gen_.nowhere."), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(s.editor.world_max_, (math::Vec2<float>{10, 10}));
+}
+
+TEST(SceneLoader, SkiMarksNeedTheirJpegEvenWhenAPngExists) {
+    memory_scene m;
+    m.files["gen_.firnhorn.ski_marks.gq3.png"] = m.files.at("gen_.firnhorn.ski_marks.gq3.jpg");
+    m.files.erase("gen_.firnhorn.ski_marks.gq3.jpg");
+    loaded_t s;
+    EXPECT_THROW(m.load("firnhorn", s, false, false, false, false, true), kestel::exception);
+    EXPECT_EQ(m.asked.count("gen_.firnhorn.ski_marks.gq3.png"), 0u);
+}
+
+TEST(SceneLoader, WithoutCompressedTexturesTheOcclusionPngsAreRead) {
+    memory_scene m;
+    m.files.erase("gen_.firnhorn.occlusion_hard_r.gq3.png");  // a provider that returns null for it
+    loaded_t s;
+    ASSERT_TRUE(m.load("firnhorn", s, true, true, false, false, false, false));
+    EXPECT_EQ(m.asked.count("gen_.firnhorn.occlusion_soft_r.gq3.etc2"), 0u);
+    EXPECT_EQ(s.data->occlusion_soft_.size(), (util::marray_size_t{384, 640}));
+    EXPECT_EQ(s.data->occlusion_hard_.size(), (util::marray_size_t{16, 16}));
+    EXPECT_EQ(s.data->occlusion_hard_.data(), std::vector<unsigned char>(256, 255));
+}
+
+TEST(SceneLoader, ALateFailureLeavesTheCallersObjectsAsTheyWere) {
+    memory_scene m;
+    m.files["gen_.firnhorn.occlusion_soft_r.gq3.png"] = {1, 2, 3, 4};  // fails only after every part loaded
+    loaded_t s;
+    s.skimarks.marks_ = {1, 2, 3};
+    s.skimarks.size_ = {3, 1};
+    s.info.cable_grid_cell_ = 99;
+    s.minimap.points_ = {{1, 2, 3}};
+    EXPECT_THROW(m.load("firnhorn", s, true, true, true, true, true, false), kestel::exception);
+    EXPECT_EQ(s.skimarks.marks_, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(s.skimarks.size_, (util::marray_size_t{3, 1}));
+    EXPECT_EQ(s.info.cable_grid_cell_, 99);
+    EXPECT_EQ(s.minimap.points_.size(), 1u);
+}
+
+TEST(SceneLoader, ABadPartFileIsAnErrorNamingIt) {
+    struct case_t {
+        char const* file;
+        std::size_t lie_at;  // where a huge count or size goes (after the archive's flag, in a header)
+        bool editor, data, minimap, info, skimarks;
+    };
+    case_t const cases[] = {
+        {"gen_.firnhorn.scene.gq3.pbin", 1, true, false, false, false, false},
+        {"gen_.firnhorn.game_height_data_compressed.gq3.pbin", 5, true, false, false, false, false},
+        {"gen_.firnhorn.game_material_idx.gq3.png", 1, true, false, false, false, false},
+        {"gen_.firnhorn.minimap.gq3.pbin", 1, false, false, true, false, false},
+        {"gen_.firnhorn.sceneinfo.gq3.pbin", 1, false, false, false, true, false},
+        {"gen_.firnhorn.blockhandlers.gq3.pbin", 1, true, true, false, false, false},
+        {"gen_.firnhorn.occlusion_env.gq3.png", 1, true, true, false, false, false},
+        {"gen_.firnhorn.avoiddata.gq3.png", 1, true, true, false, false, false},
+        {"gen_.firnhorn.occlusion_soft_r.gq3.etc2", 13, true, true, false, false, false},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (bool lying : {false, true}) {
+            memory_scene m;
+            std::vector<unsigned char>& bytes = m.files.at(c.file);
+            if (lying) {
+                for (std::size_t i = c.lie_at; i < c.lie_at + 8; ++i)
+                    bytes[i] = 0x7F;
+            } else {
+                bytes.resize(bytes.size() / 2);
+            }
+            loaded_t s;
+            try {
+                m.load("firnhorn", s, c.editor, c.data, c.minimap, c.info, c.skimarks);
+                ADD_FAILURE() << "no error, lying " << lying;
+            } catch (std::exception const& e) {
+                EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+TEST(SceneLoader, SceneNamesThatLeaveTheirFolderAreRefused) {
+    for (char const* name : {"../firnhorn", "a/b", ".."}) {
+        SCOPED_TRACE(name);
+        memory_scene m;
+        loaded_t s;
+        EXPECT_THROW(m.load(name, s, false, false, false, true, false), kestel::exception);
+        EXPECT_TRUE(m.asked.empty());
+    }
+}
+
+}  // namespace

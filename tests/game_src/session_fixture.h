@@ -1,0 +1,44 @@
+#pragma once
+// Globals of their own for one test (not the process's game::Globals), with a session state, and
+// the session info and mutator of an update built over them.
+//
+//   SessionFixture s;
+//   s.history().PushEmpty(9, 1.0f);
+//   auto frame = s.Frame(2.0f);          // advances the history to t = 2, as an update does
+//   frame->info.IsMenuOpen(...);
+
+#include <memory>
+
+#include "game_src/event_history.h"
+#include "game_src/globals.h"
+#include "game_src/session_info.h"
+#include "game_src/session_mutator.h"
+
+namespace test {
+
+class SessionFixture {
+public:
+    struct frame_t {
+        frame_t(game::GlobalsImpl& globals, float time, float step);
+
+        game::FrameEvents events;
+        game::SessionInfo info;
+        game::SessionMutator mutator;
+    };
+
+    SessionFixture();
+    ~SessionFixture();
+
+    game::GlobalsImpl& globals() { return *globals_; }
+    game::immortal_data_t& immortal() { return globals_->misc_immortal_data_.Data(); }
+    game::EventHistory& history() { return immortal().event_history_; }
+    game::SessionState& state() { return *immortal().sessionstate_; }
+
+    // The history advanced to `time` and this update's info and mutator.
+    std::unique_ptr<frame_t> Frame(float time, float step = 1.0f / 60.0f);
+
+private:
+    std::unique_ptr<game::GlobalsImpl> globals_;
+};
+
+}  // namespace test

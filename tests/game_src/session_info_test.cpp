@@ -1,0 +1,211 @@
+#include "game_src/session_info.h"
+
+#include <gtest/gtest.h>
+
+#include "game_src/mesh_table.h"
+#include "game_src/player/player_state.h"
+#include "game_src/preferences_local.h"
+#include "game_src/saved_game_holder.h"
+#include "game_src/scene/entity_subtypes.h"
+#include "game_src/scene/scene_header.h"
+#include "session_fixture.h"
+
+namespace {
+
+using game::SessionInfo;
+
+void PushPage(game::EventHistory& history, std::uint8_t page, float time) {
+    game::GameEvent e;
+    e.type = 11;
+    e.time = time;
+    e.payload.value.emplace<24>(game::ns_events::menu_page_t{.page = page});
+    history.PushEvent(std::move(e));
+    history.AdvanceFrame(time);
+}
+
+TEST(SessionInfo, AnUpdateSeesItsTimeEventsAndSession) {
+    test::SessionFixture session;
+    session.history().PushEmpty(9, 1.0f);
+    auto const frame = session.Frame(2.0f, 0.02f);
+    SessionInfo const& info = frame->info;
+    EXPECT_EQ(info.time_, 2.0f);
+    EXPECT_EQ(info.step_, 0.02f);
+    EXPECT_TRUE(info.frame_events_.Contains(9));
+    EXPECT_TRUE(SessionInfo::IsMenuOpen(info.event_history_));
+    EXPECT_EQ(&info.GetSessionState(), &session.state());
+    EXPECT_EQ(info.scene_data_, nullptr);  // no scene installed
+    EXPECT_TRUE(info.GetAllSceneHeaders().empty());
+    EXPECT_TRUE(info.valid_);
+}
+
+TEST(SessionInfo, MenuFadeFollowsTheNewestMenuEvent) {
+    game::EventHistory history;
+    history.AdvanceFrame(0.5f);
+    EXPECT_EQ(SessionInfo::MenuFade(history, 1.0f), 1.0f);
+    EXPECT_FALSE(SessionInfo::IsMenuOpen(history));
+
+    history.PushEmpty(9, 1.0f);
+    history.AdvanceFrame(1.0f);
+    EXPECT_NEAR(SessionInfo::MenuFade(history, 1.1f), 0.5f, 1e-5f);
+    EXPECT_EQ(SessionInfo::MenuFade(history, 1.3f), 1.0f);
+
+    history.PushEmpty(10, 2.0f);
+    history.AdvanceFrame(2.0f);
+    EXPECT_NEAR(SessionInfo::MenuFade(history, 2.1f), 0.5f, 1e-5f);
+    EXPECT_EQ(SessionInfo::MenuFade(history, 2.5f), 0.0f);
+}
+
+TEST(SessionInfo, MenuPages) {
+    game::EventHistory history;
+    history.AdvanceFrame(0.5f);
+    EXPECT_EQ(SessionInfo::CurrentType11Value(history), 9);
+    EXPECT_EQ(SessionInfo::Type11History(history), 9);
+    PushPage(history, 7, 1.0f);
+    PushPage(history, 7, 2.0f);
+    PushPage(history, 2, 3.0f);
+    EXPECT_EQ(SessionInfo::CurrentType11Value(history), 2);
+    EXPECT_EQ(SessionInfo::Type11History(history), 7);
+}
+
+TEST(SessionInfo, MinimapSceneValueAndFlag) {
+    game::EventHistory history;
+    history.AdvanceFrame(0.5f);
+    EXPECT_EQ(SessionInfo::CurrentType12Value(history, 4), 4u);
+    EXPECT_FALSE(SessionInfo::CurrentType12Flag(history));
+    game::GameEvent e;
+    e.type = 12;
+    e.time = 1.0f;
+    e.payload.value.emplace<25>(game::ns_events::minimap_scene_t{.scene_index = 3, .flag = 1});
+    history.PushEvent(std::move(e));
+    history.AdvanceFrame(1.0f);
+    EXPECT_EQ(SessionInfo::CurrentType12Value(history, 4), 3u);
+    EXPECT_TRUE(SessionInfo::CurrentType12Flag(history));
+}
+
+TEST(SessionInfo, SongNamesOutsideTheKnownListPlayTheMenuSong) {
+    struct case_t {
+        char const* text;
+        std::string_view song;
+    };
+    case_t const cases[] = {
+        {"song_lift", "song_lift"}, {"song_meanwhile", "song_meanwhile"}, {"song_nope", "song_menu"}};
+    for (auto const& c : cases) {
+        game::EventHistory history;
+        game::GameEvent e;
+        e.type = 27;
+        e.time = 1.0f;
+        e.payload.value.emplace<1>(game::ns_events::text_t<1>{.text = c.text});
+        history.PushEvent(std::move(e));
+        history.AdvanceFrame(1.0f);
+        EXPECT_EQ(SessionInfo::CurrentSongName(history), c.song) << c.text;
+    }
+    EXPECT_EQ(SessionInfo::CurrentSongName(game::EventHistory()), "song_menu");
+    EXPECT_EQ(game::KnownSongNames().size(), 21u);
+}
+
+TEST(SessionInfo, PlayerSportReadsOutOfRangeValuesAsSkis) {
+    test::SessionFixture session;
+    struct case_t {
+        char const* stored;
+        std::uint8_t sport;
+    };
+    case_t const cases[] = {{"0", 1}, {"1", 1}, {"3", 3}, {"4", 4}, {"5", 1}, {"259", 3}, {"x", 1}};
+    for (auto const& c : cases) {
+        session.globals().preferences_local_->SetString("player_sport", c.stored);
+        EXPECT_EQ(session.Frame(1.0f)->info.GetPlayerSport(), c.sport) << c.stored;
+    }
+}
+
+TEST(SessionInfo, SportIsSelectedByChoiceBackpackOrASecondSession) {
+    test::SessionFixture session;
+    auto& prefs = *session.globals().preferences_local_;
+    prefs.SetString("is_sport_selected", "0");
+    prefs.SetString("num_session_starts", "1");
+    EXPECT_FALSE(session.Frame(1.0f)->info.IsSportSelected());
+    prefs.SetString("num_session_starts", "2");
+    EXPECT_TRUE(session.Frame(2.0f)->info.IsSportSelected());
+    prefs.SetString("num_session_starts", "0");
+    session.globals().saved_game_holder_->Strings()["inventory_item.backpack"] = "1";
+    EXPECT_TRUE(session.Frame(3.0f)->info.IsSportSelected());
+}
+
+TEST(SessionInfo, SceneIndexAndAchievementsOfTheCurrentScene) {
+    test::SessionFixture session;
+    EXPECT_EQ(session.Frame(1.0f)->info.CurrentSceneIndex(), 0u);
+    EXPECT_EQ(session.Frame(1.5f)->info.CurrentSceneAchievementsEntry().count_, 0u);  // no scene: defaults
+
+    auto& d = session.immortal();
+    d.scene_headers_.emplace(
+        {game::SceneHeader("Alpha"), game::SceneHeader("Beta"), game::SceneHeader("Gamma")});
+    d.current_scene_ = std::make_unique<game::SceneHeader>("Gamma");
+    auto const frame = session.Frame(2.0f);
+    EXPECT_EQ(frame->info.CurrentSceneIndex(), 2u);
+    EXPECT_EQ(frame->info.CurrentSceneAchievementsEntry().count_, 0u);  // a scene without a record
+
+    auto& list = session.globals().game_data_.scene_achievements_;
+    for (auto const* name : {"Alpha", "Gamma"})
+        list.push_back({.scene_id_ = game::SceneHeader(name).hash_, .achievements_ = {.count_ = 5}});
+    std::sort(list.begin(), list.end(),
+              [](auto const& a, auto const& b) { return a.scene_id_ < b.scene_id_; });
+    EXPECT_EQ(session.Frame(3.0f)->info.CurrentSceneAchievementsEntry().count_, 5u);
+
+    d.current_scene_ = std::make_unique<game::SceneHeader>("Elsewhere");
+    EXPECT_EQ(session.Frame(4.0f)->info.CurrentSceneIndex(), 0u);
+}
+
+TEST(SessionInfo, PendingTutorialControls) {
+    test::SessionFixture session;
+    auto& prefs = *session.globals().preferences_local_;
+    for (auto const& [id, key] : game::TutorialControlTable())
+        prefs.SetString(key, "0");
+    auto const all = session.Frame(1.0f)->info.pending_tutorial_controls_;
+    std::vector<std::uint8_t> const order(all.begin(), all.end());
+    EXPECT_EQ(order, (std::vector<std::uint8_t>{3, 4, 1, 16, 7, 15, 8, 9, 10, 11, 12, 5, 6, 13}));
+    EXPECT_EQ(game::TutorialControlTable()[0].second, "ctrl_tutorial_stake_2");
+
+    for (auto const& [id, key] : game::TutorialControlTable())
+        prefs.SetString(key, "1");
+    EXPECT_TRUE(session.Frame(2.0f)->info.pending_tutorial_controls_.empty());
+    EXPECT_EQ(game::TutorialControlName(16), "Ctrl_Tutorial_Reverse_Turn_2");
+    EXPECT_EQ(game::TutorialControlName(17), "");
+}
+
+TEST(SessionInfo, PickNearerTargetFocusesTheSecondBodyWithinFourMetres) {
+    game::PlayerState first;
+    first.center_ = {10, 10, 0};
+    game::PlayerState second;
+    second.center_ = {13, 10, 0};
+    auto const [near_focus, near_centre] = SessionInfo::PickNearerTarget(first, second);
+    EXPECT_EQ(near_focus, second.center_);
+    EXPECT_EQ(near_centre, first.center_);
+    second.center_ = {14, 10, 0};  // exactly 4 m: too far
+    EXPECT_EQ(SessionInfo::PickNearerTarget(first, second).first, first.center_);
+}
+
+// The search ends at the end of the mesh table instead of running past it.
+TEST(SessionInfo, MeshPartSearchStopsAtTheEndOfTheTable) {
+    test::SessionFixture session;
+    auto& table = session.globals().mesh_table_;
+    table.names_ = {"a", "b"};
+    table.records_.resize(2);
+    table.records_[0].parts_ = {{.name_ = "House_Barnyard0", .index_start_ = 0, .index_count_ = 6}};
+    table.records_[1].parts_ = {{.name_ = "Tree_Gran_Tall0", .index_start_ = 6, .index_count_ = 3},
+                                {.name_ = "House_Barnyard0", .index_start_ = 9, .index_count_ = 3}};
+    auto const frame = session.Frame(1.0f);
+    SessionInfo const& info = frame->info;
+
+    ASSERT_NE(info.FindMeshPart(0, "House_Barnyard0"), nullptr);
+    EXPECT_EQ(info.FindMeshPart(0, "House_Barnyard0")->index_start_, 0u);
+    EXPECT_EQ(info.FindMeshPart(1, "House_Barnyard0")->index_start_, 9u);
+    EXPECT_EQ(info.FindMeshPart(0, "No_Such_Part"), nullptr);
+    EXPECT_EQ(info.FindMeshPart(5, "House_Barnyard0"), nullptr);
+
+    auto const tree = game::FindEntityTypeByName("Tree_Gran_Tall0");
+    ASSERT_TRUE(tree);
+    ASSERT_NE(info.FindSubTypeMesh(game::to_index(*tree)), nullptr);
+    EXPECT_EQ(info.FindSubTypeMesh(game::to_index(*tree))->index_start_, 6u);
+    EXPECT_EQ(info.FindSubTypeMesh(to_index(game::EGameItemSub::Train_Car0)), nullptr);
+    EXPECT_EQ(info.FindSubTypeMesh(100000), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#pragma once
+// The demo mountains: a plain description (content/mountains/<name>.txt) turned into a terrain,
+// ground materials and placed items, and from those into every generated part file the game's scene
+// loader reads, written with the game's own serialisation code.
+//
+//   mountain::desc_t d = mountain::ParseDesc(text, "firnhorn.txt");
+//   mountain::model_t m = mountain::Build(d);
+//   for (auto const& [file, bytes] : mountain::MakeParts(m, game::ESceneBuildQuality::GQ3)) ...
+//
+// Everything is a pure function of the description: the same text gives the same bytes.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game_src/game_item.h"
+#include "game_src/serialization/scene_paths.h"
+#include "math_src/marray.h"
+#include "math_src/vec.h"
+
+namespace mountain {
+
+// ---- The description (see content/mountains/firnhorn.txt for the meaning of each key)
+
+struct section_t {
+    float from_y = 0.0f;
+    float to_y = 0.0f;
+    float slope = 0.0f;  // rise per metre going up the fall line (+y)
+};
+struct corridor_t {
+    float centre_x = 0.0f;
+    float swing = 0.0f;
+    float wavelength = 1.0f;
+    float half_width = 0.0f;
+    float wall_height = 0.0f;
+    float wall_run = 1.0f;
+};
+struct peak_t {
+    math::Vec2<float> at;
+    float height = 0.0f;
+    float radius = 1.0f;
+};
+struct ridge_t {
+    math::Vec2<float> top;
+    math::Vec2<float> bottom;
+    float height = 0.0f;
+    float half_width = 1.0f;
+};
+struct bowl_t {
+    math::Vec2<float> at;
+    float radius = 1.0f;
+    float depth = 0.0f;
+};
+struct rolls_t {
+    float from_y = 0.0f;
+    float to_y = 0.0f;
+    float amplitude = 0.0f;
+    float wavelength = 1.0f;
+};
+struct jump_t {
+    float lip_y = 0.0f;
+    float lip_height = 0.0f;
+    float ramp_length = 1.0f;
+    float width = 1.0f;
+};
+struct lake_t {
+    math::Vec2<float> at;
+    float radius = 1.0f;
+    float depth = 0.0f;
+};
+struct ice_t {
+    math::Vec2<float> at;
+    math::Vec2<float> radius;
+};
+struct materials_t {
+    unsigned char snow = 100;
+    unsigned char powder = 101;
+    unsigned char piste = 102;
+    unsigned char ice = 204;
+    unsigned char water = 200;
+    unsigned char grass = 202;
+};
+struct forest_t {
+    std::int32_t count = 0;
+    float tree_line = 0.0f;  // y above which no tree grows
+    std::vector<std::string> kinds;
+};
+struct item_desc_t {
+    std::string subtype;
+    math::Vec2<float> at;
+    float rot_z_degrees = 0.0f;
+    std::string text;
+};
+
+struct desc_t {
+    std::string name;
+    std::uint64_t seed = 1;
+    math::Vec2<float> world;
+    float cell = 1.0f;
+    math::Vec2<float> sun{0.8f, 0.6f};  // horizontal part of the direction towards the sun
+    float summit_height = 0.0f;
+    std::vector<section_t> sections;
+    corridor_t corridor;
+    std::vector<peak_t> peaks;
+    std::vector<ridge_t> ridges;
+    std::vector<bowl_t> bowls;
+    std::vector<rolls_t> rolls;
+    std::vector<jump_t> jumps;
+    std::vector<lake_t> lakes;
+    materials_t materials;
+    float piste_half_width = 0.0f;
+    float powder_from = 0.0f;
+    std::vector<ice_t> ice;
+    forest_t forest;
+    std::vector<item_desc_t> items;
+};
+
+// Throws std::runtime_error naming the file and line for an unknown key, a missing number, an
+// unsafe scene name or an unknown sub-type name.
+desc_t ParseDesc(std::string const& text, std::string const& file);
+
+// ---- The mountain
+
+struct model_t {
+    std::string name;
+    math::Vec2<float> world_min;
+    math::Vec2<float> world_max;
+    util::marray<float> heights;            // metres, one cell every `cell` metres, both ends included
+    util::marray<unsigned char> materials;  // same grid
+    std::vector<game::GameItem> items;
+    math::Vec2<float> sun_direction;  // horizontal part of the direction towards the sun
+    unsigned char piste_material = 102;
+};
+
+model_t Build(desc_t const& desc);
+
+// The terrain height of the model at a world position: bilinear over the height grid, as the game
+// samples it before material offsets.
+float HeightAt(model_t const& model, math::Vec2<float> pos);
+
+// Every part file of the scene at one build quality, as (file name, bytes); file names as the game
+// asks for them ("gen_.firnhorn.scene.gq3.pbin", ...).
+std::vector<std::pair<std::string, std::vector<unsigned char>>> MakeParts(model_t const& model,
+                                                                          game::ESceneBuildQuality quality);
+
+}  // namespace mountain
