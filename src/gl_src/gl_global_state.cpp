@@ -66,6 +66,8 @@ void send_capability(GLenum cap, std::optional<bool> const& requested, std::opti
     applied = requested;
 }
 
+}  // namespace
+
 std::int32_t bytes_per_component(GLenum type) {
     switch (type) {
         case GL_SHORT:
@@ -77,8 +79,6 @@ std::int32_t bytes_per_component(GLenum type) {
         default: return 1;  // GL_BYTE, GL_UNSIGNED_BYTE, 5127..5130 and anything else
     }
 }
-
-}  // namespace
 
 TextureUnitStateHolder::TextureUnitStateHolder(std::int64_t maxunits) {
     KESTEL_ASSERT_MSG(maxunits > 8, "maxunits:" << static_cast<long long>(maxunits));

@@ -126,6 +126,10 @@ struct vertex_attrib_record_t {
     bool normalized = false;         // integer components mapped to [0, 1] or [-1, 1]
 };
 
+// Bytes of one component of a pixel of this GL type (GL_FLOAT 4, GL_SHORT 2, GL_UNSIGNED_BYTE 1, ...);
+// 1 for types this table does not know.
+std::int32_t bytes_per_component(GLenum type);
+
 class GLGlobalState {
     struct construct_key_t {};
 

@@ -54,18 +54,6 @@ static_assert(kEnumNames.size() == 30);
 // trilinear for mipmapped textures and linear for the others.
 TextureSampling const kUploadSampling{.filter = std::nullopt, .wrap = GL_CLAMP_TO_EDGE, .depth_compare = false};
 
-std::int64_t bytes_per_component(GLenum type) {
-    switch (type) {
-        case GL_SHORT:
-        case GL_UNSIGNED_SHORT:
-        case GL_HALF_FLOAT: return 2;
-        case GL_INT:
-        case GL_UNSIGNED_INT:
-        case GL_FLOAT: return 4;
-        default: return 1;
-    }
-}
-
 // GL reads the rows of level 0 padded to the unpack alignment. The alignment that the channel
 // count gives is only sent when it is 1, 2, 4 or 8, so three-channel rows keep whatever GL had:
 // when that does not divide the tightly packed row, GL would read past the caller's pixels, so
