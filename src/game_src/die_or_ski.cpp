@@ -11,7 +11,7 @@
 #include "game_src/preferences_local.h"
 #include "game_src/render_frame.h"
 #include "game_src/scene/entity_tree.h"
-#include "game_src/scene_data.h"
+#include "game_src/scene/scene_data.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_holders.h"
 #include "kestel_src/env.h"

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "game_src/game_item.h"
+#include "game_src/scene/game_item.h"
 
 namespace math {
 

@@ -8,7 +8,7 @@
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/scene_data.h"
+#include "game_src/scene/scene_data.h"
 #include "util_src/exception.h"
 #include "util_src/object_id.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "game_src/scene/scene_proxy.h"
-#include "game_src/scene_data.h"
-#include "game_src/scene_sampling.h"
+#include "game_src/scene/scene_data.h"
+#include "game_src/scene/scene_sampling.h"
 #include "util_src/exception.h"
 
 namespace {

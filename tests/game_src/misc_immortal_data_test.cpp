@@ -5,7 +5,7 @@
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/scene_data.h"
+#include "game_src/scene/scene_data.h"
 #include "util_src/exception.h"
 
 namespace {

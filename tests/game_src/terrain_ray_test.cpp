@@ -8,7 +8,7 @@
 
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_proxy.h"
-#include "game_src/scene_data.h"
+#include "game_src/scene/scene_data.h"
 #include "util_src/exception.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "game_src/game_item.h"
+#include "game_src/scene/game_item.h"
 #include "game_src/serialization/scene_paths.h"
 #include "math_src/marray.h"
 #include "math_src/vec.h"

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "game_src/game_item.h"
+#include "game_src/scene/game_item.h"
 #include "math_src/marray.h"
 #include "math_src/vec.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game_src/game_item.h"
+#include "game_src/scene/game_item.h"
 #include "util_src/exception.h"
 
 namespace game {

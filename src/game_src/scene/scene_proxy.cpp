@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game_src/scene/editor_scene.h"
-#include "game_src/scene_sampling.h"
+#include "game_src/scene/scene_sampling.h"
 
 namespace game {
 

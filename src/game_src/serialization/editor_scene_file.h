@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "game_src/game_item.h"
+#include "game_src/scene/game_item.h"
 #include "math_src/bounds.h"
 #include "math_src/vec.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "game_src/scene/scene_header.h"
-#include "game_src/scene_data.h"
+#include "game_src/scene/scene_data.h"
 #include "game_src/serialization/blockhandler_file.h"
 #include "game_src/serialization/part_loaders.h"
 #include "game_src/serialization/scene_records.h"

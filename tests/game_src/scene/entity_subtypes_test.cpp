@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "game_src/game_item.h"
+#include "game_src/scene/game_item.h"
 
 namespace {
 

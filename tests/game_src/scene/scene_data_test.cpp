@@ -1,4 +1,4 @@
-#include "game_src/scene_data.h"
+#include "game_src/scene/scene_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game_src/scene_sampling.h"
+#include "game_src/scene/scene_sampling.h"
 
 #include <gtest/gtest.h>
 
