@@ -15,10 +15,12 @@
 
 #include <memory>
 
+#include "game_src/die_or_ski.h"
 #include "game_src/frame_info.h"
 #include "game_src/game_update.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
+#include "game_src/misc_immortal_data.h"
 #include "game_src/render_frame.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/session_info.h"
@@ -58,13 +60,15 @@ private:
 
 struct busy_session_t {
     std::unique_ptr<game::GlobalsImpl> globals = std::make_unique<game::GlobalsImpl>();
+    // The frame driver's worker never starts here: the session side is the benchmark's.
+    game::UpdateContext& context = globals->die_or_ski_->Context(globals->die_or_ski_->WaitForWorker());
     game::update_scratch_t scratch;
     kestel::input_state input;
     float time = 1.0f;
 
     busy_session_t() {
-        globals->misc_immortal_data_.ResetSessionState();
-        auto& tree = *globals->misc_immortal_data_.Data().entity_tree_;
+        context.immortal_.ResetSessionState();
+        auto& tree = *context.immortal_.Data().entity_tree_;
         // The default camera looks along +y from the origin: rows ahead of it are in view.
         for (int i = 0; i < 2000; ++i) {
             float const x = static_cast<float>(i % 50) * 20.0f - 500.0f;
@@ -89,7 +93,7 @@ struct busy_session_t {
             Update();
     }
     void Update() {
-        game::RunGameUpdate(*globals, scratch, time, kStep, input);
+        game::RunGameUpdate(context, scratch, time, kStep, input);
         time += kStep;
     }
 };
@@ -106,7 +110,7 @@ void BM_RenderData(benchmark::State& state) {
     busy_session_t session;
     game::FrameInfo frame;
     for (auto _ : state) {
-        game::CreateFrameRenderData(*session.globals, frame, session.time, kStep, session.input);
+        game::CreateFrameRenderData(session.context, frame, session.time, kStep, session.input);
         benchmark::DoNotOptimize(frame.markers_.data());
     }
 }

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "game_src/die_or_ski.h"
+#include "game_src/event_history.h"
 #include "game_src/globals.h"
 #include "util_src/log.h"
 
@@ -171,7 +173,8 @@ void input_script_player::run(script_command_t const& c) {
             // As the play buttons do it: the event enters the history between two updates.
             game::Globals::Instance().PostToMainThread([](game::Globals& globals, kestel::env&) {
                 game::GlobalsImpl& g = globals.Impl();
-                g.misc_immortal_data_.Data().event_history_.PushEmpty(3, g.frame_clock_.game_time_f_);
+                game::WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+                g.Events(idle).PushEmpty(3, g.frame_clock_.game_time_f_);
             });
             break;
         case kind::quit:

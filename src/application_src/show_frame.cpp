@@ -5,8 +5,7 @@
 #include "application_src/display_link.h"
 #include "application_src/entry.h"
 #include "game_src/globals.h"
-#include "game_src/preferences_local.h"
-#include "game_src/saved_game_holder.h"
+#include "game_src/die_or_ski.h"
 #include "kestel_src/env.h"
 #include "kestel_src/host_options.h"
 #include "kestel_src/input_state.h"
@@ -111,10 +110,12 @@ frame_events_t PumpEvents(kestel::env& env) {
     return frame;
 }
 
+// The worker may be running: the preference is the frame driver's copy from its last wait, never the
+// preferences themselves.
 kestel::sdl_inputdevice_info_t const* SelectController(kestel::env& env) {
     Globals& globals = Globals::Instance();
     std::string_view const preferred =
-        globals.IsInitialized() ? std::string_view(globals.Impl().preferences_local_->GetGameController())
+        globals.IsInitialized() ? std::string_view(globals.Impl().die_or_ski_->PreferredController())
                                 : std::string_view();
     return kestel::select_controller(env.input_devices().devices, preferred);
 }
@@ -138,13 +139,7 @@ void RunJobsAndDraw(kestel::env& env, kestel::edraw_info info) {
 }
 
 void QuitPath(apple_frame_t& frame) {
-    Globals& globals = Globals::Instance();
-    if (globals.IsInitialized()) {
-        auto& g = globals.Impl();
-        g.saved_game_holder_->SaveIfDirty(g.savedgameholder_loadinginfo_, g.csp_proxy_ptr_);
-        g.savedgameholder_loadinginfo_->que_cloud.wait();
-        g.savedgameholder_loadinginfo_->que_local.wait();
-    }
+    Globals::Instance().SaveOnTheWayOut();
     LOG_I << "kestel::env::the().on_quit()...";
     if (kestel::env::exists()) kestel::env::the().on_quit();
     kestel::env::destroy();

@@ -62,18 +62,23 @@ void PresentIfActive(kestel::env& env) {
 
 DieOrSki::DieOrSki(GlobalsImpl& globals)
     : globals_(globals),
+      context_{.immortal_ = globals.misc_immortal_data_,
+               .preferences_ = *globals.preferences_local_,
+               .saved_game_ = *globals.saved_game_holder_,
+               .minimap_database_ = *globals.minimap_database_,
+               .general_handlers_ = globals.general_handlers_,
+               .game_data_ = globals.game_data_,
+               .mesh_table_ = globals.mesh_table_,
+               .render_thread_requests_ = globals.render_thread_requests_},
       worker_(std::make_shared<util::worker_thread>()),
-      inline_jobs_(kestel::host_options().inline_worker) {}
+      inline_jobs_(kestel::host_options().inline_worker) {
+    // No job has run yet: the worker is idle.
+    ReadPreferences(WorkerIdle{});
+}
 
 DieOrSki::~DieOrSki() {
     // A job exception still held must not escape a destructor: it is logged and dropped.
-    try {
-        WaitForWorker();
-    } catch (std::exception const& e) {
-        LOG_E << "Exception" << e.what();
-    } catch (...) {
-        LOG_E << "Exception unknown";
-    }
+    (void)WaitForWorkerLoggingFailure();
     worker_.reset();
 }
 
@@ -82,23 +87,36 @@ std::chrono::nanoseconds DieOrSki::PacingSleep(std::chrono::nanoseconds elapsed)
                                     : std::chrono::nanoseconds(0);
 }
 
-void DieOrSki::WaitForWorker() {
+WorkerIdle DieOrSki::WaitForWorker() {
     worker_->wait();
     if (inline_exception_) {
         LOG_E << "Rethrowing worker_thread exception";
         std::rethrow_exception(std::exchange(inline_exception_, nullptr));
     }
+    return WorkerIdle{};
+}
+
+WorkerIdle DieOrSki::WaitForWorkerLoggingFailure() {
+    try {
+        return WaitForWorker();
+    } catch (std::exception const& e) {
+        LOG_E << "Exception" << e.what();
+    } catch (...) {
+        LOG_E << "Exception unknown";
+    }
+    // A failed batch has ended: the worker is idle all the same.
+    return WorkerIdle{};
 }
 
 void DieOrSki::UpdateGameFrame() {
-    RunGameUpdate(globals_, update_scratch_, snapshot_time_, snapshot_step_, kestel::frame_input_snapshot());
+    RunGameUpdate(context_, update_scratch_, snapshot_time_, snapshot_step_, kestel::frame_input_snapshot());
 }
 
 void DieOrSki::ConstructFrameRenderData() {
     FrameQueue::frame_ptr frame = std::move(render_slot_);
     if (!frame)
         return;
-    CreateFrameRenderData(globals_, *frame, frame->time_, frame->step_, kestel::frame_input_snapshot());
+    CreateFrameRenderData(context_, *frame, frame->time_, frame->step_, kestel::frame_input_snapshot());
     frame_queue_.PushReady(std::move(frame));
 }
 
@@ -106,29 +124,30 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
     kestel::env& env = kestel::env::the();
     if (!started_) {
         util::record_frame_thread_once();
-        LoadData(globals_);
+        LoadData(globals_, WaitForWorker());
         started_ = true;
         ++frame_counter_;
         return;
     }
-    bool const full_rate = globals_.preferences_local_->GetUInt("gfx_fps", 1) != 0;
     if (IsLoading(*globals_.asyncawait_loading_, env)) {
         RunLoadingFrame(env);
         ++frame_counter_;
         return;
     }
 
-    WaitForWorker();
+    WorkerIdle const idle = WaitForWorker();
+    ReadPreferences(idle);
+    bool const full_rate = globals_.Preferences(idle).GetUInt("gfx_fps", 1) != 0;
     RunRenderThreadRequests();
     if (globals_.main_thread_tasks_.pending.load() != 0)
         globals_.RunMainThreadTasks(Globals::Instance(), env);
     globals_.frame_clock_.Tick();
-    HandleSceneEvents();
-    if (FrameEvents(globals_.misc_immortal_data_.Data().event_history_.ThisFrame()).Contains(3)) {
+    HandleSceneEvents(idle);
+    if (FrameEvents(globals_.Events(idle).ThisFrame()).Contains(3)) {
         LOG_I << "Picked up General_ExitGame";
         env.quit_requested() = true;
     }
-    if (QueueSceneDataUpload()) {
+    if (QueueSceneDataUpload(idle)) {
         ++frame_counter_;
         return;
     }
@@ -137,19 +156,20 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
     snapshot_time_ = globals_.frame_clock_.game_time_f_;
     snapshot_step_ = globals_.frame_clock_.step_f_;
     FrameQueue::frame_ptr newest = frame_queue_.TakeNewestReady();
-    StartJobs(full_rate || (frame_counter_ % 2) == 1);
+    StartJobs(idle, full_rate || (frame_counter_ % 2) == 1);
     Present(env, info, std::move(newest), !full_rate);
     ++frame_counter_;
 }
 
 void DieOrSki::RunLoadingFrame(kestel::env& env) {
-    WaitForWorker();
+    WorkerIdle const idle = WaitForWorker();
+    ReadPreferences(idle);
     frame_queue_.Recycle(frame_queue_.TakeNewestReady());
     auto& loading = *globals_.asyncawait_loading_;
     LoadingScreen& screen = *globals_.loading_screen_renderer_;
     gl::GLGlobalState::instance().mark_out_of_sync();
     if (!loading.has_error() && env.get_error_msgs().empty()) {
-        if (LoadingScreen::UsesFullScreen(globals_.misc_immortal_data_.Data().event_history_))
+        if (LoadingScreen::UsesFullScreen(globals_.Events(idle)))
             screen.DrawLoading(env.framebuffer_size(), loading.get_status());
         loading.work_for(kLoadingBudget);
     } else {
@@ -166,8 +186,14 @@ void DieOrSki::RunRenderThreadRequests() {
         request(globals_.render_thread_data_);
 }
 
-void DieOrSki::HandleSceneEvents() {
-    MiscImmortalData& immortal = globals_.misc_immortal_data_;
+void DieOrSki::ReadPreferences(WorkerIdle const& idle) {
+    std::string const& controller = globals_.Preferences(idle).GetGameController();
+    if (controller != preferred_controller_)
+        preferred_controller_ = controller;
+}
+
+void DieOrSki::HandleSceneEvents(WorkerIdle const& idle) {
+    MiscImmortalData& immortal = globals_.Session(idle);
     immortal_data_t& d = immortal.Data();
     bool const new_scene = TakeNewer(d.event_history_, 6, last_new_scene_time_);
     bool const items_changed = TakeNewer(d.event_history_, 14, last_items_changed_time_);
@@ -181,6 +207,7 @@ void DieOrSki::HandleSceneEvents() {
                 renderer->doFlushGL(*d.scene_data_);
         d.scene_generation_ = static_cast<std::uint32_t>(util::next_object_id());
     }
+    scene_generation_ = d.scene_generation_;
     if (items_changed) {
         d.skimarks_handler_.dirty_rects_.clear();
         RefreshGameItemRenderers(d.item_renderers_, immortal);
@@ -190,19 +217,24 @@ void DieOrSki::HandleSceneEvents() {
     }
 }
 
-bool DieOrSki::QueueSceneDataUpload() {
-    immortal_data_t& d = globals_.misc_immortal_data_.Data();
+bool DieOrSki::QueueSceneDataUpload(WorkerIdle const& idle) {
+    immortal_data_t const& d = globals_.Session(idle).Data();
     if (!d.scene_data_ || !WaitsForUpload(*d.scene_data_))
         return false;
     LOG_I << "Flushing scenedata";
-    globals_.asyncawait_loading_->add("Flush SceneData", [&d](util::aawait::queue_adder) {
-        if (d.scene_data_)
-            SceneData::UploadOcclusionTexturesGL(*d.scene_data_, d.scene_textures_[0], d.scene_textures_[1]);
+    // A loading step: it runs on the main thread in a loading frame, after that frame's wait.
+    globals_.asyncawait_loading_->add("Flush SceneData", [this](util::aawait::queue_adder) {
+        WorkerIdle const step_idle = WaitForWorker();
+        immortal_data_t& data = globals_.Session(step_idle).Data();
+        auto& textures = globals_.render_thread_data_.scene_textures_;
+        if (data.scene_data_)
+            SceneData::UploadOcclusionTexturesGL(*data.scene_data_, textures[0], textures[1]);
     });
     return true;
 }
 
-void DieOrSki::StartJobs(bool build_render_data) {
+// The token is taken by reference to show that the jobs start only where the worker was idle.
+void DieOrSki::StartJobs(WorkerIdle const&, bool build_render_data) {
     if (build_render_data) {
         render_slot_ = frame_queue_.AcquireFree();
         render_slot_->time_ = snapshot_time_;
@@ -227,7 +259,6 @@ void DieOrSki::StartJobs(bool build_render_data) {
 
 void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::frame_ptr newest, bool pace) {
     bool const after_foreground = info != kestel::edraw_info::normal;
-    immortal_data_t const& d = globals_.misc_immortal_data_.Data();
     if (!newest) {
         if (!after_foreground)
             return;
@@ -235,7 +266,7 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::fr
         PresentIfActive(env);
         return;
     }
-    if (newest->scene_generation_ != d.scene_generation_) {
+    if (newest->scene_generation_ != scene_generation_) {
         // Built for a scene that is gone: dropped unrendered.
         newest.reset();
         if (!after_foreground)
@@ -244,7 +275,7 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::fr
         PresentIfActive(env);
         return;
     }
-    RenderFrame(d.scene_generation_, globals_.render_thread_data_, *newest, env.framebuffer_size());
+    RenderFrame(scene_generation_, globals_.render_thread_data_, *newest, env.framebuffer_size());
     frame_queue_.Recycle(std::move(newest));
     if (after_foreground) {
         ClearToBlack();

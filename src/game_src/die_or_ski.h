@@ -7,7 +7,10 @@
 //   M  while loading (steps queued or running, a failure stored, or platform errors): draw the
 //      loading or failure screen, give the loading queue 100 ms, run the GL tasks, tick the clock,
 //      present. Nothing below runs.
-//   M  wait for the worker's previous jobs; a job's exception is rethrown here.
+//   M  wait for the worker's previous jobs; a job's exception is rethrown here. The wait yields the
+//      WorkerIdle token that every main-thread access to the session, its event history, the
+//      preferences and the saved game requires until the jobs start again; the preferences' "gfx_fps"
+//      and "game_controller" are read now (the frame callback uses the controller's copy).
 //   M  run the render-thread requests the last update queued, then the main-thread tasks.
 //   M  tick the frame clock.
 //   M  a newer new-scene event (6): fresh session state, item renderers rebuilt, a new scene
@@ -21,7 +24,9 @@
 //      generation (an older one is dropped unrendered), present, and with "gfx_fps" 0 pace the
 //      frame to at least 28 ms.
 // The main thread never reads the live session while the worker runs: only the finished frame it
-// took, the GL state and the platform. The worker's jobs can run inline on the main thread instead
+// took, the driver's own copies (scene generation, preferred controller), the GL state and the
+// platform. The worker's jobs see the globals only through the UpdateContext the driver built: the
+// session side, none of the render side. The worker's jobs can run inline on the main thread instead
 // (SetInlineJobs, or the host option "--inline-worker"), for tests and profiling: the same data flow,
 // one frame late, with no second thread.
 
@@ -30,9 +35,12 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "game_src/frame_queue.h"
 #include "game_src/game_update.h"
+#include "game_src/update_context.h"
+#include "game_src/worker_idle.h"
 
 namespace kestel {
 class env;
@@ -59,7 +67,17 @@ public:
     void doDraw(kestel::edraw_info info);
 
     // Main thread: returns once the worker's jobs have finished; rethrows a job's exception once.
-    void WaitForWorker();
+    // The token proves the wait until the next frame starts the jobs again.
+    WorkerIdle WaitForWorker();
+    // The same on the way out: a job's exception is logged, never thrown.
+    WorkerIdle WaitForWorkerLoggingFailure();
+
+    // Main thread, with the worker idle: the session side the worker's jobs use, e.g. to run an
+    // update in a test or benchmark.
+    UpdateContext& Context(WorkerIdle const&) { return context_; }
+    // Main thread: the preferred game controller ("game_controller" of the preferences) as of the
+    // last wait for the worker; empty when unset.
+    std::string const& PreferredController() const { return preferred_controller_; }
 
     // The worker's two jobs (worker thread, or main thread when inline).
     void UpdateGameFrame();
@@ -80,13 +98,15 @@ public:
 private:
     void RunLoadingFrame(kestel::env& env);
     void RunRenderThreadRequests();
-    void HandleSceneEvents();
-    bool QueueSceneDataUpload();
-    void StartJobs(bool build_render_data);
+    void ReadPreferences(WorkerIdle const& idle);
+    void HandleSceneEvents(WorkerIdle const& idle);
+    bool QueueSceneDataUpload(WorkerIdle const& idle);
+    void StartJobs(WorkerIdle const& idle, bool build_render_data);
     void Present(kestel::env& env, kestel::edraw_info info, FrameQueue::frame_ptr newest, bool pace);
     void Pace();
 
     GlobalsImpl& globals_;
+    UpdateContext context_;  // the session side of globals_, handed to the worker's jobs
     std::optional<float> last_new_scene_time_;      // newest type-6 event handled
     std::optional<float> last_items_changed_time_;  // newest type-14 event handled
     bool started_ = false;
@@ -103,6 +123,9 @@ private:
     float snapshot_step_ = 0.0f;
     FrameQueue::frame_ptr render_slot_;
     std::optional<std::chrono::steady_clock::time_point> last_paced_;
+    // Main-thread copies taken while the worker is idle, read while it runs.
+    std::uint32_t scene_generation_ = 0;  // the session's, after the scene events were handled
+    std::string preferred_controller_;
 };
 
 }  // namespace game

@@ -7,13 +7,15 @@
 #include "game_src/camera_update.h"
 #include "game_src/event_handler.h"
 #include "game_src/event_history.h"
+#include "game_src/game_data.h"
 #include "game_src/general_handlers/igeneral_handler.h"
-#include "game_src/globals.h"
+#include "game_src/misc_immortal_data.h"
 #include "game_src/preferences_local.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
+#include "game_src/update_context.h"
 #include "game_src/world_entity_update.h"
 #include "kestel_src/device_utils.h"
 #include "kestel_src/env.h"
@@ -73,10 +75,10 @@ void UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, Sessio
     }
 }
 
-void UpdateGeneralHandlers(GlobalsImpl& globals, SessionInfo const& info, SessionMutator& mutator,
+void UpdateGeneralHandlers(UpdateContext& context, SessionInfo const& info, SessionMutator& mutator,
                            kestel::input_state const& input, inputhandled_t& handled) {
     handled.handled = 0;
-    for (auto& handler : globals.general_handlers_)
+    for (auto& handler : context.general_handlers_)
         handler->impl_update(info, mutator, input, handled);
 }
 
@@ -138,21 +140,21 @@ void UpdateSimpleRenderers(SessionInfo const& info, SessionMutator& mutator, kes
     state.simple_renderers_to_remove_.clear();
 }
 
-void FireHaptics(GlobalsImpl& globals, FrameEvents const& events) {
-    if (!globals.preferences_local_->GetBool("vibrate_enabled", true))
+void FireHaptics(UpdateContext const& context, FrameEvents const& events) {
+    if (!context.preferences_.GetBool("vibrate_enabled", true))
         return;
-    int const level = FrameHapticLevel(events, globals.game_data_.local_id_);
+    int const level = FrameHapticLevel(events, context.game_data_.local_id_);
     if (level == 0 || !kestel::env::exists())
         return;
     kestel::env& env = kestel::env::the();
     kestel::apple_util::vibrator(env.vibrator()).vibrate(env, level);
 }
 
-void MixSounds(GlobalsImpl& globals, SessionInfo const& info, SessionState& state) {
-    auto const sfx = std::find_if(globals.general_handlers_.begin(), globals.general_handlers_.end(),
+void MixSounds(UpdateContext& context, SessionInfo const& info, SessionState& state) {
+    auto const sfx = std::find_if(context.general_handlers_.begin(), context.general_handlers_.end(),
                                   [](auto const& h) { return h->GetName() == "audio_sfx"; });
     // Without the sound-effect handler the requests are dropped unplayed, so they never pile up.
-    if (sfx != globals.general_handlers_.end()) {
+    if (sfx != context.general_handlers_.end()) {
         auto const& types = info.frame_events_.Types();
         ns_audio::MixFrameSounds(**sfx, state.sound_requests_, {types.data(), types.size()}, info, state);
     }
@@ -218,21 +220,21 @@ int FrameHapticLevel(FrameEvents const& events, std::uint32_t local_id) {
     return level;
 }
 
-void RunGameUpdate(GlobalsImpl& globals, update_scratch_t& scratch, float time, float step,
+void RunGameUpdate(UpdateContext& context, update_scratch_t& scratch, float time, float step,
                    kestel::input_state const& input) {
-    MiscImmortalData& immortal = globals.misc_immortal_data_;
+    MiscImmortalData& immortal = context.immortal_;
     immortal_data_t& d = immortal.Data();
-    std::uint64_t const update_count = ++globals.game_data_.update_count_;
+    std::uint64_t const update_count = ++context.game_data_.update_count_;
     d.event_history_.AdvanceFrame(time);
     FrameEvents const frame_events(d.event_history_.ThisFrame());
     SessionInfo const info =
-        BuildSessionInfo(globals, time, step, frame_events, d.head_flags_.head_byte, update_count);
-    SessionMutator mutator = BuildSessionMutator(globals);
+        BuildSessionInfo(context, time, step, frame_events, d.head_flags_.head_byte, update_count);
+    SessionMutator mutator = BuildSessionMutator(context);
     SessionState& state = mutator.session_state_;
 
     EventHandler::ProcessEvents_InclPlayer(info, immortal, input, mutator);
     EventHandler::ProcessEvents_PostPlayer(info, immortal, mutator);
-    d.camera_ = UpdateCamera(globals.game_data_.camera_base_distance_, d.camera_, info);
+    d.camera_ = UpdateCamera(context.game_data_.camera_base_distance_, d.camera_, info);
     EntityTree& tree = *d.entity_tree_;
     tree.FlushRemovedIds(state.entity_ids_to_remove_);
     tree.CollectVisibleByBaseType(WidenedViewFrustum(d.camera_), scratch.visible_by_base_type);
@@ -240,11 +242,11 @@ void RunGameUpdate(GlobalsImpl& globals, update_scratch_t& scratch, float time, 
         UpdateWorldEntities(tree, info, mutator, scratch);
 
     inputhandled_t handled;
-    UpdateGeneralHandlers(globals, info, mutator, input, handled);
+    UpdateGeneralHandlers(context, info, mutator, input, handled);
     UpdateOpenPopup(info, mutator, input, handled);
     UpdateSimpleRenderers(info, mutator, input, state);
-    FireHaptics(globals, frame_events);
-    MixSounds(globals, info, state);
+    FireHaptics(context, frame_events);
+    MixSounds(context, info, state);
 }
 
 }  // namespace game

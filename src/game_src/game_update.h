@@ -35,7 +35,7 @@ namespace game {
 
 class EventHistory;
 class FrameEvents;
-class GlobalsImpl;
+struct UpdateContext;
 
 // Lists reused by every update, so that no frame allocates them anew; their capacity survives.
 struct update_scratch_t {
@@ -49,7 +49,8 @@ struct update_scratch_t {
 inline constexpr float kViewMarginMetres = 20.0f;
 
 // Runs one game update for game time `time` and step `step` (seconds) over the frame's input.
-void RunGameUpdate(GlobalsImpl& globals, update_scratch_t& scratch, float time, float step,
+// `context` is the session side of the globals, as the frame driver hands it to its jobs.
+void RunGameUpdate(UpdateContext& context, update_scratch_t& scratch, float time, float step,
                    kestel::input_state const& input);
 
 // --- The steps' rules, usable alone.

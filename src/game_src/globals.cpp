@@ -103,6 +103,17 @@ GlobalsImpl::~GlobalsImpl() {
     TeardownStep("loading_screen_renderer_", [&] { loading_screen_renderer_.reset(); });
 }
 
+EventHistory& GlobalsImpl::Events(WorkerIdle const&) {
+    return misc_immortal_data_.Data().event_history_;
+}
+
+void GlobalsImpl::SaveOnTheWayOut() {
+    WorkerIdle const idle = die_or_ski_->WaitForWorkerLoggingFailure();
+    SavedGame(idle).SaveIfDirty(savedgameholder_loadinginfo_, csp_proxy_ptr_);
+    savedgameholder_loadinginfo_->que_cloud.wait();
+    savedgameholder_loadinginfo_->que_local.wait();
+}
+
 void GlobalsImpl::PostToMainThread(main_thread_task_fn task) {
     std::lock_guard lock(main_thread_tasks_.mutex);
     main_thread_tasks_.tasks.push_back(std::move(task));
@@ -139,15 +150,14 @@ void Globals::Recreate() {
 void Globals::Shutdown() {
     if (!impl_)
         return;
-    GlobalsImpl& g = *impl_;
-    if (g.saved_game_holder_->ImportantChanges() != 0)
-        g.saved_game_holder_->SaveIfImportant(g.savedgameholder_loadinginfo_, g.csp_proxy_ptr_);
-    else if (g.saved_game_holder_->MinorChanges() != 0)
-        g.saved_game_holder_->SaveLocalIfDirty(g.savedgameholder_loadinginfo_);
-    g.savedgameholder_loadinginfo_->que_cloud.wait();
-    g.savedgameholder_loadinginfo_->que_local.wait();
-    g.die_or_ski_.reset();
+    impl_->SaveOnTheWayOut();
+    impl_->die_or_ski_.reset();
     impl_.reset();
+}
+
+void Globals::SaveOnTheWayOut() {
+    if (impl_)
+        impl_->SaveOnTheWayOut();
 }
 
 void Globals::AddGeneralHandler(std::unique_ptr<IGeneralHandler> handler) {

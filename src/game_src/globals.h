@@ -6,9 +6,13 @@
 //
 //   game::Globals::Instance().PostToMainThread([](game::Globals& g, kestel::env& env) { ... });
 //
-// GlobalsImpl is built and destroyed on the main thread. PostToMainThread is safe from any thread;
-// every other member is used by the main thread and by the frame driver's worker, never at the same
-// time (the frame driver waits for the worker before it touches anything here).
+// GlobalsImpl is built and destroyed on the main thread. PostToMainThread is safe from any thread.
+// While the frame driver's worker runs its jobs it owns the session (the immortal data and its event
+// history), the local preferences and the saved game: its jobs reach them through the UpdateContext
+// the frame driver built, and the main thread only through the accessors below, which require the
+// WorkerIdle that waiting for the worker returns. Every other member is used by the main thread and
+// by the worker, never at the same time (the frame driver waits for the worker before it touches
+// anything here); GL objects are made and used on the main thread only.
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +26,8 @@
 #include "game_src/mesh_table.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/render_thread_data.h"
+#include "game_src/update_context.h"
+#include "game_src/worker_idle.h"
 #include "gfx_src/texture_pool.h"
 
 namespace kestel {
@@ -35,6 +41,7 @@ namespace game {
 
 class CSPProxy;
 class DieOrSki;
+class EventHistory;
 class Globals;
 class IGeneralHandler;
 class LoadingScreen;
@@ -44,7 +51,6 @@ class SavedGameHolder;
 struct SavedGameHolderLoadingInfo;
 
 using main_thread_task_fn = std::function<void(Globals&, kestel::env&)>;
-using render_thread_request_fn = std::function<void(RenderThreadData&)>;
 
 // Any thread appends; the main thread takes the whole list at the start of a game frame.
 struct MainThreadTasks {
@@ -69,13 +75,34 @@ public:
     // Main thread: runs the posted tasks in order with the holder and the env.
     void RunMainThreadTasks(Globals& holder, kestel::env& env);
 
+    // Main thread, with the worker idle: the session, its event history, the local preferences and
+    // the saved game.
+    MiscImmortalData& Session(WorkerIdle const&) { return misc_immortal_data_; }
+    EventHistory& Events(WorkerIdle const&);
+    PreferencesLocal& Preferences(WorkerIdle const&) { return *preferences_local_; }
+    SavedGameHolder& SavedGame(WorkerIdle const&) { return *saved_game_holder_; }
+
+    // Main thread: waits for the worker (a job's failure is logged, not thrown), saves what changed
+    // (locally and to the cloud after an important change, locally after minor ones) and waits for the
+    // saving queues. The one way progress is saved on the way out (quit, shut-down, the save request).
+    void SaveOnTheWayOut();
+
     std::unique_ptr<LoadingScreen> loading_screen_renderer_;  // empty until the end of construction
+
+private:
+    friend class DieOrSki;  // builds the worker's UpdateContext
     MiscImmortalData misc_immortal_data_;
+
+public:
     gfx::TexturePool texture_pool_;
     mesh_table_t mesh_table_;
     std::shared_ptr<util::aawait::asyncawait> asyncawait_loading_;
+
+private:
     std::unique_ptr<PreferencesLocal> preferences_local_;
     std::unique_ptr<SavedGameHolder> saved_game_holder_;
+
+public:
     std::shared_ptr<SavedGameHolderLoadingInfo> savedgameholder_loadinginfo_;
     std::shared_ptr<MinimapDatabase> minimap_database_;
     FrameClock frame_clock_;
@@ -99,9 +126,10 @@ public:
 
     // Builds new globals, destroying any previous ones.
     void Recreate();
-    // Saves what changed (locally and to the cloud after an important change, locally after minor
-    // ones), waits for the saving queues and destroys the globals. No-op without globals.
+    // GlobalsImpl::SaveOnTheWayOut, then destroys the globals. No-op without globals.
     void Shutdown();
+    // GlobalsImpl::SaveOnTheWayOut of the current globals; no-op without globals.
+    void SaveOnTheWayOut();
     // Appends to the globals' handler list, in update order (the loading step that creates them).
     void AddGeneralHandler(std::unique_ptr<IGeneralHandler> handler);
 

@@ -33,9 +33,6 @@ float Now(GlobalsImpl const& g) {
     return g.frame_clock_.game_time_f_;
 }
 
-EventHistory& History(GlobalsImpl& g) {
-    return g.misc_immortal_data_.Data().event_history_;
-}
 
 void OnDraw(kestel::env&, kestel::edraw_info info) {
     Globals& globals = Globals::Instance();
@@ -50,15 +47,16 @@ void OnActivate(kestel::env& env) {
 
 // Leaving the game for a while (the newest type-19 event at least 5 s old) opens the title page and
 // ends a running challenge.
+// The history is the worker's while it runs: the routine waits for it before reading.
 void PauseRoutine(GlobalsImpl& g) {
-    EventHistory& history = History(g);
+    WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+    EventHistory& history = g.Events(idle);
     float const now = Now(g);
     auto const age = history.TimeSinceLast(19, now);
     if (!age || *age < 5.0f)
         return;
-    g.die_or_ski_->WaitForWorker();
     // Leaving the room announces the leave to its clients.
-    if (auto& state = g.misc_immortal_data_.Data().sessionstate_; state && state->multiplayer_)
+    if (auto& state = g.Session(idle).Data().sessionstate_; state && state->multiplayer_)
         state->multiplayer_.reset();
     if (history.IsNewerThanAll(10, {9})) {
         history.PushEmpty(16, now);
@@ -76,15 +74,6 @@ void OnDeactivate(kestel::env& env) {
     env.audio().pause_device();
     if (Globals* globals = ExistingGlobals())
         PauseRoutine(globals->Impl());
-}
-
-void SaveProgress() {
-    Globals* globals = ExistingGlobals();
-    if (!globals)
-        return;
-    auto& g = globals->Impl();
-    g.die_or_ski_->WaitForWorker();
-    g.saved_game_holder_->SaveIfDirty(g.savedgameholder_loadinginfo_, g.csp_proxy_ptr_);
 }
 
 // Every key the code reads must be defined by a shipped table; a run names the ones that are not.
@@ -119,6 +108,9 @@ void DoNothing(kestel::env&) {}
 
 // --- Loading steps.
 
+// Each step runs on the main thread inside a loading frame, after that frame's wait for the worker;
+// a step that touches the session takes its own WorkerIdle (the wait returns at once).
+
 void InitGeneralHandlers(GlobalsImpl& g) {
     g.general_handlers_.push_back(std::make_unique<AdHandler>());
 }
@@ -128,13 +120,14 @@ void SetTitlePage(GlobalsImpl& g) {
     page.type = 11;
     page.time = Now(g);
     page.payload.value.emplace<24>(ns_events::menu_page_t{.page = 9});
-    History(g).PushEvent(std::move(page));
+    g.Events(g.die_or_ski_->WaitForWorker()).PushEvent(std::move(page));
 }
 
 void AddLoadSceneFinished(GlobalsImpl& g) {
     LOG_I << "Adding LoadSceneFinished Event";
-    History(g).PushEmpty(8, Now(g));
-    g.misc_immortal_data_.ResetSessionState();
+    WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+    g.Events(idle).PushEmpty(8, Now(g));
+    g.Session(idle).ResetSessionState();
 }
 
 // Runs on the main thread: the preferences are read by every frame.
@@ -142,7 +135,7 @@ void StoreLoadTime(GlobalsImpl& g, std::chrono::steady_clock::time_point load_st
     auto const ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - load_start)
             .count();
-    PreferencesLocal& prefs = *g.preferences_local_;
+    PreferencesLocal& prefs = g.Preferences(g.die_or_ski_->WaitForWorker());
     prefs.SetString("load_time_ms", std::to_string(ms));
     prefs.SetString("num_session_starts", std::to_string(prefs.GetUInt("num_session_starts", 0) + 1));
     prefs._Save();
@@ -152,14 +145,14 @@ void StoreLoadTime(GlobalsImpl& g, std::chrono::steady_clock::time_point load_st
 
 }  // namespace
 
-void LoadData(GlobalsImpl& g) {
+void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
     if (!gl::GLGlobalState::is_constructed())
         gl::GLGlobalState::construct();
     auto const load_start = std::chrono::steady_clock::now();
     GameEvent load_scene;
     MakeEventLoadScene(load_scene, 0, 1, std::nullopt, Now(g));
-    History(g).PushEvent(std::move(load_scene));
-    History(g).PushEmpty(9, Now(g));
+    g.Events(idle).PushEvent(std::move(load_scene));
+    g.Events(idle).PushEmpty(9, Now(g));
 
     auto& queue = *g.asyncawait_loading_;
     queue.add("Initializing general handlers", [&g](queue_adder) { InitGeneralHandlers(g); });
@@ -172,7 +165,8 @@ void LoadData() {
     Globals& globals = Globals::Instance();
     if (!globals.IsInitialized())
         globals.Recreate();
-    LoadData(globals.Impl());
+    GlobalsImpl& g = globals.Impl();
+    LoadData(g, g.die_or_ski_->WaitForWorker());
 }
 
 void SetupZUVKestelGame(kestel::env& env) {
@@ -186,7 +180,7 @@ void SetupZUVKestelGame(kestel::env& env) {
     env.reset_cb() = &OnReset;
     env.quit_cb() = &OnQuit;
     env.reserved_a_cb() = &DoNothing;
-    env.save_cb() = [](kestel::env&) { SaveProgress(); };
+    env.save_cb() = [](kestel::env&) { Globals::Instance().SaveOnTheWayOut(); };
     env.pause_cb() = [](kestel::env&) {
         LOG_I << "func_pause start...";
         if (Globals* globals = ExistingGlobals())

@@ -6,9 +6,11 @@
 //   immortal.ResetSessionState();          // a fresh session for the scene just installed
 //   immortal.Data().event_history_.PushEmpty(9, now);
 //
+// Session state only: the GL objects of the scene live on the render side (RenderThreadData).
 // One owner: a member of the globals, holding its record through one 64-byte aligned pointer.
-// Used by the main thread (frame driver, loading steps) and the worker (update and render-data
-// jobs), never at the same time; nothing here locks.
+// Used by the worker (update and render-data jobs, through their UpdateContext) and by the main
+// thread (frame driver, loading steps) only with the WorkerIdle of a wait for the worker; nothing
+// here locks.
 
 #include <array>
 #include <atomic>
@@ -25,7 +27,6 @@
 #include "game_src/season_env.h"
 #include "game_src/session_state.h"
 #include "game_src/skimarks/skimarks_handler.h"
-#include "gl_src/gl_holders.h"
 #include "math_src/camera.h"
 
 namespace game {
@@ -55,7 +56,6 @@ struct immortal_data_t {
     // The entity index; the first one covers (-16000, -16000)..(16000, 16000), installing a scene
     // replaces it by one sized to the scene.
     std::unique_ptr<EntityTree> entity_tree_;
-    std::array<gl::GLTextureHolder, 6> scene_textures_;  // filled by the "Flush SceneData" step
     std::unique_ptr<SceneData> scene_data_;              // empty until a scene is installed
     item_renderers_t item_renderers_;                    // reserved for 32
     SeasonEnv season_env_;

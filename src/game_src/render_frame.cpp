@@ -8,9 +8,11 @@
 #include "game_src/event_history.h"
 #include "game_src/frame_info.h"
 #include "game_src/general_handlers/igeneral_handler.h"
-#include "game_src/globals.h"
+#include "game_src/game_data.h"
+#include "game_src/misc_immortal_data.h"
 #include "game_src/render_thread_data.h"
 #include "game_src/session_info.h"
+#include "game_src/update_context.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_holders.h"
 #include "kestel_src/input_state.h"
@@ -33,8 +35,8 @@ void AddFingerMarkers(kestel::input_state const& input, FrameInfo& frame) {
     }
 }
 
-void CreateHandlerRenderData(GlobalsImpl& globals, FrameInfo& frame, float time, float step) {
-    auto& handlers = globals.general_handlers_;
+void CreateHandlerRenderData(UpdateContext& context, FrameInfo& frame, float time, float step) {
+    auto& handlers = context.general_handlers_;
     if (frame.handler_data_.size() != handlers.size()) {
         frame.handler_data_.clear();
         for (auto const& handler : handlers)
@@ -42,11 +44,11 @@ void CreateHandlerRenderData(GlobalsImpl& globals, FrameInfo& frame, float time,
     }
     if (handlers.empty())
         return;
-    EventHistory const& history = globals.misc_immortal_data_.Data().event_history_;
+    EventHistory const& history = context.immortal_.Data().event_history_;
     FrameEvents const frame_events(history.ThisFrame());
-    SessionInfo const info = BuildSessionInfo(globals, time, step, frame_events,
-                                              globals.misc_immortal_data_.Data().head_flags_.head_byte,
-                                              globals.game_data_.update_count_);
+    SessionInfo const info = BuildSessionInfo(context, time, step, frame_events,
+                                              context.immortal_.Data().head_flags_.head_byte,
+                                              context.game_data_.update_count_);
     FrameInfoMutator mutator{frame};
     for (std::size_t i = 0; i < handlers.size(); ++i)
         handlers[i]->impl_create_render_data(info, mutator, frame.handler_data_[i]);
@@ -54,16 +56,16 @@ void CreateHandlerRenderData(GlobalsImpl& globals, FrameInfo& frame, float time,
 
 }  // namespace
 
-void CreateFrameRenderData(GlobalsImpl& globals, FrameInfo& frame, float time, float step,
+void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time, float step,
                            kestel::input_state const& input) {
-    immortal_data_t const& d = globals.misc_immortal_data_.Data();
+    immortal_data_t const& d = context.immortal_.Data();
     frame.Clear();
     frame.scene_generation_ = d.scene_generation_;
     frame.time_ = time;
     frame.step_ = step;
     frame.sky_colour_ = SkyColour(d.season_env_, time);
     AddFingerMarkers(input, frame);
-    CreateHandlerRenderData(globals, frame, time, step);
+    CreateHandlerRenderData(context, frame, time, step);
 }
 
 void RenderFrame(std::uint32_t scene_generation, RenderThreadData const& render_state, FrameInfo const& frame,

@@ -14,13 +14,13 @@ struct input_state;
 
 namespace game {
 
-class GlobalsImpl;
+struct UpdateContext;
 struct FrameInfo;
 struct RenderThreadData;
 
-// Worker thread: fills `frame` for game time `time` (seconds) and `step`, from the session and the
-// frame's input.
-void CreateFrameRenderData(GlobalsImpl& globals, FrameInfo& frame, float time, float step,
+// Worker thread: fills `frame` for game time `time` (seconds) and `step`, from the session side of
+// the globals and the frame's input.
+void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time, float step,
                            kestel::input_state const& input);
 
 // Main thread: draws `frame` (built for `scene_generation`) to the window's framebuffer of

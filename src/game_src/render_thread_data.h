@@ -1,14 +1,19 @@
 #pragma once
-// Data read by the render side only. The update never writes it: it queues requests through the
-// session mutator, and the frame driver runs them on the main thread while the worker is idle, so
-// the render side sees a change from the next frame on.
+// Data of the render side only, its GL objects included (main thread). The update never writes it:
+// it queues requests through the session mutator, and the frame driver runs them on the main thread
+// while the worker is idle, so the render side sees a change from the next frame on.
+
+#include <array>
 
 #include "game_src/season_env.h"
+#include "gl_src/gl_holders.h"
 
 namespace game {
 
 struct RenderThreadData {
     SeasonEnv season_env_;  // the environment the render passes apply
+    // The scene's GL textures (the occlusion images first), filled by the "Flush SceneData" step.
+    std::array<gl::GLTextureHolder, 6> scene_textures_;
 };
 
 }  // namespace game

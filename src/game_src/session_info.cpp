@@ -4,12 +4,12 @@
 
 #include "game_src/event_history.h"
 #include "game_src/game_data.h"
-#include "game_src/globals.h"
 #include "game_src/mesh_table.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
+#include "game_src/update_context.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/scene_header.h"
 #include "loc_src/localizator.h"
@@ -107,9 +107,9 @@ std::span<std::string_view const> KnownSongNames() {
     return kSongNames;
 }
 
-SessionInfo BuildSessionInfo(GlobalsImpl& globals, float time, float step, FrameEvents const& frame_events,
+SessionInfo BuildSessionInfo(UpdateContext const& context, float time, float step, FrameEvents const& frame_events,
                              std::optional<std::uint8_t> head_byte, std::uint64_t update_count) {
-    MiscImmortalData& immortal = globals.misc_immortal_data_;
+    MiscImmortalData& immortal = context.immortal_;
     immortal_data_t& d = immortal.Data();
     SessionState& state = immortal.EnsureSessionState();
     auto const head = static_cast<std::uint16_t>(head_byte ? 0x100u | *head_byte : 0u);
@@ -131,10 +131,10 @@ SessionInfo BuildSessionInfo(GlobalsImpl& globals, float time, float step, Frame
         .control_ = d.control_,
         .type12_default_ = d.type12_default_.value_or(0),
         .scene_headers_ = d.scene_headers_ ? &*d.scene_headers_ : nullptr,
-        .game_data_ = globals.game_data_,
-        .pending_tutorial_controls_ = PendingTutorialControls(*globals.preferences_local_),
+        .game_data_ = context.game_data_,
+        .pending_tutorial_controls_ = PendingTutorialControls(context.preferences_),
         .env_fog_params_ = d.env_fog_params_,
-        .globals_ = globals,
+        .context_ = context,
         .built_at_ = std::chrono::steady_clock::now(),
         .valid_ = true,
     };
@@ -201,20 +201,20 @@ std::string_view SessionInfo::CurrentSongName(EventHistory const& history) {
 }
 
 bool SessionInfo::IsSportSelected() const {
-    PreferencesLocal const& prefs = *globals_.preferences_local_;
+    PreferencesLocal const& prefs = context_.preferences_;
     return prefs.GetBool("is_sport_selected", false) ||
-           globals_.saved_game_holder_->HasInventoryItem("backpack") ||
+           context_.saved_game_.HasInventoryItem("backpack") ||
            prefs.GetUInt("num_session_starts", 0) > 1;
 }
 
 std::uint8_t SessionInfo::GetPlayerSport() const {
     auto const low =
-        static_cast<std::uint8_t>(globals_.preferences_local_->GetUInt("player_sport", 1) & 0xffu);
+        static_cast<std::uint8_t>(context_.preferences_.GetUInt("player_sport", 1) & 0xffu);
     return static_cast<std::uint8_t>(low - 1u) < 4u ? low : 1;
 }
 
 std::uint64_t SessionInfo::CurrentSceneIndex() const {
-    SceneHeader const* current = globals_.misc_immortal_data_.Data().current_scene_.get();
+    SceneHeader const* current = context_.immortal_.Data().current_scene_.get();
     if (!current)
         return 0;
     auto const& headers = GetAllSceneHeaders();
@@ -226,7 +226,7 @@ std::uint64_t SessionInfo::CurrentSceneIndex() const {
 
 SceneAchievements const& SessionInfo::CurrentSceneAchievementsEntry() const {
     static SceneAchievements const none;
-    SceneHeader const* current = globals_.misc_immortal_data_.Data().current_scene_.get();
+    SceneHeader const* current = context_.immortal_.Data().current_scene_.get();
     if (!current)
         return none;
     auto const& list = game_data_.scene_achievements_;
@@ -251,7 +251,7 @@ mesh_part_t const* SessionInfo::FindSubTypeMesh(std::uint32_t sub_type) const {
 }
 
 mesh_part_t const* SessionInfo::FindMeshPart(std::size_t first_record, std::string_view name) const {
-    auto const& records = globals_.mesh_table_.records_;
+    auto const& records = context_.mesh_table_.records_;
     for (std::size_t r = first_record; r < records.size(); ++r)
         for (mesh_part_t const& part : records[r].parts_)
             if (part.name_ == name)

@@ -1,11 +1,12 @@
 #pragma once
 // The read-only view of the game that every update receives: the event processing, the world
 // update, every general handler, menu page and simple renderer, and the render-data job (which
-// builds its own for the frame it renders). It holds references into the globals and the immortal
-// data, copies of the small state that must not change while the frame is built (camera, head
-// flags, controls), the frame's time, and answers the questions many handlers ask.
+// builds its own for the frame it renders). It holds references into the update context (the
+// session side of the globals) and the immortal data, copies of the small state that must not
+// change while the frame is built (camera, head flags, controls), the frame's time, and answers the
+// questions many handlers ask.
 //
-//   game::SessionInfo const info = game::BuildSessionInfo(globals, t, dt, frame_events, head, n);
+//   game::SessionInfo const info = game::BuildSessionInfo(context, t, dt, frame_events, head, n);
 //   if (game::SessionInfo::IsMenuOpen(info.event_history_)) ...
 //
 // Built on the worker, used by one job, never shared between threads. The references stay valid
@@ -38,7 +39,7 @@ namespace game {
 class EditorScene;
 class EventHistory;
 class FrameEvents;
-class GlobalsImpl;
+struct UpdateContext;
 struct env_fog_params_t;
 struct game_data_t;
 struct mesh_part_t;
@@ -78,7 +79,7 @@ struct SessionInfo {
     game_data_t const& game_data_;
     tutorial_controls_t pending_tutorial_controls_;  // ids whose instruction is not done yet
     env_fog_params_t const& env_fog_params_;
-    GlobalsImpl& globals_;
+    UpdateContext const& context_;
     std::chrono::steady_clock::time_point built_at_;
     bool valid_ = true;
 
@@ -122,7 +123,7 @@ struct SessionInfo {
 };
 
 // Builds the view of one frame (worker thread). Creates the session state when none exists yet.
-SessionInfo BuildSessionInfo(GlobalsImpl& globals, float time, float step, FrameEvents const& frame_events,
+SessionInfo BuildSessionInfo(UpdateContext const& context, float time, float step, FrameEvents const& frame_events,
                              std::optional<std::uint8_t> head_byte, std::uint64_t update_count);
 
 // "Ctrl_Tutorial_..." for ids 0..16, empty above.

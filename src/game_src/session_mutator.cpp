@@ -2,27 +2,28 @@
 
 #include "game_src/gamemenu/minimap_database.h"
 #include "game_src/general_handlers/ad_handler.h"
-#include "game_src/globals.h"
+#include "game_src/game_data.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/render_thread_data.h"
+#include "game_src/update_context.h"
 
 namespace game {
 
-SessionMutator BuildSessionMutator(GlobalsImpl& globals) {
-    MiscImmortalData& immortal = globals.misc_immortal_data_;
+SessionMutator BuildSessionMutator(UpdateContext& context) {
+    MiscImmortalData& immortal = context.immortal_;
     immortal_data_t& d = immortal.Data();
     return SessionMutator{
         .event_history_ = d.event_history_,
         .event_history_b_ = d.event_history_,
         .skimarks_handler_ = d.skimarks_handler_,
-        .preferences_local_ = *globals.preferences_local_,
-        .saved_game_ = *globals.saved_game_holder_,
+        .preferences_local_ = context.preferences_,
+        .saved_game_ = context.saved_game_,
         .immortal_ = immortal,
         .session_state_ = immortal.EnsureSessionState(),
         .immortal_value_ = d.mutator_value_,
-        .minimap_database_ = *globals.minimap_database_,
-        .globals_ = globals,
-        .ad_state = *globals.game_data_.ad_state_,
+        .minimap_database_ = context.minimap_database_,
+        .context_ = context,
+        .ad_state = *context.game_data_.ad_state_,
     };
 }
 
@@ -57,7 +58,7 @@ void SessionMutator::RemoveSimpleRenderer(std::uint32_t id) {
 }
 
 void SessionMutator::SetSeasonEnv(SeasonEnv const& env) {
-    globals_.render_thread_requests_.push_back([env](RenderThreadData& data) { data.season_env_ = env; });
+    context_.render_thread_requests_.push_back([env](RenderThreadData& data) { data.season_env_ = env; });
 }
 
 }  // namespace game

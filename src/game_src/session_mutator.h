@@ -18,7 +18,6 @@
 namespace game {
 
 class EventHistory;
-class GlobalsImpl;
 class MinimapDatabase;
 class MiscImmortalData;
 class PreferencesLocal;
@@ -26,6 +25,7 @@ class SavedGameHolder;
 struct SeasonEnv;
 struct SessionState;
 struct SimpleRenderer;
+struct UpdateContext;
 struct sound_request_t;
 namespace ns_ads {
 struct AdState;
@@ -44,7 +44,7 @@ struct SessionMutator {
     SessionState& session_state_;
     std::uint64_t& immortal_value_;
     MinimapDatabase& minimap_database_;
-    GlobalsImpl& globals_;
+    UpdateContext& context_;
     ns_ads::AdState& ad_state;  // shared by the globals and the ad handler
 
     // Appends a copy of the request; the sound step at the end of the update plays it.
@@ -62,7 +62,7 @@ struct SessionMutator {
     void SetSeasonEnv(SeasonEnv const& env);
 };
 
-// The mutator of one update over the globals (worker thread).
-SessionMutator BuildSessionMutator(GlobalsImpl& globals);
+// The mutator of one update over the session side of the globals (worker thread).
+SessionMutator BuildSessionMutator(UpdateContext& context);
 
 }  // namespace game

@@ -70,7 +70,8 @@ public:
     }
 
     game::DieOrSki& driver() { return *globals_->die_or_ski_; }
-    game::immortal_data_t& immortal() { return globals_->misc_immortal_data_.Data(); }
+    // Waits for the worker first: the session is the worker's while it runs.
+    game::immortal_data_t& immortal() { return globals_->Session(driver().WaitForWorker()).Data(); }
     game::EventHistory& history() { return immortal().event_history_; }
 
     void Frame(kestel::edraw_info info = kestel::edraw_info::normal) {
@@ -84,7 +85,7 @@ public:
             Frame();
         ASSERT_EQ(globals_->asyncawait_loading_->task_count(), 0);
         // The load time is written on a thread of its own; its log line would race with a capture.
-        globals_->preferences_local_->WaitForWrites();
+        globals_->Preferences(driver().WaitForWorker()).WaitForWrites();
         Frame();
     }
     // Waits for the worker first: the handler list is session data.
@@ -204,13 +205,26 @@ TEST_F(FrameDriver, AfterAForegroundTransitionTheScreenIsClearedToBlackAndPresen
 
 TEST_F(FrameDriver, TheReducedFrameRateBuildsRenderDataEverySecondFrame) {
     FinishLoading();
-    driver().WaitForWorker();
-    globals_->preferences_local_->SetString("gfx_fps", "0");
+    globals_->Preferences(driver().WaitForWorker()).SetString("gfx_fps", "0");
     Frame();
     int const presented = presents_;
     for (int i = 0; i < 6; ++i)
         Frame();
     EXPECT_EQ(presents_, presented + 3);
+}
+
+// The frame callback picks the controller while the worker runs: it reads the driver's copy, which
+// follows the preferences at each wait.
+TEST_F(FrameDriver, ThePreferredControllerCopyFollowsThePreferencesAtTheNextWait) {
+    FinishLoading();
+    EXPECT_EQ(driver().PreferredController(), "");
+    AddHandler([](auto const&, game::SessionMutator& m, auto const&) {
+        m.preferences_local_.SetString("game_controller", "pad one");
+    });
+    Frame();  // the update stores the preference on the worker
+    EXPECT_EQ(driver().PreferredController(), "");
+    Frame();
+    EXPECT_EQ(driver().PreferredController(), "pad one");
 }
 
 // FNV-1a over what an update leaves behind: every recorded event, the store's time, the session
@@ -229,9 +243,9 @@ private:
     std::uint64_t hash_ = 14695981039346656037ull;
 };
 
-std::uint64_t HashSession(game::GlobalsImpl const& g) {
+std::uint64_t HashSession(game::GlobalsImpl& g) {
     SessionHash h;
-    auto const& d = g.misc_immortal_data_.Data();
+    auto const& d = g.Session(g.die_or_ski_->WaitForWorker()).Data();
     for (std::uint16_t type = 0; type < game::kEventTypeCount; ++type) {
         for (game::GameEvent const& e : d.event_history_.OfType(type)) {
             h.Add(e.type);
@@ -292,8 +306,8 @@ std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
 
 TEST_F(FrameDriver, InlineAndThreadedRunsOfOneScriptGiveTheSameSession) {
     std::uint64_t const threaded = RunScript(*this, false);
-    EXPECT_GE(globals_->misc_immortal_data_.Data().event_history_.OfType(17).size(), 2u);
-    EXPECT_GE(globals_->misc_immortal_data_.Data().event_history_.OfType(16).size(), 2u);
+    EXPECT_GE(history().OfType(17).size(), 2u);
+    EXPECT_GE(history().OfType(16).size(), 2u);
 
     globals_ = std::make_unique<game::GlobalsImpl>();
     kestel::host_options().fixed_step_ns = 16'666'667;

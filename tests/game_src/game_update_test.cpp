@@ -51,7 +51,7 @@ struct UpdateHarness {
         globals().general_handlers_.push_back(
             std::make_unique<ScriptedHandler>(std::move(name), std::move(fn)));
     }
-    void Update(float t) { game::RunGameUpdate(globals(), scratch_, t, 1.0f / 60.0f, input_); }
+    void Update(float t) { game::RunGameUpdate(session_.context(), scratch_, t, 1.0f / 60.0f, input_); }
 
     // An entity of `sub` in a 2 m box around `centre`.
     std::uint32_t AddEntity(game::EGameItemSub sub, math::Vec3<float> centre) {
@@ -93,13 +93,13 @@ TEST_F(GameUpdate, WorldEntitiesStandStillWhileTheMenuIsOpenButHandlersRun) {
     history().PushEmpty(9, 1.5f);  // the menu opens
     Update(2.0f);
     game::update_scratch_t fresh;
-    game::RunGameUpdate(globals(), fresh, 3.0f, 1.0f / 60.0f, input_);
+    game::RunGameUpdate(session_.context(), fresh, 3.0f, 1.0f / 60.0f, input_);
     EXPECT_TRUE(fresh.updated.empty());
     EXPECT_EQ(handler_runs, 3);
 
     history().PushEmpty(10, 3.5f);  // and closes
     game::update_scratch_t after;
-    game::RunGameUpdate(globals(), after, 4.0f, 1.0f / 60.0f, input_);
+    game::RunGameUpdate(session_.context(), after, 4.0f, 1.0f / 60.0f, input_);
     EXPECT_EQ(after.updated, (std::vector<std::uint32_t>{tree}));
 }
 
@@ -398,7 +398,7 @@ TEST_F(Haptics, ACrashTapsUnlessVibrationIsOff) {
     Update(1.0f);
     EXPECT_EQ(JobsPosted(), 1u);
 
-    globals().preferences_local_->SetString("vibrate_enabled", "0");
+    session_.context().preferences_.SetString("vibrate_enabled", "0");
     history().PushEmpty(130, 2.0f);
     Update(2.0f);
     EXPECT_EQ(JobsPosted(), 0u);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "game_src/die_or_ski.h"
 #include "game_src/loading_screen.h"
@@ -14,10 +16,43 @@
 
 namespace {
 
+// Only a wait for the worker makes a WorkerIdle, and one cannot be kept beyond its scope.
+static_assert(!std::is_default_constructible_v<game::WorkerIdle>);
+static_assert(!std::is_copy_constructible_v<game::WorkerIdle>);
+static_assert(!std::is_move_constructible_v<game::WorkerIdle>);
+static_assert(std::is_same_v<decltype(std::declval<game::DieOrSki&>().WaitForWorker()), game::WorkerIdle>);
+// The worker-owned state has no way in without one: the members are private and every accessor
+// takes the token.
+template <typename G>
+concept ReachesSessionWithoutToken = requires(G& g) { g.misc_immortal_data_; } ||
+                                     requires(G& g) { g.preferences_local_; } ||
+                                     requires(G& g) { g.saved_game_holder_; } || requires(G& g) { g.Session(); } ||
+                                     requires(G& g) { g.Events(); } || requires(G& g) { g.Preferences(); } ||
+                                     requires(G& g) { g.SavedGame(); };
+static_assert(!ReachesSessionWithoutToken<game::GlobalsImpl>);
+struct OpenGlobals {
+    int misc_immortal_data_;
+};
+static_assert(ReachesSessionWithoutToken<OpenGlobals>);  // the check sees what it looks for
+static_assert(requires(game::GlobalsImpl& g, game::WorkerIdle const& idle) {
+    g.Session(idle);
+    g.Events(idle);
+    g.Preferences(idle);
+    g.SavedGame(idle);
+});
+// The worker's context is the session side only: no loading screen, GL textures or render data.
+template <typename T>
+concept HoldsRenderSide = requires(T& t) { t.loading_screen_renderer_; } || requires(T& t) { t.render_thread_data_; } ||
+                          requires(T& t) { t.scene_textures_; } || requires(T& t) { t.texture_pool_; };
+static_assert(!HoldsRenderSide<game::UpdateContext>);
+static_assert(!HoldsRenderSide<game::immortal_data_t>);
+static_assert(HoldsRenderSide<game::GlobalsImpl>);  // the check sees what it looks for
+
 TEST(Globals, ShutdownSavesThenTearsDownStepByStep) {
     game::Globals& globals = game::Globals::Instance();
     ASSERT_TRUE(globals.IsInitialized());
-    globals.Impl().saved_game_holder_->NoteChange(true);
+    game::GlobalsImpl& g = globals.Impl();
+    g.SavedGame(g.die_or_ski_->WaitForWorker()).NoteChange(true);
 
     test::LogCapture log;
     globals.Shutdown();
@@ -83,14 +118,15 @@ TEST(Globals, MainThreadTasksRunInOrderWithTheHolder) {
 
 TEST(Globals, NewGlobalsExpectLoadingToTakeTheStoredTimeButAtLeastTwoSeconds) {
     game::GlobalsImpl g;
-    float const stored = g.preferences_local_->GetFloat("load_time_ms");
+    game::WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+    float const stored = g.Preferences(idle).GetFloat("load_time_ms");
     EXPECT_EQ(g.loading_screen_renderer_->ExpectedMs(), std::max(stored, 2000.0f));
     EXPECT_EQ(g.game_data_.camera_base_distance_, 37.0f);
     EXPECT_EQ(g.game_data_.camera_distance_, game::ECameraDistance::Normal);
     EXPECT_EQ(g.frame_clock_.frame_count_, 1u);  // ticked once at construction
     EXPECT_NE(g.game_data_.ad_state_, nullptr);
     EXPECT_EQ(g.game_data_.ad_state_, g.game_data_.ad_state_shared_);
-    EXPECT_TRUE(g.preferences_local_->IsLoaded());
+    EXPECT_TRUE(g.Preferences(idle).IsLoaded());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Globals of their own for one test (not the process's game::Globals), with a session state, and
-// the session info and mutator of an update built over them.
+// the session info and mutator of an update built over their session side (the frame driver's
+// update context; the fixture never starts the worker).
 //
 //   SessionFixture s;
 //   s.history().PushEmpty(9, 1.0f);
@@ -13,13 +14,14 @@
 #include "game_src/globals.h"
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
+#include "game_src/update_context.h"
 
 namespace test {
 
 class SessionFixture {
 public:
     struct frame_t {
-        frame_t(game::GlobalsImpl& globals, float time, float step);
+        frame_t(game::UpdateContext& context, float time, float step);
 
         game::FrameEvents events;
         game::SessionInfo info;
@@ -30,7 +32,8 @@ public:
     ~SessionFixture();
 
     game::GlobalsImpl& globals() { return *globals_; }
-    game::immortal_data_t& immortal() { return globals_->misc_immortal_data_.Data(); }
+    game::UpdateContext& context() { return *context_; }
+    game::immortal_data_t& immortal() { return context_->immortal_.Data(); }
     game::EventHistory& history() { return immortal().event_history_; }
     game::SessionState& state() { return *immortal().sessionstate_; }
 
@@ -39,6 +42,7 @@ public:
 
 private:
     std::unique_ptr<game::GlobalsImpl> globals_;
+    game::UpdateContext* context_ = nullptr;
 };
 
 }  // namespace test

@@ -111,21 +111,21 @@ TEST(SessionInfo, PlayerSportReadsOutOfRangeValuesAsSkis) {
     };
     case_t const cases[] = {{"0", 1}, {"1", 1}, {"3", 3}, {"4", 4}, {"5", 1}, {"259", 3}, {"x", 1}};
     for (auto const& c : cases) {
-        session.globals().preferences_local_->SetString("player_sport", c.stored);
+        session.context().preferences_.SetString("player_sport", c.stored);
         EXPECT_EQ(session.Frame(1.0f)->info.GetPlayerSport(), c.sport) << c.stored;
     }
 }
 
 TEST(SessionInfo, SportIsSelectedByChoiceBackpackOrASecondSession) {
     test::SessionFixture session;
-    auto& prefs = *session.globals().preferences_local_;
+    auto& prefs = session.context().preferences_;
     prefs.SetString("is_sport_selected", "0");
     prefs.SetString("num_session_starts", "1");
     EXPECT_FALSE(session.Frame(1.0f)->info.IsSportSelected());
     prefs.SetString("num_session_starts", "2");
     EXPECT_TRUE(session.Frame(2.0f)->info.IsSportSelected());
     prefs.SetString("num_session_starts", "0");
-    session.globals().saved_game_holder_->Strings()["inventory_item.backpack"] = "1";
+    session.context().saved_game_.Strings()["inventory_item.backpack"] = "1";
     EXPECT_TRUE(session.Frame(3.0f)->info.IsSportSelected());
 }
 
@@ -155,7 +155,7 @@ TEST(SessionInfo, SceneIndexAndAchievementsOfTheCurrentScene) {
 
 TEST(SessionInfo, PendingTutorialControls) {
     test::SessionFixture session;
-    auto& prefs = *session.globals().preferences_local_;
+    auto& prefs = session.context().preferences_;
     for (auto const& [id, key] : game::TutorialControlTable())
         prefs.SetString(key, "0");
     auto const all = session.Frame(1.0f)->info.pending_tutorial_controls_;

@@ -1,0 +1,39 @@
+#pragma once
+// The session side of the globals: everything the worker's jobs (the game update and the render-data
+// job) may touch, and nothing of the render side (no GL objects, no loading screen, no render-thread
+// data: the update reaches the render side only through requests the main thread runs later).
+// Built once by the frame driver over its globals and handed to each job; the main thread gets it
+// only with a WorkerIdle (DieOrSki::Context), e.g. to run an update itself.
+//
+//   game::RunGameUpdate(driver.Context(idle), scratch, time, step, input);
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace game {
+
+class IGeneralHandler;
+class MinimapDatabase;
+class MiscImmortalData;
+class PreferencesLocal;
+class SavedGameHolder;
+struct RenderThreadData;
+struct game_data_t;
+struct mesh_table_t;
+
+using render_thread_request_fn = std::function<void(RenderThreadData&)>;
+
+struct UpdateContext {
+    MiscImmortalData& immortal_;  // the session: event history, session state, scene, players
+    PreferencesLocal& preferences_;
+    SavedGameHolder& saved_game_;
+    MinimapDatabase& minimap_database_;
+    std::vector<std::unique_ptr<IGeneralHandler>>& general_handlers_;  // in update order
+    game_data_t& game_data_;
+    mesh_table_t const& mesh_table_;
+    // Queued by the update, run in order by the frame driver on the main thread while the worker is idle.
+    std::vector<render_thread_request_fn>& render_thread_requests_;
+};
+
+}  // namespace game

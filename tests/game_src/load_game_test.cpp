@@ -1,0 +1,159 @@
+// The game's lifecycle callbacks (load_game.h) over the process's globals while the frame driver's
+// worker still runs a job: a headless GL context, an env with the game's callbacks, and the platform
+// clock on a fixed step of 1/15 s (the game clock's largest), so that a leave grows old quickly.
+
+#include "game_src/load_game.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/any.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "game_src/die_or_ski.h"
+#include "game_src/event_history.h"
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/globals.h"
+#include "game_src/preferences_local.h"
+#include "game_src/saved_game_holder.h"
+#include "game_src/session_info.h"
+#include "game_src/session_mutator.h"
+#include "gl_src/gl_global_state.h"
+#include "gl_src/gl_holders.h"
+#include "kestel_src/env.h"
+#include "kestel_src/host_options.h"
+#include "kestel_src/input_state.h"
+#include "support/test_support.h"
+#include "util_src/aawait/asyncawait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough that a routine which does not wait returns well before the job ends.
+constexpr auto kSlowJob = 200ms;
+
+using update_fn = std::function<void(game::SessionInfo const&, game::SessionMutator&)>;
+
+class ScriptedHandler final : public game::IGeneralHandler {
+public:
+    explicit ScriptedHandler(update_fn fn) : IGeneralHandler("scripted"), fn_(std::move(fn)) {}
+    void impl_update(game::SessionInfo const& info, game::SessionMutator& mutator, kestel::input_state const&,
+                     game::inputhandled_t&) override {
+        fn_(info, mutator);
+    }
+    boost::any impl_construct_renderdata() const override { return {}; }
+
+private:
+    update_fn fn_;
+};
+
+class GameCallbacks : public ::testing::Test {
+public:
+    void SetUp() override {
+        gl::detail::context_lost = false;
+        gl::detail::state_destroyed = false;
+        gl::detail::set_default_framebuffer(0);
+        kestel::host_options().fixed_step_ns = 66'666'667;
+        env_ = &kestel::env::create_if_missing();
+        env_->framebuffer_size() = {64, 48};
+        env_->active() = true;
+        env_->set_present_callback([](kestel::env&) { return true; });
+        game::SetupZUVKestelGame(*env_);
+        game::Globals& globals = game::Globals::Instance();
+        if (!globals.IsInitialized())
+            globals.Recreate();
+    }
+    void TearDown() override {
+        game::Globals::Instance().Shutdown();
+        kestel::env::destroy();
+        gl::GLGlobalState::teardown();
+        kestel::host_options() = {};
+    }
+
+    game::GlobalsImpl& g() { return game::Globals::Instance().Impl(); }
+    game::DieOrSki& driver() { return *g().die_or_ski_; }
+
+    void Frame() {
+        kestel::advance_frame_time();
+        driver().doDraw(kestel::edraw_info::normal);
+    }
+    void FinishLoading() {
+        Frame();
+        for (int i = 0; i < 20 && g().asyncawait_loading_->task_count() != 0; ++i)
+            Frame();
+        ASSERT_EQ(g().asyncawait_loading_->task_count(), 0);
+        g().Preferences(driver().WaitForWorker()).WaitForWrites();
+        Frame();
+    }
+    // A handler whose update, once `slow_` is set, sleeps kSlowJob before running `fn` and counting
+    // the slow job done.
+    void AddSlowHandler(update_fn fn) {
+        driver().WaitForWorker();
+        g().general_handlers_.push_back(std::make_unique<ScriptedHandler>(
+            [this, fn = std::move(fn)](game::SessionInfo const& info, game::SessionMutator& m) {
+                if (!slow_.exchange(false))
+                    return;
+                std::this_thread::sleep_for(kSlowJob);
+                fn(info, m);
+                ++slow_jobs_done_;
+            }));
+    }
+    // The next update runs slowly; the frame returns while it still runs.
+    void FrameWithSlowJob() {
+        slow_ = true;
+        Frame();
+    }
+
+    test::HeadlessGL gl_{64, 48};
+    kestel::env* env_ = nullptr;
+    std::atomic<bool> slow_{false};
+    std::atomic<int> slow_jobs_done_{0};
+};
+
+TEST_F(GameCallbacks, ThePauseRoutineWaitsForARunningJobBeforeItReadsTheHistory) {
+    FinishLoading();
+    AddSlowHandler([](game::SessionInfo const& info, game::SessionMutator& m) {
+        if (!info.event_history_.IncomingHas(19) && info.event_history_.OfType(19).empty())
+            m.event_history_.PushEmpty(19, info.time_);  // the player leaves, on the worker
+    });
+
+    // A leave too fresh to count: the routine does nothing, but only once the job has finished (a
+    // routine that read the history first would return while the job still ran).
+    FrameWithSlowJob();
+    env_->pause_cb()(*env_);
+    EXPECT_EQ(slow_jobs_done_.load(), 1);
+    EXPECT_FALSE(g().Events(driver().WaitForWorker()).IncomingHas(2));
+
+    // Over five seconds later the leave is old enough: the routine ends the round.
+    for (int i = 0; i < 80; ++i)
+        Frame();
+    FrameWithSlowJob();
+    env_->pause_cb()(*env_);
+    EXPECT_EQ(slow_jobs_done_.load(), 2);
+    EXPECT_TRUE(g().Events(driver().WaitForWorker()).IncomingHas(2));
+}
+
+// The quit path saves through the same routine: a change the running job makes is saved, never
+// raced with or lost.
+TEST_F(GameCallbacks, SavingOnTheWayOutWaitsForTheRunningJobsChanges) {
+    FinishLoading();
+    AddSlowHandler([](game::SessionInfo const&, game::SessionMutator& m) { m.saved_game_.NoteChange(true); });
+    FrameWithSlowJob();
+    test::LogCapture log;
+    game::Globals::Instance().SaveOnTheWayOut();
+    EXPECT_EQ(slow_jobs_done_.load(), 1);
+    EXPECT_EQ(log.lines_with("Saving progress locally and to the cloud").size(), 1u) << log.text();
+    EXPECT_EQ(g().SavedGame(driver().WaitForWorker()).ImportantChanges(), 0u);
+
+    // The save request of the platform is the same routine.
+    FrameWithSlowJob();
+    env_->save_cb()(*env_);
+    EXPECT_EQ(slow_jobs_done_.load(), 2);
+    EXPECT_EQ(g().SavedGame(driver().WaitForWorker()).ImportantChanges(), 0u);
+}
+
+}  // namespace
