@@ -45,7 +45,8 @@ log="$tree/tsan_session.log"
 } > "$script"
 
 # Suppressions only for third-party libraries (see the file for why each is there).
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4 suppressions=$repo_root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$repo_root/scripts/tsan.supp"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 # A preference folder of the run's own, so the session starts from defaults and leaves nothing behind.
 export XDG_DATA_HOME="$tree/tsan-data"
@@ -53,7 +54,8 @@ rm -rf "$XDG_DATA_HOME"
 mkdir -p "$XDG_DATA_HOME"
 
 status=0
-"$tree/bin/zuvella" --frames 2010 --fixed-step 0.0166667 --window 320x240 --script "$script" >"$log" 2>&1 || status=$?
+"$tree/bin/zuvella" --frames 2010 --fixed-step 0.0166667 --window 320x240 --script "$script" >"$log" 2>&1 ||
+  status=$?
 if ((status != 0)); then
   grep -A40 "WARNING: ThreadSanitizer" "$log" | head -120 >&2 || tail -40 "$log" >&2
   echo "tsan: the session failed with exit code $status; the whole log is $log" >&2

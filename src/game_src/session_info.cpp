@@ -107,8 +107,9 @@ std::span<std::string_view const> KnownSongNames() {
     return kSongNames;
 }
 
-SessionInfo BuildSessionInfo(UpdateContext const& context, float time, float step, FrameEvents const& frame_events,
-                             std::optional<std::uint8_t> head_byte, std::uint64_t update_count) {
+SessionInfo BuildSessionInfo(UpdateContext const& context, float time, float step,
+                             FrameEvents const& frame_events, std::optional<std::uint8_t> head_byte,
+                             std::uint64_t update_count) {
     MiscImmortalData& immortal = context.immortal_;
     immortal_data_t& d = immortal.Data();
     SessionState& state = immortal.EnsureSessionState();

@@ -123,8 +123,9 @@ struct SessionInfo {
 };
 
 // Builds the view of one frame (worker thread). Creates the session state when none exists yet.
-SessionInfo BuildSessionInfo(UpdateContext const& context, float time, float step, FrameEvents const& frame_events,
-                             std::optional<std::uint8_t> head_byte, std::uint64_t update_count);
+SessionInfo BuildSessionInfo(UpdateContext const& context, float time, float step,
+                             FrameEvents const& frame_events, std::optional<std::uint8_t> head_byte,
+                             std::uint64_t update_count);
 
 // "Ctrl_Tutorial_..." for ids 0..16, empty above.
 std::string_view TutorialControlName(std::uint8_t id);

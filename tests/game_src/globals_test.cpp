@@ -24,11 +24,11 @@ static_assert(std::is_same_v<decltype(std::declval<game::DieOrSki&>().WaitForWor
 // The worker-owned state has no way in without one: the members are private and every accessor
 // takes the token.
 template <typename G>
-concept ReachesSessionWithoutToken = requires(G& g) { g.misc_immortal_data_; } ||
-                                     requires(G& g) { g.preferences_local_; } ||
-                                     requires(G& g) { g.saved_game_holder_; } || requires(G& g) { g.Session(); } ||
-                                     requires(G& g) { g.Events(); } || requires(G& g) { g.Preferences(); } ||
-                                     requires(G& g) { g.SavedGame(); };
+concept ReachesSessionWithoutToken =
+    requires(G& g) { g.misc_immortal_data_; } || requires(G& g) { g.preferences_local_; } ||
+    requires(G& g) { g.saved_game_holder_; } || requires(G& g) { g.Session(); } ||
+    requires(G& g) { g.Events(); } || requires(G& g) { g.Preferences(); } ||
+    requires(G& g) { g.SavedGame(); };
 static_assert(!ReachesSessionWithoutToken<game::GlobalsImpl>);
 struct OpenGlobals {
     int misc_immortal_data_;
@@ -42,8 +42,9 @@ static_assert(requires(game::GlobalsImpl& g, game::WorkerIdle const& idle) {
 });
 // The worker's context is the session side only: no loading screen, GL textures or render data.
 template <typename T>
-concept HoldsRenderSide = requires(T& t) { t.loading_screen_renderer_; } || requires(T& t) { t.render_thread_data_; } ||
-                          requires(T& t) { t.scene_textures_; } || requires(T& t) { t.texture_pool_; };
+concept HoldsRenderSide =
+    requires(T& t) { t.loading_screen_renderer_; } || requires(T& t) { t.render_thread_data_; } ||
+    requires(T& t) { t.scene_textures_; } || requires(T& t) { t.texture_pool_; };
 static_assert(!HoldsRenderSide<game::UpdateContext>);
 static_assert(!HoldsRenderSide<game::immortal_data_t>);
 static_assert(HoldsRenderSide<game::GlobalsImpl>);  // the check sees what it looks for
