@@ -33,7 +33,6 @@ float Now(GlobalsImpl const& g) {
     return g.frame_clock_.game_time_f_;
 }
 
-
 void OnDraw(kestel::env&, kestel::edraw_info info) {
     Globals& globals = Globals::Instance();
     if (!globals.IsInitialized())
@@ -46,8 +45,8 @@ void OnActivate(kestel::env& env) {
 }
 
 // Leaving the game for a while (the newest type-19 event at least 5 s old) opens the title page and
-// ends a running challenge.
-// The history is the worker's while it runs: the routine waits for it before reading.
+// ends a running challenge. The history is the worker's while it runs: the routine waits for it
+// before reading.
 void PauseRoutine(GlobalsImpl& g) {
     WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
     EventHistory& history = g.Events(idle);
