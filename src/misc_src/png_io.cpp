@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "math_src/checked_cast.h"
 #include "util_src/exception.h"
@@ -28,6 +29,18 @@ std::optional<util::marray<unsigned char>> decode_grey_u8(std::vector<unsigned c
     int width = 0;
     int height = 0;
     int channels_in_file = 0;
+    // The size the header declares, read before anything is decoded: decoding costs time and memory
+    // in proportion to it, whatever the file's length.
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                              &channels_in_file) != 0 &&
+        (width > max_grey_image_side || height > max_grey_image_side ||
+         std::int64_t{width} * height > max_grey_image_pixels)) {
+        release(bytes);
+        throw kestel::exception("image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels, larger than an image part may be (" +
+                                std::to_string(max_grey_image_side) + " pixels a side, " +
+                                std::to_string(max_grey_image_pixels) + " in all)");
+    }
     stbi_uc* const pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                                   &height, &channels_in_file, 1);
     release(bytes);
