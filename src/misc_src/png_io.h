@@ -24,9 +24,10 @@ inline constexpr int max_grey_image_side = 8192;
 inline constexpr std::int64_t max_grey_image_pixels = std::int64_t{4096} * 4096;
 
 // An image reduced to one 8-bit grey channel by stb_image (so any format stb_image reads), size
-// (width, height). Bytes that do not decode throw kestel::exception "Load png error". An image
-// larger than `max_grey_image_side` or `max_grey_image_pixels` throws kestel::exception "image of
-// W x H pixels, larger than an image part may be".
+// (width, height). Bytes that do not decode throw kestel::exception "Load png error"; so does a JPEG
+// whose Huffman tables stb_image cannot hold, checked before stb_image reads it. An image larger
+// than `max_grey_image_side` or `max_grey_image_pixels` throws kestel::exception "image of W x H
+// pixels, larger than an image part may be".
 util::marray<unsigned char> load_png_grey_u8_or_throw(std::vector<unsigned char> bytes);
 // The same, except that bytes that do not decode give an array of size (0, 0); a too large image
 // still throws.

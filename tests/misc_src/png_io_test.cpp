@@ -97,6 +97,59 @@ std::size_t find_marker(std::vector<unsigned char> const& jpeg, unsigned char ma
     return 0;
 }
 
+// `jpeg` with one more Huffman-table segment before its own: table 0 of the DC class with these
+// 16 code counts and as many symbols as they add up to (or `symbols` of them when given). The file's
+// own tables follow and replace it, so stb_image, reading past its tables' ends, would still decode.
+std::vector<unsigned char> with_extra_table(std::vector<unsigned char> jpeg,
+                                            std::vector<unsigned char> const& counts,
+                                            std::size_t symbols = ~std::size_t{0}) {
+    std::size_t sum = 0;
+    for (unsigned char c : counts)
+        sum += c;
+    symbols = std::min(symbols, sum);
+    std::size_t const length = 2 + 17 + symbols;
+    std::vector<unsigned char> segment = {0xFF, 0xC4, static_cast<unsigned char>(length >> 8),
+                                          static_cast<unsigned char>(length & 0xFF), 0x00};
+    segment.insert(segment.end(), counts.begin(), counts.end());
+    segment.resize(segment.size() + symbols, 0);
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(find_marker(jpeg, 0xC4)), segment.begin(),
+                segment.end());
+    return jpeg;
+}
+
+TEST(LoadPngGreyU8, DecodesJpegs) {
+    util::marray<unsigned char> const image = util::load_png_grey_u8_or_throw(encode_jpeg(24, 16));
+    EXPECT_EQ(image.size(), (util::marray_size_t{24, 16}));
+    // A table of 256 codes (all of length 9) is the largest stb_image holds.
+    std::vector<unsigned char> full(16, 0);
+    full[8] = 255;
+    full[9] = 1;
+    EXPECT_EQ(util::load_png_grey_u8(with_extra_table(encode_jpeg(24, 16), full)).size(),
+              (util::marray_size_t{24, 16}));
+}
+
+// stb_image fills a Huffman table's 257 code lengths and 256 symbols without checking the counts.
+TEST(LoadPngGreyU8, JpegHuffmanTablesThatDoNotFitAreRefused) {
+    struct case_t {
+        char const* name;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<unsigned char> over(16, 0);  // 510 codes of lengths 15 and 16: valid lengths, too many
+    over[14] = 255;
+    over[15] = 255;
+    std::vector<unsigned char> few(16, 0);
+    few[3] = 10;
+    case_t const cases[] = {
+        {"more than 256 codes", with_extra_table(encode_jpeg(24, 16), over)},
+        {"symbols past the segment", with_extra_table(encode_jpeg(24, 16), few, 4)},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(util::load_png_grey_u8(c.bytes).size(), (util::marray_size_t{0, 0}));
+        EXPECT_THROW(util::load_png_grey_u8_or_throw(c.bytes), kestel::exception);
+    }
+}
+
 // A one-pixel PNG whose header declares another size (stb_image does not check the header's CRC).
 std::vector<unsigned char> png_declaring(std::uint32_t w, std::uint32_t h) {
     std::vector<unsigned char> png = encode({0}, 1, 1, LCT_GREY, 8);
