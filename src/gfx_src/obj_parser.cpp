@@ -94,8 +94,7 @@ std::vector<V> resolve(std::vector<std::int64_t> const& indices, std::vector<V> 
     for (std::int64_t const index : indices) {
         KESTEL_ASSERT_MSG(index >= 0 && static_cast<std::uint64_t>(index) < list.size(),
                           "face index out of range in" << source_name << "group" << group_name << kind
-                                                       << "index" << index + 1
-                                                       << "of" << list.size());
+                                                       << "index" << index + 1 << "of" << list.size());
         out.push_back(list[static_cast<std::size_t>(index)]);
     }
     return out;

@@ -86,7 +86,8 @@ std::u32string format_long(std::u32string_view format, Args const&... args) {
 // bound is not used: the key is shown instead, as for a key the dictionary lacks. `key_text` holds the
 // key's UTF-32 spelling in that case (the common path neither converts nor allocates).
 std::u32string_view current_template(Localizator& loc, std::string_view key, std::u32string& key_text) {
-    std::u32string_view const translation = loc.translate(loc.language_id_.load(std::memory_order_relaxed), key);
+    std::u32string_view const translation =
+        loc.translate(loc.language_id_.load(std::memory_order_relaxed), key);
     if (fields_within_bounds(translation))
         return translation;
     key_text = util::to_u32string(key);
@@ -108,7 +109,8 @@ fixed_text_t format_u32_with_u32_2(Localizator& loc, std::string_view key, std::
 fixed_text_t format_u32_with_two(Localizator& loc, std::string_view key, std::u32string const& arg0,
                                  std::u32string const& arg1) {
     std::u32string key_text;
-    return format_fixed(current_template(loc, key, key_text), std::u32string_view(arg0), std::u32string_view(arg1));
+    return format_fixed(current_template(loc, key, key_text), std::u32string_view(arg0),
+                        std::u32string_view(arg1));
 }
 
 std::u32string format_u32_with_string2(Localizator& loc, std::string_view key, std::u32string const& arg) {

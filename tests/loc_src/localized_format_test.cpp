@@ -128,8 +128,8 @@ TEST_F(LocalizedFormat, FieldNumbersAreBounded) {
         bool accepted;
     };
     case_t const cases[] = {
-        {U"{:>256}", true},          {U"{:.256}", true},         {U"{{:>999999999}}{}", true},
-        {U"{:>257}", false},         {U"{:>999999999}", false},  {U"{:.999999999}", false},
+        {U"{:>256}", true},           {U"{:.256}", true},        {U"{{:>999999999}}{}", true},
+        {U"{:>257}", false},          {U"{:>999999999}", false}, {U"{:.999999999}", false},
         {U"{:x<00000000300}", false}, {U"{:{}}", false},         {U"{999999999999999999999}", false},
     };
     for (case_t const& c : cases) {

@@ -40,7 +40,8 @@ void read_item_text(PartReader& io, std::string& text) {
     std::uint64_t n = 0;
     io.count(n, 1, "the item text");
     if (n > kMaxItemTextBytes)
-        io.fail("item text of " + std::to_string(n) + " bytes, more than " + std::to_string(kMaxItemTextBytes));
+        io.fail("item text of " + std::to_string(n) + " bytes, more than " +
+                std::to_string(kMaxItemTextBytes));
     text.resize(static_cast<std::size_t>(n));
     io.array(text.data(), n);
 }

@@ -163,7 +163,8 @@ TEST(SceneFile, BadFilesFail) {
         return game::ns_serialization::WriteSceneFile(std::vector<GameItem>{sign}, kWorld, {1, 0});
     };
     case_t const cases[] = {
-        {"an item text past its cap", with_text(16 * 1024 + 1), "gen_.t.scene.gq3.pbin: item text of 16385 bytes"},
+        {"an item text past its cap", with_text(16 * 1024 + 1),
+         "gen_.t.scene.gq3.pbin: item text of 16385 bytes"},
         {"an unknown sub-type", one_item("Standing_Nothing", {}, {}), "subtype.has_value()"},
         {"a lower-case sub-type", one_item("standing_sign0", {}, {}), "standing_sign0"},
         {"an item count beyond the bytes", one_item("Standing_Sign0", {}, {}, 1ull << 50), "count"},
