@@ -20,7 +20,8 @@ endif()
 if(ZUV_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
-# libvorbisenc encodes the synthesised sounds (tools only; the game decodes with stb_vorbis).
+# libvorbisenc encodes the synthesised sounds (tools only); libvorbisfile decodes them in the game.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 # fmt formats the translated texts (loc_src/localized_format.cpp only).
 find_package(fmt REQUIRED)

@@ -14,16 +14,18 @@ namespace gfx {
 namespace {
 
 // Index lists of one group while the file is read; indices are 0-based and resolved only after the
-// last line, so a face may name a vertex that stands later in the file.
+// last line, so a face may name a vertex that stands later in the file. 64 bits wide so that turning
+// any `int` the file spells (down to -2147483648) into a 0-based index cannot overflow; the range check
+// in `resolve` rejects what the lists do not hold.
 struct group_under_construction_t {
-    std::vector<std::int32_t> position_indices;
-    std::vector<std::int32_t> texture_indices;
-    std::vector<std::int32_t> normal_indices;
+    std::vector<std::int64_t> position_indices;
+    std::vector<std::int64_t> texture_indices;
+    std::vector<std::int64_t> normal_indices;
     std::string material_name;
 };
 
 // The corner lists of one face: at most four corners, six entries once a quad is cut in two.
-using corner_list_t = boost::container::small_vector<std::int32_t, 6>;
+using corner_list_t = boost::container::small_vector<std::int64_t, 6>;
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -65,7 +67,7 @@ void read_face(std::string_view line, group_under_construction_t& group, std::st
         // "1//2": keep the normal index in the third place when the texture index is missing.
         std::string const spelled = token.find("//") == std::string::npos ? token : util::ReplaceAllCopy(token, "//", "/-1/");
         std::vector<std::string> const parts = util::split(spelled, "/");
-        positions.push_back(util::stoi_or_zero(parts.empty() ? std::string() : parts[0]) - 1);
+        positions.push_back(std::int64_t{util::stoi_or_zero(parts.empty() ? std::string() : parts[0])} - 1);
         if (parts.size() > 1) {
             if (int const t = util::stoi_or_zero(parts[1]); t > 0)
                 textures.push_back(t - 1);
@@ -85,15 +87,14 @@ void read_face(std::string_view line, group_under_construction_t& group, std::st
 
 // The entries of `list` at `indices`; an index outside the list rejects the file.
 template <typename V>
-std::vector<V> resolve(std::vector<std::int32_t> const& indices, std::vector<V> const& list, char const* kind,
+std::vector<V> resolve(std::vector<std::int64_t> const& indices, std::vector<V> const& list, char const* kind,
                        std::string const& group_name, std::string_view source_name) {
     std::vector<V> out;
     out.reserve(indices.size());
-    for (std::int32_t const index : indices) {
-        KESTEL_ASSERT_MSG(index >= 0 && static_cast<std::size_t>(index) < list.size(),
+    for (std::int64_t const index : indices) {
+        KESTEL_ASSERT_MSG(index >= 0 && static_cast<std::uint64_t>(index) < list.size(),
                           "face index out of range in" << source_name << "group" << group_name << kind
-                                                       << "index" << static_cast<std::int64_t>(index) + 1
-                                                       << "of" << list.size());
+                                                       << "index" << index + 1 << "of" << list.size());
         out.push_back(list[static_cast<std::size_t>(index)]);
     }
     return out;

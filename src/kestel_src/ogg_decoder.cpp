@@ -1,11 +1,12 @@
 #include "kestel_src/ogg_decoder.h"
 
-// Debian's libstb carries the implementation; this header gives only the declarations.
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+// The header's ready-made stdio callbacks are not used (and would be unused statics here).
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "kestel_src/audio_handler.h"
@@ -24,16 +25,70 @@ constexpr std::uint64_t k_max_source_rate = 192000;
 // rate, 220 MiB of stereo samples) is refused instead of filling memory. Streaming has no limit.
 constexpr std::uint64_t k_max_whole_frames = std::uint64_t{audio::k_output_rate} * 60 * 20;
 
-// Frames per stb_vorbis read: keeps every sample count far inside stb_vorbis's `int` arithmetic.
+// Frames asked of libvorbisfile at a time: keeps every sample count far inside its `int` arithmetic.
 constexpr std::uint64_t k_read_chunk_frames = 1 << 16;
 
-// stb_vorbis's arena: the first size tried, doubled while the open runs out of memory, up to the
-// cap. A file from libvorbis needs about 190 KiB (mostly codebooks); stb_vorbis, left to malloc,
-// would take whatever a damaged header asks for and leaks some of it when the header then fails.
-constexpr std::size_t k_first_arena_bytes = 256 * 1024;
-constexpr std::size_t k_max_arena_bytes = 4 * 1024 * 1024;
-
 constexpr std::uint64_t k_unknown_position = ~std::uint64_t{0};
+
+// libvorbisfile's callbacks over the file in memory.
+std::size_t read_memory(void* out, std::size_t size, std::size_t count, void* source) {
+    auto& file = *static_cast<detail::ogg_memory_file*>(source);
+    if (size == 0)
+        return 0;
+    std::size_t const items = std::min(count, (file.bytes.size() - file.position) / size);
+    if (items == 0)
+        return 0;
+    std::memcpy(out, file.bytes.data() + file.position, items * size);
+    file.position += items * size;
+    return items;
+}
+
+int seek_memory(void* source, ogg_int64_t offset, int whence) {
+    auto& file = *static_cast<detail::ogg_memory_file*>(source);
+    auto const size = static_cast<ogg_int64_t>(file.bytes.size());
+    ogg_int64_t const base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? static_cast<ogg_int64_t>(file.position)
+                                                  : size;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return -1;
+    if (offset < -base || offset > size - base)
+        return -1;
+    file.position = static_cast<std::size_t>(base + offset);
+    return 0;
+}
+
+long tell_memory(void* source) {
+    return static_cast<long>(static_cast<detail::ogg_memory_file*>(source)->position);
+}
+
+// A decoded sample in [-1, 1] as 16 bits: scaled by 32768, rounded to nearest, clamped; a damaged
+// stream's values outside the range (or not numbers) stay defined.
+std::int16_t to_s16(float sample) {
+    if (std::isnan(sample))
+        return 0;
+    float const scaled = std::clamp(sample * 32768.0f, -32768.0f, 32767.0f);
+    return static_cast<std::int16_t>(std::lround(scaled));
+}
+
+// Reads up to `frames` frames of the first logical stream into `out` (interleaved). Returns the frames
+// read (at least one); 0 at the stream's end, where the next logical stream of a chained file begins
+// or where the stream cannot go on; -1 at a hole in the data (lost or damaged pages), after which
+// reading may go on.
+long read_frames(OggVorbis_File& stream, std::uint64_t channels, std::uint64_t frames, std::int16_t* out) {
+    float** pcm = nullptr;
+    int link = 0;
+    long const read =
+        ov_read_float(&stream, &pcm, static_cast<int>(std::min(frames, k_read_chunk_frames)), &link);
+    if (read == OV_HOLE)
+        return -1;
+    if (read <= 0 || link != 0)
+        return 0;
+    for (long i = 0; i < read; ++i) {
+        for (std::uint64_t c = 0; c < channels; ++c)
+            out[static_cast<std::uint64_t>(i) * channels + c] = to_s16(pcm[c][i]);
+    }
+    return read;
+}
 
 // Linear interpolation of a signal sampled at `source_rate` onto `out_rate`. `source` holds the
 // interleaved source frames [source_first, source_first + source_count); frames outside read as
@@ -79,36 +134,35 @@ bool is_dual_mono(std::vector<std::int16_t> const& interleaved) {
 
 }  // namespace
 
-void ogg_decoder::stream_closer::operator()(stb_vorbis* stream) const noexcept { stb_vorbis_close(stream); }
+void ogg_decoder::stream_closer::operator()(OggVorbis_File* stream) const noexcept {
+    ov_clear(stream);
+    std::default_delete<OggVorbis_File>{}(stream);
+}
 
-ogg_decoder::ogg_decoder(std::vector<std::uint8_t>&& file_bytes) : file_bytes_(std::move(file_bytes)) {
-    // stb_vorbis takes the length as an int.
-    KESTEL_ASSERT_MSG(file_bytes_.size() <= static_cast<std::size_t>(INT_MAX),
-                      "ogg file too large, bytes:" << file_bytes_.size());
+ogg_decoder::ogg_decoder(std::vector<std::uint8_t>&& file_bytes) : file_{.bytes = std::move(file_bytes)} {
+    // Seekable callbacks: libvorbisfile finds the stream's length and seeks sample-exactly.
+    ov_callbacks const callbacks{
+        .read_func = read_memory, .seek_func = seek_memory, .close_func = nullptr, .tell_func = tell_memory};
+    auto stream = std::make_unique<OggVorbis_File>();
+    // On failure libvorbisfile has cleared the stream already.
+    int const error = ov_open_callbacks(&file_, stream.get(), nullptr, 0, callbacks);
+    KESTEL_ASSERT_MSG(error == 0, "ogg vorbis open error:" << error << "bytes:" << file_.bytes.size());
+    stream_.reset(stream.release());
 
-    int error = VORBIS__no_error;
-    for (std::size_t bytes = k_first_arena_bytes; bytes <= k_max_arena_bytes; bytes *= 2) {
-        // operator new[] aligns to 16 bytes; stb_vorbis keeps 8-byte alignment inside the block.
-        stb_arena_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
-        stb_arena_bytes_ = bytes;
-        stb_vorbis_alloc const arena{reinterpret_cast<char*>(stb_arena_.get()), static_cast<int>(bytes)};
-        stb_vorbis_.reset(stb_vorbis_open_memory(file_bytes_.data(), static_cast<int>(file_bytes_.size()), &error, &arena));
-        if (error != VORBIS_outofmem) break;
-    }
-    KESTEL_ASSERT_MSG(error == VORBIS__no_error, "stb_vorbis error:" << error << "bytes:" << file_bytes_.size());
-    KESTEL_ASSERT(stb_vorbis_ != nullptr);
-
-    stb_vorbis_info const info = stb_vorbis_get_info(stb_vorbis_.get());
-    KESTEL_ASSERT_MSG(info.channels == 1 || info.channels == 2,
-                      "the mixer plays 1 or 2 channels; the file has:" << info.channels);
-    KESTEL_ASSERT_MSG(info.sample_rate >= k_min_source_rate && info.sample_rate <= k_max_source_rate,
-                      "ogg sample rate out of range:" << info.sample_rate);
-    channels_ = static_cast<std::uint64_t>(info.channels);
-    source_rate_ = info.sample_rate;
+    vorbis_info const* const info = ov_info(stream_.get(), 0);
+    KESTEL_ASSERT(info != nullptr);
+    KESTEL_ASSERT_MSG(info->channels == 1 || info->channels == 2,
+                      "the mixer plays 1 or 2 channels; the file has:" << info->channels);
+    KESTEL_ASSERT_MSG(info->rate >= static_cast<long>(k_min_source_rate) &&
+                          info->rate <= static_cast<long>(k_max_source_rate),
+                      "ogg sample rate out of range:" << info->rate);
+    channels_ = static_cast<std::uint64_t>(info->channels);
+    source_rate_ = static_cast<std::uint64_t>(info->rate);
     sample_rate_ = audio::k_output_rate;
-    // 0 when the stream's last page states no length (a damaged file): streamed, such a file is
-    // empty; decoded whole, it gives what decodes.
-    source_frames_ = stb_vorbis_stream_length_in_samples(stb_vorbis_.get());
+    // 0 when the stream's pages state no length (a damaged file): streamed, such a file is empty;
+    // decoded whole, it gives what decodes.
+    ogg_int64_t const length = ov_pcm_total(stream_.get(), 0);
+    source_frames_ = length > 0 ? static_cast<std::uint64_t>(length) : 0;
     total_frames_ = source_rate_ == sample_rate_ ? source_frames_
                                                  : resampled_frames(source_frames_, source_rate_, sample_rate_);
 
@@ -117,19 +171,17 @@ ogg_decoder::ogg_decoder(std::vector<std::uint8_t>&& file_bytes) : file_bytes_(s
     if (source_rate_ != sample_rate_) {
         source_.reserve((std::uint64_t{audio::k_output_buffer_frames} * source_rate_ / sample_rate_ + 3) * channels_);
     }
-
-    int const seek_result = stb_vorbis_seek_start(stb_vorbis_.get());
-    KESTEL_ASSERT(seek_result == 1);
+    // The open leaves the stream at its first frame.
     stream_position_ = 0;
 }
 
 ogg_decoder::~ogg_decoder() {
-    // stb_vorbis reads the file bytes in place: close it before they go.
-    stb_vorbis_.reset();
+    // The stream reads the file through its callbacks: close it before the bytes go.
+    stream_.reset();
 }
 
 std::uint64_t ogg_decoder::buffer_bytes() const {
-    return file_bytes_.size() + stb_arena_bytes_ + (window_.capacity() + source_.capacity()) * sizeof(std::int16_t);
+    return file_.bytes.size() + (window_.capacity() + source_.capacity()) * sizeof(std::int16_t);
 }
 
 void ogg_decoder::fill_window(std::uint64_t start, std::uint64_t count) {
@@ -152,18 +204,17 @@ void ogg_decoder::read_source(std::uint64_t first, std::uint64_t count, std::int
         source_frames_ == 0 ? count : std::min(count, source_frames_ - std::min(first, source_frames_));
     if (wanted > 0) {
         bool positioned = first == stream_position_;
-        if (!positioned && first <= UINT_MAX) {
-            // Sample-exact: the next read starts at `first`. Fails (0) past the stream's end.
-            positioned = stb_vorbis_seek(stb_vorbis_.get(), static_cast<unsigned>(first)) == 1;
+        if (!positioned && first <= static_cast<std::uint64_t>(INT64_MAX)) {
+            // Sample-exact: the next read starts at `first`. Fails past the stream's end or where the
+            // pages around `first` are damaged.
+            positioned = ov_pcm_seek(stream_.get(), static_cast<ogg_int64_t>(first)) == 0;
         }
         if (positioned) {
-            int const channels = static_cast<int>(channels_);
             while (got < wanted) {
-                int const want = static_cast<int>(std::min(wanted - got, k_read_chunk_frames));
-                int const read = stb_vorbis_get_samples_short_interleaved(stb_vorbis_.get(), channels,
-                                                                          out + got * channels_, want * channels);
-                got += static_cast<std::uint64_t>(std::max(read, 0));
-                if (read < want) break;
+                long const read = read_frames(*stream_, channels_, wanted - got, out + got * channels_);
+                if (read <= 0)
+                    break;
+                got += static_cast<std::uint64_t>(read);
             }
         }
         // After a short read the stream's position is not worth trusting: the next request seeks.
@@ -207,14 +258,17 @@ std::optional<audio::wave_holder> ogg_decode_all_s16(std::vector<std::uint8_t> f
     std::uint64_t const limit = decoder.source_frames_ > 0 ? decoder.source_frames_ : cap + 1;
     std::vector<std::int16_t> pcm;
     std::uint64_t frames = 0;
+    // A hole in the data (lost or damaged pages) is stepped over: the frames around it are what
+    // decodes. Each hole is at least one page of 27 bytes or more, which bounds how many there are.
+    std::uint64_t holes_left = decoder.file_.bytes.size() / 27 + 1;
     while (frames < limit) {
         std::uint64_t const want = std::min(limit - frames, k_read_chunk_frames);
         pcm.resize((frames + want) * channels);
-        int const read = stb_vorbis_get_samples_short_interleaved(
-            decoder.stb_vorbis_.get(), static_cast<int>(channels), pcm.data() + frames * channels,
-            static_cast<int>(want * channels));
-        frames += static_cast<std::uint64_t>(std::max(read, 0));
-        if (static_cast<std::uint64_t>(std::max(read, 0)) < want) break;
+        long const read = read_frames(*decoder.stream_, channels, want, pcm.data() + frames * channels);
+        if (read == 0 || (read < 0 && holes_left-- == 0))
+            break;
+        if (read > 0)
+            frames += static_cast<std::uint64_t>(read);
     }
     KESTEL_ASSERT_MSG(frames <= cap, "ogg too long to decode whole, frames:" << frames);
     pcm.resize(frames * channels);

@@ -1,5 +1,5 @@
 #pragma once
-// Ogg Vorbis sounds for the mixer, decoded by stb_vorbis in one of two ways:
+// Ogg Vorbis sounds for the mixer, decoded by libvorbisfile in one of two ways:
 // - whole, at load time: `ogg_decode_all_s16` gives a wave of interleaved 16-bit samples;
 // - streamed: an `ogg_decoder` keeps the compressed file in memory, and the mixer asks it for one
 //   device buffer's worth of frames at a time on the audio thread (`fill_window`).
@@ -10,7 +10,11 @@
 // A file is untrusted input. Everything its headers claim (channels, rate, length) is checked before
 // it sizes anything, and a file that cannot be opened or that the mixer cannot play throws
 // `kestel::exception` from the constructor. Once open, a damaged stream decodes as silence where its
-// data fails.
+// data fails. Only the first logical stream of a chained file plays.
+//
+// libvorbisfile rather than stb_vorbis: stb_vorbis trusts the lengths and counts of the comment
+// header (writing past its allocations), asserts on damaged pages while seeking and converts samples
+// with undefined shifts; libvorbis checks what it reads and is fuzzed continuously upstream.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +24,21 @@
 
 #include "kestel_src/wave_holder.h"
 
-struct stb_vorbis;
+struct OggVorbis_File;
 
 namespace kestel {
 
+namespace detail {
+// The compressed file as libvorbisfile's callbacks read it: the bytes and the read position.
+struct ogg_memory_file {
+    std::vector<std::uint8_t> bytes;
+    std::size_t position = 0;
+};
+}  // namespace detail
+
 class ogg_decoder {
 public:
-    // Takes the whole file; stb_vorbis reads it in place for the decoder's whole life.
+    // Takes the whole file; libvorbisfile reads it in place for the decoder's whole life.
     explicit ogg_decoder(std::vector<std::uint8_t>&& file_bytes);
     ~ogg_decoder();
     ogg_decoder(ogg_decoder const&) = delete;
@@ -51,13 +63,13 @@ public:
     std::uint64_t sample_rate() const { return sample_rate_; }
     // The file's own rate.
     std::uint64_t source_rate() const { return source_rate_; }
-    // Bytes held by the decoder's buffers: the file, stb_vorbis's arena and the sample buffers
-    // (reserved capacity).
+    // Bytes held by the decoder's buffers: the file and the sample buffers (reserved capacity).
+    // libvorbis's own state (codebooks, decoding blocks) is not counted.
     std::uint64_t buffer_bytes() const;
 
 private:
     struct stream_closer {
-        void operator()(stb_vorbis* stream) const noexcept;
+        void operator()(OggVorbis_File* stream) const noexcept;
     };
     friend std::optional<audio::wave_holder> ogg_decode_all_s16(std::vector<std::uint8_t> file_bytes);
 
@@ -67,12 +79,9 @@ private:
     // fill_window for a file whose rate differs from the output rate.
     void resample_window(std::uint64_t start, std::uint64_t count);
 
-    std::vector<std::uint8_t> file_bytes_;
-    // Every allocation of stb_vorbis (its state, the codebooks, decoding scratch) comes from this
-    // block, sized at the open: a damaged header can make it neither leak nor allocate without bound.
-    std::unique_ptr<std::byte[]> stb_arena_;
-    std::size_t stb_arena_bytes_ = 0;
-    std::unique_ptr<stb_vorbis, stream_closer> stb_vorbis_;
+    // Read by the stream through its callbacks: stays where it is for the stream's whole life.
+    detail::ogg_memory_file file_;
+    std::unique_ptr<OggVorbis_File, stream_closer> stream_;
     std::vector<std::int16_t> window_;
     std::uint64_t window_start_ = 0;
     std::uint64_t window_frames_ = 0;

@@ -6,7 +6,10 @@
 //
 // Each operation translates the key into the Localizator's current language and formats the
 // translation with fmt's runtime formatter, arguments in order. A template whose placeholders do not
-// fit its arguments throws fmt's format error, which reaches the caller. The short forms return a
+// fit its arguments throws fmt's format error, which reaches the caller. Translations come from a
+// file, so a field may spell no number (width, precision, argument index) above 256: a translation
+// that does is not used and the key is its own template, as for a missing key; a template given
+// directly, or a key, that does throws fmt's format error. The short forms return a
 // `fixed_text_t` and format into an inline buffer, so per-frame HUD texts allocate nothing; the long
 // forms return a `std::u32string`. Each pair of operations that differ only in the spelling of the
 // argument type behave identically.

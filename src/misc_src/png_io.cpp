@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "math_src/checked_cast.h"
 #include "util_src/exception.h"
@@ -19,15 +21,89 @@ void release(std::vector<unsigned char>& bytes) {
     bytes.shrink_to_fit();
 }
 
+// Whether every Huffman table the JPEG in `bytes` defines is one stb_image can build: at most 256
+// codes (its tables hold 256 values and 257 code lengths, and it does not check the sum before filling
+// them), all inside their segment. The header segments are walked by their lengths up to the first
+// scan, as stb_image reads them when they are well formed; after that every FF C4 pair is taken as a
+// table definition, since inside a well-formed scan 0xFF is followed only by 0x00 or a restart marker.
+bool jpeg_huffman_tables_fit(std::span<unsigned char const> bytes) {
+    auto tables_fit = [&](std::size_t at) {
+        // `at` is the first byte after FF C4: the segment's length (itself included), then the tables.
+        if (at + 2 > bytes.size())
+            return true;  // the file ends first: stb_image fails on its own
+        std::size_t const length = (std::size_t{bytes[at]} << 8) | bytes[at + 1];
+        if (length < 2)
+            return false;
+        std::size_t const end = std::min(at + length, bytes.size());
+        for (std::size_t table = at + 2; table < end;) {
+            if (table + 17 > end)
+                return false;
+            std::size_t codes = 0;
+            for (std::size_t i = 1; i <= 16; ++i)
+                codes += bytes[table + i];
+            if (codes > 256 || table + 17 + codes > end)
+                return false;
+            table += 17 + codes;
+        }
+        return true;
+    };
+    constexpr unsigned char k_dht = 0xC4;
+    constexpr unsigned char k_sos = 0xDA;
+    std::size_t at = 2;  // after the start-of-image marker
+    while (at + 1 < bytes.size()) {
+        if (bytes[at] != 0xFF) {
+            ++at;  // stb_image skips bytes between segments one at a time
+            continue;
+        }
+        unsigned char const marker = bytes[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        at += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9))
+            continue;  // no segment follows
+        if (marker == k_dht && !tables_fit(at))
+            return false;
+        if (marker == k_sos)
+            break;
+        if (at + 2 > bytes.size())
+            return true;
+        at += (std::size_t{bytes[at]} << 8) | bytes[at + 1];
+    }
+    for (std::size_t i = at; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == k_dht && !tables_fit(i + 2))
+            return false;
+    }
+    return true;
+}
+
+bool is_jpeg(std::span<unsigned char const> bytes) {
+    return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
 std::optional<util::marray<unsigned char>> decode_grey_u8(std::vector<unsigned char>& bytes) {
     // stb_image takes an int length; a larger buffer is no image it could read anyway.
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX) ||
+        (is_jpeg(bytes) && !jpeg_huffman_tables_fit(bytes))) {
         release(bytes);
         return std::nullopt;
     }
     int width = 0;
     int height = 0;
     int channels_in_file = 0;
+    // The size the header declares, read before anything is decoded: decoding costs time and memory
+    // in proportion to it, whatever the file's length.
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                              &channels_in_file) != 0 &&
+        (width > max_grey_image_side || height > max_grey_image_side ||
+         std::int64_t{width} * height > max_grey_image_pixels)) {
+        release(bytes);
+        throw kestel::exception("image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels, larger than an image part may be (" +
+                                std::to_string(max_grey_image_side) + " pixels a side, " +
+                                std::to_string(max_grey_image_pixels) + " in all)");
+    }
     stbi_uc* const pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                                   &height, &channels_in_file, 1);
     release(bytes);

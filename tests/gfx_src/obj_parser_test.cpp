@@ -137,6 +137,7 @@ TEST(ObjParser, MalformedObjTextIsRejected) {
         {"normal with two values", "vn 0 1\n", {"bad.obj", "too few values"}},
         {"face index 0", three + "f 0 1 2\n", {"bad.obj", "index 0 "}},
         {"negative face index", three + "f -1 2 3\n", {"bad.obj", "index -1 "}},
+        {"index of INT_MIN", three + "f -2147483648 2 3\n", {"bad.obj", "index -2147483648 "}},
         {"face index that does not convert", three + "f x 2 3\n", {"bad.obj", "index 0 "}},
         {"face index past the list", three + "f 1 2 4\n", {"bad.obj", "index 4 of 3"}},
         {"texture index past the list", three + "vt 0 0\nf 1/1 2/2 3/1\n", {"bad.obj", "texture", "index 2 of 1"}},

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestel_src/audio_handler.h"
@@ -194,10 +198,12 @@ TEST(OggDecoder, RefusesFilesItCannotPlay) {
     std::string const text = "this is not an ogg vorbis stream";
     std::vector<std::uint8_t> const real = test::read_baked_sound("menu_click0");
     bad_file_t const cases[] = {
-        {"empty", {}, "error == VORBIS__no_error"},
-        {"text", std::vector<std::uint8_t>(text.begin(), text.end()), "error == VORBIS__no_error"},
-        {"first page only", std::vector<std::uint8_t>(real.begin(), real.begin() + 58), "error == VORBIS__no_error"},
-        {"three channels", test::encode_sine(k_output_rate, 3, 440.0, 0.1), "the mixer plays 1 or 2 channels"},
+        {"empty", {}, "ogg vorbis open error"},
+        {"text", std::vector<std::uint8_t>(text.begin(), text.end()), "ogg vorbis open error"},
+        {"first page only", std::vector<std::uint8_t>(real.begin(), real.begin() + 58),
+         "ogg vorbis open error"},
+        {"three channels", test::encode_sine(k_output_rate, 3, 440.0, 0.1),
+         "the mixer plays 1 or 2 channels"},
     };
     test::LogCapture log;
     for (bad_file_t const& c : cases) {
@@ -234,6 +240,47 @@ TEST(OggDecoder, TruncatedFileGivesTheAudioThatIsThere) {
     expect_window(decoder, cut, cut.frame_count - 10, 1024);
 }
 
+// Where each Ogg page of a file starts.
+std::vector<std::size_t> ogg_pages(std::vector<std::uint8_t> const& file) {
+    std::vector<std::size_t> pages;
+    for (std::size_t at = 0; at + 27 <= file.size() && std::memcmp(&file[at], "OggS", 4) == 0;) {
+        pages.push_back(at);
+        std::size_t const segments = file[at + 26];
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i)
+            body += file[at + 27 + i];
+        at += 27 + segments + body;
+    }
+    return pages;
+}
+
+// Recomputes the checksum of the page at `at` (CRC-32, polynomial 0x04c11db7, MSB first, over the
+// page with its checksum field zero), so that a change inside the page is read, not dropped.
+void reseal_page(std::vector<std::uint8_t>& file, std::size_t at) {
+    std::size_t const segments = file[at + 26];
+    std::size_t end = at + 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i)
+        end += file[at + 27 + i];
+    std::fill(file.begin() + static_cast<std::ptrdiff_t>(at + 22),
+              file.begin() + static_cast<std::ptrdiff_t>(at + 26), 0);
+    std::uint32_t crc = 0;
+    for (std::size_t i = at; i < end; ++i) {
+        crc ^= std::uint32_t{file[i]} << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        file[at + 22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+}
+
+// Writes a little-endian 32-bit value at `at` and reseals the page holding it.
+void patch_u32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    std::vector<std::size_t> const pages = ogg_pages(file);
+    reseal_page(file, *std::prev(std::upper_bound(pages.begin(), pages.end(), at)));
+}
+
 // Damaged data after intact headers: every read either decodes or throws the platform's exception;
 // nothing crashes, hangs or reads outside the file.
 TEST(OggDecoder, DamagedDataNeverCrashes) {
@@ -242,8 +289,9 @@ TEST(OggDecoder, DamagedDataNeverCrashes) {
     int decoded = 0;
     for (std::size_t variant = 0; variant < 24; ++variant) {
         std::vector<std::uint8_t> damaged = bytes;
-        // A deterministic scatter of flipped bytes; the first variants spare the headers' pages.
-        std::size_t const from = variant < 16 ? bytes.size() / 3 : 0;
+        // A deterministic scatter of flipped bytes; the first variants spare the headers' pages (the
+        // first two: identification, then comments and codebooks).
+        std::size_t const from = variant < 16 ? ogg_pages(bytes).at(2) : 0;
         for (std::size_t i = from + variant * 37; i < damaged.size(); i += 401 + variant * 13) {
             damaged[i] ^= static_cast<std::uint8_t>(0x5a + variant);
         }
@@ -257,8 +305,114 @@ TEST(OggDecoder, DamagedDataNeverCrashes) {
         } catch (kestel::exception const&) {
         }
     }
-    // Most damage in the audio pages leaves a decodable, partly garbled stream.
+    // Damage in the audio pages leaves a decodable stream: pages whose checksum fails are dropped.
     EXPECT_GT(decoded, 0);
+}
+
+// The comment header's lengths and count are read from the file: each is checked against the
+// packet before anything is allocated or copied for it (stb_vorbis allocated length + 1 bytes, which
+// wraps to 0 for 2^32 - 1, then copied the length into them).
+TEST(OggDecoder, CommentHeaderLengthsAreChecked) {
+    std::vector<std::uint8_t> const real = test::read_baked_sound("menu_click0");
+    // The comment packet: type 3, "vorbis", vendor length and vendor, comment count, then each
+    // comment's length and text. The baked sounds carry one comment.
+    std::string_view const magic("\x03vorbis", 7);
+    auto const packet = std::search(real.begin(), real.end(), magic.begin(), magic.end());
+    ASSERT_NE(packet, real.end());
+    std::size_t const vendor_at = static_cast<std::size_t>(packet - real.begin()) + 7;
+    std::uint32_t vendor_length = 0;
+    std::memcpy(&vendor_length, &real[vendor_at], 4);
+    std::size_t const count_at = vendor_at + 4 + vendor_length;
+    ASSERT_EQ(real[count_at], 1);
+    struct case_t {
+        char const* name;
+        std::size_t at;
+        std::uint32_t value;
+    };
+    case_t const cases[] = {
+        {"vendor length 2^32 - 1", vendor_at, 0xffffffffu},
+        {"vendor length past the packet", vendor_at, 5000},
+        {"comment count 2^31 - 1", count_at, 0x7fffffffu},
+        {"comment count 2^32 - 1", count_at, 0xffffffffu},
+        {"comment length 2^32 - 1", count_at + 4, 0xffffffffu},
+        {"comment length past the packet", count_at + 4, 5000},
+    };
+    test::LogCapture log;
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> damaged = real;
+        patch_u32(damaged, c.at, c.value);
+        EXPECT_THROW(ogg_decode_all_s16(damaged), kestel::exception);
+        EXPECT_THROW(ogg_decoder{std::move(damaged)}, kestel::exception);
+    }
+}
+
+// Adds `frames` to the granule position (the frame count at the page's end) of the page at `at`.
+void shift_granule(std::vector<std::uint8_t>& file, std::size_t at, std::int64_t frames) {
+    std::int64_t granule = 0;
+    std::memcpy(&granule, &file[at + 6], 8);
+    granule += frames;
+    std::memcpy(&file[at + 6], &granule, 8);
+    reseal_page(file, at);
+}
+
+// Damaged pages: streamed playback reads silence where the data fails and finds the stream again
+// after it, whatever order the mixer asks for windows in; nothing aborts or hangs. (stb_vorbis's seek
+// loops for ever on the positions of the last case, and has an assertion for others.)
+TEST(OggDecoder, DamagedPagesStreamAsSilence) {
+    std::vector<std::uint8_t> const real = test::read_baked_sound("loop_skiing_normal");
+    wave_holder const whole = decode_all(real);
+    std::vector<std::size_t> const pages = ogg_pages(real);
+    ASSERT_EQ(pages.size(), 7u);  // identification, comments and codebooks, five of audio
+    std::size_t const middle = pages[3];
+    std::size_t const last = pages[6];
+    struct case_t {
+        char const* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+    };
+    case_t const cases[] = {
+        {"checksum wrong", [&](auto& f) { f[middle + 22] ^= 0x5a; }},
+        {"granule position 2^32 - 1", [&](auto& f) { shift_granule(f, middle, 0xffffffffll); }},
+        {"granule position negative", [&](auto& f) { shift_granule(f, middle, -(1ll << 62)); }},
+        {"granule position back to 0", [&](auto& f) { shift_granule(f, middle, -44736); }},
+        {"page sequence number skips", [&](auto& f) { patch_u32(f, middle + 18, 1000); }},
+        {"audio packet garbled",
+         [&](auto& f) { patch_u32(f, middle + 27 + f[middle + 26] + 10, 0xdeadbeefu); }},
+        {"last page's granule position 0", [&](auto& f) { shift_granule(f, last, -96000); }},
+        {"a middle and the last page far past the audio",
+         [&](auto& f) {
+             shift_granule(f, middle, 78ll << 24);
+             shift_granule(f, last, 88ll << 24);
+         }},
+    };
+    test::LogCapture log;
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> damaged = real;
+        c.damage(damaged);
+        ogg_decoder decoder{std::vector<std::uint8_t>(damaged)};
+        ASSERT_EQ(decoder.channels(), 1u);
+        // The first window lies before the damage.
+        expect_window(decoder, whole, 0, 1024);
+        for (std::uint64_t start = 1024; start < whole.frame_count + 4096; start += 1024) {
+            decoder.fill_window(start, 1024);
+            ASSERT_EQ(decoder.window_frames(), 1024u);
+        }
+        for (std::uint64_t start :
+             {whole.frame_count / 2, std::uint64_t{5}, whole.frame_count - 3, std::uint64_t{1} << 31}) {
+            decoder.fill_window(start, 1024);
+        }
+        expect_window(decoder, whole, 0, 1024);
+        // Whole, the file decodes or is refused as too long.
+        try {
+            std::optional<wave_holder> const decoded = ogg_decode_all_s16(damaged);
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(decoded->samples.size(),
+                      decoded->frame_count * static_cast<std::uint64_t>(decoded->channels));
+        } catch (kestel::exception const& e) {
+            EXPECT_NE(std::string(e.what()).find("too long"), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ protected:
         unlocked.fill(U"New mountain unlocked: {}");
         unlocked[8] = U"新しい山が解放されました：{}";
         d.emplace("New mountain unlocked: {}", unlocked);
+        // A damaged dictionary: fmt would pad this German text to a billion characters.
+        ns_loc::entry_texts_t padded;
+        padded.fill(U"Near {}");
+        padded[6] = U"Nahe {:>999999999}";
+        d.emplace("Near {}", padded);
         loc_.dict_holder_.install(std::move(d));
     }
 
@@ -102,6 +107,41 @@ TEST_F(LocalizedFormat, ATemplateWithMorePlaceholdersThanArgumentsThrows) {
     EXPECT_THROW(ns_loc::format_u32_with_u32(loc_, "Longest jump on {}: {}m", U"Alp"), std::runtime_error);
     EXPECT_THROW(ns_loc::format_u32_with_string(loc_, "{} {}", U"a"), std::runtime_error);
     EXPECT_THROW(ns_loc::format_u32_preformatted(U"{", U"a", U"b"), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// Dictionary texts come from a file: a field that asks for a huge width or precision never formats.
+TEST_F(LocalizedFormat, ATranslationWithAHugeFieldShowsTheKey) {
+    loc_.set_language_id("de");
+    EXPECT_EQ(ns_loc::format_u32_with_u32(loc_, "Near {}", U"Alp"), U"Near Alp");
+    EXPECT_EQ(ns_loc::format_u32_with_string(loc_, "Near {}", U"Alp").view(), U"Near Alp");
+    loc_.set_language_id("eng");
+    EXPECT_EQ(ns_loc::format_u32_with_u32(loc_, "Near {}", U"Alp"), U"Near Alp");
+}
+
+TEST_F(LocalizedFormat, FieldNumbersAreBounded) {
+    struct case_t {
+        char32_t const* format;
+        bool accepted;
+    };
+    case_t const cases[] = {
+        {U"{:>256}", true},           {U"{:.256}", true},        {U"{{:>999999999}}{}", true},
+        {U"{:>257}", false},          {U"{:>999999999}", false}, {U"{:.999999999}", false},
+        {U"{:x<00000000300}", false}, {U"{:{}}", false},         {U"{999999999999999999999}", false},
+    };
+    for (case_t const& c : cases) {
+        std::u32string const format = c.format;
+        SCOPED_TRACE(std::string(format.begin(), format.end()));
+        if (c.accepted) {
+            EXPECT_NO_THROW(ns_loc::format_u32_preformatted(format, U"a", U"b"));
+        } else {
+            EXPECT_THROW(ns_loc::format_u32_preformatted(format, U"a", U"b"), std::runtime_error);
+        }
+    }
+    EXPECT_EQ(ns_loc::format_u32_preformatted(U"{:>5}|{:.1}", U"a", U"bc"), U"    a|b");
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
 
 #include "game_src/serialization/binary_io.h"
 #include "util_src/exception.h"
+#include "util_src/string_util.h"
 
 namespace game::ns_serialization {
 namespace {
@@ -30,9 +32,18 @@ void tolerant(IO& io, T& field, F&& transfer) {
     }
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+// An item's text is a sign or a challenge's line; a longer one is a damaged file, refused before its
+// bytes are allocated.
+constexpr std::uint64_t kMaxItemTextBytes = 16 * 1024;
+
+void read_item_text(PartReader& io, std::string& text) {
+    std::uint64_t n = 0;
+    io.count(n, 1, "the item text");
+    if (n > kMaxItemTextBytes)
+        io.fail("item text of " + std::to_string(n) + " bytes, more than " +
+                std::to_string(kMaxItemTextBytes));
+    text.resize(static_cast<std::size_t>(n));
+    io.array(text.data(), n);
 }
 
 template <class IO>
@@ -73,7 +84,13 @@ void io_item(IO& io, GameItem& item) {
         }
     });
 
-    tolerant(io, item.text_, [&] { io.text(item.text_, "the item text"); });
+    tolerant(io, item.text_, [&] {
+        if constexpr (IO::kReading) {
+            read_item_text(io, item.text_);
+        } else {
+            io.text(item.text_, "the item text");
+        }
+    });
     tolerant(io, item.int_param_, [&] { io.scalar(item.int_param_); });
     tolerant(io, item.float_param_, [&] { io.scalar(item.float_param_); });
     std::uint8_t flag = item.flag_ ? 1 : 0;
@@ -107,17 +124,31 @@ void io_item(IO& io, GameItem& item) {
 }  // namespace
 
 std::string NormaliseItemText(std::string text) {
-    std::erase_if(text, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
-    while (text.find("__") != std::string::npos)
-        replace_all(text, "__", "_");
-    replace_all(text, "\\n", " _linebreak_ ");
-    replace_all(text, " linebreak ", " _linebreak_ ");
-    while (text.find("  ") != std::string::npos)
-        replace_all(text, "  ", " ");
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    std::size_t const first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
+    // Each rule is one pass over what the rule before it left, so the whole costs a few times the
+    // text's length. (Folding with repeated find-and-replace until nothing changes, the obvious
+    // spelling, moves the tail of the text on every replacement: quadratic, minutes for a few MiB.)
+    std::string folded;
+    folded.reserve(text.size());
+    for (char const c : text) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (c == '_' && !folded.empty() && folded.back() == '_')
+            continue;  // a run of underscores becomes one
+        folded.push_back(c);
+    }
+    // Left to right, without overlaps; the second rule also sees the blanks the first one wrote.
+    std::string const broken = util::ReplaceAllCopy(util::ReplaceAllCopy(folded, "\\n", " _linebreak_ "),
+                                                    " linebreak ", " _linebreak_ ");
+    std::string out;
+    out.reserve(broken.size());
+    for (char const c : broken) {
+        if (c == ' ' && (out.empty() || out.back() == ' '))
+            continue;  // leading blanks, and a run of blanks becomes one
+        out.push_back(c);
+    }
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
 }
 
 math::Vec2<float> SunPolarFromDirection(math::Vec2<float> d) {

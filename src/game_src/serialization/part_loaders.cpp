@@ -179,7 +179,8 @@ std::optional<ns_skimarkshandler::SkimarksHandler> load_skimarks_func(ESceneBuil
             open_part(provider, path, EOnStreamHolderError::ReturnNull);
         KESTEL_ASSERT_MSG(stream_holder_jpg != nullptr, path);
         timing_scope const timing("SkiMarks_JPG");
-        util::marray<unsigned char> grey = util::load_png_grey_u8(stream_holder_jpg->grab_raw_data());
+        util::marray<unsigned char> grey =
+            naming_file(path, [&] { return util::load_png_grey_u8(stream_holder_jpg->grab_raw_data()); });
         handler.size_ = grey.size();
         handler.marks_ = grey.data();
         handler.dirty_rects_.clear();

@@ -33,7 +33,8 @@ struct loaded_compressed_textures_t {
 // assembled into an editor scene.
 std::optional<EditorScene> load_editor_scene_func(ESceneBuildQuality quality,
                                                   stream_provider_t const& provider, ScenePaths const& paths);
-// The ski-mark JPEG as the handler's grid; an image that does not decode gives a 0 x 0 grid.
+// The ski-mark JPEG as the handler's grid; an image that does not decode gives a 0 x 0 grid, one
+// larger than an image part may be fails naming the file.
 std::optional<ns_skimarkshandler::SkimarksHandler> load_skimarks_func(ESceneBuildQuality quality,
                                                                       stream_provider_t const& provider,
                                                                       ScenePaths const& paths);

@@ -62,6 +62,21 @@ TEST(SceneFile, ItemTextsAreNormalised) {
         {"Steep__wall___ahead", "Steep_wall_ahead"}, {"line\\nbreak", "line _linebreak_ break"},
         {"a linebreak b", "a _linebreak_ b"},        {"  many    blanks  ", "many blanks"},
         {"tabs\tand\r\nbreaks ", "tabsandbreaks"},   {"", ""},
+        // Each rule works on what the one before it left: the blanks a written line break brings can
+        // complete the word " linebreak ", a removed tab can join two underscores.
+        {"\\nlinebreak x", "_linebreak_ _linebreak_ x"},
+        {"a linebreak\\n", "a _linebreak_ _linebreak_"},
+        {"\\nlinebreak\\n", "_linebreak_ _linebreak_ _linebreak_"},
+        {" linebreak linebreak end", "_linebreak_ linebreak end"},
+        {"x  linebreak y", "x _linebreak_ y"},
+        {"x\tlinebreak y", "xlinebreak y"},
+        {"_\t_", "_"},
+        {"__\\n__", "_ _linebreak_ _"},
+        {"\\\\n", "\\ _linebreak_"},
+        {"a\\n\\nb", "a _linebreak_ _linebreak_ b"},
+        {" \t linebreak \r\n", "_linebreak_"},
+        {"a_ _b", "a_ _b"},
+        {"linebreak", "linebreak"},
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.text);
@@ -141,7 +156,15 @@ TEST(SceneFile, BadFilesFail) {
         char const* text;
     };
     std::vector<unsigned char> const good = one_item("Standing_Sign0", {}, {});
+    auto const with_text = [](std::size_t length) {
+        GameItem sign;
+        sign.subtype_ = EGameItemSub::Standing_Sign0;
+        sign.text_ = std::string(length, 'a');
+        return game::ns_serialization::WriteSceneFile(std::vector<GameItem>{sign}, kWorld, {1, 0});
+    };
     case_t const cases[] = {
+        {"an item text past its cap", with_text(16 * 1024 + 1),
+         "gen_.t.scene.gq3.pbin: item text of 16385 bytes"},
         {"an unknown sub-type", one_item("Standing_Nothing", {}, {}), "subtype.has_value()"},
         {"a lower-case sub-type", one_item("standing_sign0", {}, {}), "standing_sign0"},
         {"an item count beyond the bytes", one_item("Standing_Sign0", {}, {}, 1ull << 50), "count"},
@@ -167,6 +190,7 @@ TEST(SceneFile, BadFilesFail) {
         }
     }
     EXPECT_NO_THROW(read(good));
+    EXPECT_EQ(read(with_text(16 * 1024)).items_.at(0).text_.size(), 16u * 1024);
 }
 
 }  // namespace
