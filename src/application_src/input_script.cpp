@@ -171,7 +171,8 @@ void input_script_player::run(script_command_t const& c) {
             // As the play buttons do it: the event enters the history between two updates.
             game::Globals::Instance().PostToMainThread([](game::Globals& globals, kestel::env&) {
                 game::GlobalsImpl& g = globals.Impl();
-                g.misc_immortal_data_.Data().event_history_.PushEmpty(3, g.frame_clock_.game_time_f_);
+                g.misc_immortal_data_.Data().event_history_.PushEmpty(game::EEvent::ExitGame,
+                                                                      g.frame_clock_.game_time_f_);
             });
             break;
         case kind::quit:

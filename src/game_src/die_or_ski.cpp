@@ -34,7 +34,7 @@ bool IsLoading(util::aawait::asyncawait const& loading, kestel::env const& env) 
 }
 
 // The newest event of `type` is later than the one last handled (or none was handled).
-bool TakeNewer(EventHistory const& history, std::uint16_t type, std::optional<float>& handled) {
+bool TakeNewer(EventHistory const& history, EEvent type, std::optional<float>& handled) {
     auto const newest = history.LastTime(type);
     if (!newest || (handled && *newest <= *handled))
         return false;
@@ -124,7 +124,8 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
         globals_.RunMainThreadTasks(Globals::Instance(), env);
     globals_.frame_clock_.Tick();
     HandleSceneEvents();
-    if (FrameEvents(globals_.misc_immortal_data_.Data().event_history_.ThisFrame()).Contains(3)) {
+    if (FrameEvents(globals_.misc_immortal_data_.Data().event_history_.ThisFrame())
+            .Contains(EEvent::ExitGame)) {
         LOG_I << "Picked up General_ExitGame";
         env.quit_requested() = true;
     }
@@ -169,8 +170,8 @@ void DieOrSki::RunRenderThreadRequests() {
 void DieOrSki::HandleSceneEvents() {
     MiscImmortalData& immortal = globals_.misc_immortal_data_;
     immortal_data_t& d = immortal.Data();
-    bool const new_scene = TakeNewer(d.event_history_, 6, last_new_scene_time_);
-    bool const items_changed = TakeNewer(d.event_history_, 14, last_items_changed_time_);
+    bool const new_scene = TakeNewer(d.event_history_, EEvent::NewScene, last_new_scene_time_);
+    bool const items_changed = TakeNewer(d.event_history_, EEvent::PlayerMoved, last_items_changed_time_);
     if (new_scene) {
         immortal.ResetSessionState();
         d.skimarks_handler_.dirty_rects_.clear();

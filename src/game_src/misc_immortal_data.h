@@ -4,7 +4,7 @@
 // generation. The session state inside it is re-created for every new scene.
 //
 //   immortal.ResetSessionState();          // a fresh session for the scene just installed
-//   immortal.Data().event_history_.PushEmpty(9, now);
+//   immortal.Data().event_history_.PushEmpty(EEvent::MenuOpened, now);
 //
 // One owner: a member of the globals, holding its record through one 64-byte aligned pointer.
 // Used by the main thread (frame driver, loading steps) and the worker (update and render-data

@@ -3,7 +3,7 @@
 // the session info and mutator of an update built over them.
 //
 //   SessionFixture s;
-//   s.history().PushEmpty(9, 1.0f);
+//   s.history().PushEmpty(game::EEvent::MenuOpened, 1.0f);
 //   auto frame = s.Frame(2.0f);          // advances the history to t = 2, as an update does
 //   frame->info.IsMenuOpen(...);
 
