@@ -48,8 +48,8 @@ void OnActivate(kestel::env& env) {
     env.audio().engine_initialize();
 }
 
-// Leaving the game for a while (the newest AnalyticsValue event at least 5 s old) opens the title page and
-// ends a running challenge.
+// Leaving the game for a while (the newest AnalyticsValue event at least 5 s old) opens the title page
+// and ends a running challenge.
 void PauseRoutine(GlobalsImpl& g) {
     EventHistory& history = History(g);
     float const now = Now(g);
