@@ -13,6 +13,7 @@
 
 #include <boost/any.hpp>
 
+#include <iterator>
 #include <memory>
 
 #include "game_src/die_or_ski.h"
@@ -32,13 +33,18 @@ namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
 
+// One high-rate player event per busy handler, as the player step raises them.
+constexpr game::EEvent kBusyEvents[] = {game::EEvent::RollNegSpinNeg, game::EEvent::RollPosSpinPos,
+                                        game::EEvent::RollNegSpinPos, game::EEvent::RollPosSpinNeg};
+
 // A feature that raises a few events and requests every frame, as the gameplay handlers will.
 class BusyHandler final : public game::IGeneralHandler {
 public:
     explicit BusyHandler(int index) : IGeneralHandler("busy" + std::to_string(index)), index_(index) {}
     void impl_update(game::SessionInfo const& info, game::SessionMutator& mutator, kestel::input_state const&,
                      game::inputhandled_t&) override {
-        mutator.event_history_.PushEmptyAt(static_cast<std::uint16_t>(100 + index_), {1, 2, 3}, info.time_);
+        mutator.event_history_.PushEmptyAt(kBusyEvents[index_ % std::size(kBusyEvents)], {1, 2, 3},
+                                           info.time_);
         if (info.update_count_ % 4 == 0)
             mutator.PlayMenuClick(info.time_);
         if (info.update_count_ % 30 == 0) {

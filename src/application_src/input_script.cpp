@@ -174,7 +174,7 @@ void input_script_player::run(script_command_t const& c) {
             game::Globals::Instance().PostToMainThread([](game::Globals& globals, kestel::env&) {
                 game::GlobalsImpl& g = globals.Impl();
                 game::WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
-                g.Events(idle).PushEmpty(3, g.frame_clock_.game_time_f_);
+                g.Events(idle).PushEmpty(game::EEvent::ExitGame, g.frame_clock_.game_time_f_);
             });
             break;
         case kind::quit:

@@ -12,7 +12,7 @@
 //   30 pad detach
 //   40 background            the application goes to the background ...
 //   45 foreground            ... and comes back
-//   50 exit                  the game's own exit: a main-thread task pushes the exit event (type 3)
+//   50 exit                  the game's own exit: a main-thread task pushes the ExitGame event
 //   60 quit                  the window is closed
 
 #include <cstdint>

@@ -34,7 +34,7 @@ bool IsLoading(util::aawait::asyncawait const& loading, kestel::env const& env) 
 }
 
 // The newest event of `type` is later than the one last handled (or none was handled).
-bool TakeNewer(EventHistory const& history, std::uint16_t type, std::optional<float>& handled) {
+bool TakeNewer(EventHistory const& history, EEvent type, std::optional<float>& handled) {
     auto const newest = history.LastTime(type);
     if (!newest || (handled && *newest <= *handled))
         return false;
@@ -143,7 +143,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
         globals_.RunMainThreadTasks(Globals::Instance(), env);
     globals_.frame_clock_.Tick();
     HandleSceneEvents(idle);
-    if (FrameEvents(globals_.Events(idle).ThisFrame()).Contains(3)) {
+    if (FrameEvents(globals_.Events(idle).ThisFrame()).Contains(EEvent::ExitGame)) {
         LOG_I << "Picked up General_ExitGame";
         env.quit_requested() = true;
     }
@@ -195,8 +195,8 @@ void DieOrSki::ReadPreferences(WorkerIdle const& idle) {
 void DieOrSki::HandleSceneEvents(WorkerIdle const& idle) {
     MiscImmortalData& immortal = globals_.Session(idle);
     immortal_data_t& d = immortal.Data();
-    bool const new_scene = TakeNewer(d.event_history_, 6, last_new_scene_time_);
-    bool const items_changed = TakeNewer(d.event_history_, 14, last_items_changed_time_);
+    bool const new_scene = TakeNewer(d.event_history_, EEvent::NewScene, last_new_scene_time_);
+    bool const items_changed = TakeNewer(d.event_history_, EEvent::PlayerMoved, last_items_changed_time_);
     if (new_scene) {
         immortal.ResetSessionState();
         d.skimarks_handler_.dirty_rects_.clear();

@@ -13,9 +13,9 @@
 //      and "game_controller" are read now (the frame callback uses the controller's copy).
 //   M  run the render-thread requests the last update queued, then the main-thread tasks.
 //   M  tick the frame clock.
-//   M  a newer new-scene event (6): fresh session state, item renderers rebuilt, a new scene
-//      generation; a newer items-changed event (14): item renderers refreshed.
-//   M  an exit event (3) among the last update's events sets the platform's quit flag.
+//   M  a newer NewScene event: fresh session state, item renderers rebuilt, a new scene
+//      generation; a newer PlayerMoved event: item renderers refreshed.
+//   M  an ExitGame event among the last update's events sets the platform's quit flag.
 //   M  scene data still waiting for its GPU upload: queue its upload on the loading queue, stop.
 //   M  copy the platform's input into the snapshot the update reads.
 //   W  the game update (game_update.h), then, unless "gfx_fps" is 0 and the frame is even, the
@@ -107,8 +107,8 @@ private:
 
     GlobalsImpl& globals_;
     UpdateContext context_;  // the session side of globals_, handed to the worker's jobs
-    std::optional<float> last_new_scene_time_;      // newest type-6 event handled
-    std::optional<float> last_items_changed_time_;  // newest type-14 event handled
+    std::optional<float> last_new_scene_time_;      // newest NewScene event handled
+    std::optional<float> last_items_changed_time_;  // newest PlayerMoved event handled
     bool started_ = false;
     std::uint64_t frame_counter_ = 0;
     FrameQueue frame_queue_;

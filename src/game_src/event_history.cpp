@@ -24,11 +24,11 @@ FrameEvents::FrameEvents(std::span<GameEvent const> events) : begin_(events.data
         types_.push_back(e.type);
 }
 
-bool FrameEvents::Contains(std::uint16_t type) const {
+bool FrameEvents::Contains(EEvent type) const {
     return std::find(types_.begin(), types_.end(), type) != types_.end();
 }
 
-GameEvent const* FrameEvents::FindLast(std::uint16_t type) const {
+GameEvent const* FrameEvents::FindLast(EEvent type) const {
     if (!Contains(type))
         return nullptr;
     for (std::size_t i = count_; i-- > 0;)
@@ -37,7 +37,7 @@ GameEvent const* FrameEvents::FindLast(std::uint16_t type) const {
     return nullptr;
 }
 
-boost::container::small_vector<GameEvent const*, 4> FrameEvents::FindAll(std::uint16_t type) const {
+boost::container::small_vector<GameEvent const*, 4> FrameEvents::FindAll(EEvent type) const {
     boost::container::small_vector<GameEvent const*, 4> found;
     if (!Contains(type))
         return found;
@@ -54,9 +54,7 @@ EventHistory::EventHistory() {
     incoming_.reserve(kQueueReserve);
     this_frame_.reserve(kQueueReserve);
     GameEvent restart;
-    restart.type = 38;
-    restart.time = 0.0f;
-    restart.payload.value.emplace<31>(ns_events::byte_t<31>{.value = 0});
+    FillEvent<EEvent::Restart>(restart, 0.0f, kNoEventPosition, event_payload_t<EEvent::Restart>{.value = 0});
     PushIncoming(std::move(restart));
 }
 
@@ -73,11 +71,11 @@ void EventHistory::PushEventCopy(GameEvent const& e) {
     PushIncoming(std::move(copy));
 }
 
-void EventHistory::PushEmpty(std::uint16_t type, float time) {
+void EventHistory::PushEmpty(EEvent type, float time) {
     PushEmptyAt(type, kNoEventPosition, time);
 }
 
-void EventHistory::PushEmptyAt(std::uint16_t type, math::Vec3<float> position, float time) {
+void EventHistory::PushEmptyAt(EEvent type, math::Vec3<float> position, float time) {
     GameEvent e;
     e.type = type;
     e.time = time;
@@ -85,7 +83,7 @@ void EventHistory::PushEmptyAt(std::uint16_t type, math::Vec3<float> position, f
     PushIncoming(std::move(e));
 }
 
-void EventHistory::Trim(std::deque<GameEvent>& queue, std::uint16_t type) {
+void EventHistory::Trim(std::deque<GameEvent>& queue, EEvent type) {
     std::size_t const limit = LimitOf(type);
     if (queue.size() <= limit)
         return;
@@ -96,7 +94,7 @@ void EventHistory::AdvanceFrame(float frame_time) {
     float const last_waiting = incoming_.empty() ? time_ : incoming_.back().time;
     float const stamped = frame_time > last_waiting ? frame_time : NextFloatUp(last_waiting);
     for (GameEvent const& e : incoming_) {
-        auto& queue = per_type_[e.type];
+        auto& queue = per_type_[EventIndex(e.type)];
         queue.push_back(e);
         Trim(queue, e.type);
     }
@@ -106,7 +104,7 @@ void EventHistory::AdvanceFrame(float frame_time) {
     time_ = stamped;
 }
 
-bool EventHistory::IncomingHas(std::uint16_t type) const {
+bool EventHistory::IncomingHas(EEvent type) const {
     return std::any_of(incoming_.begin(), incoming_.end(),
                        [type](GameEvent const& e) { return e.type == type; });
 }
@@ -114,24 +112,24 @@ bool EventHistory::IncomingHas(std::uint16_t type) const {
 // ---------------------------------------------------------------------------------------------
 // Per-type queries
 
-GameEvent const* EventHistory::Newest(std::uint16_t type) const {
-    auto const& queue = per_type_[type];
+GameEvent const* EventHistory::Newest(EEvent type) const {
+    auto const& queue = per_type_[EventIndex(type)];
     return queue.empty() ? nullptr : &queue.back();
 }
 
-std::optional<float> EventHistory::LastTime(std::uint16_t type) const {
+std::optional<float> EventHistory::LastTime(EEvent type) const {
     GameEvent const* e = Newest(type);
     return e ? std::optional<float>(e->time) : std::nullopt;
 }
 
-std::optional<float> EventHistory::TimeSinceLast(std::uint16_t type, float now) const {
+std::optional<float> EventHistory::TimeSinceLast(EEvent type, float now) const {
     GameEvent const* e = Newest(type);
     return e ? std::optional<float>(now - e->time) : std::nullopt;
 }
 
 GameEvent const* EventHistory::LatestOf(event_types_t types) const {
     GameEvent const* best = nullptr;
-    for (std::uint16_t type : types) {
+    for (EEvent type : types) {
         GameEvent const* e = Newest(type);
         if (e && (!best || e->time > best->time))
             best = e;
@@ -139,7 +137,7 @@ GameEvent const* EventHistory::LatestOf(event_types_t types) const {
     return best;
 }
 
-bool EventHistory::IsNewerThanAll(std::uint16_t type, event_types_t ends) const {
+bool EventHistory::IsNewerThanAll(EEvent type, event_types_t ends) const {
     GameEvent const* begin = Newest(type);
     if (!begin)
         return false;
@@ -147,16 +145,16 @@ bool EventHistory::IsNewerThanAll(std::uint16_t type, event_types_t ends) const 
     return !end || begin->time > end->time;
 }
 
-EventRange EventHistory::LowerBoundByTime(std::uint16_t type, float t) const {
-    auto const& queue = per_type_[type];
+EventRange EventHistory::LowerBoundByTime(EEvent type, float t) const {
+    auto const& queue = per_type_[EventIndex(type)];
     auto first = queue.end();
     while (first != queue.begin() && std::prev(first)->time >= t)
         --first;
     return {first, queue.end()};
 }
 
-EventRange EventHistory::EventsBetween(std::uint16_t type, float t0, float t1) const {
-    auto const& queue = per_type_[type];
+EventRange EventHistory::EventsBetween(EEvent type, float t0, float t1) const {
+    auto const& queue = per_type_[EventIndex(type)];
     auto last = queue.end();
     while (last != queue.begin() && std::prev(last)->time > t1)
         --last;
@@ -171,7 +169,7 @@ event_window_t EventHistory::WindowAfterLatest(event_types_t starts, event_types
     if (!latest)
         return {};
     event_window_t window{.start = latest->time, .end = std::nullopt, .value = value};
-    for (std::uint16_t type : ends) {
+    for (EEvent type : ends) {
         EventRange const after = LowerBoundByTime(type, latest->time);
         if (after.empty())
             continue;

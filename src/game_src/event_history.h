@@ -2,11 +2,14 @@
 // The one store of game events of a running game, and the queries through which the game derives
 // its modes (menu open, popup open, challenge running) instead of keeping flags.
 //
-//   history.PushEmpty(9, now);               // the menu opened; waits in the incoming queue
-//   history.AdvanceFrame(t);                 // the update moves it into the history ...
+//   history.PushEmpty(EEvent::MenuOpened, now);  // waits in the incoming queue
+//   history.AdvanceFrame(t);                      // the update moves it into the history ...
 //   FrameEvents const frame(history.ThisFrame());
-//   frame.FindLast(9);                        // ... where this update sees it
-//   history.IsMenuOpen();                     // and every later query finds it
+//   frame.FindLast(EEvent::MenuOpened);           // ... where this update sees it
+//   history.IsMenuOpen();                         // and every later query finds it
+//
+// The typed forms answer the payload of the alternative the type carries, or null:
+//   frame.FindLast<EEvent::PopupOpened>()->text;  history.NewestPayload<EEvent::MenuPage>();
 //
 // Producers push into the incoming queue at any time; once per game update `AdvanceFrame` moves
 // those events into their per-type queues and exposes them as this update's events. Queries never
@@ -34,7 +37,7 @@
 
 namespace game {
 
-using event_types_t = std::initializer_list<std::uint16_t>;
+using event_types_t = std::initializer_list<EEvent>;
 
 // A run of one type's history, oldest first.
 class EventRange {
@@ -58,14 +61,14 @@ struct event_window_t {
     float value = 0.0f;
 };
 
-// The state that a type-34 event begins: its begin and end times.
+// The telescope state (TelescopeOn until one of its ends): its begin and end times.
 struct type34_times_t {
     std::optional<float> begin;
     std::optional<float> end;
     float value = 0.0f;
 };
 
-// An active minimap selection (type 23), viewing the newest type-23 event.
+// An active replay selection (ReplayStarted), viewing the newest ReplayStarted event.
 struct type23_selection_t {
     std::string_view text;
     std::uint32_t value = 0;
@@ -76,7 +79,7 @@ struct type23_selection_t {
 // This update's events, handed to every handler through the session info.
 class FrameEvents {
 public:
-    using type_list_t = boost::container::small_vector<std::uint16_t, 80>;
+    using type_list_t = boost::container::small_vector<EEvent, 80>;
 
     FrameEvents() = default;
     explicit FrameEvents(std::span<GameEvent const> events);
@@ -84,12 +87,18 @@ public:
     // Type ids of this update's events, in push order.
     type_list_t const& Types() const { return types_; }
     std::span<GameEvent const> Events() const { return {begin_, count_}; }
-    bool Contains(std::uint16_t type) const;
+    bool Contains(EEvent type) const;
 
     // The most recently pushed event of the type among this update's events, or null.
-    GameEvent const* FindLast(std::uint16_t type) const;
+    GameEvent const* FindLast(EEvent type) const;
+    // The payload of that event, or null without one or when it holds another alternative.
+    template <EEvent E>
+    event_payload_t<E> const* FindLast() const {
+        GameEvent const* e = FindLast(E);
+        return e ? e->PayloadIf<E>() : nullptr;
+    }
     // Every event of the type among this update's events, in push order.
-    boost::container::small_vector<GameEvent const*, 4> FindAll(std::uint16_t type) const;
+    boost::container::small_vector<GameEvent const*, 4> FindAll(EEvent type) const;
 
 private:
     type_list_t types_;
@@ -103,10 +112,12 @@ public:
 
     // Events a type keeps; the oldest tenth of the limit goes when one more arrives.
     static constexpr std::size_t kHistoryLimit = 250;
-    static constexpr std::size_t kPlayerSampleLimit = 1500;  // type 13, a high-rate event
-    static std::size_t LimitOf(std::uint16_t type) { return type == 13 ? kPlayerSampleLimit : kHistoryLimit; }
+    static constexpr std::size_t kPlayerSampleLimit = 1500;  // PlayerSample, a high-rate event
+    static std::size_t LimitOf(EEvent type) {
+        return type == EEvent::PlayerSample ? kPlayerSampleLimit : kHistoryLimit;
+    }
 
-    // Starts with a restart request (type 38, byte 0, time 0) waiting, so the first update places the
+    // Starts with a restart request (Restart, byte 0, time 0) waiting, so the first update places the
     // player at its start.
     EventHistory();
     ~EventHistory();
@@ -117,8 +128,8 @@ public:
     void PushIncoming(GameEvent&& e);
     void PushEvent(GameEvent&& e) { PushIncoming(std::move(e)); }
     void PushEventCopy(GameEvent const& e);
-    void PushEmpty(std::uint16_t type, float time);
-    void PushEmptyAt(std::uint16_t type, math::Vec3<float> position, float time);
+    void PushEmpty(EEvent type, float time);
+    void PushEmptyAt(EEvent type, math::Vec3<float> position, float time);
 
     // --- Once per game update, before the session info is built: stamps the store's time T (the
     // frame time, or one float step above the last waiting event when that is not below it), moves
@@ -130,21 +141,28 @@ public:
     event_list_t const& Incoming() const { return incoming_; }
     std::span<GameEvent const> ThisFrame() const { return {this_frame_.data(), this_frame_.size()}; }
     // The retained events of one type, oldest first.
-    std::deque<GameEvent> const& OfType(std::uint16_t type) const { return per_type_[type]; }
-    bool IncomingHas(std::uint16_t type) const;
+    std::deque<GameEvent> const& OfType(EEvent type) const { return per_type_[EventIndex(type)]; }
+    bool IncomingHas(EEvent type) const;
 
     // --- Queries on the per-type history.
-    std::optional<float> TimeSinceLast(std::uint16_t type, float now) const;
-    std::optional<float> LastTime(std::uint16_t type) const;
-    GameEvent const* Newest(std::uint16_t type) const;
+    std::optional<float> TimeSinceLast(EEvent type, float now) const;
+    std::optional<float> LastTime(EEvent type) const;
+    GameEvent const* Newest(EEvent type) const;
+    // The payload of the newest event of type E, or null without one or when it holds another
+    // alternative.
+    template <EEvent E>
+    event_payload_t<E> const* NewestPayload() const {
+        GameEvent const* e = Newest(E);
+        return e ? e->PayloadIf<E>() : nullptr;
+    }
     // The newest among the newest events of the listed types; of equal times the earlier type wins.
     GameEvent const* LatestOf(event_types_t types) const;
     // Whether the state that `type` begins and `ends` end is active: `type` has an event newer than
     // every event of the listed types. False without a `type` event, even for an empty list.
-    bool IsNewerThanAll(std::uint16_t type, event_types_t ends) const;
-    EventRange LowerBoundByTime(std::uint16_t type, float t) const;
+    bool IsNewerThanAll(EEvent type, event_types_t ends) const;
+    EventRange LowerBoundByTime(EEvent type, float t) const;
     // Events with t0 <= time <= t1.
-    EventRange EventsBetween(std::uint16_t type, float t0, float t1) const;
+    EventRange EventsBetween(EEvent type, float t0, float t1) const;
     event_window_t WindowAfterLatest(event_types_t starts, event_types_t ends, float value) const;
 
     // --- Modes derived from the history.
@@ -155,40 +173,41 @@ public:
     std::optional<float> TimeSinceChallengeStart(float now) const;
     ns_events::lift_ride_t const* ActiveLiftRidePayload() const;
     std::optional<type23_selection_t> ActiveType23Payload() const;
-    // Take-off (99) and trick (132) windows. Also true while no ending event exists at all.
+    // Take-off (TakeOff) and rail (RailOn) windows. Also true while no ending event exists at all.
     bool IsType99Active() const;
     bool IsType132Active() const;
     std::optional<float> LastType130TimeIfActive() const;
     bool IsType34Active() const;
-    bool IsMenuOpen() const { return IsNewerThanAll(9, {10}); }
+    bool IsMenuOpen() const { return IsNewerThanAll(EEvent::MenuOpened, {EEvent::MenuClosed}); }
 
     bool IsPopupOpen() const;
-    // The kind byte of the newest popup (type 17), whether or not it is still open.
+    // The kind byte of the newest popup (PopupOpened), whether or not it is still open.
     std::optional<std::uint8_t> PopupKind() const;
     std::optional<std::uint8_t> OpenPopupKind() const;
     bool IsOpenPopupModal() const;
-    // While a popup is open: the popup steps (type 18) at or after it opened.
+    // While a popup is open: the popup steps (PopupStep) at or after it opened.
     std::size_t PopupCountSinceType17() const;
 
-    // No selection, challenge, lift ride, popup, type-34 state or open menu.
+    // No replay selection, challenge, lift ride, popup, telescope or open menu.
     bool IsFreeRoaming() const;
-    // A slap (type 128) at most 0.2 s old.
+    // A pole swing (PoleSwing) at most 0.2 s old.
     bool IsType128Recent(float now) const;
     type34_times_t Type34Times(float value) const;
     std::size_t CountType83Since(float t, std::span<std::uint32_t const> ids) const;
     std::optional<float> LastType83TimeForIds(std::span<std::uint32_t const> ids) const;
 
-    // Seconds of [t0, t1] spent outside the menu (9 opens, 10 closes) and popups (17, 16).
+    // Seconds of [t0, t1] spent outside the menu (MenuOpened, MenuClosed) and popups (PopupOpened,
+    // PopupClosed).
     float PlayTimeBetween(float t0, float t1) const;
     // The times of every event of the listed types within [t0, t1], ascending.
     boost::container::small_vector<float, 100> CollectTimesOfTypes(event_types_t types, float t0,
                                                                    float t1) const;
 
 private:
-    void Trim(std::deque<GameEvent>& queue, std::uint16_t type);
+    void Trim(std::deque<GameEvent>& queue, EEvent type);
 
-    // Destroyed in reverse: the type queues from 199 down to 0, then this update's events, then the
-    // incoming ones.
+    // Destroyed in reverse: the type queues from the last id down to the first, then this update's
+    // events, then the incoming ones.
     float time_ = 0.0f;
     event_list_t incoming_;
     event_list_t this_frame_;

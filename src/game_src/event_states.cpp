@@ -9,17 +9,25 @@
 namespace game {
 namespace {
 
-constexpr event_types_t kChallengeEnds = {47, 50, 2, 7, 6};
-constexpr event_types_t kSceneChanges = {7, 6};
-constexpr event_types_t kLiftRideEnds = {135, 38, 136, 7, 6};
-constexpr event_types_t kType99Ends = {114, 134, 135, 38, 17, 7, 6, 15, 47, 50, 46};
-constexpr event_types_t kType132Ends = {133, 134, 135, 38, 17, 7, 6, 15, 47, 50, 46};
-constexpr event_types_t kType130Ends = {38, 134, 40, 7, 6};
-constexpr event_types_t kType34Ends = {35, 6, 134, 135, 38, 14, 2};
+using enum EEvent;
+
+constexpr event_types_t kChallengeEnds = {ChallengeResult, ChallengeEnded, WentToBackground, LoadScene,
+                                          NewScene};
+constexpr event_types_t kSceneChanges = {LoadScene, NewScene};
+constexpr event_types_t kLiftRideEnds = {LiftRideEnded, Restart, LiftRideCancelled, LoadScene, NewScene};
+constexpr event_types_t kTakeOffEnds = {Landed,          LiftRideStarted, LiftRideEnded,   Restart,
+                                        PopupOpened,     LoadScene,       NewScene,        Warp,
+                                        ChallengeResult, ChallengeEnded,  ChallengeStarted};
+constexpr event_types_t kRailEnds = {RailOff,         LiftRideStarted, LiftRideEnded,   Restart,
+                                     PopupOpened,     LoadScene,       NewScene,        Warp,
+                                     ChallengeResult, ChallengeEnded,  ChallengeStarted};
+constexpr event_types_t kCrashEnds = {Restart, LiftRideStarted, CrashCleared, LoadScene, NewScene};
+constexpr event_types_t kTelescopeEnds = {TelescopeOff, NewScene,    LiftRideStarted, LiftRideEnded,
+                                          Restart,      PlayerMoved, WentToBackground};
 
 // A window begun by `type`: true when its newest event is newer than every end, or when no end
 // event exists at all (even without a begin event).
-bool WindowActive(EventHistory const& h, std::uint16_t type, event_types_t ends) {
+bool WindowActive(EventHistory const& h, EEvent type, event_types_t ends) {
     GameEvent const* end = h.LatestOf(ends);
     if (!end)
         return true;
@@ -39,36 +47,36 @@ float Overlap(float s, float e, float t0, float t1) {
 }  // namespace
 
 ns_events::challenge_started_t const* EventHistory::ActiveChallengePayload() const {
-    if (!IsNewerThanAll(46, kChallengeEnds))
+    if (!IsNewerThanAll(ChallengeStarted, kChallengeEnds))
         return nullptr;
-    return Newest(46)->payload.GetIf<11>();
+    return NewestPayload<ChallengeStarted>();
 }
 
 ns_events::challenge_started_t const* EventHistory::ChallengeIfNotReset() const {
-    if (!IsNewerThanAll(46, kSceneChanges))
+    if (!IsNewerThanAll(ChallengeStarted, kSceneChanges))
         return nullptr;
-    return Newest(46)->payload.GetIf<11>();
+    return NewestPayload<ChallengeStarted>();
 }
 
 std::optional<float> EventHistory::TimeSinceChallengeStart(float now) const {
     if (!ActiveChallengePayload())
         return std::nullopt;
-    return now - Newest(46)->time;
+    return now - Newest(ChallengeStarted)->time;
 }
 
 ns_events::lift_ride_t const* EventHistory::ActiveLiftRidePayload() const {
-    if (!IsNewerThanAll(134, kLiftRideEnds))
+    if (!IsNewerThanAll(LiftRideStarted, kLiftRideEnds))
         return nullptr;
-    return Newest(134)->payload.GetIf<23>();
+    return NewestPayload<LiftRideStarted>();
 }
 
 std::optional<type23_selection_t> EventHistory::ActiveType23Payload() const {
-    GameEvent const* selection = Newest(23);
+    GameEvent const* selection = Newest(ReplayStarted);
     if (!selection)
         return std::nullopt;
-    if (GameEvent const* ended = Newest(24); ended && ended->time >= selection->time)
+    if (GameEvent const* ended = Newest(ReplayEnded); ended && ended->time >= selection->time)
         return std::nullopt;
-    auto const* payload = selection->payload.GetIf<44>();
+    auto const* payload = selection->PayloadIf<ReplayStarted>();
     if (!payload)
         return std::nullopt;
     return type23_selection_t{
@@ -76,33 +84,30 @@ std::optional<type23_selection_t> EventHistory::ActiveType23Payload() const {
 }
 
 bool EventHistory::IsType99Active() const {
-    return WindowActive(*this, 99, kType99Ends);
+    return WindowActive(*this, TakeOff, kTakeOffEnds);
 }
 
 bool EventHistory::IsType132Active() const {
-    return WindowActive(*this, 132, kType132Ends);
+    return WindowActive(*this, RailOn, kRailEnds);
 }
 
 std::optional<float> EventHistory::LastType130TimeIfActive() const {
-    if (!IsNewerThanAll(130, kType130Ends))
+    if (!IsNewerThanAll(Crash, kCrashEnds))
         return std::nullopt;
-    return Newest(130)->time;
+    return Newest(Crash)->time;
 }
 
 bool EventHistory::IsType34Active() const {
-    return IsNewerThanAll(34, kType34Ends);
+    return IsNewerThanAll(TelescopeOn, kTelescopeEnds);
 }
 
 bool EventHistory::IsPopupOpen() const {
-    GameEvent const* newest = LatestOf({17, 16});
-    return newest && newest->type == 17;
+    GameEvent const* newest = LatestOf({PopupOpened, PopupClosed});
+    return newest && newest->type == PopupOpened;
 }
 
 std::optional<std::uint8_t> EventHistory::PopupKind() const {
-    GameEvent const* popup = Newest(17);
-    if (!popup)
-        return std::nullopt;
-    auto const* payload = popup->payload.GetIf<14>();
+    auto const* payload = NewestPayload<PopupOpened>();
     if (!payload)
         return std::nullopt;
     return payload->kind;
@@ -115,14 +120,14 @@ std::optional<std::uint8_t> EventHistory::OpenPopupKind() const {
 bool EventHistory::IsOpenPopupModal() const {
     if (!IsPopupOpen())
         return false;
-    auto const* payload = Newest(17)->payload.GetIf<14>();
+    auto const* payload = NewestPayload<PopupOpened>();
     return payload && (payload->flags & 1u) != 0;
 }
 
 std::size_t EventHistory::PopupCountSinceType17() const {
     if (!IsPopupOpen())
         return 0;
-    return LowerBoundByTime(18, Newest(17)->time).size();
+    return LowerBoundByTime(PopupStep, Newest(PopupOpened)->time).size();
 }
 
 bool EventHistory::IsFreeRoaming() const {
@@ -131,20 +136,21 @@ bool EventHistory::IsFreeRoaming() const {
 }
 
 bool EventHistory::IsType128Recent(float now) const {
-    GameEvent const* slap = Newest(128);
+    GameEvent const* slap = Newest(PoleSwing);
     return slap && now - slap->time <= 0.2f;
 }
 
 type34_times_t EventHistory::Type34Times(float value) const {
-    GameEvent const* end = LatestOf(kType34Ends);
-    return {
-        .begin = LastTime(34), .end = end ? std::optional<float>(end->time) : std::nullopt, .value = value};
+    GameEvent const* end = LatestOf(kTelescopeEnds);
+    return {.begin = LastTime(TelescopeOn),
+            .end = end ? std::optional<float>(end->time) : std::nullopt,
+            .value = value};
 }
 
 std::size_t EventHistory::CountType83Since(float t, std::span<std::uint32_t const> ids) const {
     std::size_t count = 0;
-    for (GameEvent const& e : LowerBoundByTime(83, t)) {
-        auto const* payload = e.payload.GetIf<42>();
+    for (GameEvent const& e : LowerBoundByTime(NpcPushed, t)) {
+        auto const* payload = e.PayloadIf<NpcPushed>();
         if (payload && ContainsId(ids, payload->id))
             ++count;
     }
@@ -152,10 +158,10 @@ std::size_t EventHistory::CountType83Since(float t, std::span<std::uint32_t cons
 }
 
 std::optional<float> EventHistory::LastType83TimeForIds(std::span<std::uint32_t const> ids) const {
-    GameEvent const* newest = Newest(83);
+    GameEvent const* newest = Newest(NpcPushed);
     if (!newest)
         return std::nullopt;
-    auto const* payload = newest->payload.GetIf<42>();
+    auto const* payload = newest->PayloadIf<NpcPushed>();
     if (!payload || !ContainsId(ids, payload->id))
         return std::nullopt;
     return newest->time;
@@ -164,7 +170,7 @@ std::optional<float> EventHistory::LastType83TimeForIds(std::span<std::uint32_t 
 boost::container::small_vector<float, 100> EventHistory::CollectTimesOfTypes(event_types_t types, float t0,
                                                                              float t1) const {
     boost::container::small_vector<float, 100> times;
-    for (std::uint16_t type : types)
+    for (EEvent type : types)
         for (GameEvent const& e : EventsBetween(type, t0, t1))
             times.push_back(e.time);
     std::sort(times.begin(), times.end());
@@ -172,8 +178,8 @@ boost::container::small_vector<float, 100> EventHistory::CollectTimesOfTypes(eve
 }
 
 float EventHistory::PlayTimeBetween(float t0, float t1) const {
-    auto const opens = CollectTimesOfTypes({9, 17}, t0, t1);
-    auto const closes = CollectTimesOfTypes({10, 16}, t0, t1);
+    auto const opens = CollectTimesOfTypes({MenuOpened, PopupOpened}, t0, t1);
+    auto const closes = CollectTimesOfTypes({MenuClosed, PopupClosed}, t0, t1);
     float const total = t1 - t0;
     if (opens.empty() && closes.empty())
         return total;

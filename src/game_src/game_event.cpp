@@ -5,133 +5,130 @@
 #include "game_src/event_history.h"
 
 namespace game {
-namespace {
-
-// The header of every builder: where and when, with the old payload released before the new one
-// is written (a text payload gives its string back here).
-template <std::size_t N, typename... Args>
-void Fill(GameEvent& e, std::uint16_t type, float time, math::Vec3<float> position, Args&&... args) {
-    e.position = position;
-    e.time = time;
-    e.type = type;
-    e.payload.value.emplace<N>(std::forward<Args>(args)...);
-}
-
-}  // namespace
 
 void MakeEvent70(GameEvent& e, math::Vec3<float> position, math::Vec3<float> vector, std::uint64_t id,
                  std::uint32_t value0, std::uint8_t value1, std::uint32_t value3, std::uint8_t value3_flag,
                  float time, float value2) {
-    Fill<52>(e, 70, time, position,
-             ns_events::event70_t{.id = id,
-                                  .vector = vector,
-                                  .value0 = value0,
-                                  .value1 = value1,
-                                  .value2 = value2,
-                                  .value3 = value3,
-                                  .value3_flag = value3_flag});
+    FillEvent<EEvent::BulletFired>(e, time, position,
+                                   ns_events::bullet_fired_t{.id = id,
+                                                             .vector = vector,
+                                                             .value0 = value0,
+                                                             .value1 = value1,
+                                                             .value2 = value2,
+                                                             .value3 = value3,
+                                                             .value3_flag = value3_flag});
 }
 
 void MakeEvent71(GameEvent& e, math::Vec3<float> position, math::Vec3<float> vector, std::uint64_t value0,
                  std::uint64_t value1, std::uint32_t value2, float time) {
-    Fill<53>(e, 71, time, position,
-             ns_events::event71_t{.value0 = value0, .value1 = value1, .vector = vector, .value2 = value2});
+    FillEvent<EEvent::BulletSentBack>(
+        e, time, position,
+        ns_events::bullet_sent_back_t{
+            .value0 = value0, .value1 = value1, .vector = vector, .value2 = value2});
 }
 
 void MakeEventLoadScene(GameEvent& e, std::uint64_t scene_index, std::uint8_t flag,
                         std::optional<std::array<std::uint8_t, 16>> placement, float time) {
-    Fill<4>(e, 7, time, kNoEventPosition,
-            ns_events::load_scene_t{.scene_index = scene_index, .flag = flag, .placement = placement});
+    FillEvent<EEvent::LoadScene>(
+        e, time, kNoEventPosition,
+        ns_events::load_scene_t{.scene_index = scene_index, .flag = flag, .placement = placement});
 }
 
 void MakeEventMenuClosed(GameEvent& e, EventHistory const& history, float time) {
-    float const opened = history.LastTime(9).value_or(0.0f);
-    Fill<3>(e, 10, time, kNoEventPosition, ns_events::menu_closed_t{.menu_opened_time = opened});
+    float const opened = history.LastTime(EEvent::MenuOpened).value_or(0.0f);
+    FillEvent<EEvent::MenuClosed>(e, time, kNoEventPosition,
+                                  ns_events::menu_closed_t{.menu_opened_time = opened});
 }
 
 void MakeEventPopup(GameEvent& e, std::uint8_t flags, std::uint8_t kind, std::string text, float time) {
-    Fill<14>(e, 17, time, kNoEventPosition,
-             ns_events::popup_t{.flags = flags, .kind = kind, .text = std::move(text)});
+    FillEvent<EEvent::PopupOpened>(e, time, kNoEventPosition,
+                                   ns_events::popup_t{.flags = flags, .kind = kind, .text = std::move(text)});
 }
 
 void MakeEventLiftRide(GameEvent& e, std::uint64_t lift_id, std::uint64_t value, float time,
                        std::array<float, 6> const& values) {
-    Fill<23>(
-        e, 134, time, kNoEventPosition,
+    FillEvent<EEvent::LiftRideStarted>(
+        e, time, kNoEventPosition,
         ns_events::lift_ride_t{.lift_id = lift_id, .values = values, .keep_position = false, .value = value});
 }
 
 void MakeEvent42WithValue(GameEvent& e, std::uint32_t value0, std::uint32_t value1, float time,
                           float value2) {
-    Fill<17>(e, 42, time, kNoEventPosition,
-             ns_events::challenge_step_t{
-                 .value0 = value0, .value1 = value1, .value2 = value2, .value3 = std::nullopt, .kind = 1});
+    FillEvent<EEvent::ChallengeStep>(
+        e, time, kNoEventPosition,
+        ns_events::challenge_step_t{
+            .value0 = value0, .value1 = value1, .value2 = value2, .value3 = std::nullopt, .kind = 1});
 }
 
 void MakeEvent42(GameEvent& e, std::uint32_t value0, float time) {
-    Fill<17>(e, 42, time, kNoEventPosition, ns_events::challenge_step_t{.value0 = value0});
+    FillEvent<EEvent::ChallengeStep>(e, time, kNoEventPosition,
+                                     ns_events::challenge_step_t{.value0 = value0});
 }
 
 void MakeEventChallengeStarted(GameEvent& e, std::uint32_t challenge, std::uint32_t value0,
                                std::uint64_t value1, std::uint32_t value2, float time,
                                math::Vec3<float> position, std::array<float, 3> const& values) {
-    Fill<11>(
-        e, 46, time, position,
+    FillEvent<EEvent::ChallengeStarted>(
+        e, time, position,
         ns_events::challenge_started_t{
             .challenge = challenge, .values = values, .value0 = value0, .value1 = value1, .value2 = value2});
 }
 
 void MakeEventChallengeEnded(GameEvent& e, std::uint32_t value0, std::uint32_t value1, std::uint8_t value2,
                              std::uint64_t value3, float time, math::Vec3<float> position) {
-    Fill<12>(
-        e, 50, time, position,
+    FillEvent<EEvent::ChallengeEnded>(
+        e, time, position,
         ns_events::challenge_ended_t{.value0 = value0, .value1 = value1, .value2 = value2, .value3 = value3});
 }
 
 void MakeEvent23(GameEvent& e, std::string text, std::uint32_t value, std::uint8_t value2, float time) {
-    Fill<44>(e, 23, time, kNoEventPosition,
-             ns_events::minimap_selection_t{.text = std::move(text), .value = value, .value2 = value2});
+    FillEvent<EEvent::ReplayStarted>(
+        e, time, kNoEventPosition,
+        ns_events::minimap_selection_t{.text = std::move(text), .value = value, .value2 = value2});
 }
 
 void MakeEventWarp(GameEvent& e, std::optional<math::Vec3<float>> velocity, std::uint32_t value, float time,
                    float target_x, float target_y, float heading_x, float heading_y) {
-    Fill<6>(e, 15, time, kNoEventPosition,
-            ns_events::warp_t{.target_x = target_x,
-                              .target_y = target_y,
-                              .heading_x = heading_x,
-                              .heading_y = heading_y,
-                              .velocity = velocity,
-                              .value = value});
+    FillEvent<EEvent::Warp>(e, time, kNoEventPosition,
+                            ns_events::warp_t{.target_x = target_x,
+                                              .target_y = target_y,
+                                              .heading_x = heading_x,
+                                              .heading_y = heading_y,
+                                              .velocity = velocity,
+                                              .value = value});
 }
 
 void MakeEvent45(GameEvent& e, std::uint32_t value0, std::uint32_t value1, std::uint64_t participant_id,
                  std::uint32_t value2, float time, math::Vec3<float> position) {
-    Fill<10>(e, 45, time, position,
-             ns_events::participant_t{
-                 .value0 = value0, .value1 = value1, .participant_id = participant_id, .value2 = value2});
+    FillEvent<EEvent::Participant>(
+        e, time, position,
+        ns_events::participant_t{
+            .value0 = value0, .value1 = value1, .participant_id = participant_id, .value2 = value2});
 }
 
 void MakeEvent69(GameEvent& e, std::uint64_t value0, std::uint8_t value1, std::uint32_t value2, float time,
                  std::array<float, 6> const& values) {
-    Fill<55>(e, 69, time, math::Vec3<float>{values[0], values[1], values[2]},
-             ns_events::event69_t{.values = values, .value0 = value0, .value1 = value1, .value2 = value2});
+    FillEvent<EEvent::ObstaclePlaced>(
+        e, time, math::Vec3<float>{values[0], values[1], values[2]},
+        ns_events::obstacle_t{.values = values, .value0 = value0, .value1 = value1, .value2 = value2});
 }
 
 void MakeEvent66(GameEvent& e, std::uint32_t sender, std::uint32_t swing_id, std::uint8_t value, float time,
                  math::Vec3<float> position, math::Vec3<float> swing_position) {
-    Fill<56>(e, 66, time, position,
-             ns_events::pole_swing_t{
-                 .sender = sender, .swing_id = swing_id, .position = swing_position, .value = value});
+    FillEvent<EEvent::PoleSwingAnnounced>(
+        e, time, position,
+        ns_events::pole_swing_t{
+            .sender = sender, .swing_id = swing_id, .position = swing_position, .value = value});
 }
 
 void MakeEvent67(GameEvent& e, std::uint32_t swing_id, std::uint32_t slap_id, std::uint32_t sender,
                  std::uint32_t target_client, float time, math::Vec3<float> position) {
-    Fill<57>(e, 67, time, position,
-             ns_events::player_slapped_t{.swing_id = swing_id,
-                                         .slap_id = slap_id,
-                                         .position = position,
-                                         .sender = sender,
-                                         .target_client = target_client});
+    FillEvent<EEvent::PlayerSlapped>(e, time, position,
+                                     ns_events::player_slapped_t{.swing_id = swing_id,
+                                                                 .slap_id = slap_id,
+                                                                 .position = position,
+                                                                 .sender = sender,
+                                                                 .target_client = target_client});
 }
 
 }  // namespace game

@@ -42,8 +42,12 @@ constexpr std::array<EGameItemSub, 12> kEveryFrameSubTypes = {
 };
 
 // Haptic strength (milliseconds) of the event types that tap by themselves.
-constexpr std::array<std::pair<std::uint16_t, int>, 6> kHapticTable = {
-    {{117, 2}, {127, 2}, {128, 2}, {89, 5}, {114, 2}, {130, 50}}};
+constexpr std::array<std::pair<EEvent, int>, 6> kHapticTable = {{{EEvent::BrakeOn, 2},
+                                                                 {EEvent::Jump, 2},
+                                                                 {EEvent::PoleSwing, 2},
+                                                                 {EEvent::TreeTrunkHit, 5},
+                                                                 {EEvent::Landed, 2},
+                                                                 {EEvent::Crash, 50}}};
 
 constexpr float kSquaredDistanceAtEye = 4.7683716e-7f;
 
@@ -96,14 +100,14 @@ void UpdateOpenPopup(SessionInfo const& info, SessionMutator& mutator, kestel::i
     if (!history.IsPopupOpen())
         return;
     float const t = info.time_;
-    if (info.frame_events_.Contains(10)) {
-        mutator.event_history_.PushEmpty(16, t);
+    if (info.frame_events_.Contains(EEvent::MenuClosed)) {
+        mutator.event_history_.PushEmpty(EEvent::PopupClosed, t);
         return;
     }
     auto const kind = history.OpenPopupKind();
     if (handled.handled != 0 || !kind || *kind == 0 || *kind == 11 || !IsTap(input))
         return;
-    GameEvent const* opened = history.Newest(17);
+    GameEvent const* opened = history.Newest(EEvent::PopupOpened);
     float const age = opened ? t - opened->time : 0.0f;
     float min_age = 1.5f;
     if (history.LastType130TimeIfActive()) {
@@ -112,9 +116,9 @@ void UpdateOpenPopup(SessionInfo const& info, SessionMutator& mutator, kestel::i
         min_age = first_visits ? 1.5f : 0.25f;
     }
     if ((age < min_age || !opened) && history.PopupCountSinceType17() == 0) {
-        mutator.event_history_.PushEmpty(18, t);
+        mutator.event_history_.PushEmpty(EEvent::PopupStep, t);
     } else {
-        mutator.event_history_.PushEmpty(16, t);
+        mutator.event_history_.PushEmpty(EEvent::PopupClosed, t);
         handled.handled = 1;
     }
 }
@@ -198,18 +202,13 @@ int FrameHapticLevel(FrameEvents const& events, std::uint32_t local_id) {
     for (auto const& [type, strength] : kHapticTable)
         if (events.Contains(type))
             level = std::max(level, strength);
-    if (GameEvent const* slapped = events.FindLast(67)) {
-        auto const* payload = slapped->payload.GetIf<57>();
-        if (payload && payload->target_client == local_id)
-            level = std::max(level, 2);
-    }
-    if (GameEvent const* hit = events.FindLast(72)) {
-        auto const* payload = hit->payload.GetIf<54>();
-        if (payload && payload->target_client() == local_id)
-            level = std::max(level, 50);
-    }
-    for (GameEvent const* tap : events.FindAll(33)) {
-        auto const* payload = tap->payload.GetIf<41>();
+    if (auto const* slapped = events.FindLast<EEvent::PlayerSlapped>();
+        slapped && slapped->target_client == local_id)
+        level = std::max(level, 2);
+    if (auto const* hit = events.FindLast<EEvent::BulletHit>(); hit && hit->target_client() == local_id)
+        level = std::max(level, 50);
+    for (GameEvent const* tap : events.FindAll(EEvent::Haptic)) {
+        auto const* payload = tap->PayloadIf<EEvent::Haptic>();
         if (!payload) {
             LOG_W << "Haptic event without its intensity skipped, payload alternative"
                   << tap->payload.index();

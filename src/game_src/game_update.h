@@ -72,7 +72,7 @@ void AppendNotYetUpdated(std::span<std::uint32_t const> sub_type_ids, std::span<
                          std::vector<std::uint32_t>& scratch, std::vector<std::uint32_t>& out);
 
 // The haptic tap of this update's events, milliseconds (0: none). `local_id` is this device's id
-// among the clients of a room. A type-33 event without its intensity is logged and skipped.
+// among the clients of a room. A Haptic event without its intensity is logged and skipped.
 int FrameHapticLevel(FrameEvents const& events, std::uint32_t local_id);
 
 }  // namespace game

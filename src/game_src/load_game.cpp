@@ -44,29 +44,29 @@ void OnActivate(kestel::env& env) {
     env.audio().engine_initialize();
 }
 
-// Leaving the game for a while (the newest type-19 event at least 5 s old) opens the title page and
+// Leaving the game for a while (the newest AnalyticsValue event at least 5 s old) opens the title page and
 // ends a running challenge. The history is the worker's while it runs: the routine waits for it
 // before reading.
 void PauseRoutine(GlobalsImpl& g) {
     WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
     EventHistory& history = g.Events(idle);
     float const now = Now(g);
-    auto const age = history.TimeSinceLast(19, now);
+    auto const age = history.TimeSinceLast(EEvent::AnalyticsValue, now);
     if (!age || *age < 5.0f)
         return;
     // Leaving the room announces the leave to its clients.
     if (auto& state = g.Session(idle).Data().sessionstate_; state && state->multiplayer_)
         state->multiplayer_.reset();
-    if (history.IsNewerThanAll(10, {9})) {
-        history.PushEmpty(16, now);
-        history.PushEmpty(9, now);
+    if (history.IsNewerThanAll(EEvent::MenuClosed, {EEvent::MenuOpened})) {
+        history.PushEmpty(EEvent::PopupClosed, now);
+        history.PushEmpty(EEvent::MenuOpened, now);
         GameEvent page;
-        page.type = 11;
+        page.type = EEvent::MenuPage;
         page.time = now;
-        page.payload.value.emplace<24>(ns_events::menu_page_t{.page = 9});
+        page.payload.value.emplace<ns_events::menu_page_t>(ns_events::menu_page_t{.page = 9});
         history.PushEvent(std::move(page));
     }
-    history.PushEmpty(2, now);
+    history.PushEmpty(EEvent::WentToBackground, now);
 }
 
 void OnDeactivate(kestel::env& env) {
@@ -116,16 +116,16 @@ void InitGeneralHandlers(GlobalsImpl& g) {
 
 void SetTitlePage(GlobalsImpl& g) {
     GameEvent page;
-    page.type = 11;
+    page.type = EEvent::MenuPage;
     page.time = Now(g);
-    page.payload.value.emplace<24>(ns_events::menu_page_t{.page = 9});
+    page.payload.value.emplace<ns_events::menu_page_t>(ns_events::menu_page_t{.page = 9});
     g.Events(g.die_or_ski_->WaitForWorker()).PushEvent(std::move(page));
 }
 
 void AddLoadSceneFinished(GlobalsImpl& g) {
     LOG_I << "Adding LoadSceneFinished Event";
     WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
-    g.Events(idle).PushEmpty(8, Now(g));
+    g.Events(idle).PushEmpty(EEvent::LoadSceneFinished, Now(g));
     g.Session(idle).ResetSessionState();
 }
 
@@ -151,7 +151,7 @@ void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
     GameEvent load_scene;
     MakeEventLoadScene(load_scene, 0, 1, std::nullopt, Now(g));
     g.Events(idle).PushEvent(std::move(load_scene));
-    g.Events(idle).PushEmpty(9, Now(g));
+    g.Events(idle).PushEmpty(EEvent::MenuOpened, Now(g));
 
     auto& queue = *g.asyncawait_loading_;
     queue.add("Initializing general handlers", [&g](queue_adder) { InitGeneralHandlers(g); });

@@ -46,7 +46,9 @@ float LoadingScreen::Progress(std::int64_t elapsed_ms, float expected_ms) {
 }
 
 bool LoadingScreen::UsesFullScreen(EventHistory const& history) {
-    return history.Newest(30) != nullptr || history.IncomingHas(30) || history.Newest(8) == nullptr;
+    return history.Newest(EEvent::ShowLoadingScreen) != nullptr ||
+           history.IncomingHas(EEvent::ShowLoadingScreen) ||
+           history.Newest(EEvent::LoadSceneFinished) == nullptr;
 }
 
 std::string_view LoadingScreen::Spinner(std::int64_t whole_seconds) {

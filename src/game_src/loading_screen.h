@@ -31,8 +31,8 @@ public:
     // The progress line's length in [0, 1]: full after half the expected time, never sooner than
     // after one second.
     static float Progress(std::int64_t elapsed_ms, float expected_ms);
-    // The full loading screen is shown for the first scene (no "LoadSceneFinished", type 8, yet)
-    // and whenever a type-30 event was raised; later scene loads show the last frame instead.
+    // The full loading screen is shown for the first scene (no LoadSceneFinished event yet) and
+    // whenever a ShowLoadingScreen event was raised; later scene loads show the last frame instead.
     static bool UsesFullScreen(EventHistory const& history);
     // The status text and spinner: 16 strings of a run of three dots moving one place per second.
     static std::string_view Spinner(std::int64_t whole_seconds);

@@ -86,9 +86,9 @@ void MiscImmortalData::SetScene(std::unique_ptr<EditorScene>& editor_scene,
     OnNewSceneLoaded(d.item_renderers_, *this);
     d.scene_generation_ = static_cast<std::uint32_t>(util::next_object_id());
     GameEvent new_scene;
-    new_scene.type = 6;
+    new_scene.type = EEvent::NewScene;
     new_scene.time = time;
-    new_scene.payload.value.emplace<5>();
+    new_scene.payload.value.emplace<event_payload_t<EEvent::NewScene>>();
     d.event_history_.PushEvent(std::move(new_scene));
 }
 

@@ -4,7 +4,7 @@
 // generation. The session state inside it is re-created for every new scene.
 //
 //   immortal.ResetSessionState();          // a fresh session for the scene just installed
-//   immortal.Data().event_history_.PushEmpty(9, now);
+//   immortal.Data().event_history_.PushEmpty(EEvent::MenuOpened, now);
 //
 // Session state only: the GL objects of the scene live on the render side (RenderThreadData).
 // One owner: a member of the globals, holding its record through one 64-byte aligned pointer.
@@ -89,7 +89,7 @@ public:
     // pointer receives the old one), replaces the entity index by an empty one over the scene's
     // world rectangle doubled about its centre, requires and takes over the scene data and scene
     // info, runs the item renderers' new-scene pass, gives the scene a new generation and pushes the
-    // new-scene event (type 6) at `time`. A missing scene
+    // new-scene event (NewScene) at `time`. A missing scene
     // data or scene info fails its assertion after the steps before it have run.
     void SetScene(std::unique_ptr<EditorScene>& editor_scene, std::unique_ptr<SceneData> iscene_data,
                   std::unique_ptr<ns_scene::SceneInfo> isceneinfo, float time);

@@ -1,6 +1,7 @@
 #include "game_src/session_info.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "game_src/event_history.h"
 #include "game_src/game_data.h"
@@ -55,27 +56,23 @@ constexpr std::array<std::string_view, 21> kSongNames = {
     "song_meanwhile",
 };
 
-// The text of any payload alternative that owns one.
+// The text of any payload alternative that owns one: a song choice (SongChosen) carries its name in
+// whichever text alternative its producer filled.
 std::optional<std::string_view> PayloadText(GameEventPayload const& payload) {
-    if (auto const* p = payload.GetIf<1>())
-        return p->text;
-    if (auto const* p = payload.GetIf<14>())
-        return p->text;
-    if (auto const* p = payload.GetIf<20>())
-        return p->text;
-    if (auto const* p = payload.GetIf<21>())
-        return p->text;
-    if (auto const* p = payload.GetIf<22>())
-        return p->text;
-    if (auto const* p = payload.GetIf<44>())
-        return p->text;
-    if (auto const* p = payload.GetIf<49>())
-        return p->text;
-    return std::nullopt;
+    if (payload.value.valueless_by_exception())
+        return std::nullopt;
+    return std::visit(
+        [](auto const& p) -> std::optional<std::string_view> {
+            if constexpr (requires { std::string_view(p.text); })
+                return std::string_view(p.text);
+            else
+                return std::nullopt;
+        },
+        payload.value);
 }
 
 std::optional<std::uint8_t> PageOf(GameEvent const& e) {
-    auto const* page = e.payload.GetIf<24>();
+    auto const* page = e.PayloadIf<EEvent::MenuPage>();
     return page ? std::optional<std::uint8_t>(page->page) : std::nullopt;
 }
 
@@ -147,20 +144,20 @@ std::vector<SceneHeader> const& SessionInfo::GetAllSceneHeaders() const {
 }
 
 bool SessionInfo::IsMenuOpen(EventHistory const& history) {
-    GameEvent const* newest = history.LatestOf({9, 10});
-    return newest && newest->type == 9;
+    GameEvent const* newest = history.LatestOf({EEvent::MenuOpened, EEvent::MenuClosed});
+    return newest && newest->type == EEvent::MenuOpened;
 }
 
 float SessionInfo::MenuFade(EventHistory const& history, float time) {
-    GameEvent const* newest = history.LatestOf({9, 10});
+    GameEvent const* newest = history.LatestOf({EEvent::MenuOpened, EEvent::MenuClosed});
     if (!newest)
         return 1.0f;
     float const opened = std::clamp((time - newest->time) / 0.2f, 0.0f, 1.0f);
-    return newest->type == 9 ? opened : 1.0f - opened;
+    return newest->type == EEvent::MenuOpened ? opened : 1.0f - opened;
 }
 
 std::uint8_t SessionInfo::CurrentType11Value(EventHistory const& history) {
-    GameEvent const* newest = history.Newest(11);
+    GameEvent const* newest = history.Newest(EEvent::MenuPage);
     if (!newest)
         return 9;
     return PageOf(*newest).value_or(9);
@@ -168,7 +165,7 @@ std::uint8_t SessionInfo::CurrentType11Value(EventHistory const& history) {
 
 std::uint8_t SessionInfo::Type11History(EventHistory const& history) {
     std::uint8_t const current = CurrentType11Value(history);
-    auto const& pages = history.OfType(11);
+    auto const& pages = history.OfType(EEvent::MenuPage);
     for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
         auto const page = PageOf(*it);
         if (page && *page != current)
@@ -178,19 +175,17 @@ std::uint8_t SessionInfo::Type11History(EventHistory const& history) {
 }
 
 std::uint64_t SessionInfo::CurrentType12Value(EventHistory const& history, std::uint64_t default_value) {
-    GameEvent const* newest = history.Newest(12);
-    auto const* payload = newest ? newest->payload.GetIf<25>() : nullptr;
+    auto const* payload = history.NewestPayload<EEvent::MinimapScene>();
     return payload ? payload->scene_index : default_value;
 }
 
 bool SessionInfo::CurrentType12Flag(EventHistory const& history) {
-    GameEvent const* newest = history.Newest(12);
-    auto const* payload = newest ? newest->payload.GetIf<25>() : nullptr;
+    auto const* payload = history.NewestPayload<EEvent::MinimapScene>();
     return payload && payload->flag != 0;
 }
 
 std::string_view SessionInfo::CurrentSongName(EventHistory const& history) {
-    GameEvent const* newest = history.Newest(27);
+    GameEvent const* newest = history.Newest(EEvent::SongChosen);
     if (newest) {
         if (auto const text = PayloadText(newest->payload)) {
             auto const known = std::find(kSongNames.begin(), kSongNames.end(), *text);

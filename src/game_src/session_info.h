@@ -87,19 +87,19 @@ struct SessionInfo {
     // Empty until the scene headers are loaded.
     std::vector<SceneHeader> const& GetAllSceneHeaders() const;
 
-    // The newest of the menu events (9 opened, 10 closed) is an opening.
+    // The newest of the menu events (MenuOpened, MenuClosed) is an opening.
     static bool IsMenuOpen(EventHistory const& history);
     // 1 without menu events; else the age of the newest one mapped over 0.2 s onto 0..1 while the
     // menu is open and onto 1..0 while it is closed.
     static float MenuFade(EventHistory const& history, float time);
-    // The page of the newest type-11 event; 9, the title page, without one.
+    // The page of the newest MenuPage event; 9, the title page, without one.
     static std::uint8_t CurrentType11Value(EventHistory const& history);
     // The newest earlier page that differs from the current one; the current one when none does.
     static std::uint8_t Type11History(EventHistory const& history);
-    // The scene index of the newest type-12 event, else `default_value`.
+    // The scene index of the newest MinimapScene event, else `default_value`.
     static std::uint64_t CurrentType12Value(EventHistory const& history, std::uint64_t default_value);
     static bool CurrentType12Flag(EventHistory const& history);
-    // The song named by the newest type-27 event when it is one the music knows; "song_menu"
+    // The song named by the newest SongChosen event when it is one the music knows; "song_menu"
     // otherwise.
     static std::string_view CurrentSongName(EventHistory const& history);
 

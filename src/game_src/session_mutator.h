@@ -9,7 +9,7 @@
 //   - tasks for the main thread (`Globals::PostToMainThread`).
 //
 //   mutator.PlayMenuClick(info.time_);
-//   mutator.event_history_.PushEmpty(16, info.time_);
+//   mutator.event_history_.PushEmpty(EEvent::PopupClosed, info.time_);
 //
 // Built by the update job once per frame; worker thread only; no locks.
 

@@ -5,7 +5,7 @@
 // DieOrSki::WaitForWorker, which returns one of these:
 //
 //   game::WorkerIdle const idle = globals.die_or_ski_->WaitForWorker();
-//   globals.Events(idle).PushEmpty(16, now);
+//   globals.Events(idle).PushEmpty(EEvent::PopupClosed, now);
 //
 // Nothing else can make one (private constructor, the frame driver is its only friend), and it can
 // be neither copied nor moved, so it cannot be kept in a member and outlive the wait: hold it in a

@@ -120,7 +120,7 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
     Frame();  // a loading frame: the queue works, the screen is presented
     EXPECT_EQ(presents_, 1);
     ASSERT_EQ(globals_->asyncawait_loading_->task_count(), 0);
-    EXPECT_TRUE(history().IncomingHas(8));  // "LoadSceneFinished"
+    EXPECT_TRUE(history().IncomingHas(game::EEvent::LoadSceneFinished));
 
     Frame();  // the first game frame: nothing finished to show yet
     EXPECT_EQ(presents_, 1);
@@ -131,7 +131,7 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
     driver().WaitForWorker();
     EXPECT_EQ(globals_->general_handlers_.size(), 1u);  // the handlers the loading step created
     EXPECT_EQ(globals_->game_data_.update_count_, 2u);
-    EXPECT_TRUE(history().Newest(8) != nullptr);
+    EXPECT_TRUE(history().Newest(game::EEvent::LoadSceneFinished) != nullptr);
 
     // The main thread drew the sky of the finished frame: blue over red.
     auto const sky = Pixel(kWidth / 2, kHeight / 2);
@@ -156,7 +156,7 @@ TEST_F(FrameDriver, AFingerShowsAsAMarkerOneFrameLater) {
 TEST_F(FrameDriver, AnExitEventSetsTheQuitFlagInTheFrameThatPicksItUp) {
     FinishLoading();
     driver().WaitForWorker();
-    history().PushEmpty(3, globals_->frame_clock_.game_time_f_);
+    history().PushEmpty(game::EEvent::ExitGame, globals_->frame_clock_.game_time_f_);
     Frame();  // the update moves it into the history
     EXPECT_FALSE(env_->quit_requested());
     test::LogCapture log;
@@ -170,8 +170,8 @@ TEST_F(FrameDriver, AFrameBuiltForThePreviousSceneIsDroppedUnrendered) {
     Frame();
     std::uint32_t const before = immortal().scene_generation_;
     driver().WaitForWorker();
-    history().PushEmpty(6, globals_->frame_clock_.game_time_f_);
-    history().PushEmpty(6, globals_->frame_clock_.game_time_f_);
+    history().PushEmpty(game::EEvent::NewScene, globals_->frame_clock_.game_time_f_);
+    history().PushEmpty(game::EEvent::NewScene, globals_->frame_clock_.game_time_f_);
     int const presented = presents_;
     Frame();  // the update records both new-scene events; the frame shown is still current
     EXPECT_EQ(presents_, presented + 1);
@@ -246,9 +246,9 @@ private:
 std::uint64_t HashSession(game::GlobalsImpl& g) {
     SessionHash h;
     auto const& d = g.Session(g.die_or_ski_->WaitForWorker()).Data();
-    for (std::uint16_t type = 0; type < game::kEventTypeCount; ++type) {
-        for (game::GameEvent const& e : d.event_history_.OfType(type)) {
-            h.Add(e.type);
+    for (std::uint16_t index = 0; index < game::kEventTypeCount; ++index) {
+        for (game::GameEvent const& e : d.event_history_.OfType(game::EEvent{index})) {
+            h.Add(game::EventIndex(e.type));
             h.Add(e.time);
             h.Add(e.position);
             h.Add(e.payload.index());
@@ -289,7 +289,7 @@ std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
             m.PlayMenuClick(info.time_);
         }
         if (info.update_count_ % 7 == 0)
-            m.event_history_.PushEmptyAt(64, {1, 2, 3}, info.time_);
+            m.event_history_.PushEmptyAt(game::EEvent::SnowSlideTriggered, {1, 2, 3}, info.time_);
     });
     for (int frame = 0; frame < 120; ++frame) {
         auto& input = f.env_->input();
@@ -306,8 +306,8 @@ std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
 
 TEST_F(FrameDriver, InlineAndThreadedRunsOfOneScriptGiveTheSameSession) {
     std::uint64_t const threaded = RunScript(*this, false);
-    EXPECT_GE(history().OfType(17).size(), 2u);
-    EXPECT_GE(history().OfType(16).size(), 2u);
+    EXPECT_GE(history().OfType(game::EEvent::PopupOpened).size(), 2u);
+    EXPECT_GE(history().OfType(game::EEvent::PopupClosed).size(), 2u);
 
     globals_ = std::make_unique<game::GlobalsImpl>();
     kestel::host_options().fixed_step_ns = 16'666'667;

@@ -7,6 +7,8 @@
 
 namespace {
 
+using game::EEvent;
+
 float Up(float x, int steps = 1) {
     for (int i = 0; i < steps; ++i)
         x = std::nextafter(x, std::numeric_limits<float>::max());
@@ -22,7 +24,7 @@ TEST(EventHistory, EventsPushedAtOneTimeComeOutOneFloatStepApart) {
     game::EventHistory history;
     Start(history);
     for (int i = 0; i < 3; ++i)
-        history.PushEmpty(91, 10.0f);
+        history.PushEmpty(EEvent::TrickSequenceOpened, 10.0f);
     history.AdvanceFrame(10.0f);
 
     auto const events = history.ThisFrame();
@@ -50,7 +52,7 @@ TEST(EventHistory, StoreTimeAlwaysRisesAboveTheWaitingEvents) {
         game::EventHistory history;
         Start(history);
         if (c.event_time >= 0)
-            history.PushEmpty(20, c.event_time);
+            history.PushEmpty(EEvent::Bounce, c.event_time);
         history.AdvanceFrame(c.frame_time);
         EXPECT_EQ(history.Time(), c.expected) << c.frame_time << " " << c.event_time;
     }
@@ -58,91 +60,105 @@ TEST(EventHistory, StoreTimeAlwaysRisesAboveTheWaitingEvents) {
 
 TEST(EventHistory, EachTypeKeepsItsLimitDroppingItsOldestTenth) {
     struct case_t {
-        std::uint16_t type;
+        EEvent type;
         int pushed;
         std::size_t kept;
     };
-    case_t const cases[] = {{20, 250, 250}, {20, 251, 226}, {13, 1500, 1500}, {13, 1501, 1351}};
+    case_t const cases[] = {{EEvent::Bounce, 250, 250},
+                            {EEvent::Bounce, 251, 226},
+                            {EEvent::PlayerSample, 1500, 1500},
+                            {EEvent::PlayerSample, 1501, 1351}};
     for (auto const& c : cases) {
         game::EventHistory history;
         Start(history);
-        history.PushEmpty(21, 0.75f);
+        history.PushEmpty(EEvent::TripChosen, 0.75f);
         for (int i = 0; i < c.pushed; ++i) {
             history.PushEmpty(c.type, 1.0f + static_cast<float>(i));
             history.AdvanceFrame(1.5f + static_cast<float>(i));
         }
         auto const& kept = history.OfType(c.type);
-        EXPECT_EQ(kept.size(), c.kept) << c.type << " " << c.pushed;
+        EXPECT_EQ(kept.size(), c.kept) << game::EventIndex(c.type) << " " << c.pushed;
         // The newest survive, in order.
-        EXPECT_EQ(kept.back().time, static_cast<float>(c.pushed)) << c.type;
-        EXPECT_EQ(history.OfType(21).size(), 1u);  // other types keep theirs
+        EXPECT_EQ(kept.back().time, static_cast<float>(c.pushed)) << game::EventIndex(c.type);
+        EXPECT_EQ(history.OfType(EEvent::TripChosen).size(), 1u);  // other types keep theirs
     }
 }
 
 TEST(EventHistory, IsNewerThanAll) {
     game::EventHistory history;
     Start(history);
-    EXPECT_FALSE(history.IsNewerThanAll(46, {}));  // no event of the type, even with no ends
-    history.PushEmpty(46, 1.0f);
+    EXPECT_FALSE(
+        history.IsNewerThanAll(EEvent::ChallengeStarted, {}));  // no event of the type, even with no ends
+    history.PushEmpty(EEvent::ChallengeStarted, 1.0f);
     history.AdvanceFrame(1.5f);
-    EXPECT_TRUE(history.IsNewerThanAll(46, {47, 50}));  // no end event at all
-    history.PushEmpty(50, 2.0f);
+    EXPECT_TRUE(history.IsNewerThanAll(
+        EEvent::ChallengeStarted, {EEvent::ChallengeResult, EEvent::ChallengeEnded}));  // no end event at all
+    history.PushEmpty(EEvent::ChallengeEnded, 2.0f);
     history.AdvanceFrame(2.5f);
-    EXPECT_FALSE(history.IsNewerThanAll(46, {47, 50}));
-    history.PushEmpty(46, 3.0f);
+    EXPECT_FALSE(
+        history.IsNewerThanAll(EEvent::ChallengeStarted, {EEvent::ChallengeResult, EEvent::ChallengeEnded}));
+    history.PushEmpty(EEvent::ChallengeStarted, 3.0f);
     history.AdvanceFrame(3.5f);
-    EXPECT_TRUE(history.IsNewerThanAll(46, {47, 50}));
+    EXPECT_TRUE(
+        history.IsNewerThanAll(EEvent::ChallengeStarted, {EEvent::ChallengeResult, EEvent::ChallengeEnded}));
 }
 
 TEST(EventHistory, LatestOfPrefersTheEarlierTypeOnEqualTimes) {
     game::EventHistory history;
     Start(history);
-    history.PushEmpty(9, 1.0f);
+    history.PushEmpty(EEvent::MenuOpened, 1.0f);
     history.AdvanceFrame(1.5f);
-    history.PushEmpty(10, 1.0f);  // the same time in a later update
+    history.PushEmpty(EEvent::MenuClosed, 1.0f);  // the same time in a later update
     history.AdvanceFrame(2.0f);
-    ASSERT_EQ(history.Newest(9)->time, history.Newest(10)->time);
-    EXPECT_EQ(history.LatestOf({9, 10})->type, 9);
-    EXPECT_EQ(history.LatestOf({10, 9})->type, 10);
+    ASSERT_EQ(history.Newest(EEvent::MenuOpened)->time, history.Newest(EEvent::MenuClosed)->time);
+    EXPECT_EQ(history.LatestOf({EEvent::MenuOpened, EEvent::MenuClosed})->type, EEvent::MenuOpened);
+    EXPECT_EQ(history.LatestOf({EEvent::MenuClosed, EEvent::MenuOpened})->type, EEvent::MenuClosed);
 }
 
 TEST(EventHistory, TimeWindows) {
     game::EventHistory history;
     Start(history);
     for (float t : {1.0f, 2.0f, 3.0f, 4.0f}) {
-        history.PushEmpty(64, t);
+        history.PushEmpty(EEvent::SnowSlideTriggered, t);
         history.AdvanceFrame(t + 0.5f);
     }
-    EXPECT_EQ(history.EventsBetween(64, 2.0f, 3.0f).size(), 2u);  // both ends included
-    EXPECT_EQ(history.EventsBetween(64, 2.5f, 2.6f).size(), 0u);
-    EXPECT_EQ(history.LowerBoundByTime(64, 3.0f).size(), 2u);
-    EXPECT_EQ(history.LowerBoundByTime(64, 3.0f).begin()->time, 3.0f);
+    EXPECT_EQ(history.EventsBetween(EEvent::SnowSlideTriggered, 2.0f, 3.0f).size(),
+              2u);  // both ends included
+    EXPECT_EQ(history.EventsBetween(EEvent::SnowSlideTriggered, 2.5f, 2.6f).size(), 0u);
+    EXPECT_EQ(history.LowerBoundByTime(EEvent::SnowSlideTriggered, 3.0f).size(), 2u);
+    EXPECT_EQ(history.LowerBoundByTime(EEvent::SnowSlideTriggered, 3.0f).begin()->time, 3.0f);
 
-    EXPECT_EQ(history.TimeSinceLast(64, 10.0f), 6.0f);
-    EXPECT_FALSE(history.TimeSinceLast(65, 10.0f));
+    EXPECT_EQ(history.TimeSinceLast(EEvent::SnowSlideTriggered, 10.0f), 6.0f);
+    EXPECT_FALSE(history.TimeSinceLast(EEvent::SnowSlideEnded, 10.0f));
 }
 
 TEST(EventHistory, WindowAfterLatest) {
     game::EventHistory history;
     Start(history);
-    game::event_window_t none = history.WindowAfterLatest({91}, {92}, 7.0f);
+    game::event_window_t none =
+        history.WindowAfterLatest({EEvent::TrickSequenceOpened}, {EEvent::TrickSequenceClosed}, 7.0f);
     EXPECT_FALSE(none.start);
     EXPECT_EQ(none.value, 0.0f);
 
-    history.PushEmpty(92, 1.0f);
+    history.PushEmpty(EEvent::TrickSequenceClosed, 1.0f);
     history.AdvanceFrame(1.5f);
-    history.PushEmpty(91, 2.0f);
+    history.PushEmpty(EEvent::TrickSequenceOpened, 2.0f);
     history.AdvanceFrame(3.0f);
-    game::event_window_t open = history.WindowAfterLatest({91}, {92}, 7.0f);
+    game::event_window_t open =
+        history.WindowAfterLatest({EEvent::TrickSequenceOpened}, {EEvent::TrickSequenceClosed}, 7.0f);
     EXPECT_EQ(open.start, 2.0f);
     EXPECT_FALSE(open.end);  // the end event is older than the start
     EXPECT_EQ(open.value, 7.0f);
 
-    history.PushEmpty(92, 4.0f);
+    history.PushEmpty(EEvent::TrickSequenceClosed, 4.0f);
     history.AdvanceFrame(4.5f);
-    history.PushEmpty(93, 5.0f);
+    history.PushEmpty(EEvent::TrickRegistered, 5.0f);
     history.AdvanceFrame(6.0f);
-    EXPECT_EQ(history.WindowAfterLatest({91}, {93, 92}, 0.0f).end, 4.0f);  // the earliest end of the list
+    EXPECT_EQ(history
+                  .WindowAfterLatest({EEvent::TrickSequenceOpened},
+                                     {EEvent::TrickRegistered, EEvent::TrickSequenceClosed}, 0.0f)
+                  .end,
+              4.0f);  // the earliest end of the list
 }
 
 TEST(EventHistory, FrameEventsFindTheLastOfAType) {
@@ -153,26 +169,29 @@ TEST(EventHistory, FrameEventsFindTheLastOfAType) {
     game::GameEvent second;
     game::MakeEvent42(second, 2, 2.0f);
     history.PushEvent(std::move(first));
-    history.PushEmpty(9, 2.0f);
+    history.PushEmpty(EEvent::MenuOpened, 2.0f);
     history.PushEvent(std::move(second));
     history.AdvanceFrame(3.0f);
 
     game::FrameEvents const frame(history.ThisFrame());
     EXPECT_EQ(frame.Types().size(), 3u);
-    ASSERT_NE(frame.FindLast(42), nullptr);
-    EXPECT_EQ(frame.FindLast(42)->payload.Get<17>().value0, 2u);
-    EXPECT_EQ(frame.FindAll(42).size(), 2u);
-    EXPECT_EQ(frame.FindLast(10), nullptr);
-    EXPECT_TRUE(frame.FindAll(10).empty());
+    ASSERT_NE(frame.FindLast(EEvent::ChallengeStep), nullptr);
+    ASSERT_NE(frame.FindLast<EEvent::ChallengeStep>(), nullptr);
+    EXPECT_EQ(frame.FindLast<EEvent::ChallengeStep>()->value0, 2u);
+    EXPECT_EQ(frame.FindAll(EEvent::ChallengeStep).size(), 2u);
+    EXPECT_EQ(frame.FindLast(EEvent::MenuClosed), nullptr);
+    EXPECT_EQ(frame.FindLast<EEvent::MenuClosed>(), nullptr);
+    EXPECT_TRUE(frame.FindAll(EEvent::MenuClosed).empty());
 }
 
 TEST(EventHistory, AFreshStoreHoldsItsRestartRequestUntilTheFirstUpdate) {
     game::EventHistory history;
-    EXPECT_FALSE(history.LastTime(38));
-    EXPECT_TRUE(history.IncomingHas(38));
+    EXPECT_FALSE(history.LastTime(EEvent::Restart));
+    EXPECT_TRUE(history.IncomingHas(EEvent::Restart));
     history.AdvanceFrame(1.0f);
-    EXPECT_EQ(history.LastTime(38), 0.0f);
-    EXPECT_EQ(history.Newest(38)->payload.Get<31>().value, 0);
+    EXPECT_EQ(history.LastTime(EEvent::Restart), 0.0f);
+    ASSERT_NE(history.NewestPayload<EEvent::Restart>(), nullptr);
+    EXPECT_EQ(history.NewestPayload<EEvent::Restart>()->value, 0);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 
 namespace {
 
+using enum game::EEvent;
+
 // A history with each (type, time) pushed in its own update, in the given order.
-std::unique_ptr<game::EventHistory> With(std::vector<std::pair<std::uint16_t, float>> const& events) {
+std::unique_ptr<game::EventHistory> With(std::vector<std::pair<game::EEvent, float>> const& events) {
     auto history = std::make_unique<game::EventHistory>();
     history->AdvanceFrame(0.001f);
     for (auto const& [type, time] : events) {
@@ -32,18 +34,24 @@ void PushPopup(game::EventHistory& history, std::uint8_t flags, std::uint8_t kin
 TEST(EventStates, PlayTimeLeavesOutMenusAndPopups) {
     struct case_t {
         char const* name;
-        std::vector<std::pair<std::uint16_t, float>> events;
+        std::vector<std::pair<game::EEvent, float>> events;
         float expected;
     };
     case_t const cases[] = {
         {"nothing", {}, 10.0f},
-        {"menu opened and closed", {{9, 12.0f}, {10, 15.0f}}, 7.0f},
-        {"only opened", {{9, 12.0f}}, 2.0f},
-        {"only closed", {{10, 15.0f}}, 5.0f},
-        {"closed first, then a popup", {{10, 11.0f}, {17, 13.0f}, {16, 14.0f}}, 8.0f},
-        {"two opens before one close", {{9, 12.0f}, {17, 13.0f}, {10, 16.0f}}, 3.0f},
-        {"opened and never closed after a close", {{9, 11.0f}, {10, 12.0f}, {9, 18.0f}}, 7.0f},
-        {"outside the range", {{9, 2.0f}, {10, 5.0f}, {9, 25.0f}}, 10.0f},
+        {"menu opened and closed", {{MenuOpened, 12.0f}, {MenuClosed, 15.0f}}, 7.0f},
+        {"only opened", {{MenuOpened, 12.0f}}, 2.0f},
+        {"only closed", {{MenuClosed, 15.0f}}, 5.0f},
+        {"closed first, then a popup",
+         {{MenuClosed, 11.0f}, {PopupOpened, 13.0f}, {PopupClosed, 14.0f}},
+         8.0f},
+        {"two opens before one close",
+         {{MenuOpened, 12.0f}, {PopupOpened, 13.0f}, {MenuClosed, 16.0f}},
+         3.0f},
+        {"opened and never closed after a close",
+         {{MenuOpened, 11.0f}, {MenuClosed, 12.0f}, {MenuOpened, 18.0f}},
+         7.0f},
+        {"outside the range", {{MenuOpened, 2.0f}, {MenuClosed, 5.0f}, {MenuOpened, 25.0f}}, 10.0f},
     };
     for (auto const& c : cases)
         EXPECT_FLOAT_EQ(With(c.events)->PlayTimeBetween(10.0f, 20.0f), c.expected) << c.name;
@@ -59,14 +67,14 @@ TEST(EventStates, AChallengeEndsWithTheBackgroundButSurvivesItUntilASceneChange)
     ASSERT_NE(history.ActiveChallengePayload(), nullptr);
     EXPECT_EQ(history.TimeSinceChallengeStart(3.0f), 2.0f);
 
-    history.PushEmpty(2, 2.0f);
+    history.PushEmpty(WentToBackground, 2.0f);
     history.AdvanceFrame(2.0f);
     EXPECT_EQ(history.ActiveChallengePayload(), nullptr);
     EXPECT_FALSE(history.TimeSinceChallengeStart(3.0f));
     ASSERT_NE(history.ChallengeIfNotReset(), nullptr);
     EXPECT_EQ(history.ChallengeIfNotReset()->challenge, 5u);
 
-    history.PushEmpty(6, 3.0f);
+    history.PushEmpty(NewScene, 3.0f);
     history.AdvanceFrame(3.0f);
     EXPECT_EQ(history.ChallengeIfNotReset(), nullptr);
 }
@@ -78,9 +86,9 @@ TEST(EventStates, PopupOpenKindModalAndSteps) {
     EXPECT_FALSE(history.PopupKind());
 
     PushPopup(history, 1, 4, 1.0f);
-    history.PushEmpty(18, 1.5f);
+    history.PushEmpty(PopupStep, 1.5f);
     history.AdvanceFrame(1.5f);
-    history.PushEmpty(16, 2.0f);
+    history.PushEmpty(PopupClosed, 2.0f);
     history.AdvanceFrame(2.0f);
     EXPECT_FALSE(history.IsPopupOpen());
     EXPECT_EQ(history.PopupKind(), 4);  // the newest popup's kind, open or not
@@ -93,24 +101,24 @@ TEST(EventStates, PopupOpenKindModalAndSteps) {
     EXPECT_EQ(history.OpenPopupKind(), 7);
     EXPECT_FALSE(history.IsOpenPopupModal());
     EXPECT_EQ(history.PopupCountSinceType17(), 0u);  // the step before this popup does not count
-    history.PushEmpty(18, 3.5f);
+    history.PushEmpty(PopupStep, 3.5f);
     history.AdvanceFrame(3.5f);
     EXPECT_EQ(history.PopupCountSinceType17(), 1u);
 }
 
 TEST(EventStates, MenuAndFreeRoaming) {
-    auto const owner = With({{9, 1.0f}});
+    auto const owner = With({{MenuOpened, 1.0f}});
     game::EventHistory& history = *owner;
     EXPECT_TRUE(history.IsMenuOpen());
     EXPECT_FALSE(history.IsFreeRoaming());
-    history.PushEmpty(10, 2.0f);
+    history.PushEmpty(MenuClosed, 2.0f);
     history.AdvanceFrame(2.0f);
     EXPECT_FALSE(history.IsMenuOpen());
     EXPECT_TRUE(history.IsFreeRoaming());
 
     // Each state alone stops free roaming.
-    for (std::uint16_t begin : {std::uint16_t{34}, std::uint16_t{17}})
-        EXPECT_FALSE(With({{10, 1.0f}, {begin, 2.0f}})->IsFreeRoaming()) << begin;
+    for (game::EEvent begin : {TelescopeOn, PopupOpened})
+        EXPECT_FALSE(With({{MenuClosed, 1.0f}, {begin, 2.0f}})->IsFreeRoaming()) << game::EventIndex(begin);
     game::GameEvent ride;
     game::MakeEventLiftRide(ride, 3, 0, 3.0f, {});
     history.PushEvent(std::move(ride));
@@ -121,19 +129,19 @@ TEST(EventStates, MenuAndFreeRoaming) {
 }
 
 TEST(EventStates, SlapIsRecentForTwoTenthsOfASecondInclusive) {
-    auto const history = With({{128, 0.0f}});
+    auto const history = With({{PoleSwing, 0.0f}});
     EXPECT_TRUE(history->IsType128Recent(0.2f));
     EXPECT_FALSE(history->IsType128Recent(0.21f));
     EXPECT_FALSE(game::EventHistory().IsType128Recent(0.0f));
 }
 
 TEST(EventStates, TakeOffWindowAndCrashWindow) {
-    EXPECT_TRUE(With({{99, 1.0f}})->IsType99Active());
-    EXPECT_FALSE(With({{99, 1.0f}, {114, 2.0f}})->IsType99Active());
-    EXPECT_TRUE(With({{114, 1.0f}, {99, 2.0f}})->IsType99Active());
+    EXPECT_TRUE(With({{TakeOff, 1.0f}})->IsType99Active());
+    EXPECT_FALSE(With({{TakeOff, 1.0f}, {Landed, 2.0f}})->IsType99Active());
+    EXPECT_TRUE(With({{Landed, 1.0f}, {TakeOff, 2.0f}})->IsType99Active());
 
-    EXPECT_EQ(With({{130, 1.0f}})->LastType130TimeIfActive(), 1.0f);
-    EXPECT_FALSE(With({{130, 1.0f}, {40, 2.0f}})->LastType130TimeIfActive());
+    EXPECT_EQ(With({{Crash, 1.0f}})->LastType130TimeIfActive(), 1.0f);
+    EXPECT_FALSE(With({{Crash, 1.0f}, {CrashCleared, 2.0f}})->LastType130TimeIfActive());
 }
 
 TEST(EventStates, CountsOfNonPlayerCharacterEventsById) {
@@ -142,9 +150,8 @@ TEST(EventStates, CountsOfNonPlayerCharacterEventsById) {
     for (auto const& [id, t] :
          std::array<std::pair<std::uint32_t, float>, 3>{{{7, 1.0f}, {8, 2.0f}, {7, 3.0f}}}) {
         game::GameEvent e;
-        e.type = 83;
-        e.time = t;
-        e.payload.value.emplace<42>(game::ns_events::counted_id_t{.value = 0, .id = id});
+        game::FillEvent<NpcPushed>(e, t, game::kNoEventPosition,
+                                   game::ns_events::counted_id_t{.value = 0, .id = id});
         history.PushEvent(std::move(e));
         history.AdvanceFrame(t);
     }

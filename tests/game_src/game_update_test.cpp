@@ -23,6 +23,7 @@
 
 namespace {
 
+using game::EEvent;
 using update_fn = std::function<void(game::SessionInfo const&, game::SessionMutator&,
                                      kestel::input_state const&, game::inputhandled_t&)>;
 
@@ -69,12 +70,13 @@ TEST_F(GameUpdate, RunsTheHandlersInListOrderOverThisUpdatesEvents) {
     std::vector<std::string> calls;
     for (char const* name : {"first", "second"})
         AddHandler(name, [&calls, name](auto const& info, auto&, auto const&, auto&) {
-            calls.push_back(std::string(name) + (info.frame_events_.Contains(9) ? "+9" : ""));
+            calls.push_back(std::string(name) +
+                            (info.frame_events_.Contains(EEvent::MenuOpened) ? "+menu" : ""));
         });
-    history().PushEmpty(9, 0.5f);
+    history().PushEmpty(EEvent::MenuOpened, 0.5f);
     Update(1.0f);
     Update(2.0f);
-    EXPECT_EQ(calls, (std::vector<std::string>{"first+9", "second+9", "first", "second"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"first+menu", "second+menu", "first", "second"}));
     EXPECT_EQ(globals().game_data_.update_count_, 2u);
     EXPECT_GT(history().Time(), 1.0f);
 }
@@ -90,14 +92,14 @@ TEST_F(GameUpdate, WorldEntitiesStandStillWhileTheMenuIsOpenButHandlersRun) {
     EXPECT_EQ(scratch_.updated, (std::vector<std::uint32_t>{tree}));
     (void)behind;
 
-    history().PushEmpty(9, 1.5f);  // the menu opens
+    history().PushEmpty(EEvent::MenuOpened, 1.5f);
     Update(2.0f);
     game::update_scratch_t fresh;
     game::RunGameUpdate(session_.context(), fresh, 3.0f, 1.0f / 60.0f, input_);
     EXPECT_TRUE(fresh.updated.empty());
     EXPECT_EQ(handler_runs, 3);
 
-    history().PushEmpty(10, 3.5f);  // and closes
+    history().PushEmpty(EEvent::MenuClosed, 3.5f);
     game::update_scratch_t after;
     game::RunGameUpdate(session_.context(), after, 4.0f, 1.0f / 60.0f, input_);
     EXPECT_EQ(after.updated, (std::vector<std::uint32_t>{tree}));
@@ -176,8 +178,8 @@ struct PopupHarness : UpdateHarness {
         Update(t);
         input_.primary_phase = kestel::einput_phase::none;
     }
-    std::vector<std::uint16_t> Pushed() {
-        std::vector<std::uint16_t> types;
+    std::vector<EEvent> Pushed() {
+        std::vector<EEvent> types;
         for (auto const& e : history().Incoming())
             types.push_back(e.type);
         return types;
@@ -193,14 +195,14 @@ class PopupTaps : public ::testing::Test, public PopupHarness {};
 
 TEST_F(PopupTaps, AnEarlyTapStepsTheNextOneCloses) {
     EnterSecondScene();
-    history().PushEmpty(130, 0.5f);  // a crash window makes the popup closable after 0.25 s
+    history().PushEmpty(EEvent::Crash, 0.5f);  // a crash window makes the popup closable after 0.25 s
     Update(0.5f);
     OpenPopup(3, 1.0f);
 
     Tap(1.1f);
-    EXPECT_EQ(Pushed(), (std::vector<std::uint16_t>{18}));
+    EXPECT_EQ(Pushed(), (std::vector<EEvent>{EEvent::PopupStep}));
     Tap(1.2f);
-    EXPECT_EQ(Pushed(), (std::vector<std::uint16_t>{16}));
+    EXPECT_EQ(Pushed(), (std::vector<EEvent>{EEvent::PopupClosed}));
     Update(1.3f);
     EXPECT_FALSE(history().IsPopupOpen());
 }
@@ -211,25 +213,25 @@ TEST_F(PopupTaps, TheMinimumAgeDependsOnTheCrashWindowAndTheFirstVisits) {
         bool crash;
         bool second_scene;
         float tap_after;
-        std::uint16_t pushed;
+        EEvent pushed;
     };
     case_t const cases[] = {
-        {"young, no crash", false, true, 1.0f, 18},
-        {"old enough, no crash", false, true, 1.6f, 16},
-        {"young, crash", true, true, 0.2f, 18},
-        {"old enough, crash", true, true, 0.3f, 16},
-        {"crash on the first scene", true, false, 0.3f, 18},
+        {"young, no crash", false, true, 1.0f, EEvent::PopupStep},
+        {"old enough, no crash", false, true, 1.6f, EEvent::PopupClosed},
+        {"young, crash", true, true, 0.2f, EEvent::PopupStep},
+        {"old enough, crash", true, true, 0.3f, EEvent::PopupClosed},
+        {"crash on the first scene", true, false, 0.3f, EEvent::PopupStep},
     };
     for (auto const& c : cases) {
         PopupHarness fixture;
         if (c.second_scene)
             fixture.EnterSecondScene();
         if (c.crash)
-            fixture.history().PushEmpty(130, 0.5f);
+            fixture.history().PushEmpty(EEvent::Crash, 0.5f);
         fixture.Update(0.5f);
         fixture.OpenPopup(3, 1.0f);
         fixture.Tap(1.0f + c.tap_after);
-        EXPECT_EQ(fixture.Pushed(), (std::vector<std::uint16_t>{c.pushed})) << c.name;
+        EXPECT_EQ(fixture.Pushed(), (std::vector<EEvent>{c.pushed})) << c.name;
     }
 }
 
@@ -248,9 +250,9 @@ TEST_F(PopupTaps, KindsZeroAndElevenIgnoreTapsAndAHandledTapIsNotAPopupTap) {
 
 TEST_F(PopupTaps, ClosingTheMenuClosesThePopup) {
     OpenPopup(3, 1.0f);
-    history().PushEmpty(10, 1.5f);
+    history().PushEmpty(EEvent::MenuClosed, 1.5f);
     Update(2.0f);
-    EXPECT_EQ(Pushed(), (std::vector<std::uint16_t>{16}));
+    EXPECT_EQ(Pushed(), (std::vector<EEvent>{EEvent::PopupClosed}));
 }
 
 // --- Simple renderers.
@@ -316,7 +318,7 @@ TEST_F(GameUpdate, ARendererMayAddRenderersFromItsOwnUpdate) {
 
 // --- Haptics and sounds.
 
-game::GameEvent Event(std::uint16_t type) {
+game::GameEvent Event(EEvent type) {
     game::GameEvent e;
     e.type = type;
     return e;
@@ -324,7 +326,7 @@ game::GameEvent Event(std::uint16_t type) {
 
 TEST(GameUpdateRules, HapticLevelOfAFramesEvents) {
     std::uint32_t const me = 77;
-    auto with_payload = [](std::uint16_t type, auto set) {
+    auto with_payload = [](EEvent type, auto set) {
         game::GameEvent e = Event(type);
         set(e.payload);
         return e;
@@ -336,45 +338,49 @@ TEST(GameUpdateRules, HapticLevelOfAFramesEvents) {
     };
     std::vector<case_t> const cases = {
         {"nothing", {}, 0},
-        {"landing", {Event(114)}, 2},
-        {"crash beats landing", {Event(114), Event(130)}, 50},
-        {"89", {Event(89), Event(128)}, 5},
+        {"landing", {Event(EEvent::Landed)}, 2},
+        {"crash beats landing", {Event(EEvent::Landed), Event(EEvent::Crash)}, 50},
+        {"tree trunk", {Event(EEvent::TreeTrunkHit), Event(EEvent::PoleSwing)}, 5},
         {"slapped me",
-         {with_payload(67,
+         {with_payload(EEvent::PlayerSlapped,
                        [](auto& p) {
-                           p.value.template emplace<57>(
+                           p.value.template emplace<game::ns_events::player_slapped_t>(
                                game::ns_events::player_slapped_t{.target_client = 77});
                        })},
          2},
         {"slapped someone else",
-         {with_payload(67,
+         {with_payload(EEvent::PlayerSlapped,
                        [](auto& p) {
-                           p.value.template emplace<57>(
+                           p.value.template emplace<game::ns_events::player_slapped_t>(
                                game::ns_events::player_slapped_t{.target_client = 5});
                        })},
          0},
         {"hit me",
-         {with_payload(72,
+         {with_payload(EEvent::BulletHit,
                        [](auto& p) {
                            game::ns_events::client_words_t words;
                            words.words[4] = 77;
-                           p.value.template emplace<54>(words);
+                           p.value.template emplace<game::ns_events::client_words_t>(words);
                        })},
          50},
         {"intensities",
-         {with_payload(
-              33,
-              [](auto& p) { p.value.template emplace<41>(game::ns_events::haptic_t{.intensity_ms = 12}); }),
-          with_payload(
-              33,
-              [](auto& p) { p.value.template emplace<41>(game::ns_events::haptic_t{.intensity_ms = 30}); })},
+         {with_payload(EEvent::Haptic,
+                       [](auto& p) {
+                           p.value.template emplace<game::ns_events::haptic_t>(
+                               game::ns_events::haptic_t{.intensity_ms = 12});
+                       }),
+          with_payload(EEvent::Haptic,
+                       [](auto& p) {
+                           p.value.template emplace<game::ns_events::haptic_t>(
+                               game::ns_events::haptic_t{.intensity_ms = 30});
+                       })},
          30},
         {"an intensity without its payload is skipped",
-         {Event(33), with_payload(33,
-                                  [](auto& p) {
-                                      p.value.template emplace<41>(
-                                          game::ns_events::haptic_t{.intensity_ms = 9});
-                                  })},
+         {Event(EEvent::Haptic), with_payload(EEvent::Haptic,
+                                              [](auto& p) {
+                                                  p.value.template emplace<game::ns_events::haptic_t>(
+                                                      game::ns_events::haptic_t{.intensity_ms = 9});
+                                              })},
          9},
     };
     for (auto const& c : cases) {
@@ -394,12 +400,12 @@ protected:
 TEST_F(Haptics, ACrashTapsUnlessVibrationIsOff) {
     Update(0.5f);
     JobsPosted();
-    history().PushEmpty(130, 1.0f);
+    history().PushEmpty(EEvent::Crash, 1.0f);
     Update(1.0f);
     EXPECT_EQ(JobsPosted(), 1u);
 
     session_.context().preferences_.SetString("vibrate_enabled", "0");
-    history().PushEmpty(130, 2.0f);
+    history().PushEmpty(EEvent::Crash, 2.0f);
     Update(2.0f);
     EXPECT_EQ(JobsPosted(), 0u);
 }
@@ -408,7 +414,7 @@ TEST_F(Haptics, AHapticEventWithTheWrongPayloadIsLoggedAndSkipped) {
     test::LogCapture log;
     game::GameEvent wrong;
     game::MakeEventPopup(wrong, 0, 1, "not an intensity", 1.0f);
-    wrong.type = 33;
+    wrong.type = EEvent::Haptic;
     history().PushEvent(std::move(wrong));
     EXPECT_NO_THROW(Update(1.0f));
     EXPECT_EQ(JobsPosted(), 0u);

@@ -117,8 +117,8 @@ public:
 TEST_F(GameCallbacks, ThePauseRoutineWaitsForARunningJobBeforeItReadsTheHistory) {
     FinishLoading();
     AddSlowHandler([](game::SessionInfo const& info, game::SessionMutator& m) {
-        if (!info.event_history_.IncomingHas(19) && info.event_history_.OfType(19).empty())
-            m.event_history_.PushEmpty(19, info.time_);  // the player leaves, on the worker
+        if (!info.event_history_.IncomingHas(game::EEvent::AnalyticsValue) && info.event_history_.OfType(game::EEvent::AnalyticsValue).empty())
+            m.event_history_.PushEmpty(game::EEvent::AnalyticsValue, info.time_);  // the player leaves, on the worker
     });
 
     // A leave too fresh to count: the routine does nothing, but only once the job has finished (a
@@ -126,7 +126,7 @@ TEST_F(GameCallbacks, ThePauseRoutineWaitsForARunningJobBeforeItReadsTheHistory)
     FrameWithSlowJob();
     env_->pause_cb()(*env_);
     EXPECT_EQ(slow_jobs_done_.load(), 1);
-    EXPECT_FALSE(g().Events(driver().WaitForWorker()).IncomingHas(2));
+    EXPECT_FALSE(g().Events(driver().WaitForWorker()).IncomingHas(game::EEvent::WentToBackground));
 
     // Over five seconds later the leave is old enough: the routine ends the round.
     for (int i = 0; i < 80; ++i)
@@ -134,7 +134,7 @@ TEST_F(GameCallbacks, ThePauseRoutineWaitsForARunningJobBeforeItReadsTheHistory)
     FrameWithSlowJob();
     env_->pause_cb()(*env_);
     EXPECT_EQ(slow_jobs_done_.load(), 2);
-    EXPECT_TRUE(g().Events(driver().WaitForWorker()).IncomingHas(2));
+    EXPECT_TRUE(g().Events(driver().WaitForWorker()).IncomingHas(game::EEvent::WentToBackground));
 }
 
 // The quit path saves through the same routine: a change the running job makes is saved, never

@@ -47,10 +47,10 @@ TEST(LoadingScreen, TheFullScreenIsForTheFirstSceneOnly) {
     game::EventHistory history;
     history.AdvanceFrame(1.0f);
     EXPECT_TRUE(game::LoadingScreen::UsesFullScreen(history));
-    history.PushEmpty(8, 1.0f);
+    history.PushEmpty(game::EEvent::LoadSceneFinished, 1.0f);
     history.AdvanceFrame(2.0f);
     EXPECT_FALSE(game::LoadingScreen::UsesFullScreen(history));
-    history.PushEmpty(30, 2.0f);
+    history.PushEmpty(game::EEvent::ShowLoadingScreen, 2.0f);
     EXPECT_TRUE(game::LoadingScreen::UsesFullScreen(history));  // waiting in the incoming queue counts
 }
 

@@ -22,7 +22,7 @@ TEST(MiscImmortalData, StartsWithoutSessionOrSceneAndWithItsDefaults) {
     EXPECT_TRUE(d.skimarks_handler_.needs_full_upload_);
     EXPECT_EQ(d.head_flags_.value_c, 5);
     EXPECT_FALSE(d.head_flags_.head_byte);
-    EXPECT_TRUE(d.event_history_.IncomingHas(38));
+    EXPECT_TRUE(d.event_history_.IncomingHas(game::EEvent::Restart));
 }
 
 TEST(MiscImmortalData, ResetSessionStateStartsAFreshSession) {
@@ -59,8 +59,8 @@ TEST(MiscImmortalData, SetSceneInstallsTheSceneAndAnnouncesIt) {
     EXPECT_EQ(root.max_y, 800.0f);
 
     d.event_history_.AdvanceFrame(5.0f);
-    ASSERT_NE(d.event_history_.Newest(6), nullptr);
-    EXPECT_EQ(d.event_history_.Newest(6)->payload.index(), 5u);
+    ASSERT_NE(d.event_history_.Newest(game::EEvent::NewScene), nullptr);
+    EXPECT_NE(d.event_history_.NewestPayload<game::EEvent::NewScene>(), nullptr);
 }
 
 TEST(MiscImmortalData, SetSceneWithoutSceneDataFailsAfterTheStepsBeforeIt) {
@@ -70,7 +70,7 @@ TEST(MiscImmortalData, SetSceneWithoutSceneDataFailsAfterTheStepsBeforeIt) {
                  kestel::exception);
     EXPECT_NE(immortal.Data().editor_scene_, nullptr);  // already swapped in
     EXPECT_TRUE(immortal.Data().sessionstate_);
-    EXPECT_FALSE(immortal.Data().event_history_.IncomingHas(6));
+    EXPECT_FALSE(immortal.Data().event_history_.IncomingHas(game::EEvent::NewScene));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // update context; the fixture never starts the worker).
 //
 //   SessionFixture s;
-//   s.history().PushEmpty(9, 1.0f);
+//   s.history().PushEmpty(game::EEvent::MenuOpened, 1.0f);
 //   auto frame = s.Frame(2.0f);          // advances the history to t = 2, as an update does
 //   frame->info.IsMenuOpen(...);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game_src/mesh_table.h"
 #include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"
@@ -16,21 +18,20 @@ using game::SessionInfo;
 
 void PushPage(game::EventHistory& history, std::uint8_t page, float time) {
     game::GameEvent e;
-    e.type = 11;
-    e.time = time;
-    e.payload.value.emplace<24>(game::ns_events::menu_page_t{.page = page});
+    game::FillEvent<game::EEvent::MenuPage>(e, time, game::kNoEventPosition,
+                                            game::ns_events::menu_page_t{.page = page});
     history.PushEvent(std::move(e));
     history.AdvanceFrame(time);
 }
 
 TEST(SessionInfo, AnUpdateSeesItsTimeEventsAndSession) {
     test::SessionFixture session;
-    session.history().PushEmpty(9, 1.0f);
+    session.history().PushEmpty(game::EEvent::MenuOpened, 1.0f);
     auto const frame = session.Frame(2.0f, 0.02f);
     SessionInfo const& info = frame->info;
     EXPECT_EQ(info.time_, 2.0f);
     EXPECT_EQ(info.step_, 0.02f);
-    EXPECT_TRUE(info.frame_events_.Contains(9));
+    EXPECT_TRUE(info.frame_events_.Contains(game::EEvent::MenuOpened));
     EXPECT_TRUE(SessionInfo::IsMenuOpen(info.event_history_));
     EXPECT_EQ(&info.GetSessionState(), &session.state());
     EXPECT_EQ(info.scene_data_, nullptr);  // no scene installed
@@ -44,12 +45,12 @@ TEST(SessionInfo, MenuFadeFollowsTheNewestMenuEvent) {
     EXPECT_EQ(SessionInfo::MenuFade(history, 1.0f), 1.0f);
     EXPECT_FALSE(SessionInfo::IsMenuOpen(history));
 
-    history.PushEmpty(9, 1.0f);
+    history.PushEmpty(game::EEvent::MenuOpened, 1.0f);
     history.AdvanceFrame(1.0f);
     EXPECT_NEAR(SessionInfo::MenuFade(history, 1.1f), 0.5f, 1e-5f);
     EXPECT_EQ(SessionInfo::MenuFade(history, 1.3f), 1.0f);
 
-    history.PushEmpty(10, 2.0f);
+    history.PushEmpty(game::EEvent::MenuClosed, 2.0f);
     history.AdvanceFrame(2.0f);
     EXPECT_NEAR(SessionInfo::MenuFade(history, 2.1f), 0.5f, 1e-5f);
     EXPECT_EQ(SessionInfo::MenuFade(history, 2.5f), 0.0f);
@@ -73,9 +74,8 @@ TEST(SessionInfo, MinimapSceneValueAndFlag) {
     EXPECT_EQ(SessionInfo::CurrentType12Value(history, 4), 4u);
     EXPECT_FALSE(SessionInfo::CurrentType12Flag(history));
     game::GameEvent e;
-    e.type = 12;
-    e.time = 1.0f;
-    e.payload.value.emplace<25>(game::ns_events::minimap_scene_t{.scene_index = 3, .flag = 1});
+    game::FillEvent<game::EEvent::MinimapScene>(
+        e, 1.0f, game::kNoEventPosition, game::ns_events::minimap_scene_t{.scene_index = 3, .flag = 1});
     history.PushEvent(std::move(e));
     history.AdvanceFrame(1.0f);
     EXPECT_EQ(SessionInfo::CurrentType12Value(history, 4), 3u);
@@ -92,12 +92,31 @@ TEST(SessionInfo, SongNamesOutsideTheKnownListPlayTheMenuSong) {
     for (auto const& c : cases) {
         game::EventHistory history;
         game::GameEvent e;
-        e.type = 27;
+        e.type = game::EEvent::SongChosen;
         e.time = 1.0f;
-        e.payload.value.emplace<1>(game::ns_events::text_t<1>{.text = c.text});
+        e.payload.value.emplace<game::ns_events::menu_text_t>(game::ns_events::menu_text_t{.text = c.text});
         history.PushEvent(std::move(e));
         history.AdvanceFrame(1.0f);
         EXPECT_EQ(SessionInfo::CurrentSongName(history), c.song) << c.text;
+    }
+    // The song's name is read from whichever text alternative its producer filled; a payload without a
+    // text plays the menu song.
+    std::vector<game::ns_events::payload_variant_t> const payloads = {
+        game::ns_events::text_bytes_t{.text = "song_lift"},
+        game::ns_events::popup_t{.text = "song_lift"},
+        game::ns_events::minimap_selection_t{.text = "song_lift"},
+        game::ns_events::haptic_t{},
+    };
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        game::EventHistory history;
+        game::GameEvent e;
+        e.type = game::EEvent::SongChosen;
+        e.time = 1.0f;
+        e.payload.value = payloads[i];
+        history.PushEvent(std::move(e));
+        history.AdvanceFrame(1.0f);
+        EXPECT_EQ(SessionInfo::CurrentSongName(history), i + 1 < payloads.size() ? "song_lift" : "song_menu")
+            << "payload " << i;
     }
     EXPECT_EQ(SessionInfo::CurrentSongName(game::EventHistory()), "song_menu");
     EXPECT_EQ(game::KnownSongNames().size(), 21u);

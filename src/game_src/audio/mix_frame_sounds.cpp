@@ -2,7 +2,7 @@
 
 namespace game::ns_audio {
 
-void MixFrameSounds(IGeneralHandler&, std::span<sound_request_t const>, std::span<std::uint16_t const>,
+void MixFrameSounds(IGeneralHandler&, std::span<sound_request_t const>, std::span<EEvent const>,
                     SessionInfo const&, SessionState&) {}
 
 }  // namespace game::ns_audio

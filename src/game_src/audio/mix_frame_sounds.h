@@ -5,8 +5,9 @@
 // The sound-effect handler's mixing joins this with the audio handlers; until then the requests are
 // only consumed.
 
-#include <cstdint>
 #include <span>
+
+#include "game_src/event_ids.h"
 
 namespace game {
 
@@ -19,7 +20,7 @@ namespace ns_audio {
 
 // `sfx` is the general handler named "audio_sfx", which holds the sound-effect implementation.
 void MixFrameSounds(IGeneralHandler& sfx, std::span<sound_request_t const> requests,
-                    std::span<std::uint16_t const> frame_types, SessionInfo const& info, SessionState& state);
+                    std::span<EEvent const> frame_types, SessionInfo const& info, SessionState& state);
 
 }  // namespace ns_audio
 }  // namespace game
