@@ -82,17 +82,17 @@ std::vector<math::BoundingBox> PartBandBounds(std::vector<ObjGroup> const& parts
     return out;
 }
 
-MultiObjVBO::MultiObjVBO() : entries_(16) { entries_.max_load_factor(0.9f); }
+MultiObjVBO::MultiObjVBO() : entries_(16) {}
 
 SubObjVBO& MultiObjVBO::GetOrCreate(std::string const& name, factory_t const& factory) {
     if (auto const it = entries_.find(name); it != entries_.end())
-        return it.value();
+        return it->second;
     return AddMesh(name, factory());
 }
 
 SubObjVBO& MultiObjVBO::AddMesh(std::string const& name, ObjVBO model) {
     if (auto const it = entries_.find(name); it != entries_.end())
-        return it.value();
+        return it->second;
 
     gl::GLVBOHolder const vertices = std::move(model.vertex_buffer);
     gl::GLVBOHolder const strip = std::move(model.strip_buffer);
@@ -119,7 +119,7 @@ SubObjVBO& MultiObjVBO::AddMesh(std::string const& name, ObjVBO model) {
         entry.vertex_count += part.vertex_count;
     entry.band_bounds = PartBandBounds(entry.parts);
 
-    SubObjVBO& added = entries_.emplace(name, std::move(entry)).first.value();
+    SubObjVBO& added = entries_.emplace(name, std::move(entry)).first->second;
     vertex_bytes_.insert(vertex_bytes_.end(), vertices.raw_data().begin(), vertices.raw_data().end());
     strip_bytes_.insert(strip_bytes_.end(), strip.raw_data().begin(), strip.raw_data().end());
     vertex_total_ += model_vertices;

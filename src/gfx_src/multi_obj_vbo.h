@@ -5,8 +5,12 @@
 //
 //   gfx::MultiObjVBO& vnf = mesh_map.GetOrInsert("vnf");
 //   gfx::SubObjVBO const& house = vnf.GetOrCreate("House_Church0", [] { return gfx::LoadObjNew("house_church0.obj", 0, 0.95f); });
+//   vnf.GetOrCreate("Tree_Gran_Tall0", load_tree);               // `house` stays valid
 //   vnf.UploadGL();                                              // GL thread, before drawing
 //   draw(vnf.gl_vertex_buffer(), house.first_vertex, house.vertex_count);
+//
+// Entries never move: a reference or pointer to one stays valid while more models are added, for as
+// long as the multi-buffer lives (moving the multi-buffer keeps them too).
 //
 // Threads: adding models (AddMesh, GetOrCreate) mutates the containers without locks; one loading step
 // owns a multi-buffer at a time. UploadGL and every draw from the shared buffers run on the GL thread.
@@ -16,9 +20,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
-
-#include <tsl/hopscotch_map.h>
 
 #include "gfx_src/obj_vbo.h"
 #include "gl_src/gl_holders.h"
@@ -77,7 +80,10 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
-    tsl::hopscotch_map<std::string, SubObjVBO> entries_;
+    // Node-based, so entries keep their address when the table grows. Rejected: an open-addressing
+    // map (hopscotch), which moves values between buckets on insert and left every reference handed
+    // out by GetOrCreate and AddMesh dangling.
+    std::unordered_map<std::string, SubObjVBO> entries_;
     std::uint32_t vertex_total_ = 0;
     std::uint32_t strip_total_ = 0;
     std::vector<gl::VertexAttribLayout> vertex_layout_;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -44,6 +46,30 @@ std::vector<packed_normal_t> packed_normals(std::vector<Vec3<double>> const& nor
                        static_cast<std::int16_t>((bits >> 32) & 0xFFFF)});
     }
     return out;
+}
+
+std::vector<Vec3<float>> positions_at_corners(std::vector<Vec3<double>> const& positions,
+                                              std::vector<std::size_t> const& corners) {
+    std::vector<Vec3<double>> picked;
+    picked.reserve(corners.size());
+    for (std::size_t const i : corners)
+        picked.push_back(positions.at(i));
+    return to_float(picked, picked.size());
+}
+
+// Soup corners that frame 0 welds into a strip vertex but `frame` puts elsewhere than that vertex's
+// first corner.
+std::size_t split_corner_count(std::vector<Vec3<double>> const& frame, strip_corners_t const& topology) {
+    std::vector<bool> in_strip(topology.welded_to.size(), false);
+    for (std::size_t const i : topology.corners)
+        in_strip[i] = true;
+    std::size_t split = 0;
+    for (std::size_t i = 0; i < topology.welded_to.size(); ++i) {
+        std::size_t const first = topology.welded_to[i];
+        if (in_strip[first] && frame[i] != frame[first])
+            ++split;
+    }
+    return split;
 }
 
 // The key frames by name prefix; the last group of each prefix in name order wins.
@@ -102,7 +128,7 @@ std::vector<Vec3<double>> ComputeFrameNormals(std::vector<Vec3<double>> const& p
     return normals;
 }
 
-std::vector<Vec3<float>> StripPositions(std::vector<Vec3<double>> const& positions) {
+strip_corners_t StripCorners(std::vector<Vec3<double>> const& positions) {
     std::vector<math::Triangle3<double>> triangles;
     triangles.reserve(positions.size() / 3);
     for (std::size_t i = 0; i + 2 < positions.size(); i += 3)
@@ -112,11 +138,25 @@ std::vector<Vec3<float>> StripPositions(std::vector<Vec3<double>> const& positio
         return {};
     int builder = -1;
     std::vector<std::uint32_t> const strip = math::FacesToTriangleStrip(mesh.faces, &builder);
-    std::vector<Vec3<double>> picked;
-    picked.reserve(strip.size());
-    for (std::uint32_t const i : strip)
-        picked.push_back(mesh.vertices.at(i));
-    return to_float(picked, picked.size());
+
+    // Welding is exact, so a corner finds its vertex by equal coordinates.
+    std::map<std::array<double, 3>, std::size_t> vertex_at;
+    for (std::size_t v = 0; v < mesh.vertices.size(); ++v)
+        vertex_at.emplace(std::array{mesh.vertices[v].x, mesh.vertices[v].y, mesh.vertices[v].z}, v);
+    constexpr std::size_t none = SIZE_MAX;
+    std::vector<std::size_t> first_corner(mesh.vertices.size(), none);
+    strip_corners_t out;
+    out.welded_to.reserve(triangles.size() * 3);
+    for (std::size_t i = 0; i < triangles.size() * 3; ++i) {
+        std::size_t const v = vertex_at.at({positions[i].x, positions[i].y, positions[i].z});
+        if (first_corner[v] == none)
+            first_corner[v] = i;
+        out.welded_to.push_back(first_corner[v]);
+    }
+    out.corners.reserve(strip.size());
+    for (std::uint32_t const v : strip)
+        out.corners.push_back(first_corner.at(v));
+    return out;
 }
 
 ObjVBO LoadObj3FrameAnimationFromText(std::string_view name, std::string_view text) {
@@ -139,14 +179,18 @@ ObjVBO LoadObj3FrameAnimationFromText(std::string_view name, std::string_view te
         all_positions.insert(all_positions.end(), whole.begin(), whole.end());
     }
 
-    std::array<std::vector<Vec3<float>>, 3> strips = {StripPositions(k.frame0->positions),
-                                                      StripPositions(k.frame1->positions),
-                                                      StripPositions(k.frame2->positions)};
-    if (strips[1].size() != strips[0].size() || strips[2].size() != strips[0].size()) {
-        LOG_W << "Strip loading error for three frame animation" << strips[0].size() << strips[1].size()
-              << strips[2].size();
-        strips[1] = strips[0];
-        strips[2] = strips[0];
+    strip_corners_t const topology = StripCorners(k.frame0->positions);
+    std::array<std::vector<Vec3<float>>, 3> strips;
+    for (int f = 0; f < 3; ++f)
+        strips[f] = positions_at_corners(frames[f]->positions, topology.corners);
+    for (int f = 1; f < 3; ++f) {
+        if (std::size_t const split = split_corner_count(frames[f]->positions, topology); split > 0) {
+            LOG_W << "Strip loading error for three frame animation" << strips[0].size() << "frame" << f << "splits"
+                  << split << "welded corners";
+            strips[1] = strips[0];
+            strips[2] = strips[0];
+            break;
+        }
     }
     gl::VertexData strip{.vertex_count = static_cast<std::uint32_t>(strips[0].size()), .streams = {}};
     for (auto const& s : strips)

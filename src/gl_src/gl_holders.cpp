@@ -230,7 +230,9 @@ void GLTextureHolder::swap(GLTextureHolder& other) noexcept {
 
 void GLTextureHolder::erase() {
     if (detail::gl_teardown_begun()) return;
-    if (texture && std::int64_t{width} * height >= 1) {
+    // Whatever its recorded size: an upload that failed in glTexStorage2D leaves a name with a size
+    // GL refused (zero or negative), and that name is ours to delete all the same.
+    if (texture) {
         // Unbinding touches GL, so it happens in the task on the GL thread. Until then the units
         // still name (texture, old generation), which no holder uses any more.
         detail::queue_gl_task([name = *texture, gen = generation] {

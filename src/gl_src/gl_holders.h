@@ -182,8 +182,8 @@ public:
 
     void swap(GLTextureHolder& other) noexcept;
 
-    // Queues the deletion of a texture with a size (which also unbinds it from every texture unit
-    // on the GL thread) and resets the holder with a fresh generation. Any thread.
+    // Queues the deletion of the texture, whatever size a failed upload left (which also unbinds it
+    // from every texture unit on the GL thread) and resets the holder with a fresh generation. Any thread.
     void erase();
 
     // Uploads (gl_texture.cpp). GL thread only; they bind through the texture-unit cache and throw

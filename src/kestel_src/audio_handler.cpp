@@ -30,20 +30,33 @@ constexpr std::size_t k_bytes_per_frame = sizeof(float) * k_output_channels;
 
 }  // namespace
 
-// One channel slot. Fields that both the game's threads and the audio thread touch after the slot is
-// claimed are atomics (relaxed: the free flag carries the ordering), so the hand-over needs no lock
-// and stays free of data races. `play` writes the rest before it releases free = 0.
+// Who owns a channel slot's plain fields. The slot's state is the hand-over between the game's
+// threads and the audio thread:
+//   free     -> filling   `play` claims the slot (compare-exchange) and writes its fields;
+//   filling  -> playing   `play` releases the filled slot to the audio thread;
+//   playing  -> stopping  `stop_channel` asks the audio thread to let go;
+//   playing  -> free      the audio thread, when a one-shot channel has reached its end;
+//   stopping -> free      the audio thread's acknowledgement, at its next pass over the slot;
+//   stopping -> filling   `play`, only while no callback is running (see `mixing`): with the device
+//                         paused or closed no acknowledgement would ever come.
+// So `play` never writes a slot the audio thread may still be mixing. Rejected: stopping by clearing
+// the slot from the game thread at once, which let `play` refill it while a callback was still
+// reading the old sound's end frame and samples.
+enum class slot_state : std::uint8_t { free, filling, playing, stopping };
+
+// One channel slot. The plain fields belong to whoever owns the slot by its state; the atomics are
+// touched by both sides while the slot plays (relaxed: the state carries the ordering).
 struct channel_t {
     std::uint64_t loop_start = 0;                 // where a looping channel continues after its end
     std::uint64_t end_frame = 0;                  // the wave's frame count
-    std::atomic<std::uint64_t> cursor{0};         // next frame to mix; written by the audio thread
-    std::atomic<std::int64_t> play_id{-1};        // -1 in a never-used slot
-    std::atomic<wave_holder*> wave{nullptr};      // the wave being played, or none
-    std::atomic<float> target_volume{0.0f};       // set by the game
-    std::atomic<float> target_pan{0.0f};
+    wave_holder* wave = nullptr;                  // the wave being played
     float volume = 0.0f;                          // smoothed; audio thread once playing
     float pan = 0.0f;
-    std::atomic<std::uint8_t> free{1};            // 1 when the slot may be claimed
+    std::atomic<std::uint64_t> cursor{0};         // next frame to mix; written by the audio thread
+    std::atomic<std::int64_t> play_id{-1};        // -1 in a never-used slot
+    std::atomic<float> target_volume{0.0f};       // set by the game
+    std::atomic<float> target_pan{0.0f};
+    std::atomic<slot_state> state{slot_state::free};
     std::atomic<std::uint8_t> one_shot{1};        // 1: stops at end_frame; 0: loops
 };
 
@@ -61,6 +74,10 @@ struct mixer_state {
     std::atomic<std::uint8_t> running{0};
     std::atomic<std::int64_t> next_play_id{1000};
     std::atomic<float> output_limit{1.0f};
+    // 1 while mix_channels runs. Sequentially consistent with the slot states: a `play` that sees 0
+    // after claiming a stopping slot knows that no callback is inside the mixer now, and that the
+    // next one reads the slot's new state.
+    std::atomic<std::uint8_t> mixing{0};
 };
 
 wave_holder::wave_holder() = default;
@@ -81,18 +98,32 @@ void wave_holder::swap(wave_holder& other) noexcept {
 
 namespace {
 
-// A finished or stopped slot: the wave goes before the free flag, so `play` never claims a slot the
-// audio thread still reads a wave through.
+// Audio thread: a slot it has finished with goes back to `play`. A playing slot may have been asked
+// to stop meanwhile; either way the audio thread is done with it.
 void release_slot(channel_t& c) {
-    c.one_shot.store(1, std::memory_order_relaxed);
-    c.wave.store(nullptr, std::memory_order_relaxed);
-    c.free.store(1, std::memory_order_release);
+    slot_state expected = slot_state::playing;
+    if (!c.state.compare_exchange_strong(expected, slot_state::free)) {
+        expected = slot_state::stopping;
+        c.state.compare_exchange_strong(expected, slot_state::free);
+    }
 }
 
 // The game's volume and pan, made safe for the mixer: a NaN volume would stick in the glide forever,
 // and a pan beyond +-1 would invert one side.
 float sane_volume(float volume) { return std::isfinite(volume) ? volume : 0.0f; }
 float sane_pan(float pan) { return std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f; }
+
+// Game thread: takes the slot for filling when it is free, or stopping while no callback runs. A
+// callback that is running may still read a stopping slot's fields, so that slot waits for the
+// callback's acknowledgement instead.
+bool claim_slot(mixer_state& s, channel_t& c) {
+    slot_state expected = slot_state::free;
+    if (c.state.compare_exchange_strong(expected, slot_state::filling)) return true;
+    if (expected != slot_state::stopping || !c.state.compare_exchange_strong(expected, slot_state::filling)) return false;
+    if (s.mixing.load() == 0) return true;
+    c.state.store(slot_state::stopping);
+    return false;
+}
 
 // Audio thread. The interleaved samples of `chunk` frames from `cursor` on: the wave's own samples,
 // or a streamed wave's decoder window, refilled with exactly these frames when they are not all in it.
@@ -125,12 +156,13 @@ void add_chunk(float* out, std::int16_t const* in, std::uint64_t frames, std::in
 
 // Audio thread: adds one channel's next `frames` frames to `out` and advances its cursor.
 void mix_channel(channel_t& c, float* out, std::uint64_t frames) {
-    if (c.free.load(std::memory_order_acquire) != 0) return;
-    wave_holder* const wave = c.wave.load(std::memory_order_relaxed);
-    if (!wave) {
-        c.free.store(1, std::memory_order_release);
+    slot_state const state = c.state.load();
+    if (state == slot_state::stopping) {
+        release_slot(c);
         return;
     }
+    if (state != slot_state::playing) return;
+    wave_holder* const wave = c.wave;
 
     c.volume += (c.target_volume.load(std::memory_order_relaxed) - c.volume) * k_glide;
     c.pan += (c.target_pan.load(std::memory_order_relaxed) - c.pan) * k_glide;
@@ -178,7 +210,9 @@ void mix_channels(void* mixer, std::uint8_t* out, int len) noexcept {
     std::uint64_t const frames = static_cast<std::uint64_t>(len) / k_bytes_per_frame;
     // SDL hands over float-aligned buffers of the format asked for in engine_initialize.
     float* const samples = reinterpret_cast<float*>(out);
+    s.mixing.store(1);
     for (std::size_t i = 0; i < s.channel_count; ++i) mix_channel(s.channels[i], samples, frames);
+    s.mixing.store(0);
 
     // Clamped, never wrapped; fmin/fmax also turn a NaN sample into the limit.
     float const limit = s.output_limit.load(std::memory_order_relaxed);
@@ -313,7 +347,7 @@ play_result_t audio_handler::play(std::uint64_t wave_id, bool one_shot, float vo
 
     for (std::size_t i = 0; i < s.channel_count; ++i) {
         channel_t& c = s.channels[i];
-        if (c.free.load(std::memory_order_acquire) != 1 || c.wave.load(std::memory_order_relaxed) != nullptr) continue;
+        if (!claim_slot(s, c)) continue;
 
         std::uint64_t const frames = wave.frame_count;
         std::uint64_t start = 0;
@@ -335,8 +369,8 @@ play_result_t audio_handler::play(std::uint64_t wave_id, bool one_shot, float vo
         c.target_pan.store(pan, std::memory_order_relaxed);
         c.pan = pan;
         c.play_id.store(play_id, std::memory_order_relaxed);
-        c.wave.store(&wave, std::memory_order_relaxed);
-        c.free.store(0, std::memory_order_release);
+        c.wave = &wave;
+        c.state.store(slot_state::playing, std::memory_order_release);
         return {.channel = i, .started = true, .play_id = play_id};
     }
     return {};
@@ -348,7 +382,10 @@ bool audio_handler::is_current(play_result_t const& handle) const {
 }
 
 void audio_handler::stop_channel(play_result_t const& handle) {
-    if (is_current(handle)) release_slot(state_->channels[handle.channel]);
+    if (!is_current(handle)) return;
+    // The audio thread acknowledges at its next pass; a slot that finished meanwhile is free already.
+    slot_state expected = slot_state::playing;
+    state_->channels[handle.channel].state.compare_exchange_strong(expected, slot_state::stopping);
 }
 
 void audio_handler::set_channel_volume_pan(play_result_t const& handle, float volume, float pan) {

@@ -9,9 +9,9 @@
 //
 // Threads: `mix_channels` runs on the audio thread; `play`, the channel operations, `insert_wave`,
 // `resume_device` and `set_output_limit` on the game's threads; the device calls on the main thread.
-// No lock guards the mixer state. A slot's free flag is the hand-over: `play` fills a slot and then
-// releases free = 0; the audio thread skips free slots, and a finished or stopped slot gets its wave
-// cleared before it is marked free again.
+// No lock guards the mixer state. A slot's state is the hand-over: `play` fills only a slot the audio
+// thread has let go of, then releases it as playing; `stop_channel` marks a slot stopping and the
+// audio thread frees it at its next pass (or `play` reuses it at once while no callback runs).
 
 #include <cstdint>
 #include <memory>

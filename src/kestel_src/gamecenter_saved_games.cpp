@@ -1,9 +1,13 @@
 // The blocking cloud transfers of the saved game. The provider answers on its own thread; the
-// calling thread polls shared counters and flags with a time-out, so a completion that arrives after
-// the caller gave up still finds valid state (and still updates the states and status texts).
+// calling thread polls with a time-out. Each transfer owns a request record that its completions
+// share: they write only there, under its mutex, and only the caller copies the outcome into the
+// shared states and status texts. When the caller gives up it marks the record abandoned, so a
+// completion that arrives later finds valid memory, is logged and dropped, and can never answer a
+// later save or load that is still waiting for its own.
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -56,83 +60,116 @@ std::string describe(std::optional<gamekit::error_t> const& error) {
 
 std::string indexed_key(std::size_t i, char const* suffix) { return "load_snapshot_" + std::to_string(i) + suffix; }
 
-// What one load shares with the completions it starts.
-struct load_job_t {
-    std::shared_ptr<impl_t> state;
-    std::string name;
-    steady::time_point start;
-    std::shared_ptr<std::atomic<std::int64_t>> num_working_sptr;  // the fetch, then each copy's load
-    std::shared_ptr<synchronized_value<std::vector<loaded_savedgame_t>>> loaded_games_sptr;
+// One load and everything its completions answered; guarded by `mutex`.
+struct load_request_t {
+    load_request_t(std::uint64_t request_id, std::string game_name)
+        : id(request_id), name(std::move(game_name)), start(steady::now()) {}
+
+    std::uint64_t const id;
+    std::string const name;
+    steady::time_point const start;
+
+    std::mutex mutex;
+    bool abandoned = false;    // the caller stopped waiting; later answers are dropped
+    std::int64_t working = 1;  // the fetch, then each copy's load
+    ESavedGameLoadState state = ESavedGameLoadState::LoadingSavedGameIDs;
+    std::int64_t listed = -1;  // copies the fetch listed; -1 until it answers
+    std::vector<loaded_savedgame_t> loaded;
     // Set when a listed copy could not be loaded, so that the load is not reported as a success.
-    std::shared_ptr<std::atomic<bool>> copy_failed_sptr;
+    bool copy_failed = false;
+    std::vector<std::pair<std::string, std::string>> msgs;  // status texts, in answer order
 };
 
-void on_copy_loaded(load_job_t const& job, gamekit::saved_game_ptr const& game, std::size_t i, std::size_t count,
+using load_request_ptr = std::shared_ptr<load_request_t>;
+
+// Under the request's lock: true when the caller has given up, after logging the dropped answer.
+bool dropped_late(load_request_t const& request, char const* what) {
+    if (!request.abandoned) return false;
+    LOG_W << "gamecenter load request" << request.id << ":" << what << "answered after the caller gave up; dropped";
+    return true;
+}
+
+void on_copy_loaded(load_request_t& request, gamekit::saved_game_ptr const& game, std::size_t i, std::size_t count,
                     std::optional<std::vector<std::uint8_t>> data, std::optional<gamekit::error_t> error) {
     auto const entered = steady::now();
-    impl_t& state = *job.state;
+    std::lock_guard const lock(request.mutex);
+    if (dropped_late(request, "a copy")) return;
     LOG_I << "gamecenter loading savedgame" << i << "of" << count;
     if (error) {
-        state.set_msg(indexed_key(i, "_error"), describe(error));
-        state.load_state_ = ESavedGameLoadState::Failure_LoadSaveGameData;
-        *job.copy_failed_sptr = true;
+        request.msgs.emplace_back(indexed_key(i, "_error"), describe(error));
+        request.state = ESavedGameLoadState::Failure_LoadSaveGameData;
+        request.copy_failed = true;
     } else {
         auto const size = static_cast<std::int32_t>(std::min<std::size_t>(data ? data->size() : 0, INT32_MAX));
         if (size > 0) {
-            job.loaded_games_sptr->write([&](auto& games) { games.push_back({.game = game, .data = std::move(*data)}); });
-            LOG_I << "gamecenter loadsnapshot success" << "idx" << i << "size" << size << "worktime" << ms_since(job.start)
-                  << "ms" << "innerscope" << ms_since(entered) << "ms";
+            request.loaded.push_back({.game = game, .data = std::move(*data)});
+            LOG_I << "gamecenter loadsnapshot success" << "idx" << i << "size" << size << "worktime"
+                  << ms_since(request.start) << "ms" << "innerscope" << ms_since(entered) << "ms";
         } else {
-            state.set_msg(indexed_key(i, "_size_error"), std::to_string(size));
-            state.load_state_ = ESavedGameLoadState::Failure_SizeWasZero;
-            *job.copy_failed_sptr = true;
+            request.msgs.emplace_back(indexed_key(i, "_size_error"), std::to_string(size));
+            request.state = ESavedGameLoadState::Failure_SizeWasZero;
+            request.copy_failed = true;
         }
     }
-    --*job.num_working_sptr;
+    --request.working;
     LOG_I << "gamecenter finished inner idx" << i;
 }
 
-void on_saved_games_fetched(load_job_t const& job, std::optional<gamekit::saved_game_list> games,
-                            std::optional<gamekit::error_t> error) {
-    KESTEL_ASSERT(job.num_working_sptr != nullptr);
-    impl_t& state = *job.state;
+// Records the fetch's answer and returns the copies of the request's name to load; the caller of
+// this starts their loads outside the lock.
+std::vector<std::pair<std::size_t, gamekit::saved_game_ptr>> on_saved_games_fetched(
+    load_request_t& request, std::optional<gamekit::saved_game_list> const& games,
+    std::optional<gamekit::error_t> const& error) {
+    std::vector<std::pair<std::size_t, gamekit::saved_game_ptr>> to_load;
+    std::lock_guard const lock(request.mutex);
+    if (dropped_late(request, "the fetch")) return to_load;
     if (error) {
-        state.set_msg("load_snapshot_error", describe(error));
-        state.load_state_ = ESavedGameLoadState::Failure_LoadSavedGameIDs;
+        request.msgs.emplace_back("load_snapshot_error", describe(error));
+        request.state = ESavedGameLoadState::Failure_LoadSavedGameIDs;
     } else if (!games) {
-        state.set_msg("savedGames was nil", "");
-        state.load_state_ = ESavedGameLoadState::Failure_LoadSavedGameIDs;
+        request.msgs.emplace_back("savedGames was nil", "");
+        request.state = ESavedGameLoadState::Failure_LoadSavedGameIDs;
     } else {
-        state.load_state_ = ESavedGameLoadState::LoadingSavedGameData;
+        request.state = ESavedGameLoadState::LoadingSavedGameData;
         std::size_t const count = games->size();
-        state.loadedgames_total_ = static_cast<std::int64_t>(count);
-        state.set_msg("load_snapshot_num_games", std::to_string(count));
-        if (count == 0) state.load_state_ = ESavedGameLoadState::Failure_NoSavedGamesFound;
+        request.listed = static_cast<std::int64_t>(count);
+        request.msgs.emplace_back("load_snapshot_num_games", std::to_string(count));
+        if (count == 0) request.state = ESavedGameLoadState::Failure_NoSavedGamesFound;
         for (std::size_t i = 0; i < count; ++i) {
             gamekit::saved_game_ptr const& game = (*games)[i];
             if (!game) {
                 // A copy the provider could not describe is a copy this load misses.
-                state.set_msg(indexed_key(i, "_is_nil"), "");
-                state.load_state_ = ESavedGameLoadState::Failure_LoadSaveGameData;
-                *job.copy_failed_sptr = true;
+                request.msgs.emplace_back(indexed_key(i, "_is_nil"), "");
+                request.state = ESavedGameLoadState::Failure_LoadSaveGameData;
+                request.copy_failed = true;
                 continue;
             }
-            if (game->name != job.name) {
+            if (game->name != request.name) {
                 LOG_W << "gamecenter savedgame had wrong filename" << i << "of" << count;
                 LOG_W << "error_filename was" << game->name;
                 continue;
             }
             LOG_I << "gamecenter prepare loading savedgame" << i << "of" << count;
             LOG_I << "gamecenter filename:" << game->name << "device name" << game->device_name;
-            ++*job.num_working_sptr;
-            state.service->load_data(game, [job, game, i, count](auto data, auto load_error) {
-                on_copy_loaded(job, game, i, count, std::move(data), std::move(load_error));
-            });
+            ++request.working;
+            to_load.emplace_back(i, game);
         }
     }
-    --*job.num_working_sptr;
+    --request.working;
     LOG_I << "gamecenter finished outer";
+    return to_load;
 }
+
+// One save and its completion's answer; guarded by `mutex`.
+struct save_request_t {
+    explicit save_request_t(std::uint64_t request_id) : id(request_id) {}
+
+    std::uint64_t const id;
+    std::mutex mutex;
+    bool abandoned = false;  // the caller stopped waiting; a later answer is dropped
+    std::optional<ESavedGameSaveState> outcome;  // Success or Failure_Snapshot once answered
+    std::string error_text;
+};
 
 ECloudService_LoadSnapshotResult load_result(ESavedGameLoadState state) {
     switch (state) {
@@ -229,30 +266,44 @@ void kestel_ios_gamecenter::load_snapshot_blocking(
 
     std::lock_guard const lock(state.load_mutex_);
     state.load_state_ = ESavedGameLoadState::LoadingSavedGameIDs;
-    load_job_t const job{
-        .state = impl_,
-        .name = name,
-        .start = steady::now(),
-        .num_working_sptr = std::make_shared<std::atomic<std::int64_t>>(1),
-        .loaded_games_sptr = std::make_shared<synchronized_value<std::vector<loaded_savedgame_t>>>(),
-        .copy_failed_sptr = std::make_shared<std::atomic<bool>>(false),
-    };
-    state.service->fetch_saved_games(
-        [job](auto games, auto error) { on_saved_games_fetched(job, std::move(games), std::move(error)); });
+    auto const request = std::make_shared<load_request_t>(++state.saved_game_requests_, name);
+    state.service->fetch_saved_games([request, state_sptr = impl_](auto games, auto error) {
+        auto const to_load = on_saved_games_fetched(*request, games, error);
+        std::size_t const count = games ? games->size() : 0;
+        for (auto const& [i, game] : to_load) {
+            state_sptr->service->load_data(game, [request, game, i, count](auto data, auto load_error) {
+                on_copy_loaded(*request, game, i, count, std::move(data), std::move(load_error));
+            });
+        }
+    });
 
-    bool const finished = wait_for([&] { return *job.num_working_sptr < 1; }, "all savedgames", timeout_ms);
-    if (!finished) state.load_state_ = ESavedGameLoadState::Failure_Timeout;
+    // The page shows the request's progress; only this thread writes the shared state.
+    bool const finished = wait_for(
+        [&] {
+            std::lock_guard const request_lock(request->mutex);
+            state.load_state_ = request->state;
+            return request->working < 1;
+        },
+        "all savedgames", timeout_ms);
 
-    auto const& loaded_games_sptr = job.loaded_games_sptr;
-    KESTEL_ASSERT(loaded_games_sptr != nullptr);
-    std::vector<loaded_savedgame_t> loaded = loaded_games_sptr->copy();
+    std::vector<loaded_savedgame_t> loaded;
+    bool copy_failed = false;
+    {
+        std::lock_guard const request_lock(request->mutex);
+        request->abandoned = true;
+        state.load_state_ = finished ? request->state : ESavedGameLoadState::Failure_Timeout;
+        if (request->listed >= 0) state.loadedgames_total_ = request->listed;
+        for (auto& [key, text] : request->msgs) state.set_msg(key, std::move(text));
+        loaded = std::move(request->loaded);
+        copy_failed = request->copy_failed || !finished;
+    }
     state.loaded_games_.write([&](auto& games) { games = loaded; });
 
     out.clear();
     for (auto const& copy : loaded) out.push_back(copy.data);
     // Only a load that got every copy of the name is a success: a copy that timed out or failed may
     // hold the newest progress, and the caller must not take the others for the whole cloud.
-    if (!loaded.empty() && finished && !*job.copy_failed_sptr) state.load_state_ = ESavedGameLoadState::Success;
+    if (!loaded.empty() && !copy_failed) state.load_state_ = ESavedGameLoadState::Success;
     LOG_I << "gamecenter loadsnapshot num saved games" << loaded.size();
     on_finish_func(load_result(state.load_state_));
 }
@@ -284,31 +335,40 @@ bool kestel_ios_gamecenter::save_snapshot_blocking(
         state.save_state_ = ESavedGameSaveState::Saving;
         resolve_conflicts(impl_, state.loaded_games_.copy(), data);
 
-        state.service->save_game_data(data, name, [state_sptr = impl_](gamekit::saved_game_ptr, auto error) {
-            if (error) {
-                state_sptr->save_state_ = ESavedGameSaveState::Failure_Snapshot;
-                state_sptr->set_msg("save_snapshot_error", describe(error));
-            } else {
-                state_sptr->save_state_ = ESavedGameSaveState::Success;
-                state_sptr->set_msg("save_snapshot_success", "");
+        auto const request = std::make_shared<save_request_t>(++state.saved_game_requests_);
+        state.service->save_game_data(data, name, [request](gamekit::saved_game_ptr, auto error) {
+            std::lock_guard const request_lock(request->mutex);
+            if (request->abandoned) {
+                LOG_W << "gamecenter save request" << request->id << "answered after the caller gave up; dropped";
+                return;
             }
-            if (state_sptr->save_state_ == ESavedGameSaveState::Saving) {
-                state_sptr->set_msg("save_snapshot_error_exception", "");
-                state_sptr->save_state_ = ESavedGameSaveState::Failure_Unknown;
-            }
+            request->outcome = error ? ESavedGameSaveState::Failure_Snapshot : ESavedGameSaveState::Success;
+            if (error) request->error_text = describe(error);
         });
 
         auto const start = steady::now();
         for (int pass = 0;; ++pass) {
-            final_state = state.save_state_;
-            if (final_state != ESavedGameSaveState::Saving) break;
+            std::unique_lock request_lock(request->mutex);
+            if (request->outcome) {
+                final_state = *request->outcome;
+                if (final_state == ESavedGameSaveState::Success)
+                    state.set_msg("save_snapshot_success", "");
+                else
+                    state.set_msg("save_snapshot_error", request->error_text);
+                break;
+            }
             if (ms_since(start) > timeout_ms) {
                 final_state = ESavedGameSaveState::Failure_Timeout;
                 break;
             }
+            request_lock.unlock();
             if (pass % 10 == 0) LOG_I << "Waiting for stale value iteration/value" << pass << "/" << 1;
             std::this_thread::yield();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        {
+            std::lock_guard const request_lock(request->mutex);
+            request->abandoned = true;
         }
         state.save_state_ = final_state;
     }

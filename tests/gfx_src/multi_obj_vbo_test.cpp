@@ -104,6 +104,23 @@ TEST(MultiObjVBO, EntriesAreFoundByName) {
     EXPECT_THROW(vnf.GetOrCreate("missing", gfx::MultiObjVBO::factory_t()), std::bad_function_call);
 }
 
+// Renderers keep the entry a loading step returned while later steps add more models: the
+// reference must survive every later addition (the table growing many times over).
+TEST(MultiObjVBO, EntriesStayInPlaceWhileMoreAreAdded) {
+    gfx::MultiObjVBO vnf;
+    gfx::SubObjVBO const& house = vnf.GetOrCreate("house", [] { return model_with_parts({12, 6}, 5); });
+    gfx::SubObjVBO const& pole = vnf.AddMesh("pole", model_with_parts({9}, 4));
+    for (int m = 0; m < 300; ++m) vnf.AddMesh("tree" + std::to_string(m), model_with_parts({3}, 3));
+
+    EXPECT_EQ(vnf.Find("house"), &house);
+    EXPECT_EQ(vnf.Find("pole"), &pole);
+    EXPECT_EQ(house.vertex_count, 18u);
+    ASSERT_EQ(house.parts.size(), 2u);
+    EXPECT_EQ(house.parts[1].name, "part1");
+    EXPECT_EQ(pole.first_vertex, 18u);
+    EXPECT_EQ(pole.strip_first, 5u);
+}
+
 TEST(MultiObjVBO, AddingANameTwiceKeepsTheFirstAndAppendsNothing) {
     gfx::MultiObjVBO vnf;
     vnf.AddMesh("pole", model_with_parts({6}, 4));

@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -103,7 +104,7 @@ TEST(Obj3FrameAnimation, LongerLaterFramesUseFrameZerosVertexCount) {
     EXPECT_EQ(model.vertex_buffer.vertex_count(), 6u);
 }
 
-TEST(Obj3FrameAnimation, StripsOfDifferentLengthsFallBackToFrameZero) {
+TEST(Obj3FrameAnimation, FrameThatSplitsWeldedCornersFallsBackToFrameZero) {
     triangles_t apart = sheet(2);
     for (auto& p : apart[1]) p.x += 3;  // the second triangle no longer shares the edge
     std::string const text = test::obj_text({{"frame0", sheet(0), ""}, {"frame1", sheet(1), ""}, {"frame2", apart, ""}});
@@ -113,9 +114,52 @@ TEST(Obj3FrameAnimation, StripsOfDifferentLengthsFallBackToFrameZero) {
     ASSERT_EQ(lines.size(), 1u);
     std::size_t const n = model.strip_buffer.vertex_count();
     EXPECT_EQ(n, 4u);  // frame 0's strip: two triangles over one edge
-    EXPECT_NE(lines[0].find("animation 4 4 "), std::string::npos) << lines[0];
+    // The strip length, the frame and how many welded corners it moves apart.
+    EXPECT_NE(lines[0].find("animation 4 frame 2 splits 2 welded corners"), std::string::npos) << lines[0];
     for (std::size_t f = 1; f < 3; ++f)
         EXPECT_EQ(test::positions_at(model.strip_buffer, 12 * f), test::positions_at(model.strip_buffer, 0)) << f;
+}
+
+// The strip must pair the frames corner by corner, as the vertex buffer does. Frame 1 lists the quad's
+// corners from the second one on, so its soup corner i is the frame-0 corner i moved one corner along
+// and lifted; frame 2 scales the quad. Welded on its own, frame 1 would sort and strip its corners in
+// an order of its own.
+TEST(Obj3FrameAnimation, StripPairsTheSameCornerInEveryFrame) {
+    std::string const text =
+        "o frame0\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n"
+        "o frame1\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\nf 6 7 8 5\n"
+        "o frame2\nv 0 0 2\nv 2 0 2\nv 2 2 2\nv 0 2 2\nf 9 10 11 12\n";
+    // Per corner of the quad: where frames 0, 1 and 2 put it.
+    std::vector<std::array<test::vec3f, 3>> const corners = {
+        {{{0, 0, 0}, {1, 0, 1}, {0, 0, 2}}},
+        {{{1, 0, 0}, {1, 1, 1}, {2, 0, 2}}},
+        {{{1, 1, 0}, {0, 1, 1}, {2, 2, 2}}},
+        {{{0, 1, 0}, {0, 0, 1}, {0, 2, 2}}},
+    };
+    auto const corner_of = [&](test::vec3f const& frame0) -> std::array<test::vec3f, 3> const* {
+        for (auto const& c : corners)
+            if (c[0] == frame0) return &c;
+        return nullptr;
+    };
+    test::LogCapture log;
+    gfx::ObjVBO const model = gfx::LoadObj3FrameAnimationFromText("turn.obj", text);
+    EXPECT_TRUE(log.lines_with("Strip loading error").empty());
+
+    // The vertex buffer pairs soup corners by index: the table above describes the file.
+    ASSERT_EQ(model.vertex_buffer.vertex_count(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        auto const* c = corner_of(test::vertex_element<test::vec3f>(model.vertex_buffer, i, 0));
+        ASSERT_NE(c, nullptr) << i;
+        for (std::size_t f = 1; f < 3; ++f)
+            EXPECT_EQ(test::vertex_element<test::vec3f>(model.vertex_buffer, i, 20 * f), (*c)[f]) << i << " frame " << f;
+    }
+    ASSERT_EQ(model.strip_buffer.vertex_count(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        auto const* c = corner_of(test::vertex_element<test::vec3f>(model.strip_buffer, k, 0));
+        ASSERT_NE(c, nullptr) << k;
+        for (std::size_t f = 1; f < 3; ++f)
+            EXPECT_EQ(test::vertex_element<test::vec3f>(model.strip_buffer, k, 12 * f), (*c)[f]) << k << " frame " << f;
+    }
 }
 
 TEST(Obj3FrameAnimation, NormalsLeanTowardsTheFlatNormalOfEachTriangle) {

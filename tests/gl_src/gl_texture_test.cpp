@@ -196,6 +196,44 @@ TEST_F(TextureUpload, FailedUploadNamesTheTextureAndItsShape) {
     EXPECT_EQ(depth.internal_format, GLenum{GL_DEPTH_COMPONENT24});
 }
 
+// Whatever shape a failed upload left in the holder (a size GL refused, a zero or negative side),
+// erasing it deletes the GL name the upload generated.
+TEST_F(TextureUpload, ErasingAFailedUploadDeletesItsName) {
+    struct case_t {
+        char const* name;
+        math::Vec2<std::int32_t> size;
+    };
+    case_t const cases[] = {{"too wide", {100000, 4}}, {"no width", {0, 4}}, {"no height", {4, 0}}, {"negative", {-2, 4}}};
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::clear_gl_calls();
+        gl::GLTextureHolder tex;
+        EXPECT_THROW(tex.upload_impl(1, c.size, GL_UNSIGNED_BYTE, nullptr, GL_RED, GL_R8, GL_TEXTURE_2D, "failed"),
+                     gl::GLException);
+        ASSERT_EQ(test::gl_call_count("glTexStorage2D"), 1u);
+        ASSERT_EQ(test::gl_call_count("glGenTextures"), 1u);
+        ASSERT_TRUE(tex.texture);
+        GLuint const name = *tex.texture;
+
+        tex.erase();
+        gl::detail::run_gl_tasks();
+        auto const deleted = test::gl_calls_named("glDeleteTextures");
+        ASSERT_EQ(deleted.size(), 1u);
+        EXPECT_EQ(deleted[0].args[0], double(name));
+        EXPECT_FALSE(tex.texture);
+    }
+}
+
+// A compressed container of zero width fails its storage; the local holder's destructor releases
+// the name all the same.
+TEST_F(TextureUpload, FailedCompressedUploadOfNoWidthReleasesItsName) {
+    test::clear_gl_calls();
+    EXPECT_THROW(gl::GLTextureHolder::upload_compressed(zero_container(1, 0, 8, 1), "flat_r"), gl::GLException);
+    gl::detail::run_gl_tasks();
+    EXPECT_EQ(test::gl_call_count("glGenTextures"), 1u);
+    EXPECT_EQ(test::gl_call_count("glDeleteTextures"), 1u);
+}
+
 TEST(GLEnumName, NamesTheListedEnumsAndWritesOthersInDecimal) {
     struct case_t {
         GLenum value;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -268,6 +270,44 @@ TEST(AudioMixer, StaleHandleLeavesAReusedSlotAlone) {
     EXPECT_EQ(ramp_frame(out[1]), 1);
     EXPECT_EQ(audio.get_channel_position(current), 1024u);
     EXPECT_EQ(audio.get_channel_position(old), 0u);
+}
+
+// The game plays and stops from its worker while the audio thread mixes. A stopped slot is reused
+// only once the audio thread is done with it: a short sound whose slot got the fields of a long one
+// mid-mix would read past its samples (ASan), and ThreadSanitizer sees the unordered slot writes.
+TEST(AudioMixer, PlayAndStopWhileTheAudioThreadMixes) {
+    audio_handler audio;
+    audio.insert_wave(1, ramp_wave(16));
+    audio.insert_wave(2, ramp_wave(1 << 16));
+    std::atomic<bool> done{false};
+    std::thread audio_thread([&] {
+        while (!done.load()) mix(audio, 256);
+    });
+
+    // A few sounds play at a time, each stopped a few plays after it started, so the audio thread is
+    // always mixing slots that are about to be stopped and refilled.
+    int started = 0;
+    std::deque<play_result_t> playing;
+    for (int i = 0; i < 20000; ++i) {
+        play_result_t const handle = audio.play(i % 2 == 0 ? 1 : 2, /*one_shot=*/false, 1.0f, 0.0f, 0.0f);
+        if (handle.started) {
+            ++started;
+            playing.push_back(handle);
+        }
+        if (playing.size() > 4 || (!playing.empty() && !handle.started)) {
+            audio.stop_channel(playing.front());
+            playing.pop_front();
+        }
+    }
+    for (play_result_t const& handle : playing) audio.stop_channel(handle);
+    done.store(true);
+    audio_thread.join();
+    EXPECT_GT(started, 0);
+
+    // Every stop has landed: the next callback is silent and every slot can be claimed again.
+    std::vector<float> const out = mix(audio);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+    for (std::uint64_t i = 0; i < k_mixer_channels; ++i) ASSERT_TRUE(audio.play(1, true, 0.0f, 0.0f, 0.0f).started) << i;
 }
 
 // A streamed sound must sound exactly like its decoded copy, across buffers, a start in the middle

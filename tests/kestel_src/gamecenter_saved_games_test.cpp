@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "kestel_src/gamecenter.h"
 #include "kestel_src/scripted_gamekit.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -223,6 +226,59 @@ TEST(GameCenterSavedGames, SaveOutcomes) {
         f.expect_msgs(c.msgs, c.what);
         f.kit->release_held();
     }
+}
+
+// Starts a thread that, once `held` saved-game requests are held (an earlier request that timed out
+// and the current one), answers the oldest: a completion arriving while a later request waits.
+std::thread answer_late_while_the_next_request_waits(test::scripted_gamekit& kit, std::size_t held) {
+    return std::thread([&kit, held] {
+        while (kit.held_count() < held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kit.release_oldest_held();
+    });
+}
+
+// A confirmation that comes after its save timed out is not the confirmation of the next save.
+TEST(GameCenterSavedGames, LateSaveAnswerDoesNotAnswerTheNextSave) {
+    fixture_t f;
+    f.kit->save_answer = held_t{};
+    ASSERT_EQ(f.save(bytes(10), name, short_timeout_ms).finishes, std::vector{ECloudService_SaveSnapshotResult::Timeout});
+
+    test::LogCapture log;
+    std::thread late = answer_late_while_the_next_request_waits(*f.kit, 2);
+    save_outcome_t const second = f.save(bytes(20), name, 1000);
+    late.join();
+    EXPECT_FALSE(second.saved);
+    EXPECT_EQ(second.finishes, std::vector{ECloudService_SaveSnapshotResult::Timeout});
+    EXPECT_EQ(f.gc->save_state(), ESavedGameSaveState::Failure_Timeout);
+    EXPECT_FALSE(f.gc->get_msgs().contains("save_snapshot_success"));
+    EXPECT_EQ(log.lines_with("gamecenter save request 1 answered after the caller gave up").size(), 1u) << log.text();
+    f.kit->release_held();
+}
+
+// A fetch answered after its load timed out leaves the next load's state, texts and copies alone.
+TEST(GameCenterSavedGames, LateLoadAnswerDoesNotReachTheNextLoad) {
+    fixture_t f;
+    f.kit->fetch_answer = held_t{};
+    ASSERT_EQ(f.load(short_timeout_ms).finishes, std::vector{ECloudService_LoadSnapshotResult::Timeout});
+
+    // The next load lists two copies and waits for the second; meanwhile the first fetch fails late.
+    f.kit->fetch_answer = std::vector{copy(10), scripted_copy_t{.name = name, .answer = held_t{}}};
+    test::LogCapture log;
+    std::thread late = answer_late_while_the_next_request_waits(*f.kit, 2);
+    load_outcome_t const second = f.load(1000);
+    late.join();
+    EXPECT_EQ(second.finishes, std::vector{ECloudService_LoadSnapshotResult::Timeout});
+    EXPECT_EQ(second.sorted_sizes(), std::vector<std::size_t>{10});
+    EXPECT_EQ(f.gc->load_state(), ESavedGameLoadState::Failure_Timeout);
+    EXPECT_EQ(f.gc->loadedgames_total(), 2);
+    EXPECT_FALSE(f.gc->get_msgs().contains("load_snapshot_error"));
+    EXPECT_EQ(log.lines_with("gamecenter load request 1 : the fetch answered after the caller gave up").size(), 1u)
+        << log.text();
+
+    // The second load's own copy, late as well, is dropped too.
+    f.kit->release_held();
+    EXPECT_EQ(f.gc->load_state(), ESavedGameLoadState::Failure_Timeout);
+    EXPECT_EQ(log.lines_with("gamecenter load request 2 : a copy answered after").size(), 1u);
 }
 
 TEST(GameCenterSavedGames, SaveWhileSignedOutFailsWithoutTouchingTheProvider) {

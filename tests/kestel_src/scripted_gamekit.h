@@ -199,6 +199,24 @@ public:
         for (auto& h : held) std::thread(h).join();
     }
 
+    // Saved-game requests held and not answered yet.
+    std::size_t held_count() const {
+        std::lock_guard lock(mutex_);
+        return held_.size();
+    }
+
+    // Answers the oldest held saved-game request (a late completion) and waits for it.
+    void release_oldest_held() {
+        std::function<void()> oldest;
+        {
+            std::lock_guard lock(mutex_);
+            if (held_.empty()) return;
+            oldest = std::move(held_.front());
+            held_.erase(held_.begin());
+        }
+        std::thread(oldest).join();
+    }
+
     void shutdown() override {
         std::vector<std::thread> threads;
         std::vector<std::function<void()>> dropped;

@@ -14,7 +14,25 @@
 
 namespace test {
 
-LogCapture::LogCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
+std::string LogCapture::locked_buffer::str() const {
+    std::lock_guard const lock(mutex_);
+    return text_;
+}
+
+std::streamsize LogCapture::locked_buffer::xsputn(char const* s, std::streamsize n) {
+    std::lock_guard const lock(mutex_);
+    text_.append(s, static_cast<std::size_t>(n));
+    return n;
+}
+
+LogCapture::locked_buffer::int_type LogCapture::locked_buffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    std::lock_guard const lock(mutex_);
+    text_.push_back(traits_type::to_char_type(c));
+    return c;
+}
+
+LogCapture::LogCapture() : old_(std::cout.rdbuf(&buffer_)) {}
 LogCapture::~LogCapture() { std::cout.rdbuf(old_); }
 
 std::vector<std::string> LogCapture::lines() const {

@@ -2,13 +2,16 @@
 // Helpers shared by the tests: capturing what the logger writes, and a headless GL context.
 
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace test {
 
-// Redirects standard output (where log lines go) for the lifetime of the object.
+// Redirects standard output (where log lines go) for the lifetime of the object. Threads may log
+// while it captures: every write takes a lock (a plain string buffer raced when a provider thread
+// logged beside the main thread).
 class LogCapture {
 public:
     LogCapture();
@@ -22,7 +25,20 @@ public:
     std::vector<std::string> lines_with(std::string const& needle) const;
 
 private:
-    std::ostringstream buffer_;
+    class locked_buffer : public std::streambuf {
+    public:
+        std::string str() const;
+
+    protected:
+        std::streamsize xsputn(char const* s, std::streamsize n) override;
+        int_type overflow(int_type c) override;
+
+    private:
+        mutable std::mutex mutex_;
+        std::string text_;
+    };
+
+    locked_buffer buffer_;
     std::streambuf* old_;
 };
 

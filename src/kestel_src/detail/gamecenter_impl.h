@@ -57,6 +57,8 @@ struct kestel_ios_gamecenter::ios_gamecenter_impl_t {
     std::atomic<ESavedGameLoadState> load_state_{ESavedGameLoadState::Uninitialized};
     std::mutex save_mutex_;  // held for a whole save
     std::mutex load_mutex_;  // held for a whole load
+    // Numbers the saves and loads for the log, so a late answer names the request it belonged to.
+    std::atomic<std::uint64_t> saved_game_requests_{0};
 
     synchronized_value<std::optional<std::int32_t>> mode_;  // the last mode given to initialize_gamecenter
 };
