@@ -45,6 +45,28 @@ std::string active_name(GetActive get, GLuint programid, GLuint index, GLenum& t
     return std::string(name, static_cast<std::size_t>(std::clamp<GLsizei>(length, 0, kNameCapacity - 1)));
 }
 
+// The active uniforms or attributes of a linked program: `count_query` is GL_ACTIVE_UNIFORMS or
+// GL_ACTIVE_ATTRIBUTES, `get` the matching glGetActive* entry point, and `locate(name, type)` turns
+// each active name into its record. A program without any fails "count > 0".
+template <typename GetActive, typename Locate>
+std::vector<UniformLocation> active_locations(GLuint programid, std::string_view full_name, GLenum count_query,
+                                              GetActive get, Locate locate) {
+    KESTEL_ASSERT_MSG(programid != 0, full_name);
+    KESTEL_ASSERT_MSG(is_program_link_successfull(programid), full_name);
+    GLint count = 0;
+    glGetProgramiv(programid, count_query, &count);
+    KESTEL_ASSERT_MSG(count > 0, full_name);
+
+    std::vector<UniformLocation> out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (GLint i = 0; i < count; ++i) {
+        GLenum type = 0;
+        std::string name = active_name(get, programid, static_cast<GLuint>(i), type);
+        out.push_back(locate(std::move(name), type));
+    }
+    return out;
+}
+
 }  // namespace
 
 GLShaderHolder::ETable GLShaderHolder::table_of_type(GLenum type) {
@@ -243,52 +265,33 @@ GLuint GLShaderHolder::CompileFunctor(std::string_view full_name, std::string co
 }
 
 std::vector<UniformLocation> GLShaderHolder::get_uniform_locationsGL(GLuint programid, std::string_view full_name) {
-    KESTEL_ASSERT_MSG(programid != 0, full_name);
-    KESTEL_ASSERT_MSG(is_program_link_successfull(programid), full_name);
-    GLint count = 0;
-    glGetProgramiv(programid, GL_ACTIVE_UNIFORMS, &count);
-    KESTEL_ASSERT_MSG(count > 0, full_name);
-
-    std::vector<UniformLocation> out;
-    out.reserve(static_cast<std::size_t>(count));
-    for (GLint i = 0; i < count; ++i) {
-        GLenum type = 0;
-        std::string const name = active_name(glGetActiveUniform, programid, static_cast<GLuint>(i), type);
-        GLint const location_a = glGetUniformLocation(programid, name.c_str());
-        std::size_t const bracket = name.find('[');
-        if (bracket == std::string::npos) {
-            KESTEL_ASSERT_MSG(location_a >= 0, full_name << name);
-            out.push_back({name, location_a, type});
-            continue;
-        }
-        // An array is reported as its first element, "u[0]"; draw code addresses it as "u".
-        std::string const base = name.substr(0, bracket);
-        GLint const location_b = glGetUniformLocation(programid, base.c_str());
-        KESTEL_ASSERT_MSG(location_a >= 0 && location_b >= 0,
-                          full_name << name << base << location_a << location_b);
-        KESTEL_ASSERT_MSG(location_a == location_b, full_name << name << base << location_a << location_b);
-        out.push_back({base, location_a, type});
-    }
-    return out;
+    return active_locations(programid, full_name, GL_ACTIVE_UNIFORMS, glGetActiveUniform,
+                            [&](std::string name, GLenum type) -> UniformLocation {
+                                GLint const location_a = glGetUniformLocation(programid, name.c_str());
+                                std::size_t const bracket = name.find('[');
+                                if (bracket == std::string::npos) {
+                                    KESTEL_ASSERT_MSG(location_a >= 0, full_name << name);
+                                    return {std::move(name), location_a, type};
+                                }
+                                // An array is reported as its first element, "u[0]"; draw code
+                                // addresses it as "u".
+                                std::string base = name.substr(0, bracket);
+                                GLint const location_b = glGetUniformLocation(programid, base.c_str());
+                                KESTEL_ASSERT_MSG(location_a >= 0 && location_b >= 0,
+                                                  full_name << name << base << location_a << location_b);
+                                KESTEL_ASSERT_MSG(location_a == location_b,
+                                                  full_name << name << base << location_a << location_b);
+                                return {std::move(base), location_a, type};
+                            });
 }
 
 std::vector<UniformLocation> GLShaderHolder::get_attribute_locationsGL(GLuint programid,
                                                                        std::string_view full_name) {
-    KESTEL_ASSERT_MSG(programid != 0, full_name);
-    KESTEL_ASSERT_MSG(is_program_link_successfull(programid), full_name);
-    GLint count = 0;
-    glGetProgramiv(programid, GL_ACTIVE_ATTRIBUTES, &count);
-    KESTEL_ASSERT_MSG(count > 0, full_name);
-
-    std::vector<UniformLocation> out;
-    out.reserve(static_cast<std::size_t>(count));
-    for (GLint i = 0; i < count; ++i) {
-        GLenum type = 0;
-        std::string name = active_name(glGetActiveAttrib, programid, static_cast<GLuint>(i), type);
-        GLint const location = glGetAttribLocation(programid, name.c_str());
-        out.push_back({std::move(name), location, type});
-    }
-    return out;
+    return active_locations(programid, full_name, GL_ACTIVE_ATTRIBUTES, glGetActiveAttrib,
+                            [&](std::string name, GLenum type) -> UniformLocation {
+                                GLint const location = glGetAttribLocation(programid, name.c_str());
+                                return {std::move(name), location, type};
+                            });
 }
 
 void GLShaderHolder::fill_location_tables() {
