@@ -25,7 +25,7 @@
 #include "game_src/season_env.h"
 #include "game_src/session_state.h"
 #include "game_src/skimarks/skimarks_handler.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_texture_holder.h"
 #include "math_src/camera.h"
 
 namespace game {

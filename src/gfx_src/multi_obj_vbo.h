@@ -21,7 +21,7 @@
 #include <tsl/hopscotch_map.h>
 
 #include "gfx_src/obj_vbo.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "math_src/bounds.h"
 #include "math_src/capsule.h"
 #include "math_src/vec.h"

@@ -7,7 +7,8 @@
 #include "gl_src/gl_errors.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_task_list.h"
+#include "gl_src/gl_texture_holder.h"
 #include "util_src/exception.h"
 #include "util_src/log.h"
 #include "util_src/object_id.h"
@@ -81,41 +82,16 @@ GLShaderHolder::ETable GLShaderHolder::table_of_type(GLenum type) {
     }
 }
 
-GLShaderHolder::GLShaderHolder() : identity_(util::next_object_id()) {}
+GLShaderHolder::GLShaderHolder() : shader_state_t{.identity_ = util::next_object_id()} {}
 
 GLShaderHolder::GLShaderHolder(std::string vertex_source, std::string geometry_source, std::string fragment_source,
                                std::int32_t identity, std::string full_name, ProgramBinary binary)
-    : vertex_source_(std::move(vertex_source)),
-      geometry_source_(std::move(geometry_source)),
-      fragment_source_(std::move(fragment_source)),
-      identity_(identity),
-      full_name_(std::move(full_name)),
-      binary_(std::move(binary)) {}
-
-GLShaderHolder::GLShaderHolder(GLShaderHolder&& other) noexcept { swap(other); }
-
-GLShaderHolder& GLShaderHolder::operator=(GLShaderHolder&& other) noexcept {
-    swap(other);
-    return *this;
-}
-
-void GLShaderHolder::swap(GLShaderHolder& other) noexcept {
-    using std::swap;
-    swap(uniform_tables_, other.uniform_tables_);
-    swap(attribute_table_, other.attribute_table_);
-    swap(value_cache_, other.value_cache_);
-    swap(state_, other.state_);
-    swap(program_id_, other.program_id_);
-    swap(vertex_id_, other.vertex_id_);
-    swap(geometry_id_, other.geometry_id_);
-    swap(fragment_id_, other.fragment_id_);
-    swap(vertex_source_, other.vertex_source_);
-    swap(geometry_source_, other.geometry_source_);
-    swap(fragment_source_, other.fragment_source_);
-    swap(identity_, other.identity_);
-    swap(full_name_, other.full_name_);
-    swap(binary_, other.binary_);
-}
+    : shader_state_t{.vertex_source_ = std::move(vertex_source),
+                     .geometry_source_ = std::move(geometry_source),
+                     .fragment_source_ = std::move(fragment_source),
+                     .identity_ = identity,
+                     .full_name_ = std::move(full_name),
+                     .binary_ = std::move(binary)} {}
 
 GLShaderHolder::~GLShaderHolder() {
     if (program_id_ == 0 || detail::gl_teardown_begun()) return;
