@@ -17,6 +17,16 @@ namespace {
 
 using test::GLContextTest;
 using test::GLStateTest;
+
+// Every mask on and the whole window as the viewport, for the next clear.
+void request_whole_window(gl::GLGlobalState& state, test::HeadlessGL const& context) {
+    gl::RenderState& want = state.requested();
+    want.mask = "rgbad";
+    want.viewport_x = want.viewport_y = 0;
+    want.viewport_width = context.width();
+    want.viewport_height = context.height();
+    state.mark_out_of_sync();
+}
 using test::make_texture;
 
 // The screen is the window's framebuffer as queried at start-up, never a fixed name.
@@ -54,12 +64,7 @@ TEST_F(GLStateTest, BindScreenAndClearBindsTheDefaultFramebuffer) {
 
     // The clear really reaches the window, under the requested state.
     glClearColor(0, 1, 0, 1);
-    gl::RenderState& want = state().requested();
-    want.mask = "rgbad";
-    want.viewport_x = want.viewport_y = 0;
-    want.viewport_width = context_.width();
-    want.viewport_height = context_.height();
-    state().mark_out_of_sync();
+    request_whole_window(state(), context_);
     gl::BindScreenAndClear();
     auto const pixels = context_.read_pixels();
     context_.write_png("bind_screen_and_clear");
@@ -104,12 +109,7 @@ TEST_F(GLContextTest, AdoptScreenRecordsTheWindowsFramebufferAndClearsItBlack) {
 // A screenshot reads the window whatever framebuffer and pixel-store alignment were in force, and
 // leaves the caches telling the truth about both.
 TEST_F(GLStateTest, ReadScreenRGBAReadsTheWindowInTightRows) {
-    gl::RenderState& want = state().requested();
-    want.mask = "rgbad";
-    want.viewport_x = want.viewport_y = 0;
-    want.viewport_width = context_.width();
-    want.viewport_height = context_.height();
-    state().mark_out_of_sync();
+    request_whole_window(state(), context_);
     state().set_clear_colour({1.0f, 0.0f, 0.0f, 1.0f});
     gl::BindScreenAndClear();
 
