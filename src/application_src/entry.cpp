@@ -1,13 +1,12 @@
 #include "application_src/entry.h"
 
 #include <SDL.h>
-#include <GLES3/gl3.h>
 
 #include "application_src/build_stamp.h"
 #include "application_src/display_link.h"
 #include "game_src/globals.h"
 #include "game_src/load_game.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_screen.h"
 #include "kestel_src/env.h"
 #include "kestel_src/host_options.h"
 #include "kestel_src/inputdevices.h"
@@ -100,13 +99,7 @@ int sdl_zuv_main(std::vector<std::string> const& args) {
     }
     SDL_GL_SetSwapInterval(1);
     // The window's own framebuffer: 0 under SDL and EGL, but asked, never assumed.
-    GLint default_framebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &default_framebuffer);
-    gl::detail::set_default_framebuffer(static_cast<unsigned>(default_framebuffer));
-
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glFinish();
+    gl::AdoptScreen();
     SDL_GL_SwapWindow(window);
 
     kestel::int2 window_size;

@@ -1,7 +1,6 @@
 #include "application_src/host_main.h"
 
 #include <SDL.h>
-#include <GLES3/gl3.h>
 
 #include <charconv>
 #include <cmath>
@@ -18,7 +17,7 @@
 #include "application_src/display_link.h"
 #include "application_src/entry.h"
 #include "application_src/input_script.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_screen.h"
 #include "kestel_src/env.h"
 #include "kestel_src/host_options.h"
 #include "util_src/log.h"
@@ -111,11 +110,7 @@ std::string read_text_file(std::string const& path) {
 
 // Reads the window's framebuffer (before it is presented) and writes it as a PNG, top row first.
 void write_screenshot(std::string const& path, kestel::int2 size) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, gl::detail::default_framebuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    gl::detail::forget_bound_framebuffer();
+    std::vector<std::uint8_t> pixels = gl::ReadScreenRGBA({size.x, size.y});
     stbi_flip_vertically_on_write(1);
     if (stbi_write_png(path.c_str(), size.x, size.y, 4, pixels.data(), size.x * 4) == 0)
         LOG_E << "Could not write screenshot" << path;

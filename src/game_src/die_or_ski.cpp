@@ -1,7 +1,5 @@
 #include "game_src/die_or_ski.h"
 
-#include <GLES3/gl3.h>
-
 #include <thread>
 #include <utility>
 
@@ -13,7 +11,8 @@
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_data.h"
 #include "gl_src/gl_global_state.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_screen.h"
+#include "gl_src/gl_task_list.h"
 #include "kestel_src/env.h"
 #include "kestel_src/host_options.h"
 #include "kestel_src/input_state.h"
@@ -49,7 +48,7 @@ bool WaitsForUpload(SceneData const& data) {
 }
 
 void ClearToBlack() {
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl::GLGlobalState::instance().set_clear_colour({0.0f, 0.0f, 0.0f, 1.0f});
     gl::BindScreenAndClear();
 }
 

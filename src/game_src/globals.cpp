@@ -16,6 +16,7 @@
 #include "game_src/loading_screen.h"
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
+#include "kestel_src/device_utils.h"
 #include "loc_src/display_language.h"
 #include "util_src/aawait/asyncawait.h"
 #include "util_src/log.h"
@@ -50,7 +51,7 @@ void FillDeviceFacts(game_data_t& data) {
     data.has_bottom_inset_ = false;
     data.is_ipad_ = false;
     data.is_not_ipad_ = true;
-    data.preferred_language_ = ns_loc::system_preferred_language();
+    data.preferred_language_ = ns_loc::preferred_language(kestel::apple_util::preferred_locales());
     data.camera_distance_ = data.is_ipad_ ? ECameraDistance::Far : ECameraDistance::Normal;
     data.camera_base_distance_ = 37.0f;
     data.local_id_ = RandomLocalId();

@@ -12,7 +12,6 @@
 #include "game_src/saved_game_holder.h"
 #include "gfx_src/fonts.h"
 #include "gl_src/gl_global_state.h"
-#include "gl_src/gl_holders.h"
 #include "kestel_src/audio_handler.h"
 #include "kestel_src/env.h"
 #include "misc_src/live_file.h"

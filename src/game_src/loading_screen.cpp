@@ -1,7 +1,5 @@
 #include "game_src/loading_screen.h"
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
 #include <array>
 #include <sstream>
@@ -12,7 +10,7 @@
 #include "gfx_src/text_draw.h"
 #include "gfx_src/text_layout.h"
 #include "gl_src/gl_global_state.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_screen.h"
 #include "gl_src/gl_shader_fetcher.h"
 #include "util_src/exception.h"
 
@@ -85,7 +83,7 @@ void LoadingScreen::DrawLoading(kestel::int2 size, std::string const& status) {
     gls.requested().viewport_width = size.x;
     gls.requested().viewport_height = size.y;
     gls.mark_out_of_sync();
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gls.set_clear_colour({0.0f, 0.0f, 0.0f, 0.0f});
     gl::BindScreenAndClear();
     if (!CanDrawText())
         return;
@@ -108,7 +106,7 @@ void LoadingScreen::DrawFailure(kestel::int2 size, std::exception_ptr const& sto
     gls.requested().viewport_width = size.x;
     gls.requested().viewport_height = size.y;
     gls.mark_out_of_sync();
-    glClearColor(0.0f, 0.0f, 0.2f, 1.0f);
+    gls.set_clear_colour({0.0f, 0.0f, 0.2f, 1.0f});
     gl::BindScreenAndClear();
     auto const height = static_cast<float>(text_height);
     math::Vec2<float> position{height * 0.5f, height * 0.5f};

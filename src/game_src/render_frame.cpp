@@ -1,7 +1,5 @@
 #include "game_src/render_frame.h"
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +12,8 @@
 #include "game_src/session_info.h"
 #include "game_src/update_context.h"
 #include "gl_src/gl_global_state.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_screen.h"
+#include "gl_src/gl_task_list.h"
 #include "kestel_src/input_state.h"
 
 namespace game {
@@ -81,21 +80,22 @@ void RenderFrame(std::uint32_t scene_generation, RenderThreadData const& render_
     gls.requested().viewport_height = framebuffer.y;
     gls.requested().mask = "rgbad";
     gls.mark_out_of_sync();
-    glClearColor(frame.sky_colour_.x, frame.sky_colour_.y, frame.sky_colour_.z, 1.0f);
+    gls.set_clear_colour({frame.sky_colour_.x, frame.sky_colour_.y, frame.sky_colour_.z, 1.0f});
     gl::BindScreenAndClear();
     if (frame.markers_.empty())
         return;
     float const size = 0.08f * static_cast<float>(std::min(framebuffer.x, framebuffer.y));
-    glEnable(GL_SCISSOR_TEST);
     for (frame_marker_t const& m : frame.markers_) {
         float const x = m.pos.x * static_cast<float>(framebuffer.x);
         float const y = (1.0f - m.pos.y) * static_cast<float>(framebuffer.y);  // GL rows start at the bottom
-        glScissor(static_cast<GLint>(x - size / 2), static_cast<GLint>(y - size / 2),
-                  static_cast<GLsizei>(size), static_cast<GLsizei>(size));
-        glClearColor(m.colour.x, m.colour.y, m.colour.z, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        gls.set_scissor(gl::scissor_box_t{.x = static_cast<std::int32_t>(x - size / 2),
+                                          .y = static_cast<std::int32_t>(y - size / 2),
+                                          .width = static_cast<std::int32_t>(size),
+                                          .height = static_cast<std::int32_t>(size)});
+        gls.set_clear_colour({m.colour.x, m.colour.y, m.colour.z, 1.0f});
+        gls.clear(true, false);
     }
-    glDisable(GL_SCISSOR_TEST);
+    gls.set_scissor(std::nullopt);
 }
 
 }  // namespace game

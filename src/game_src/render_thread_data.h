@@ -6,7 +6,7 @@
 #include <array>
 
 #include "game_src/season_env.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_texture_holder.h"
 
 namespace game {
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "gl_src/gl_headers.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_texture_holder.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "math_src/vec.h"
 #include "util_src/exception.h"
 #include "util_src/log.h"

@@ -4,8 +4,8 @@
 
 #include "gfx_src/render_loop_data.h"
 #include "gl_src/gl_headers.h"
-#include "gl_src/gl_holders.h"
 #include "gl_src/gl_shader_fetcher.h"
+#include "gl_src/gl_texture_holder.h"
 #include "gl_src/material_set.h"
 #include "gl_src/sorted_names.h"
 #include "util_src/exception.h"

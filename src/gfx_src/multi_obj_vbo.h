@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "gfx_src/obj_vbo.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "math_src/bounds.h"
 #include "math_src/capsule.h"
 #include "math_src/vec.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gfx_src/obj_parser.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "math_src/bounds.h"
 #include "math_src/face.h"
 #include "math_src/vec.h"

@@ -10,7 +10,8 @@
 
 #include "gfx_src/mesh_map.h"
 #include "gfx_src/texture_pool.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_texture_holder.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "gl_src/material_set.h"
 
 namespace game {

@@ -8,9 +8,9 @@
 #include "gfx_src/fonts.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
-#include "gl_src/gl_holders.h"
 #include "gl_src/gl_shader_fetcher.h"
 #include "gl_src/gl_shader_use.h"
+#include "gl_src/gl_texture_holder.h"
 #include "util_src/string_util.h"
 
 namespace gfx {

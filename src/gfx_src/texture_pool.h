@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_texture_holder.h"
 #include "gl_src/sorted_names.h"
 
 namespace gfx {

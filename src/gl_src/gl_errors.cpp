@@ -86,6 +86,14 @@ void LogGLErrors(char const* file, char const* function, int line) {
             << "GLError" << code << gl_error_name(code);
 }
 
+std::optional<GLuint> GenGLName(void (*gen)(GLsizei, GLuint*), char const* file, char const* function, int line) {
+    LogGLErrors(file, function, line);
+    GLuint name = 0;
+    gen(1, &name);
+    if (name == 0) return std::nullopt;
+    return name;
+}
+
 void ThrowGLErrors(char const* file, char const* function, int line, std::string_view message) {
     std::vector<std::uint32_t> const codes = DrainGLErrors();
     if (codes.empty()) return;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gl_src/gl_types.h"
+
 namespace gl {
 
 // A GL call failed. The text reads "glerror:" file ":" function ":" line ":" error list, where file
@@ -70,6 +72,15 @@ void LogGLErrors(char const* file, char const* function, int line);
 // The check after a GL call: throws GLException listing every pending error as name ":" code ","
 // newline, followed by "msg:" and the message unless the message is empty. GL thread.
 void ThrowGLErrors(char const* file, char const* function, int line, std::string_view message);
+
+// LogGLErrors with the given position, then one new object name from `gen` (glGenBuffers,
+// glGenFramebuffers, ...); empty when GL gives none. The caller checks the call with ThrowGLErrors:
+//   if (!buffer_) {
+//       buffer_ = gl::detail::GenGLName(glGenBuffers, GL_POS);
+//       gl::detail::ThrowGLErrors(GL_POS, "glGenBuffers");
+//   }
+// GL thread.
+std::optional<GLuint> GenGLName(void (*gen)(GLsizei, GLuint*), char const* file, char const* function, int line);
 
 }  // namespace detail
 }  // namespace gl

@@ -243,6 +243,9 @@ void GLGlobalState::reset() {
     program_cache_.clear();
     bound_buffer_ = kUnknownBuffer;
     line_width_.reset();
+    clear_colour_.reset();
+    scissor_test_.reset();
+    scissor_box_.reset();
     pixel_store_alignment_.reset();
     pixel_unpack_buffer_.reset();
     vertex_attribs_.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(attribs, 0, kMaxVertexAttribs)),
@@ -344,6 +347,33 @@ void GLGlobalState::bind_buffer(GLenum target, GLuint name) {
     if (bound_buffer_ == std::pair{target, name}) return;
     glBindBuffer(target, name);
     bound_buffer_ = {target, name};
+}
+
+void GLGlobalState::set_clear_colour(math::Vec4<float> const& rgba) {
+    if (clear_colour_ == rgba) return;
+    clear_colour_ = rgba;
+    glClearColor(rgba.x, rgba.y, rgba.z, rgba.w);
+}
+
+void GLGlobalState::set_scissor(std::optional<scissor_box_t> const& box) {
+    bool const test = box.has_value();
+    if (scissor_test_ != test) {
+        if (test)
+            glEnable(GL_SCISSOR_TEST);
+        else
+            glDisable(GL_SCISSOR_TEST);
+        scissor_test_ = test;
+    }
+    if (!box || scissor_box_ == box) return;
+    glScissor(box->x, box->y, box->width, box->height);
+    scissor_box_ = box;
+}
+
+void GLGlobalState::clear(bool colour, bool depth) {
+    GLbitfield const mask = (colour ? GL_COLOR_BUFFER_BIT : 0u) | (depth ? GL_DEPTH_BUFFER_BIT : 0u);
+    if (mask == 0) return;
+    apply_render_state();
+    glClear(mask);
 }
 
 }  // namespace gl

@@ -28,9 +28,10 @@
 #include <boost/container/static_vector.hpp>
 
 #include "gl_src/gl_errors.h"
-#include "gl_src/gl_holders.h"
 #include "gl_src/gl_program_cache.h"
+#include "gl_src/gl_task_list.h"
 #include "gl_src/gl_types.h"
+#include "math_src/vec.h"
 
 namespace gl {
 
@@ -126,6 +127,16 @@ struct vertex_attrib_record_t {
     bool normalized = false;         // integer components mapped to [0, 1] or [-1, 1]
 };
 
+// A scissor box in pixels of the bound framebuffer, from its bottom-left corner.
+struct scissor_box_t {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    friend bool operator==(scissor_box_t const&, scissor_box_t const&) = default;
+};
+
 // Bytes of one component of a pixel of this GL type (GL_FLOAT 4, GL_SHORT 2, GL_UNSIGNED_BYTE 1, ...);
 // 1 for types this table does not know.
 std::int32_t bytes_per_component(GLenum type);
@@ -186,6 +197,16 @@ public:
     void set_line_width(float width);
     // glBindBuffer only when the cached (target, name) differs. GL thread.
     void bind_buffer(GLenum target, GLuint name);
+    // glClearColor only when the colour (r, g, b, a in [0, 1]) differs from the one last sent.
+    // GL thread.
+    void set_clear_colour(math::Vec4<float> const& rgba);
+    // Limits clears and draws to the box; an empty optional lifts the limit. The scissor test and
+    // the box are each sent only when they differ from what was last sent. GL thread.
+    void set_scissor(std::optional<scissor_box_t> const& box);
+    // Clears the chosen buffers of the bound framebuffer under the requested render state (masks,
+    // viewport and clear depth; the scissor box when one is set). Nothing chosen, no GL call.
+    // GL thread.
+    void clear(bool colour, bool depth);
 
     bool alive_ = false;  // set by init_gl, cleared by the destructor
     TextureUnitStateHolder texture_units_{10};
@@ -197,6 +218,9 @@ public:
     GLShaderHolder* current_program_holder_ = nullptr;
     boost::container::static_vector<vertex_attrib_record_t, kMaxVertexAttribs> vertex_attribs_;
     std::optional<float> line_width_;
+    std::optional<math::Vec4<float>> clear_colour_;
+    std::optional<bool> scissor_test_;          // empty: unknown
+    std::optional<scissor_box_t> scissor_box_;  // empty: unknown
     RenderState applied_;    // what the context has
     RenderState requested_;  // what the next draw needs
     bool in_sync_ = false;   // requested equals applied; cleared by whoever writes requested_

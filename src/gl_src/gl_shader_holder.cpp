@@ -7,7 +7,8 @@
 #include "gl_src/gl_errors.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_task_list.h"
+#include "gl_src/gl_texture_holder.h"
 #include "util_src/exception.h"
 #include "util_src/log.h"
 #include "util_src/object_id.h"
@@ -45,6 +46,28 @@ std::string active_name(GetActive get, GLuint programid, GLuint index, GLenum& t
     return std::string(name, static_cast<std::size_t>(std::clamp<GLsizei>(length, 0, kNameCapacity - 1)));
 }
 
+// The active uniforms or attributes of a linked program: `count_query` is GL_ACTIVE_UNIFORMS or
+// GL_ACTIVE_ATTRIBUTES, `get` the matching glGetActive* entry point, and `locate(name, type)` turns
+// each active name into its record. A program without any fails "count > 0".
+template <typename GetActive, typename Locate>
+std::vector<UniformLocation> active_locations(GLuint programid, std::string_view full_name, GLenum count_query,
+                                              GetActive get, Locate locate) {
+    KESTEL_ASSERT_MSG(programid != 0, full_name);
+    KESTEL_ASSERT_MSG(is_program_link_successfull(programid), full_name);
+    GLint count = 0;
+    glGetProgramiv(programid, count_query, &count);
+    KESTEL_ASSERT_MSG(count > 0, full_name);
+
+    std::vector<UniformLocation> out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (GLint i = 0; i < count; ++i) {
+        GLenum type = 0;
+        std::string name = active_name(get, programid, static_cast<GLuint>(i), type);
+        out.push_back(locate(std::move(name), type));
+    }
+    return out;
+}
+
 }  // namespace
 
 GLShaderHolder::ETable GLShaderHolder::table_of_type(GLenum type) {
@@ -59,41 +82,16 @@ GLShaderHolder::ETable GLShaderHolder::table_of_type(GLenum type) {
     }
 }
 
-GLShaderHolder::GLShaderHolder() : identity_(util::next_object_id()) {}
+GLShaderHolder::GLShaderHolder() : shader_state_t{.identity_ = util::next_object_id()} {}
 
 GLShaderHolder::GLShaderHolder(std::string vertex_source, std::string geometry_source, std::string fragment_source,
                                std::int32_t identity, std::string full_name, ProgramBinary binary)
-    : vertex_source_(std::move(vertex_source)),
-      geometry_source_(std::move(geometry_source)),
-      fragment_source_(std::move(fragment_source)),
-      identity_(identity),
-      full_name_(std::move(full_name)),
-      binary_(std::move(binary)) {}
-
-GLShaderHolder::GLShaderHolder(GLShaderHolder&& other) noexcept { swap(other); }
-
-GLShaderHolder& GLShaderHolder::operator=(GLShaderHolder&& other) noexcept {
-    swap(other);
-    return *this;
-}
-
-void GLShaderHolder::swap(GLShaderHolder& other) noexcept {
-    using std::swap;
-    swap(uniform_tables_, other.uniform_tables_);
-    swap(attribute_table_, other.attribute_table_);
-    swap(value_cache_, other.value_cache_);
-    swap(state_, other.state_);
-    swap(program_id_, other.program_id_);
-    swap(vertex_id_, other.vertex_id_);
-    swap(geometry_id_, other.geometry_id_);
-    swap(fragment_id_, other.fragment_id_);
-    swap(vertex_source_, other.vertex_source_);
-    swap(geometry_source_, other.geometry_source_);
-    swap(fragment_source_, other.fragment_source_);
-    swap(identity_, other.identity_);
-    swap(full_name_, other.full_name_);
-    swap(binary_, other.binary_);
-}
+    : shader_state_t{.vertex_source_ = std::move(vertex_source),
+                     .geometry_source_ = std::move(geometry_source),
+                     .fragment_source_ = std::move(fragment_source),
+                     .identity_ = identity,
+                     .full_name_ = std::move(full_name),
+                     .binary_ = std::move(binary)} {}
 
 GLShaderHolder::~GLShaderHolder() {
     if (program_id_ == 0 || detail::gl_teardown_begun()) return;
@@ -243,52 +241,33 @@ GLuint GLShaderHolder::CompileFunctor(std::string_view full_name, std::string co
 }
 
 std::vector<UniformLocation> GLShaderHolder::get_uniform_locationsGL(GLuint programid, std::string_view full_name) {
-    KESTEL_ASSERT_MSG(programid != 0, full_name);
-    KESTEL_ASSERT_MSG(is_program_link_successfull(programid), full_name);
-    GLint count = 0;
-    glGetProgramiv(programid, GL_ACTIVE_UNIFORMS, &count);
-    KESTEL_ASSERT_MSG(count > 0, full_name);
-
-    std::vector<UniformLocation> out;
-    out.reserve(static_cast<std::size_t>(count));
-    for (GLint i = 0; i < count; ++i) {
-        GLenum type = 0;
-        std::string const name = active_name(glGetActiveUniform, programid, static_cast<GLuint>(i), type);
-        GLint const location_a = glGetUniformLocation(programid, name.c_str());
-        std::size_t const bracket = name.find('[');
-        if (bracket == std::string::npos) {
-            KESTEL_ASSERT_MSG(location_a >= 0, full_name << name);
-            out.push_back({name, location_a, type});
-            continue;
-        }
-        // An array is reported as its first element, "u[0]"; draw code addresses it as "u".
-        std::string const base = name.substr(0, bracket);
-        GLint const location_b = glGetUniformLocation(programid, base.c_str());
-        KESTEL_ASSERT_MSG(location_a >= 0 && location_b >= 0,
-                          full_name << name << base << location_a << location_b);
-        KESTEL_ASSERT_MSG(location_a == location_b, full_name << name << base << location_a << location_b);
-        out.push_back({base, location_a, type});
-    }
-    return out;
+    return active_locations(programid, full_name, GL_ACTIVE_UNIFORMS, glGetActiveUniform,
+                            [&](std::string name, GLenum type) -> UniformLocation {
+                                GLint const location_a = glGetUniformLocation(programid, name.c_str());
+                                std::size_t const bracket = name.find('[');
+                                if (bracket == std::string::npos) {
+                                    KESTEL_ASSERT_MSG(location_a >= 0, full_name << name);
+                                    return {std::move(name), location_a, type};
+                                }
+                                // An array is reported as its first element, "u[0]"; draw code
+                                // addresses it as "u".
+                                std::string base = name.substr(0, bracket);
+                                GLint const location_b = glGetUniformLocation(programid, base.c_str());
+                                KESTEL_ASSERT_MSG(location_a >= 0 && location_b >= 0,
+                                                  full_name << name << base << location_a << location_b);
+                                KESTEL_ASSERT_MSG(location_a == location_b,
+                                                  full_name << name << base << location_a << location_b);
+                                return {std::move(base), location_a, type};
+                            });
 }
 
 std::vector<UniformLocation> GLShaderHolder::get_attribute_locationsGL(GLuint programid,
                                                                        std::string_view full_name) {
-    KESTEL_ASSERT_MSG(programid != 0, full_name);
-    KESTEL_ASSERT_MSG(is_program_link_successfull(programid), full_name);
-    GLint count = 0;
-    glGetProgramiv(programid, GL_ACTIVE_ATTRIBUTES, &count);
-    KESTEL_ASSERT_MSG(count > 0, full_name);
-
-    std::vector<UniformLocation> out;
-    out.reserve(static_cast<std::size_t>(count));
-    for (GLint i = 0; i < count; ++i) {
-        GLenum type = 0;
-        std::string name = active_name(glGetActiveAttrib, programid, static_cast<GLuint>(i), type);
-        GLint const location = glGetAttribLocation(programid, name.c_str());
-        out.push_back({std::move(name), location, type});
-    }
-    return out;
+    return active_locations(programid, full_name, GL_ACTIVE_ATTRIBUTES, glGetActiveAttrib,
+                            [&](std::string name, GLenum type) -> UniformLocation {
+                                GLint const location = glGetAttribLocation(programid, name.c_str());
+                                return {std::move(name), location, type};
+                            });
 }
 
 void GLShaderHolder::fill_location_tables() {

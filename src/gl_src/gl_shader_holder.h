@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gl_src/gl_types.h"
@@ -104,7 +105,40 @@ struct ProgramBinary {
     std::vector<std::uint8_t> bytes_;
 };
 
-class GLShaderHolder {
+namespace detail {
+
+// Everything a GLShaderHolder owns, in one record so that a move swaps it whole.
+struct shader_state_t {
+    static constexpr std::size_t kUniformSlots = 17;
+    static constexpr std::size_t kAttributeSlots = 11;
+    // Uniform tables by GL type: see GLShaderHolder::ETable.
+    static constexpr std::size_t kTableCount = 7;
+
+    // The last value sent to one uniform location: 64 bytes hold a mat4.
+    struct uniform_value_t {
+        std::array<std::byte, 64> bytes{};
+        bool set = false;
+    };
+
+    std::array<UniformHashTable<kUniformSlots>, kTableCount> uniform_tables_{};
+    UniformHashTable<kAttributeSlots> attribute_table_{};
+    std::vector<uniform_value_t> value_cache_;  // one record per location 0..largest
+    std::uint8_t state_ = 0;  // GLShaderHolder::EState, kNotBuilt first
+    GLuint program_id_ = 0;
+    GLuint vertex_id_ = 0;
+    GLuint geometry_id_ = 0;  // OpenGL ES 3.0 has no geometry stage: always 0
+    GLuint fragment_id_ = 0;
+    std::string vertex_source_;
+    std::string geometry_source_;  // always empty, kept for the stored blob's layout
+    std::string fragment_source_;
+    std::int32_t identity_ = 0;
+    std::string full_name_;
+    ProgramBinary binary_;
+};
+
+}  // namespace detail
+
+class GLShaderHolder : private detail::shader_state_t {
 public:
     enum EState : std::uint8_t {
         kNotBuilt = 0,
@@ -113,8 +147,8 @@ public:
         kShadersAttached = 3,  // link pending or failed
     };
 
-    static constexpr std::size_t kUniformSlots = 17;
-    static constexpr std::size_t kAttributeSlots = 11;
+    using shader_state_t::kAttributeSlots;
+    using shader_state_t::kUniformSlots;
     using UniformTable = UniformHashTable<kUniformSlots>;
     using AttributeTable = UniformHashTable<kAttributeSlots>;
 
@@ -130,13 +164,10 @@ public:
         kMat4Table,
         kTableCount,
     };
+    static_assert(kTableCount == shader_state_t::kTableCount);
     static ETable table_of_type(GLenum type);
 
-    // The last value sent to one uniform location: 64 bytes hold a mat4.
-    struct uniform_value_t {
-        std::array<std::byte, 64> bytes{};
-        bool set = false;
-    };
+    using shader_state_t::uniform_value_t;
 
     // Empty: no sources, no program, state kNotBuilt, a fresh identity.
     GLShaderHolder();
@@ -144,17 +175,15 @@ public:
     // `identity` tells programs apart in the current-program cache (util::next_object_id).
     GLShaderHolder(std::string vertex_source, std::string geometry_source, std::string fragment_source,
                    std::int32_t identity, std::string full_name, ProgramBinary binary = {});
-    // Moving swaps every member: the moved-from holder ends up with the destination's old content
+    // Moving swaps the whole state: the moved-from holder ends up with the destination's old content
     // (empty tables for a new holder) and releases it when dropped.
-    GLShaderHolder(GLShaderHolder&& other) noexcept;
-    GLShaderHolder& operator=(GLShaderHolder&& other) noexcept;
-    GLShaderHolder(GLShaderHolder const&) = delete;
-    GLShaderHolder& operator=(GLShaderHolder const&) = delete;
+    GLShaderHolder(GLShaderHolder&& other) noexcept { swap(other); }
+    GLShaderHolder& operator=(GLShaderHolder&& other) noexcept { swap(other); return *this; }
     // Queues the deletion of the program and its shaders on the GL task list (any thread); queues
     // nothing once the context is gone.
     ~GLShaderHolder();
 
-    void swap(GLShaderHolder& other) noexcept;
+    void swap(GLShaderHolder& other) noexcept { std::swap<shader_state_t>(*this, other); }
 
     // Builds the program: from the stored binary when it has one and GL accepts it, else from the
     // sources. No effect once linked. Logs "Compiling shader with released compiler." once after
@@ -230,21 +259,6 @@ private:
     // True when `bytes` differ from the last value sent to `location` (the record then holds the
     // new value); false when no GL call is needed.
     bool value_changed(GLint location, void const* bytes, std::size_t size);
-
-    std::array<UniformTable, kTableCount> uniform_tables_{};
-    AttributeTable attribute_table_{};
-    std::vector<uniform_value_t> value_cache_;  // one record per location 0..largest
-    std::uint8_t state_ = kNotBuilt;
-    GLuint program_id_ = 0;
-    GLuint vertex_id_ = 0;
-    GLuint geometry_id_ = 0;  // OpenGL ES 3.0 has no geometry stage: always 0
-    GLuint fragment_id_ = 0;
-    std::string vertex_source_;
-    std::string geometry_source_;  // always empty, kept for the stored blob's layout
-    std::string fragment_source_;
-    std::int32_t identity_ = 0;
-    std::string full_name_;
-    ProgramBinary binary_;
 };
 
 }  // namespace gl

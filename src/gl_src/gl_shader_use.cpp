@@ -5,7 +5,8 @@
 
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_texture_holder.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "util_src/exception.h"
 
 namespace gl {

@@ -1,6 +1,6 @@
 #pragma once
 // Texture upload: the two ways pixels reach a GLTextureHolder, and the tables they use. The
-// uploads themselves are members of GLTextureHolder (gl_holders.h) and live in gl_texture.cpp.
+// uploads themselves are members of GLTextureHolder (gl_texture_holder.h) and live in gl_texture.cpp.
 //
 //   gl::GLTextureHolder tex;                                   // GL thread from here on
 //   tex.upload_impl(0, {w, h}, GL_UNSIGNED_BYTE, pixels.data(), GL_RED, GL_R8, GL_TEXTURE_2D,
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_texture_holder.h"
 #include "gl_src/gl_types.h"
 #include "math_src/vec.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "math_src/vec.h"
 
 namespace gl {

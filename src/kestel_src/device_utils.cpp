@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "kestel_src/detail/self_ips.h"
 #include "kestel_src/env.h"
@@ -88,6 +89,22 @@ bool is_web_url(std::string_view url) {
         return true;
     };
     return has_scheme("http://") || has_scheme("https://");
+}
+
+std::vector<std::string> preferred_locales() {
+    // Needs no SDL_Init: the list is built from the environment at each call.
+    SDL_Locale* const locales = SDL_GetPreferredLocales();
+    if (locales == nullptr)
+        return {};
+    std::vector<std::string> tags;
+    for (SDL_Locale const* l = locales; l->language != nullptr; ++l) {
+        std::string tag = l->language;
+        if (l->country != nullptr && l->country[0] != '\0')
+            tag += std::string("-") + l->country;
+        tags.push_back(std::move(tag));
+    }
+    SDL_free(locales);
+    return tags;
 }
 
 void open_url(std::string_view url) {

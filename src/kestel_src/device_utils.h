@@ -1,9 +1,9 @@
 #pragma once
 // Small services of the device: its own IPv4 address on the local network (the multiplayer room
-// and the information pages), opening a web link, and a haptic tap whose strength follows a
-// duration. The env owns the vibrator's state and builds it with the other services.
+// and the information pages), the system's preferred languages, opening a web link, and a haptic
+// tap whose strength follows a duration. The env owns the vibrator's state and builds it with the other services.
 //
-// get_self_ips and open_url keep no state and run on their callers' threads; vibrate may be called
+// get_self_ips, preferred_locales and open_url keep no state and run on their callers' threads; vibrate may be called
 // from any thread and fires on the main thread.
 
 #include <atomic>
@@ -39,6 +39,12 @@ bool is_valid_self_ip(std::string_view address);
 // address. Valid addresses first, each group in the system's order; one info line per address.
 // Empty when the interfaces cannot be listed or the interface has no IPv4 address. Sends nothing.
 std::vector<self_ip_t> get_self_ips();
+
+// The system's preferred languages, most preferred first, as tags: the language code, with "-" and
+// the region when the system names one ("sv", "en-US"), the form the phone's own list uses. On
+// Linux SDL builds the list from the locale variables (LANG, LANGUAGE, ...) at each call; empty
+// when they name no language.
+std::vector<std::string> preferred_locales();
 
 // True for "http://" and "https://" links (scheme in any case) with something after the "//".
 bool is_web_url(std::string_view url);

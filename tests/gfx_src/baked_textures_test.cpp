@@ -14,8 +14,10 @@
 
 #include "gfx_src/compress_texture.h"
 #include "gl_src/gl_global_state.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_screen.h"
+#include "gl_src/gl_task_list.h"
 #include "gl_src/gl_texture.h"
+#include "gl_src/gl_texture_holder.h"
 #include "gl_src/texture_readback.h"
 #include "kestel_src/assets.h"
 #include "misc_src/png_io.h"

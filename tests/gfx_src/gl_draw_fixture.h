@@ -13,8 +13,10 @@
 
 #include "gl_src/gl_call_log.h"
 #include "gl_src/gl_global_state.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_screen.h"
 #include "gl_src/gl_shader_fetcher.h"
+#include "gl_src/gl_task_list.h"
+#include "gl_src/gl_texture_holder.h"
 #include "support/test_support.h"
 
 namespace test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "math_src/vec.h"
 
 namespace test {

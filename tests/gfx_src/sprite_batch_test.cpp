@@ -14,6 +14,7 @@
 #include "gfx_src/texture_pool.h"
 #include "gl_draw_fixture.h"
 #include "gl_src/gl_shader_fetcher.h"
+#include "gl_src/gl_vbo_holder.h"
 
 namespace {
 

@@ -118,6 +118,8 @@ ZUV_RECORDED(void, glBlendFunc, (GLenum s, GLenum d), (s, d), double(s), double(
 ZUV_RECORDED(void, glBufferData, (GLenum target, GLsizeiptr size, void const* data, GLenum usage),
              (target, size, data, usage), double(target), double(size), double(usage))
 ZUV_RECORDED(void, glClear, (GLbitfield mask), (mask), double(mask))
+ZUV_RECORDED(void, glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a), double(r), double(g),
+             double(b), double(a))
 ZUV_RECORDED(void, glClearDepthf, (GLfloat d), (d), double(d))
 ZUV_RECORDED(GLenum, glClientWaitSync, (GLsync sync, GLbitfield flags, GLuint64 timeout), (sync, flags, timeout),
              test::handle(sync), double(flags), double(timeout))
@@ -150,6 +152,8 @@ ZUV_RECORDED(GLboolean, glIsSync, (GLsync sync), (sync), test::handle(sync))
 ZUV_RECORDED(GLboolean, glIsTexture, (GLuint name), (name), double(name))
 ZUV_RECORDED(void, glLineWidth, (GLfloat w), (w), double(w))
 ZUV_RECORDED(void, glPixelStorei, (GLenum pname, GLint v), (pname, v), double(pname), double(v))
+ZUV_RECORDED(void, glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h), double(x), double(y), double(w),
+             double(h))
 ZUV_RECORDED(void, glPolygonOffset, (GLfloat f, GLfloat u), (f, u), double(f), double(u))
 ZUV_RECORDED(void, glTexStorage2D, (GLenum target, GLsizei levels, GLenum format, GLsizei w, GLsizei h),
              (target, levels, format, w, h), double(target), double(levels), double(format), double(w), double(h))

@@ -85,8 +85,8 @@ TEST(GLException, TextCarriesFileTailFunctionTailLineAndErrors) {
         char const* expected;
     };
     case_t const cases[] = {
-        {"/work/src/gl_src/gl_holders.cpp", "gl::GLVBOHolder::flush_raw_dataGL_", 42,
-         "glerror:/gl_holders.cpp:::flush_raw_dataGL_:42:T"},
+        {"/work/src/gl_src/gl_vbo_holder.cpp", "gl::GLVBOHolder::flush_raw_dataGL_", 42,
+         "glerror:/gl_vbo_holder.cpp:::flush_raw_dataGL_:42:T"},
         {"C:\\zuv\\gl\\push.cpp", "push", 7, "glerror:\\push.cpp:push:7:T"},
         // A backslash wins over a later slash.
         {"a\\b/c.cpp", "f", 1, "glerror:\\b/c.cpp:f:1:T"},

@@ -347,6 +347,10 @@ TEST_F(GLStateTest, CachedBindingsCostOneCallUntilReset) {
         {"glBindBuffer", [&] { state().bind_pixel_unpack_buffer(0); }},
         {"glLineWidth", [&] { state().set_line_width(1.0f); }},
         {"glPixelStorei", [&] { state().set_pixel_store_alignment(GL_UNSIGNED_BYTE, 4); }},
+        {"glClearColor", [&] { state().set_clear_colour({0.1f, 0.2f, 0.3f, 1.0f}); }},
+        {"glScissor", [&] { state().set_scissor(gl::scissor_box_t{.x = 1, .y = 2, .width = 3, .height = 4}); }},
+        {"glEnable", [&] { state().set_scissor(gl::scissor_box_t{.x = 1, .y = 2, .width = 3, .height = 4}); }},
+        {"glDisable", [&] { state().set_scissor(std::nullopt); }},
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.gl_function);
@@ -363,6 +367,58 @@ TEST_F(GLStateTest, CachedBindingsCostOneCallUntilReset) {
         EXPECT_EQ(test::gl_call_count(c.gl_function), 2 * first);
     }
     glDeleteBuffers(1, &buffer);
+}
+
+TEST_F(GLStateTest, AChangedClearColourOrScissorSendsOnlyWhatChanged) {
+    state().set_clear_colour({0.0f, 0.0f, 0.0f, 1.0f});
+    test::clear_gl_calls();
+    state().set_clear_colour({0.0f, 0.0f, 0.2f, 1.0f});
+    EXPECT_EQ(test::gl_calls(), (std::vector<gl_call_t>{{"glClearColor", {0.0, 0.0, double(0.2f), 1.0}}}));
+
+    gl::scissor_box_t const a{.x = 0, .y = 0, .width = 8, .height = 8};
+    gl::scissor_box_t const b{.x = 4, .y = 4, .width = 8, .height = 8};
+    state().set_scissor(a);
+    test::clear_gl_calls();
+    state().set_scissor(b);  // the test stays on: only the box is sent
+    EXPECT_EQ(test::gl_calls(), (std::vector<gl_call_t>{{"glScissor", {4, 4, 8, 8}}}));
+
+    test::clear_gl_calls();
+    state().set_scissor(std::nullopt);
+    state().set_scissor(b);  // GL keeps the box while the test is off
+    EXPECT_EQ(test::gl_calls(), (std::vector<gl_call_t>{{"glDisable", {GL_SCISSOR_TEST}},
+                                                        {"glEnable", {GL_SCISSOR_TEST}}}));
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{4, 4, 8, 8}));
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_TRUE);
+    state().set_scissor(std::nullopt);
+}
+
+// A clear applies the requested render state first (its masks and viewport govern the clear), and
+// sends exactly the chosen buffers.
+TEST_F(GLStateTest, ClearSendsTheChosenBuffersUnderTheRequestedState) {
+    struct case_t {
+        bool colour;
+        bool depth;
+        std::vector<gl_call_t> calls;
+    };
+    case_t const cases[] = {
+        {true, true, {{"glViewport", {0, 0, 16, 16}}, {"glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}}}},
+        {true, false, {{"glViewport", {0, 0, 16, 16}}, {"glClear", {GL_COLOR_BUFFER_BIT}}}},
+        {false, true, {{"glViewport", {0, 0, 16, 16}}, {"glClear", {GL_DEPTH_BUFFER_BIT}}}},
+        {false, false, {}},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.colour << c.depth);
+        state().reset();
+        gl::RenderState& want = state().requested();
+        want.viewport_x = want.viewport_y = 0;
+        want.viewport_width = want.viewport_height = 16;
+        state().mark_out_of_sync();
+        test::clear_gl_calls();
+        state().clear(c.colour, c.depth);
+        EXPECT_EQ(test::gl_calls(), c.calls);
+    }
 }
 
 TEST(TextureUnitStateHolder, NeedsMoreThanEightUnitsAndUsesAtMost128) {

@@ -7,7 +7,10 @@
 
 #include "gl_call_log.h"
 #include "gl_src/gl_global_state.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_screen.h"
+#include "gl_src/gl_task_list.h"
+#include "gl_src/gl_texture_holder.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "support/test_support.h"
 #include "util_src/object_id.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gl_src/gl_global_state.h"
+#include "gl_src/gl_screen.h"
 
 namespace test {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_texture_holder.h"
 
 namespace test {
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "kestel_src/detail/self_ips.h"
 #include "kestel_src/env.h"
@@ -64,6 +68,56 @@ TEST(SelfIps, InterfaceSettingPicksTheLoopback) {
     setenv("ZUV_NET_INTERFACE", "no-such-interface0", 1);
     EXPECT_TRUE(au::get_self_ips().empty());
     unsetenv("ZUV_NET_INTERFACE");
+}
+
+// The system's languages come from the locale variables; each case sets them and puts them back.
+class PreferredLocales : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (char const* name : variables_) {
+            char const* value = std::getenv(name);
+            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < std::size(variables_); ++i) {
+            if (saved_[i])
+                setenv(variables_[i], saved_[i]->c_str(), 1);
+            else
+                unsetenv(variables_[i]);
+        }
+    }
+
+    static constexpr char const* variables_[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"};
+    std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(PreferredLocales, TagsAreTheLanguageWithTheRegionWhenNamed) {
+    struct case_t {
+        char const* lang;
+        char const* language;  // nullptr: unset
+        std::vector<std::string> tags;
+    };
+    case_t const cases[] = {
+        {"sv", nullptr, {"sv"}},
+        {"de.UTF-8", nullptr, {"de"}},
+        // The region stays on the tag, as on the phone.
+        {"sv_SE.UTF-8", nullptr, {"sv-SE"}},
+        {"ja_JP.UTF-8", nullptr, {"ja-JP"}},
+        // LANG first, then the fallbacks of LANGUAGE in their order.
+        {"sv_SE.UTF-8", "fr:de", {"sv-SE", "fr", "de"}},
+        // No language at all.
+        {"C.UTF-8", nullptr, {}},
+    };
+    for (case_t const& c : cases) {
+        setenv("LANG", c.lang, 1);
+        if (c.language)
+            setenv("LANGUAGE", c.language, 1);
+        else
+            unsetenv("LANGUAGE");
+        EXPECT_EQ(au::preferred_locales(), c.tags) << c.lang << " " << (c.language ? c.language : "-");
+    }
 }
 
 TEST(OpenUrl, OnlyWebLinksAreHandedOn) {

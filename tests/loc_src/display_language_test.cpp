@@ -1,12 +1,9 @@
-// The display language chosen at start-up: the stored choice, else the system's language.
+// The display language chosen at start-up: the stored choice, else the system's most preferred one.
 
 #include "loc_src/display_language.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,60 +12,43 @@
 
 namespace {
 
-// The system's language comes from the locale variables; each case sets them and puts them back.
 class DisplayLanguage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (char const* name : variables_) {
-            char const* value = std::getenv(name);
-            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-            unsetenv(name);
-        }
-        ns_loc::load_dictionary_asset(loc_);
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < std::size(variables_); ++i) {
-            if (saved_[i])
-                setenv(variables_[i], saved_[i]->c_str(), 1);
-            else
-                unsetenv(variables_[i]);
-        }
-    }
+    void SetUp() override { ns_loc::load_dictionary_asset(loc_); }
 
-    static constexpr char const* variables_[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"};
-    std::vector<std::optional<std::string>> saved_;
     ns_loc::Localizator loc_;
 };
 
-TEST_F(DisplayLanguage, WithoutAStoredChoiceTheSystemLanguageDecides) {
+TEST_F(DisplayLanguage, WithoutAStoredChoiceTheMostPreferredSystemLanguageDecides) {
     struct case_t {
-        char const* lang;
+        std::vector<std::string> locales;  // as the platform lists them, most preferred first
         char const* tag;
         std::uint32_t index;
     };
     case_t const cases[] = {
-        {"sv", "sv", 1},
-        {"de.UTF-8", "de", 6},
-        // The region stays on the tag, as on the phone, and a tag with a region selects English.
-        {"sv_SE.UTF-8", "sv-SE", 0},
-        {"ja_JP.UTF-8", "ja-JP", 0},
+        {{"sv"}, "sv", 1},
+        {{"de"}, "de", 6},
+        {{"fr", "de"}, "fr", 5},
+        // A tag with a region selects English, even when a later one would not.
+        {{"sv-SE"}, "sv-SE", 0},
+        {{"ja-JP", "ja"}, "ja-JP", 0},
         // No language at all.
-        {"C.UTF-8", "", 0},
+        {{}, "", 0},
     };
     for (case_t const& c : cases) {
-        setenv("LANG", c.lang, 1);
-        EXPECT_EQ(ns_loc::system_preferred_language(), c.tag) << c.lang;
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(ns_loc::preferred_language(c.locales), c.tag);
         loc_.set_language_id("es");
-        ns_loc::set_display_language(loc_, "");
-        EXPECT_EQ(loc_.language_id_, c.index) << c.lang;
+        ns_loc::set_display_language(loc_, "", c.locales);
+        EXPECT_EQ(loc_.language_id_, c.index);
     }
 }
 
 TEST_F(DisplayLanguage, AStoredChoiceWins) {
-    setenv("LANG", "sv", 1);
-    ns_loc::set_display_language(loc_, "fr");
+    std::vector<std::string> const swedish{"sv"};
+    ns_loc::set_display_language(loc_, "fr", swedish);
     EXPECT_EQ(loc_.language_id_, 5u);
-    ns_loc::set_display_language(loc_, "jpn");
+    ns_loc::set_display_language(loc_, "jpn", swedish);
     EXPECT_EQ(loc_.language_id_, 8u);
     EXPECT_EQ(loc_.translate(loc_.language_id_, "Near"), U"近い");
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "math_src/bounds.h"
 #include "math_src/vec.h"
 

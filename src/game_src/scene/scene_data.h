@@ -19,7 +19,8 @@
 
 #include "game_src/scene/ground_block.h"
 #include "gl_src/compressed_texture.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_texture_holder.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "math_src/bounds.h"
 #include "math_src/marray.h"
 #include "math_src/vec.h"

@@ -30,7 +30,7 @@
 #include <type_traits>
 
 #include "game_src/serialization/scene_records.h"
-#include "gl_src/gl_holders.h"
+#include "gl_src/gl_vertex_layout.h"
 #include "math_src/bounds.h"
 #include "math_src/vec.h"
 
