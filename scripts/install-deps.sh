@@ -13,6 +13,8 @@ packages=(
   libstb-dev liblodepng-dev libtsl-hopscotch-map-dev libvorbis-dev libogg-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes (scripts/build.sh fuzz), the symbolizer
+  clang libclang-rt-14-dev llvm
   # fonts baked into the game's bitmap fonts
   fonts-lobster fonts-oxygen fonts-mplus fonts-dejavu-core
   fonts-bebas-neue fonts-cabin fonts-quicksand fonts-wqy-microhei
