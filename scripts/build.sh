@@ -27,7 +27,7 @@ case "$kind" in
     sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     cmake -S "$repo_root" -B "$repo_root/build/fuzz" "${generator[@]}" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_TESTS=OFF -DZUV_FUZZ=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
       "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link $sanitize" \
       "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $sanitize" \
       "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" "$@" ;;

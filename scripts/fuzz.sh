@@ -30,6 +30,8 @@ else
 fi
 ((${#targets[@]} > 0)) || { echo "no fuzz targets in $build: run scripts/build.sh fuzz" >&2; exit 1; }
 
+symbolizer="$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)"
+[[ -n "$symbolizer" ]] && export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$symbolizer}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:symbolize=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
