@@ -3,6 +3,8 @@
 #   scripts/build.sh release   optimised game in build/release (bin/zuvella and its assets)
 #   scripts/build.sh test      AddressSanitizer + UndefinedBehaviorSanitizer build with tests in build/test
 #   scripts/build.sh tsan      ThreadSanitizer build of the game and its content only, in build/tsan
+#   scripts/build.sh bench     benchmark programs in build/bench
+#   scripts/build.sh fuzz      libFuzzer targets (clang) in build/fuzz; run them with scripts/fuzz.sh
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 kind="${1:-release}"
@@ -25,6 +27,16 @@ case "$kind" in
   bench)
     cmake -S "$repo_root" -B "$repo_root/build/bench" "${generator[@]}" \
       -DCMAKE_BUILD_TYPE=Release -DZUV_TESTS=OFF -DZUV_BENCHMARKS=ON "$@" ;;
-  *) echo "usage: $0 release|test|tsan|bench [cmake options]" >&2; exit 2 ;;
+  fuzz)
+    # Every library instrumented for coverage and checked by ASan + UBSan; the fuzz targets alone link
+    # libFuzzer's main (fuzz/CMakeLists.txt).
+    sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    cmake -S "$repo_root" -B "$repo_root/build/fuzz" "${generator[@]}" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_TESTS=OFF -DZUV_FUZZ=ON \
+      -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+      "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link $sanitize" \
+      "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $sanitize" \
+      "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" "$@" ;;
+  *) echo "usage: $0 release|test|tsan|bench|fuzz [cmake options]" >&2; exit 2 ;;
 esac
 cmake --build "$repo_root/build/$kind" -j "$jobs" "${targets[@]}"

@@ -13,6 +13,9 @@ packages=(
   libstb-dev liblodepng-dev libtsl-hopscotch-map-dev libvorbis-dev libogg-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing (scripts/build.sh fuzz): clang with libFuzzer, the sanitizer runtimes and the symbolizer;
+  # 16, because clang 14 lacks the builtin behind libstdc++'s std::source_location
+  clang-16 libclang-rt-16-dev llvm-16
   # fonts baked into the game's bitmap fonts
   fonts-lobster fonts-oxygen fonts-mplus fonts-dejavu-core
   fonts-bebas-neue fonts-cabin fonts-quicksand fonts-wqy-microhei

@@ -9,7 +9,12 @@
 // exception of the lowest failing part reaches the caller, after every part has finished. No thread
 // pool, no work stealing: fine for a few large loops, wasteful for many small ones. Any thread may
 // call these, also a part of another parallel loop.
+//
+// `par_run_inline` makes every part run in order on the calling thread instead (the fuzz targets set
+// it: they run thousands of small meshes a second, and under AddressSanitizer starting four threads
+// per loop costs far more than the loop).
 
+#include <atomic>
 #include <cstddef>
 #include <future>
 #include <iterator>
@@ -19,6 +24,17 @@
 #include <boost/container/static_vector.hpp>
 
 namespace util {
+
+// Set once, before any loop runs, by programs that want no threads started here; then a failing
+// part's exception reaches the caller at once and the later parts do not run. The game leaves it off.
+inline std::atomic<bool> par_run_inline{false};
+
+// std::launch::async, or std::launch::deferred (run by get(), on the caller) under par_run_inline,
+// for code that starts its own tasks with std::async.
+inline std::launch par_launch_policy() {
+    return par_run_inline.load(std::memory_order_relaxed) ? std::launch::deferred : std::launch::async;
+}
+
 namespace detail {
 
 // Both lists live on the caller's stack; the partition below makes at most 2 * 4 - 1 ranges.
@@ -46,6 +62,11 @@ inline par_ranges_t par_partition(std::size_t n, unsigned hardware_threads) {
 template <typename RunPart>
 void par_run(std::size_t n, RunPart const& run_part) {
     par_ranges_t const ranges = par_partition(n, std::thread::hardware_concurrency());
+    if (par_run_inline.load(std::memory_order_relaxed)) {
+        for (par_range_t const& range : ranges)
+            run_part(range.first, range.second);
+        return;
+    }
     boost::container::static_vector<std::future<void>, par_max_ranges> parts;
     for (par_range_t const& range : ranges)
         parts.push_back(

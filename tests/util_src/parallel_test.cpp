@@ -59,6 +59,21 @@ TEST(ParallelLoops, ParForVisitsEveryIndexOnceOffTheCallingThread) {
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
 
+TEST(ParallelLoops, InlineRunsEveryPartOnTheCallingThread) {
+    util::par_run_inline = true;
+    std::vector<int> visits(1000);
+    std::set<std::thread::id> threads;
+    util::par_for(0, 1000, [&](unsigned long i) {
+        ++visits[i];
+        threads.insert(std::this_thread::get_id());
+    });
+    std::thread::id const deferred = std::async(util::par_launch_policy(), [] { return std::this_thread::get_id(); }).get();
+    util::par_run_inline = false;
+    EXPECT_EQ(visits, std::vector<int>(1000, 1));
+    EXPECT_EQ(threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
+    EXPECT_EQ(deferred, std::this_thread::get_id());
+}
+
 TEST(ParallelLoops, AnEmptyRangeStartsNothing) {
     bool called = false;
     util::par_for(5, 5, [&](unsigned long) { called = true; });

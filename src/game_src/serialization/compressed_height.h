@@ -45,8 +45,13 @@ struct CompressedHeightDataBlocks {
 // per value.
 util::marray<float> decompress_block(block_t const& block);
 
+// The largest height grid a file may describe: 4096 x 4096 cells (64 MiB of floats), far above any
+// mountain's grid, so a file cannot make the loader size a grid of gigabytes.
+inline constexpr std::int64_t max_height_grid_cells = std::int64_t{1} << 24;
+
 // Reads the file; `file` names it in error texts. Counts and sample sizes are checked against the
-// bytes that remain, and a grid larger than its blocks reach is refused, before anything is sized.
+// bytes that remain, and a grid larger than its blocks reach, with more cells than its blocks cover
+// or with more than `max_height_grid_cells` cells is refused, before anything is sized.
 CompressedHeightDataBlocks ReadCompressedHeights(std::istream& in, std::string const& file);
 
 // How the content tools cut and quantise a height grid.

@@ -139,7 +139,8 @@ TEST(CompressedHeights, FileRoundTripKeepsHeightsWithinAQuantum) {
 
 // A file of one block at (0, 0) with the given header fields and as many sample bytes as given.
 std::string height_file(std::int32_t gw, std::int32_t gh, std::uint64_t blocks, std::uint8_t sw,
-                        std::uint8_t sh, std::size_t sample_bytes, std::uint8_t bits = 8) {
+                        std::uint8_t sh, std::size_t sample_bytes, std::uint8_t bits = 8,
+                        std::uint16_t offset = 0) {
     std::ostringstream out;
     {
         game::ns_serialization::PartWriter w(out);
@@ -147,8 +148,8 @@ std::string height_file(std::int32_t gw, std::int32_t gh, std::uint64_t blocks, 
         w.scalar(gw);
         w.scalar(gh);
         w.scalar(blocks);
-        w.scalar(std::uint16_t{0});
-        w.scalar(std::uint16_t{0});
+        w.scalar(offset);
+        w.scalar(offset);
         w.scalar(std::uint8_t{0});  // size absent: the stored size is the full size
         w.scalar(0.0f);
         w.scalar(10.0f);
@@ -159,6 +160,38 @@ std::string height_file(std::int32_t gw, std::int32_t gh, std::uint64_t blocks, 
             w.scalar(std::uint8_t{128});
     }
     return out.str();
+}
+
+// A grid of blocks x blocks full blocks of 255 x 255 cells, each stored as one sample.
+std::string tiled_file(std::int32_t blocks) {
+    std::ostringstream out;
+    game::ns_serialization::PartWriter w(out);
+    w.scalar(std::uint32_t{0});
+    w.scalar(blocks * 255);
+    w.scalar(blocks * 255);
+    w.scalar(static_cast<std::uint64_t>(blocks * blocks));
+    for (std::int32_t y = 0; y < blocks; ++y) {
+        for (std::int32_t x = 0; x < blocks; ++x) {
+            w.scalar(static_cast<std::uint16_t>(x * 255));
+            w.scalar(static_cast<std::uint16_t>(y * 255));
+            w.scalar(std::uint8_t{1});  // full size 255 x 255 follows
+            w.scalar(std::uint8_t{255});
+            w.scalar(std::uint8_t{255});
+            w.scalar(0.0f);
+            w.scalar(1.0f);
+            w.scalar(std::uint8_t{1});  // bits
+            w.scalar(std::uint8_t{1});  // stored 1 x 1
+            w.scalar(std::uint8_t{1});
+            w.scalar(std::uint8_t{1});
+        }
+    }
+    return out.str();
+}
+
+TEST(CompressedHeights, ATiledGridUpToTheLimitReads) {
+    std::istringstream in(tiled_file(16));  // 4080 x 4080 cells, just below 2^24
+    EXPECT_EQ(game::ns_compressed_hdata::ReadCompressedHeights(in, "gen_.x.h.gq3.pbin").grid_size_,
+              (util::marray_size_t{4080, 4080}));
 }
 
 TEST(CompressedHeights, TruncatedOrLyingFilesFailNamingTheFile) {
@@ -176,6 +209,9 @@ TEST(CompressedHeights, TruncatedOrLyingFilesFailNamingTheFile) {
         {"samples beyond the bytes", height_file(4, 4, 1, 255, 255, 16), false},
         {"16-bit samples beyond the bytes", height_file(4, 4, 1, 4, 4, 16, 12), false},
         {"a grid beyond its blocks", height_file(100000, 100000, 1, 4, 4, 16), false},
+        // One far block reaches a grid of 4.3e9 cells, which the expansion would have allocated.
+        {"a grid larger than its blocks cover", height_file(65539, 65539, 1, 4, 4, 16, 8, 65535), false},
+        {"a grid of more cells than any mountain", tiled_file(17), false},
         {"a negative grid", height_file(-4, 4, 1, 4, 4, 16), false},
     };
     for (case_t const& c : cases) {

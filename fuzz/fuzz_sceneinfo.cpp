@@ -1,0 +1,14 @@
+// The scene info part file ("sceneinfo").
+
+#include "fuzz_support.h"
+#include "game_src/serialization/sceneinfo_file.h"
+#include "scene_part_read.h"
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    zuv_fuzz::expect_failures([&] {
+        zuv_fuzz::read_scene_part(data, size, [](std::istream& in) {
+            (void)game::ns_serialization::ReadSceneInfoFile(in, "gen_.fuzz.sceneinfo.gq3.pbin");
+        });
+    });
+    return 0;
+}

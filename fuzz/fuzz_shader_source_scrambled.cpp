@@ -1,0 +1,10 @@
+// A GLSL source file as the assets store it (scrambled), through the shader fetcher's text steps.
+
+#include "fuzz_support.h"
+#include "shader_source_read.h"
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    zuv_fuzz::expect_failures(
+        [&] { zuv_fuzz::build_program_stages(std::string(zuv_fuzz::as_text(data, size)), true); });
+    return 0;
+}
