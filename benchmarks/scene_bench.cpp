@@ -19,8 +19,8 @@
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_sampling.h"
 #include "game_src/serialization/scene_loader.h"
-#include "game_src/serialization/scene_records.h"
 #include "game_src/skimarks/skimarks_handler.h"
+#include "math_src/bounds.h"
 #include "math_src/frustum.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "game_src/scene/scene_data.h"
 #include "game_src/serialization/blockhandler_file.h"
 #include "game_src/serialization/part_loaders.h"
-#include "game_src/serialization/scene_records.h"
 #include "kestel_src/assets.h"
 #include "kestel_src/env.h"
+#include "math_src/bounds.h"
 #include "misc_src/file_io.h"
 #include "misc_src/png_io.h"
 #include "util_src/exception.h"
@@ -195,7 +195,7 @@ bool LoadScene(ESceneBuildQuality quality, std::string name, EditorScene* oedito
         math::BoundingBox all;
         for (auto const& [material, handler] : *new_blockhandlers) {
             for (ns_ground::GroundBlock const& block : handler.blocks_)
-                all = math::BoxUnion(all, block.box_);
+                all = math::box_union(all, block.box_);
         }
         scene_data->ResetBlockTree({all.min.x - 5.0f, all.min.y - 5.0f},
                                    {all.max.x + 5.0f, all.max.y + 5.0f});
