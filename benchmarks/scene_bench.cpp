@@ -8,42 +8,40 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/minimap.h"
+#include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
-#include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_sampling.h"
 #include "game_src/serialization/scene_loader.h"
-#include "game_src/serialization/scene_records.h"
-#include "game_src/skimarks/skimarks_handler.h"
+#include "math_src/bounds.h"
 #include "math_src/frustum.h"
 
 namespace {
 
+// The parts the game loads for a scene it enters.
+game::ns_serialization::loaded_scene_t load_demo_mountain() {
+    return game::ns_serialization::LoadSceneFromAssets(game::ESceneBuildQuality::GQ3, "firnhorn",
+                                                       {.editor_scene_ = true,
+                                                        .scene_data_ = true,
+                                                        .minimap_ = true,
+                                                        .scene_info_ = true,
+                                                        .ski_marks_ = true});
+}
+
 struct loaded_t {
     game::EditorScene editor;
-    std::unique_ptr<game::SceneData> data = std::make_unique<game::SceneData>();
-    game::MiniMap minimap;
     game::ns_scene::SceneInfo info;
-    game::ns_skimarkshandler::SkimarksHandler skimarks;
-
-    void load() {
-        if (!game::ns_serialization::LoadSceneFromAssets(game::ESceneBuildQuality::GQ3, "firnhorn", &editor,
-                                                         nullptr, data.get(), &minimap, &info, &skimarks))
-            throw std::runtime_error("the demo mountain did not load");
-    }
 };
 
 loaded_t const& mountain() {
     static loaded_t const loaded = [] {
-        loaded_t l;
-        l.load();
-        return l;
+        game::ns_serialization::loaded_scene_t l = load_demo_mountain();
+        return loaded_t{std::move(*l.editor_scene_), std::move(*l.scene_info_)};
     }();
     return loaded;
 }
@@ -66,9 +64,8 @@ std::vector<math::Vec2<float>> positions(std::size_t n) {
 
 void BM_LoadDemoMountainFromAssets(benchmark::State& state) {
     for (auto _ : state) {
-        loaded_t l;
-        l.load();
-        benchmark::DoNotOptimize(l.editor.items_.data());
+        game::ns_serialization::loaded_scene_t const l = load_demo_mountain();
+        benchmark::DoNotOptimize(l.editor_scene_->items_.data());
     }
 }
 BENCHMARK(BM_LoadDemoMountainFromAssets)
@@ -121,7 +118,7 @@ std::unique_ptr<game::EntityTree> item_index() {
     for (game::GameItem const& item : e.items_) {
         math::Vec3<float> const p = item.pos_ + item.offset_;
         math::BoundingBox const box =
-            math::BoxFromMinMax(p - math::Vec3<float>{1, 1, 0}, p + math::Vec3<float>{1, 1, 6});
+            math::box_from_min_max(p - math::Vec3<float>{1, 1, 0}, p + math::Vec3<float>{1, 1, 6});
         std::uint32_t const id = tree->AddBody(item.subtype_, box);
         tree->MoveBody(id, box, 2);
     }

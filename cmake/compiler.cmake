@@ -24,10 +24,74 @@ if(ZUV_TSAN)
   target_link_options(zuv_options INTERFACE -fsanitize=thread)
 endif()
 
-# One library per area: explicit sources, the area's folder as public include root (includes read
-# "util_src/log.h"), our common options.
+# One library per area: explicit sources, an include root of its own (see zuv_include_root), our
+# common options.
 function(zuv_add_library name)
   add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  zuv_include_root(${name} ${folder})
   target_link_libraries(${name} PUBLIC zuv_options)
 endfunction()
+
+# zuv_include_root(<library> <folder under src/> [ONLY <entries>...] [EXCLUDE <entries>...])
+#
+# The library's public include root: a folder of the build tree that holds only the library's own
+# headers under their usual names, so includes keep reading "util_src/log.h" while a header of an
+# area above is simply not found. Lower areas' roots come through target_link_libraries.
+#
+#   build/<tree>/include_roots/math_src/math_src -> src/math_src
+#   build/<tree>/include_roots/util_src/util_src/{log.h,...} -> src/util_src/{log.h,...} (no aawait/)
+#   build/<tree>/include_roots/game_scene/game_src/{scene,serialization} -> src/game_src/...
+#
+# The whole folder is linked unless an entry of it is left out: by ONLY or EXCLUDE, or because it is
+# a subfolder with a CMakeLists.txt of its own (another library's area, like util_src/aawait). Then
+# each remaining entry is linked alone, and the entries are listed again at every build
+# (CONFIGURE_DEPENDS), so a new header needs no manual re-configure. Called again for a library, it
+# replaces that library's root. The links live under the build tree, which CCACHE_BASEDIR covers, so
+# clones of the repository still share the compiler cache.
+function(zuv_include_root name folder)
+  cmake_parse_arguments(R "" "" "ONLY;EXCLUDE" ${ARGN})
+  set(source ${PROJECT_SOURCE_DIR}/src/${folder})
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  file(REMOVE_RECURSE ${root})
+
+  set(entries ${R_ONLY})
+  set(whole FALSE)
+  if(NOT R_ONLY)
+    set(whole TRUE)
+    file(GLOB all RELATIVE ${source} CONFIGURE_DEPENDS ${source}/*)
+    foreach(e IN LISTS all)
+      if(e IN_LIST R_EXCLUDE OR EXISTS ${source}/${e}/CMakeLists.txt)
+        set(whole FALSE)
+      else()
+        list(APPEND entries ${e})
+      endif()
+    endforeach()
+  endif()
+
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(whole)
+    file(CREATE_LINK ${source} ${root}/${folder} SYMBOLIC)
+  else()
+    file(MAKE_DIRECTORY ${root}/${folder})
+    foreach(e IN LISTS entries)
+      file(CREATE_LINK ${source}/${e} ${root}/${folder}/${e} SYMBOLIC)
+    endforeach()
+  endif()
+
+  get_target_property(old ${name} ZUV_INCLUDE_ROOT)
+  foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+    get_target_property(dirs ${name} ${property})
+    if(NOT dirs)
+      set(dirs)
+    endif()
+    if(old)
+      list(REMOVE_ITEM dirs ${old})
+    endif()
+    list(PREPEND dirs ${root})
+    set_target_properties(${name} PROPERTIES ${property} "${dirs}")
+  endforeach()
+  set_target_properties(${name} PROPERTIES ZUV_INCLUDE_ROOT ${root})
+endfunction()
+

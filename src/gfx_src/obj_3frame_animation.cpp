@@ -24,8 +24,6 @@ using math::Vec3;
 
 // Vertices of one frame closer than 0.01 share their smoothing.
 constexpr double same_place_sq = 1e-4;
-// A sum of normals this short has cancelled out (2^-50).
-constexpr double tiny_length_sq = 8.881784197001252e-16;
 // How far each vertex normal leans towards its flat normal: the single-precision 0.95.
 constexpr double flat_weight = static_cast<double>(0.95f);
 
@@ -122,7 +120,8 @@ std::vector<Vec3<double>> ComputeFrameNormals(std::vector<Vec3<double>> const& p
             if (math::length_sq(positions[w] - positions[v]) <= same_place_sq)
                 sum += flat[w];
         double const len_sq = math::length_sq(sum);
-        Vec3<double> const smooth = len_sq <= tiny_length_sq ? Vec3<double>{} : sum / std::sqrt(len_sq);
+        Vec3<double> const smooth =
+            len_sq <= math::zero_length_sq_d ? Vec3<double>{} : sum / std::sqrt(len_sq);
         normals[v] = smooth + (flat[v] - smooth) * flat_weight;
     }
     return normals;

@@ -13,10 +13,6 @@
 #include "util_src/parallel.h"
 
 namespace math {
-namespace {
-// A sum of normals this short has cancelled out (2^-50).
-constexpr double tiny_length_sq = 8.881784197001252e-16;
-}  // namespace
 
 Vec3<double> AreaWeightedVertexNormal(FaceMesh const& mesh, std::vector<Vec3<double>> const& vertices,
                                       std::vector<Face> const& faces, std::uint32_t v) {
@@ -30,7 +26,8 @@ Vec3<double> AreaWeightedVertexNormal(FaceMesh const& mesh, std::vector<Vec3<dou
         sum += triangle_normal_d(t) * std::sqrt(triangle_area2_d(t));
     }
     double const len_sq = length_sq(sum);
-    return len_sq <= tiny_length_sq ? Vec3<double>{0.0, 0.0, 1.0} : sum / std::sqrt(len_sq);
+    // The normals cancelled out: any direction is as good.
+    return len_sq <= zero_length_sq_d ? Vec3<double>{0.0, 0.0, 1.0} : sum / std::sqrt(len_sq);
 }
 
 }  // namespace math
@@ -39,8 +36,6 @@ namespace gfx {
 namespace {
 
 using math::Vec3;
-
-constexpr double tiny_length_sq = 8.881784197001252e-16;
 
 // One triangle in its working form.
 struct triangle_record_t {
@@ -82,7 +77,7 @@ triangle_record_t make_record(math::FaceMesh const& mesh, math::BasicMesh const&
         Vec3<double> const blended = s + (flat - s) * flatness;
         double const len_sq = math::length_sq(blended);
         // Cancels only for s = -flat at flatness 0.5; the face normal is as good as any.
-        r.normals[k] = len_sq <= tiny_length_sq ? flat : blended / std::sqrt(len_sq);
+        r.normals[k] = len_sq <= math::zero_length_sq_d ? flat : blended / std::sqrt(len_sq);
     }
     r.height = (t.p0.z + t.p1.z + t.p2.z) / 3.0;
     return r;

@@ -113,6 +113,8 @@ std::vector<std::string> vpaths_containing_in(std::span<asset_entry_t const> ent
     return out;
 }
 
+}  // namespace detail
+
 std::optional<std::vector<unsigned char>> read_exact(std::istream& in, std::uint64_t size,
                                                      std::string_view what) {
     std::vector<unsigned char> bytes(size);
@@ -124,8 +126,6 @@ std::optional<std::vector<unsigned char>> read_exact(std::istream& in, std::uint
     }
     return bytes;
 }
-
-}  // namespace detail
 
 std::string asset_path(std::string_view vpath) {
     return asset_root() + std::string(vpath);
@@ -154,7 +154,7 @@ std::optional<std::vector<unsigned char>> load_raw(std::string_view vpath) {
         return std::nullopt;
     }
     file_stream.seekg(0, std::ios::beg);
-    return detail::read_exact(file_stream, static_cast<std::uint64_t>(size), vpath);
+    return read_exact(file_stream, static_cast<std::uint64_t>(size), vpath);
 }
 
 std::optional<std::string> load_text(std::string_view vpath) {

@@ -10,6 +10,8 @@
 // asset list is built once under a guard (on first use, or explicitly by the application entry) and
 // only read afterwards; reads open their own streams.
 
+#include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,5 +56,10 @@ std::vector<std::string> get_vpaths_containing(std::vector<std::string> const& f
 // The asset list, sorted byte-wise by vpath, built on the first call. A missing or empty list file, or
 // a line without "/assets/" or "/Assets/", is an assertion failure; the next call tries again.
 std::vector<asset_entry_t> const& portable_get_all_vpaths_in_assets();
+
+// Exactly `size` bytes from the stream's current position; none (a "Short read" warning naming
+// `what`) when fewer arrive. Every whole-file read of the assets and of file_io goes through it.
+std::optional<std::vector<unsigned char>> read_exact(std::istream& in, std::uint64_t size,
+                                                     std::string_view what);
 
 }  // namespace kestel::assets

@@ -17,16 +17,8 @@ Vec3<float> max3(Vec3<float> const& a, Vec3<float> const& b) {
     return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
 }
 
-// The box with its sphere: centre midway, radius half the diagonal.
-BoundingBox with_sphere(Vec3<float> const& lo, Vec3<float> const& hi) {
-    return {.min = lo,
-            .max = hi,
-            .centre = (lo + hi) * 0.5f,
-            .radius = std::sqrt(math::length_sq(hi - lo) * 0.25f)};
-}
-
 // NaN in either x counts as empty: such a box holds nothing a point could be merged into.
-bool is_empty(BoundingBox const& b) {
+bool empty_or_nan(BoundingBox const& b) {
     return !(b.max.x >= b.min.x);
 }
 
@@ -56,7 +48,7 @@ BoundingBox make_bounds_sphere(std::span<Vec3<float> const> points) {
         lo = min3(lo, p);
         hi = max3(hi, p);
     }
-    return with_sphere(lo, hi);
+    return box_from_min_max(lo, hi);
 }
 
 BoundingBox quad_bounds(std::array<Vec3<float>, 4> const& corners) {
@@ -69,7 +61,7 @@ BoundingBox bounds_of_corners(std::array<Vec3<float>, 8> const& corners) {
 
 BoundingBox box_from_centre_size(Vec3<float> const& centre, Vec3<float> const& size) {
     Vec3<float> const lo = centre - size * 0.5f;
-    return with_sphere(lo, lo + size);
+    return box_from_min_max(lo, lo + size);
 }
 
 BoundingBox box_sphere_transformed(BoundingBox const& b, Mat4 const& m) {
@@ -87,9 +79,24 @@ BoundingBox scaled_box_bounds(BoundingBox const& b, Vec2<float> const& fxy, floa
 }
 
 BoundingBox merge_bounds(BoundingBox const& b, Vec3<float> const& p) {
-    if (is_empty(b))
-        return with_sphere(p, p);
-    return with_sphere(min3(b.min, p), max3(b.max, p));
+    if (empty_or_nan(b))
+        return box_from_min_max(p, p);
+    return box_from_min_max(min3(b.min, p), max3(b.max, p));
+}
+
+BoundingBox box_from_min_max(Vec3<float> const& min, Vec3<float> const& max) {
+    return {.min = min,
+            .max = max,
+            .centre = (min + max) * 0.5f,
+            .radius = std::sqrt(length_sq(max - min) * 0.25f)};
+}
+
+BoundingBox box_union(BoundingBox const& a, BoundingBox const& b) {
+    if (is_empty_box(b))
+        return a;
+    if (is_empty_box(a))
+        return b;
+    return box_from_min_max(min3(a.min, b.min), max3(a.max, b.max));
 }
 
 BoundingBox fit_bounds_in_box(BoundingBox const& r, BoundingBox const& b, bounds_limit_t const& limit) {

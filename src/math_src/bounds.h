@@ -50,6 +50,24 @@ BoundingBox scaled_box_bounds(BoundingBox const& b, Vec2<float> const& fxy, floa
 // `b` grown to contain `p`; an empty `b` gives the point alone (min = max = centre = p, radius 0).
 BoundingBox merge_bounds(BoundingBox const& b, Vec3<float> const& p);
 
+// The box with these corners, centre (min + max) / 2 and radius half the diagonal.
+BoundingBox box_from_min_max(Vec3<float> const& min, Vec3<float> const& max);
+
+// The record's own rule: max.x < min.x (a NaN corner is not empty here, unlike in merge_bounds).
+inline bool is_empty_box(BoundingBox const& b) {
+    return b.max.x < b.min.x;
+}
+
+// The hull the block tree and the entity index keep per node: `a` when `b` is empty, else `b` when
+// `a` is empty, else the component-wise hull with centre and radius recomputed. The union of two
+// empty boxes is the first.
+BoundingBox box_union(BoundingBox const& a, BoundingBox const& b);
+
+// Six corner coordinates equal (centre and radius are not compared).
+inline bool same_corners(BoundingBox const& a, BoundingBox const& b) {
+    return a.min == b.min && a.max == b.max;
+}
+
 // A size limit in metres per axis, applied only when `active` is 1.
 struct bounds_limit_t {
     Vec3<float> size;

@@ -32,6 +32,14 @@ struct marray_size_t {
     friend bool operator==(marray_size_t const&, marray_size_t const&) = default;
 };
 
+// The element of cell (x, y) in row order, x + width * y. The cell must lie inside (assertion,
+// naming the cell and the size).
+inline std::size_t grid_index(marray_size_t const& size, std::int32_t x, std::int32_t y) {
+    KESTEL_ASSERT_MSG(size.contains(x, y),
+                      "x:" << x << "y:" << y << "width:" << size.width << "height:" << size.height);
+    return static_cast<std::size_t>(x) + static_cast<std::size_t>(size.width) * static_cast<std::size_t>(y);
+}
+
 template <typename T>
 class marray {
 public:
@@ -53,17 +61,10 @@ public:
     // Writable cells; the count is fixed.
     std::span<T> cells() { return data_; }
 
-    T& operator()(std::int32_t x, std::int32_t y) { return data_[index(x, y)]; }
-    T const& operator()(std::int32_t x, std::int32_t y) const { return data_[index(x, y)]; }
+    T& operator()(std::int32_t x, std::int32_t y) { return data_[grid_index(isize, x, y)]; }
+    T const& operator()(std::int32_t x, std::int32_t y) const { return data_[grid_index(isize, x, y)]; }
 
 private:
-    std::size_t index(std::int32_t x, std::int32_t y) const {
-        KESTEL_ASSERT_MSG(isize.contains(x, y),
-                          "x:" << x << "y:" << y << "width:" << isize.width << "height:" << isize.height);
-        return static_cast<std::size_t>(x) +
-               static_cast<std::size_t>(isize.width) * static_cast<std::size_t>(y);
-    }
-
     std::vector<T> data_;
     marray_size_t isize;
 };
@@ -84,23 +85,16 @@ public:
     std::vector<std::uint64_t> const& words() const { return words_; }
 
     bool get(std::int32_t x, std::int32_t y) const {
-        std::size_t const i = index(x, y);
+        std::size_t const i = grid_index(isize, x, y);
         return (words_[i / 64] >> (i % 64)) & 1u;
     }
     void set(std::int32_t x, std::int32_t y, bool value) {
-        std::size_t const i = index(x, y);
+        std::size_t const i = grid_index(isize, x, y);
         std::uint64_t const bit = std::uint64_t{1} << (i % 64);
         words_[i / 64] = value ? (words_[i / 64] | bit) : (words_[i / 64] & ~bit);
     }
 
 private:
-    std::size_t index(std::int32_t x, std::int32_t y) const {
-        KESTEL_ASSERT_MSG(isize.contains(x, y),
-                          "x:" << x << "y:" << y << "width:" << isize.width << "height:" << isize.height);
-        return static_cast<std::size_t>(x) +
-               static_cast<std::size_t>(isize.width) * static_cast<std::size_t>(y);
-    }
-
     std::vector<std::uint64_t> words_;
     marray_size_t isize;
 };

@@ -65,7 +65,7 @@ Vec3<double> triangle_normal_d(Triangle3<double> const& t) {
 double triangle_area2_d(Triangle3<double> const& t) { return heron_area2(t); }
 
 bool triangle_is_valid_d(Triangle3<double> const& t) {
-    return triangle_is_valid(t, 0x1p-104, 0x1p-50);
+    return triangle_is_valid(t, 0x1p-104, zero_length_sq_d);
 }
 
 bool IsValidTriangle(Triangle3<float> const& t) {

@@ -71,7 +71,12 @@ struct Rect {
 // it: normalising it would magnify rounding noise into an arbitrary direction.
 inline constexpr float zero_length_sq = 4.76837158203125e-7f;  // 2^-21
 
+// The same rule for the mesh code that works in doubles (normal sums, rotation axes, triangle
+// checks): a squared length at most 2^-50 counts as zero.
+inline constexpr double zero_length_sq_d = 0x1p-50;
+
 static_assert(zero_length_sq == 1.0f / (1 << 21));
+static_assert(zero_length_sq_d == 8.881784197001252e-16);
 static_assert(sizeof(Vec2<float>) == 8 && sizeof(Vec3<float>) == 12 && sizeof(Vec4<float>) == 16);
 static_assert(sizeof(Vec4<unsigned char>) == 4);
 static_assert(std::is_trivially_copyable_v<Vec3<float>> && std::is_standard_layout_v<Vec3<float>>);

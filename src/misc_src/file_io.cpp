@@ -4,8 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "kestel_src/assets.h"
 #include "util_src/exception.h"
-#include "util_src/log.h"
 
 namespace file_io {
 
@@ -42,15 +42,9 @@ std::optional<std::vector<unsigned char>> file_to_ubytevec(std::string const& pa
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
         return std::nullopt;
-    std::vector<unsigned char> bytes(n);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(n));
-    std::uint64_t const got = static_cast<std::uint64_t>(file.gcount());
+    std::optional<std::vector<unsigned char>> bytes = kestel::assets::read_exact(file, n, path);
     file.close();
     KESTEL_ASSERT_MSG(!file.is_open(), path);
-    if (got != n) {
-        LOG_W << "Short read" << path << "expected:" << n << "got:" << got;
-        return std::nullopt;
-    }
     return bytes;
 }
 

@@ -93,11 +93,11 @@ TEST(AssetList, VpathsContainingAllFilters) {
 TEST(AssetRead, ShortReadIsAFailureNotZeroFill) {
     std::istringstream in(std::string(10, 'z'));
     test::LogCapture log;
-    EXPECT_FALSE(detail::read_exact(in, 20, "short.bin").has_value());
+    EXPECT_FALSE(kestel::assets::read_exact(in, 20, "short.bin").has_value());
     EXPECT_EQ(log.lines_with("Short read").size(), 1u) << log.text();
 
     std::istringstream full(std::string(20, 'z'));
-    auto const bytes = detail::read_exact(full, 20, "full.bin");
+    auto const bytes = kestel::assets::read_exact(full, 20, "full.bin");
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(bytes->size(), 20u);
 }

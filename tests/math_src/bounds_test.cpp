@@ -118,4 +118,20 @@ TEST(BoundingBox, FitInBoxReplacesABoxOutsideByACubeOnTheReference) {
     expect_box(math::fit_bounds_in_box(house, straddling, {}), cube.min, cube.max);
 }
 
+TEST(BoundingBox, UnionSkipsEmptyBoxes) {
+    math::BoundingBox const a = math::box_from_min_max({0, 0, 0}, {1, 1, 1});
+    math::BoundingBox const b = math::box_from_min_max({-1, 2, 0.5f}, {0.5f, 3, 4});
+    math::BoundingBox empty_a;
+    math::BoundingBox empty_b;
+    empty_b.min = {5, 5, 5};
+    empty_b.max = {4, 9, 9};
+    EXPECT_TRUE(math::same_corners(math::box_union(a, empty_b), a));
+    EXPECT_TRUE(math::same_corners(math::box_union(empty_b, a), a));
+    EXPECT_TRUE(math::same_corners(math::box_union(empty_a, empty_b), empty_a));
+    math::BoundingBox const u = math::box_union(a, b);
+    EXPECT_EQ(u.min, (V3{-1, 0, 0}));
+    EXPECT_EQ(u.max, (V3{1, 3, 4}));
+    EXPECT_EQ(u.centre, (V3{0, 1.5f, 2}));
+}
+
 }  // namespace

@@ -17,8 +17,8 @@
 #include "game_src/serialization/compressed_height.h"
 #include "game_src/serialization/editor_scene_file.h"
 #include "game_src/serialization/minimap_file.h"
-#include "game_src/serialization/scene_records.h"
 #include "game_src/serialization/sceneinfo_file.h"
+#include "math_src/bounds.h"
 #include "mountain/mountain.h"
 
 namespace mountain {
@@ -238,7 +238,7 @@ game::MiniMap minimap(model_t const& m) {
 
 math::BoundingBox world_box(model_t const& m) {
     auto const [lo, hi] = std::minmax_element(m.heights.data().begin(), m.heights.data().end());
-    return math::BoxFromMinMax({m.world_min.x, m.world_min.y, *lo}, {m.world_max.x, m.world_max.y, *hi});
+    return math::box_from_min_max({m.world_min.x, m.world_min.y, *lo}, {m.world_max.x, m.world_max.y, *hi});
 }
 
 game::ns_scene::SceneInfo scene_info(model_t const& m) {
@@ -275,7 +275,7 @@ game::ns_serialization::blockhandlers_t block_handlers(model_t const& m) {
             }
             game::ns_ground::GroundBlock block;
             block.value_a_ = index;
-            block.box_ = math::BoxFromMinMax({x0, y0, lo}, {x1, y1, hi});
+            block.box_ = math::box_from_min_max({x0, y0, lo}, {x1, y1, hi});
             handler.blocks_.push_back(std::move(block));
         }
     }

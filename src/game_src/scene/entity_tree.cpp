@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "game_src/serialization/scene_records.h"
+#include "math_src/bounds.h"
 #include "util_src/exception.h"
 
 namespace game {
@@ -20,7 +20,7 @@ math::BoundingBox bounds_under(std::span<math::Vec3<float> const> points, math::
     math::BoundingBox box;
     for (math::Vec3<float> const& p : points)
         box = math::merge_bounds(box, math::transform_point(m, p));
-    return math::BoxFromMinMax(box.min, box.max);
+    return math::box_from_min_max(box.min, box.max);
 }
 
 // The one shape of a capsule that the index made: a zero-length capsule gets end b 0.05 radii below
@@ -137,7 +137,7 @@ std::uint32_t EntityTree::AddBodyFromPoints(EGameItemSub subtype, math::Mat4 con
 std::uint32_t EntityTree::AddPointBody(EGameItemSub subtype) {
     math::Vec3<float> const c = nodes_[root_].bounds.centre;
     math::Vec3<float> const half{0.05f, 0.05f, 0.05f};
-    return AddBody(subtype, math::BoxFromMinMax(c - half, c + half));
+    return AddBody(subtype, math::box_from_min_max(c - half, c + half));
 }
 
 void EntityTree::SetBodyShape(std::uint32_t id, entity_model_t const& model, math::Mat4 const& transform,
@@ -188,7 +188,7 @@ void EntityTree::ReinsertBody(std::uint32_t id) {
     if (holder && rect_inside(e.box_, nodes_[*holder]) && place_from(*holder, e.box_) == *holder) {
         node_t& n = nodes_[*holder];
         auto const k = static_cast<std::size_t>(std::find(n.ids.begin(), n.ids.end(), id) - n.ids.begin());
-        if (!math::SameCorners(n.boxes[k], e.box_)) {
+        if (!math::same_corners(n.boxes[k], e.box_)) {
             n.boxes[k] = e.box_;
             if (recompute_bounds(*holder))
                 propagate_from(n.parent);
@@ -318,12 +318,12 @@ bool EntityTree::recompute_bounds(std::uint32_t node) {
     node_t& n = nodes_[node];
     math::BoundingBox b;
     for (math::BoundingBox const& box : n.boxes)
-        b = math::BoxUnion(b, box);
+        b = math::box_union(b, box);
     if (n.split) {
         for (std::uint32_t c = 0; c < 4; ++c)
-            b = math::BoxUnion(b, nodes_[n.first_child + c].bounds);
+            b = math::box_union(b, nodes_[n.first_child + c].bounds);
     }
-    bool const changed = !math::SameCorners(b, n.bounds);
+    bool const changed = !math::same_corners(b, n.bounds);
     n.bounds = b;
     return changed;
 }
@@ -341,7 +341,7 @@ void EntityTree::tree_insert(std::uint32_t id, math::BoundingBox const& box) {
         node_t& n = nodes_[node];
         n.boxes.push_back(box);
         n.ids.push_back(id);
-        n.bounds = math::BoxUnion(n.bounds, box);
+        n.bounds = math::box_union(n.bounds, box);
     }
     node_of_[id] = node;
     add_subtree_count(node, 1);
@@ -451,7 +451,7 @@ void EntityTree::tree_remove(std::uint32_t id) {
     } else {
         free_subtree_children(node);
         node_t& emptied = nodes_[node];
-        changed = !math::SameCorners(emptied.bounds, math::BoundingBox{});
+        changed = !math::same_corners(emptied.bounds, math::BoundingBox{});
         emptied.bounds = math::BoundingBox{};
     }
     if (changed)

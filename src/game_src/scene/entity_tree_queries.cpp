@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "game_src/scene/entity_tree.h"
-#include "game_src/serialization/scene_records.h"
+#include "math_src/bounds.h"
 #include "math_src/frustum.h"
 #include "math_src/segment.h"
 
@@ -119,7 +119,7 @@ void EntityTree::traverse(std::uint32_t node, EntryTest const& entry_test, Regio
         return;
     for (std::uint32_t c = 0; c < 4; ++c) {
         node_t const& child = nodes_[n.first_child + c];
-        if (math::IsEmpty(child.bounds) || !region_test(child.bounds))
+        if (math::is_empty_box(child.bounds) || !region_test(child.bounds))
             continue;
         if (contained(child.bounds))
             take_subtree(n.first_child + c, action);

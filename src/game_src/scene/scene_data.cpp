@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "game_src/serialization/scene_records.h"
 #include "gl_src/gl_headers.h"
+#include "math_src/bounds.h"
 #include "util_src/log.h"
 #include "util_src/object_id.h"
 
@@ -87,10 +87,10 @@ void SceneData::recompute_node_box(std::uint64_t index) {
     block_tree_node_t& n = block_tree_[index];
     math::BoundingBox box;
     for (block_tree_node_t::item_t const& item : n.items)
-        box = math::BoxUnion(box, item.box);
+        box = math::box_union(box, item.box);
     if (n.split) {
         for (std::uint64_t c = 0; c < 4; ++c)
-            box = math::BoxUnion(box, block_tree_[n.first_child + c].box);
+            box = math::box_union(box, block_tree_[n.first_child + c].box);
     }
     n.box = box;
     n.corners = math::box_corners(box);
@@ -105,7 +105,7 @@ void SceneData::BlockTreeInsert(std::uint64_t node, ns_ground::GroundBlock const
         block_tree_node_t& n = block_tree_[node];
         n.items.push_back({box, math::box_corners(box)});
         n.entries.push_back(entry);
-        n.box = math::BoxUnion(n.box, box);
+        n.box = math::box_union(n.box, box);
         n.corners = math::box_corners(n.box);
     }
 

@@ -52,13 +52,13 @@ math::BoundingBox read_box(PartReader& io) {
     io.scalar(present);
     if ((present & 1u) == 0)
         return math::BoundingBox{};
-    return math::BoxFromMinMax(min, explicit_max ? *explicit_max : min + size);
+    return math::box_from_min_max(min, explicit_max ? *explicit_max : min + size);
 }
 
 void write_box(PartWriter& io, math::BoundingBox const& box) {
     math::Vec3<float> min = box.min;
     math::Vec3<float> size = box.max - box.min;
-    std::uint8_t const present = math::IsEmpty(box) ? 0 : 1;
+    std::uint8_t const present = math::is_empty_box(box) ? 0 : 1;
     if (present == 0) {
         min = {};
         size = {-1.0f, 0.0f, 0.0f};

@@ -29,7 +29,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "game_src/serialization/scene_records.h"
 #include "gl_src/gl_vertex_layout.h"
 #include "math_src/bounds.h"
 #include "math_src/vec.h"
@@ -167,6 +166,26 @@ void io_vec3_list(IO& io, std::vector<math::Vec3<float>>& list, std::string_view
 template <class IO>
 void io_vec4_list(IO& io, std::vector<math::Vec4<float>>& list, std::string_view what) {
     io_list(io, list, 16, what, [&io](math::Vec4<float>& v) { io_vec4(io, v); });
+}
+
+// A list of floats that holds at most its capacity (a static_vector): a checked count and that many
+// values; on reading, the values past the capacity are read and dropped.
+template <class IO, class List>
+void io_capped_floats(IO& io, List& list, std::string_view what) {
+    std::uint64_t n = list.size();
+    io.count(n, 4, what);
+    if constexpr (IO::kReading) {
+        list.clear();
+        for (std::uint64_t i = 0; i < n; ++i) {
+            float v = 0.0f;
+            io.scalar(v);
+            if (list.size() < list.capacity())
+                list.push_back(v);
+        }
+    } else {
+        for (float v : list)
+            io.scalar(v);
+    }
 }
 
 // The bounding-box record (math::LoadBoxFromMinSize): min, size, the explicit max only when all

@@ -67,22 +67,7 @@ void io_item(IO& io, GameItem& item) {
     for (std::int32_t& v : item.ints_)
         tolerant(io, v, [&] { io.scalar(v); });
 
-    tolerant(io, item.values_, [&] {
-        std::uint64_t n = item.values_.size();
-        io.count(n, 4, "item values");
-        if constexpr (IO::kReading) {
-            item.values_.clear();
-            for (std::uint64_t i = 0; i < n; ++i) {
-                float v = 0.0f;
-                io.scalar(v);
-                if (item.values_.size() < item.values_.capacity())
-                    item.values_.push_back(v);
-            }
-        } else {
-            for (float v : item.values_)
-                io.scalar(v);
-        }
-    });
+    tolerant(io, item.values_, [&] { io_capped_floats(io, item.values_, "item values"); });
 
     tolerant(io, item.text_, [&] {
         if constexpr (IO::kReading) {

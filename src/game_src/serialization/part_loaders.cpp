@@ -10,34 +10,28 @@
 #include "game_src/serialization/minimap_file.h"
 #include "game_src/serialization/sceneinfo_file.h"
 #include "gfx_src/compress_texture.h"
-#include "kestel_src/env.h"
 #include "misc_src/png_io.h"
 #include "util_src/exception.h"
 
 namespace game::ns_serialization {
 namespace {
 
-// The info table belongs to the platform; tools and tests load scenes without one.
-void set_info(std::string const& key, std::string const& value) {
-    if (kestel::env::exists())
-        kestel::env::the().set_info(key, value);
-}
-
 // "als_" + label: "started", then "ended", or the count of exceptions in flight when one passes.
 class progress_scope {
 public:
-    explicit progress_scope(std::string label)
-        : key_("als_" + std::move(label)), in_flight_(std::uncaught_exceptions()) {
-        set_info(key_, "started");
+    progress_scope(load_progress_t const& progress, std::string label)
+        : progress_(progress), key_("als_" + std::move(label)), in_flight_(std::uncaught_exceptions()) {
+        report_progress(progress_, key_, "started");
     }
     ~progress_scope() {
         int const now = std::uncaught_exceptions();
-        set_info(key_, now > in_flight_ ? std::to_string(now) : std::string("ended"));
+        report_progress(progress_, key_, now > in_flight_ ? std::to_string(now) : std::string("ended"));
     }
     progress_scope(progress_scope const&) = delete;
     progress_scope& operator=(progress_scope const&) = delete;
 
 private:
+    load_progress_t const& progress_;
     std::string key_;
     int in_flight_;
 };
@@ -45,17 +39,20 @@ private:
 // "ms_LoadScene_" + label: whole milliseconds from construction to destruction.
 class timing_scope {
 public:
-    explicit timing_scope(std::string label)
-        : key_("ms_LoadScene_" + std::move(label)), start_(std::chrono::steady_clock::now()) {}
+    timing_scope(load_progress_t const& progress, std::string label)
+        : progress_(progress),
+          key_("ms_LoadScene_" + std::move(label)),
+          start_(std::chrono::steady_clock::now()) {}
     ~timing_scope() {
         auto const ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
-        set_info(key_, std::to_string(ms.count()));
+        report_progress(progress_, key_, std::to_string(ms.count()));
     }
     timing_scope(timing_scope const&) = delete;
     timing_scope& operator=(timing_scope const&) = delete;
 
 private:
+    load_progress_t const& progress_;
     std::string key_;
     std::chrono::steady_clock::time_point start_;
 };
@@ -77,11 +74,11 @@ auto naming_file(std::string const& path, F&& read) {
 // The wrapper of the minimap, scene-info, ski-mark, environment-occlusion, avoid-data and
 // block-handler loaders: a failure marks "als_except" and leaves as kestel::exception.
 template <typename F>
-auto marking_failures(F&& body) {
+auto marking_failures(load_progress_t const& progress, F&& body) {
     try {
         return body();
     } catch (std::exception const& e) {
-        set_info("als_except", "operator()");
+        report_progress(progress, "als_except", "operator()");
         if (dynamic_cast<kestel::exception const*>(&e) != nullptr)
             throw;
         throw kestel::exception(e.what());
@@ -94,20 +91,20 @@ std::unique_ptr<streamholder_t> open_part(stream_provider_t const& provider, std
 }
 
 SceneParts load_scene_parts_func(ESceneBuildQuality quality, stream_provider_t const& provider,
-                                 ScenePaths const& paths) {
+                                 ScenePaths const& paths, load_progress_t const& progress) {
     std::string const path = paths.load_gen_scene_pbin(quality);
     std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
     KESTEL_ASSERT_MSG(!stream_holder->empty(), path);
-    timing_scope const timing("EditorScene");
+    timing_scope const timing(progress, "EditorScene");
     return naming_file(path, [&] { return ReadSceneFile(stream_holder->get_stream_mutable(), path); });
 }
 
 util::marray<float> load_heights_func(ESceneBuildQuality quality, stream_provider_t const& provider,
-                                      ScenePaths const& paths) {
+                                      ScenePaths const& paths, load_progress_t const& progress) {
     std::string const path = paths.load_gen_game_height_data_compressed_pbin(quality);
     std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
     KESTEL_ASSERT_MSG(stream_holder != nullptr, path);
-    timing_scope const timing("HeightData");
+    timing_scope const timing(progress, "HeightData");
     return naming_file(path, [&] {
         ns_compressed_hdata::CompressedHeightDataBlocks const blocks =
             ns_compressed_hdata::ReadCompressedHeights(stream_holder->get_stream_mutable(), path);
@@ -119,19 +116,19 @@ util::marray<float> load_heights_func(ESceneBuildQuality quality, stream_provide
 }
 
 util::marray<unsigned char> load_materials_func(ESceneBuildQuality quality, stream_provider_t const& provider,
-                                                ScenePaths const& paths) {
+                                                ScenePaths const& paths, load_progress_t const& progress) {
     std::string const path = paths.load_gen_game_material_idx_png(quality);
     std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
     KESTEL_ASSERT_MSG(stream_holder != nullptr, path);
-    timing_scope const timing("MaterialData");
+    timing_scope const timing(progress, "MaterialData");
     return naming_file(path, [&] { return util::load_png_grey_u8_or_throw(stream_holder->grab_raw_data()); });
 }
 
 // An image part decoded with the checking grey decoder.
 util::marray<unsigned char> load_grey_png_part(stream_provider_t const& provider, std::string const& path,
-                                               char const* timing_label) {
+                                               char const* timing_label, load_progress_t const& progress) {
     std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
-    timing_scope const timing(timing_label);
+    timing_scope const timing(progress, timing_label);
     return naming_file(path, [&] { return util::load_png_grey_u8_or_throw(stream_holder->grab_raw_data()); });
 }
 
@@ -149,15 +146,15 @@ util::marray_bool AvoidBitsFromGrey(util::marray<unsigned char> const& grey) {
 }
 
 std::optional<EditorScene> load_editor_scene_func(ESceneBuildQuality quality,
-                                                  stream_provider_t const& provider,
-                                                  ScenePaths const& paths) {
-    progress_scope const progress("editscene");
-    auto scene_task =
-        std::async(std::launch::async, [&] { return load_scene_parts_func(quality, provider, paths); });
+                                                  stream_provider_t const& provider, ScenePaths const& paths,
+                                                  load_progress_t const& progress) {
+    progress_scope const progress_marker(progress, "editscene");
+    auto scene_task = std::async(std::launch::async,
+                                 [&] { return load_scene_parts_func(quality, provider, paths, progress); });
     auto height_task =
-        std::async(std::launch::async, [&] { return load_heights_func(quality, provider, paths); });
-    auto material_task =
-        std::async(std::launch::async, [&] { return load_materials_func(quality, provider, paths); });
+        std::async(std::launch::async, [&] { return load_heights_func(quality, provider, paths, progress); });
+    auto material_task = std::async(std::launch::async,
+                                    [&] { return load_materials_func(quality, provider, paths, progress); });
     scene_task.wait();
     height_task.wait();
     material_task.wait();
@@ -168,35 +165,30 @@ std::optional<EditorScene> load_editor_scene_func(ESceneBuildQuality quality,
                        SceneGrids(std::move(heights), std::move(materials)), parts.sun_polar_);
 }
 
-std::optional<ns_skimarkshandler::SkimarksHandler> load_skimarks_func(ESceneBuildQuality quality,
-                                                                      stream_provider_t const& provider,
-                                                                      ScenePaths const& paths) {
-    return marking_failures([&] {
-        progress_scope const progress("skimarks");
-        ns_skimarkshandler::SkimarksHandler handler;
+std::optional<util::marray<unsigned char>> load_skimarks_func(ESceneBuildQuality quality,
+                                                              stream_provider_t const& provider,
+                                                              ScenePaths const& paths,
+                                                              load_progress_t const& progress) {
+    return marking_failures(progress, [&] {
+        progress_scope const progress_marker(progress, "skimarks");
         std::string const path = paths.load_gen_ski_marks_jpg(quality);
         std::unique_ptr<streamholder_t> stream_holder_jpg =
             open_part(provider, path, EOnStreamHolderError::ReturnNull);
         KESTEL_ASSERT_MSG(stream_holder_jpg != nullptr, path);
-        timing_scope const timing("SkiMarks_JPG");
-        util::marray<unsigned char> grey =
-            naming_file(path, [&] { return util::load_png_grey_u8(stream_holder_jpg->grab_raw_data()); });
-        handler.size_ = grey.size();
-        handler.marks_ = grey.data();
-        handler.dirty_rects_.clear();
-        handler.needs_full_upload_ = true;
-        return std::optional<ns_skimarkshandler::SkimarksHandler>(std::move(handler));
+        timing_scope const timing(progress, "SkiMarks_JPG");
+        return std::optional<util::marray<unsigned char>>(
+            naming_file(path, [&] { return util::load_png_grey_u8(stream_holder_jpg->grab_raw_data()); }));
     });
 }
 
 std::optional<MiniMap> load_minimap_func(ESceneBuildQuality quality, stream_provider_t const& provider,
-                                         ScenePaths const& paths) {
-    return marking_failures([&] {
-        progress_scope const progress("minimap");
+                                         ScenePaths const& paths, load_progress_t const& progress) {
+    return marking_failures(progress, [&] {
+        progress_scope const progress_marker(progress, "minimap");
         std::string const path = paths.load_gen_minimap_pbin(quality);
         std::unique_ptr<streamholder_t> stream_holder =
             open_part(provider, path, EOnStreamHolderError::Throw);
-        timing_scope const timing("Minimap");
+        timing_scope const timing(progress, "Minimap");
         return std::optional<MiniMap>(
             naming_file(path, [&] { return ReadMinimapFile(stream_holder->get_stream_mutable(), path); }));
     });
@@ -204,13 +196,14 @@ std::optional<MiniMap> load_minimap_func(ESceneBuildQuality quality, stream_prov
 
 std::optional<ns_scene::SceneInfo> load_sceneinfo_func(ESceneBuildQuality quality,
                                                        stream_provider_t const& provider,
-                                                       ScenePaths const& paths) {
-    return marking_failures([&] {
-        progress_scope const progress("sceneinfo");
+                                                       ScenePaths const& paths,
+                                                       load_progress_t const& progress) {
+    return marking_failures(progress, [&] {
+        progress_scope const progress_marker(progress, "sceneinfo");
         std::string const path = paths.load_gen_sceneinfo_pbin(quality);
         std::unique_ptr<streamholder_t> stream_holder =
             open_part(provider, path, EOnStreamHolderError::Throw);
-        timing_scope const timing("SceneInfo");
+        timing_scope const timing(progress, "SceneInfo");
         return std::optional<ns_scene::SceneInfo>(
             naming_file(path, [&] { return ReadSceneInfoFile(stream_holder->get_stream_mutable(), path); }));
     });
@@ -218,22 +211,24 @@ std::optional<ns_scene::SceneInfo> load_sceneinfo_func(ESceneBuildQuality qualit
 
 std::optional<util::marray<unsigned char>> load_envocc_func(ESceneBuildQuality quality,
                                                             stream_provider_t const& provider,
-                                                            ScenePaths const& paths) {
-    return marking_failures([&] {
-        progress_scope const progress("envocc");
+                                                            ScenePaths const& paths,
+                                                            load_progress_t const& progress) {
+    return marking_failures(progress, [&] {
+        progress_scope const progress_marker(progress, "envocc");
         return std::optional<util::marray<unsigned char>>(
-            load_grey_png_part(provider, paths.load_gen_occlusion_env_png(quality), "EnvOcc"));
+            load_grey_png_part(provider, paths.load_gen_occlusion_env_png(quality), "EnvOcc", progress));
     });
 }
 
 std::optional<std::map<EGroundMaterial, ns_ground::BlockHandler>> load_blockhandlers_func(
-    ESceneBuildQuality quality, stream_provider_t const& provider, ScenePaths const& paths) {
-    return marking_failures([&] {
-        progress_scope const progress("bh");
+    ESceneBuildQuality quality, stream_provider_t const& provider, ScenePaths const& paths,
+    load_progress_t const& progress) {
+    return marking_failures(progress, [&] {
+        progress_scope const progress_marker(progress, "bh");
         std::string const path = paths.load_gen_blockhandlers_pbin(quality);
         std::unique_ptr<streamholder_t> stream_holder =
             open_part(provider, path, EOnStreamHolderError::Throw);
-        timing_scope const timing("BlockHandlers");
+        timing_scope const timing(progress, "BlockHandlers");
         return std::optional<blockhandlers_t>(naming_file(
             path, [&] { return ReadBlockHandlerFile(stream_holder->get_stream_mutable(), path); }));
     });
@@ -241,23 +236,25 @@ std::optional<std::map<EGroundMaterial, ns_ground::BlockHandler>> load_blockhand
 
 std::optional<util::marray_bool> load_avoiddata_func(ESceneBuildQuality quality,
                                                      stream_provider_t const& provider,
-                                                     ScenePaths const& paths) {
-    return marking_failures([&] {
-        progress_scope const progress("avoid");
+                                                     ScenePaths const& paths,
+                                                     load_progress_t const& progress) {
+    return marking_failures(progress, [&] {
+        progress_scope const progress_marker(progress, "avoid");
         util::marray<unsigned char> const grey =
-            load_grey_png_part(provider, paths.load_gen_avoiddata_png(quality), "Avoiddata");
+            load_grey_png_part(provider, paths.load_gen_avoiddata_png(quality), "Avoiddata", progress);
         return std::optional<util::marray_bool>(AvoidBitsFromGrey(grey));
     });
 }
 
 std::optional<loaded_compressed_textures_t> load_compressed_textures_func(ESceneBuildQuality quality,
                                                                           stream_provider_t const& provider,
-                                                                          ScenePaths const& paths) {
-    progress_scope const progress("comptex");
+                                                                          ScenePaths const& paths,
+                                                                          load_progress_t const& progress) {
+    progress_scope const progress_marker(progress, "comptex");
     loaded_compressed_textures_t rtextures;
     auto read = [&](std::string const& path, char const* timing_label, gfx::CompressedTexture& out) {
         std::unique_ptr<streamholder_t> holder = open_part(provider, path, EOnStreamHolderError::ReturnNull);
-        timing_scope const timing(timing_label);
+        timing_scope const timing(progress, timing_label);
         if (holder != nullptr)
             out = gfx::CompressTexture::LoadCompressedTexture(holder->grab_raw_data(), path);
     };

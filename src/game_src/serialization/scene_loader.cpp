@@ -5,13 +5,12 @@
 #include <mutex>
 #include <optional>
 
-#include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_data.h"
+#include "game_src/scene/scene_header.h"
 #include "game_src/serialization/blockhandler_file.h"
 #include "game_src/serialization/part_loaders.h"
-#include "game_src/serialization/scene_records.h"
 #include "kestel_src/assets.h"
-#include "kestel_src/env.h"
+#include "math_src/bounds.h"
 #include "misc_src/file_io.h"
 #include "misc_src/png_io.h"
 #include "util_src/exception.h"
@@ -20,15 +19,6 @@
 namespace game::ns_serialization {
 namespace {
 
-void set_info(std::string const& key, std::string const& value) {
-    if (kestel::env::exists())
-        kestel::env::the().set_info(key, value);
-}
-void set_info_int(std::string const& key, int value) {
-    if (kestel::env::exists())
-        kestel::env::the().set_info_int(key, value);
-}
-
 std::int64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
         .count();
@@ -36,8 +26,11 @@ std::int64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
 
 // "ms_LoadScene_FullScene" on every exit of LoadScene.
 struct full_scene_timer {
+    load_progress_t const& progress;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    ~full_scene_timer() { set_info("ms_LoadScene_FullScene", std::to_string(elapsed_ms(start))); }
+    ~full_scene_timer() {
+        report_progress(progress, "ms_LoadScene_FullScene", std::to_string(elapsed_ms(start)));
+    }
 };
 
 std::string normalise_name(std::string name) {
@@ -81,48 +74,37 @@ std::optional<std::future<std::optional<T>>> launch_if(bool wanted, std::functio
 
 }  // namespace
 
-bool LoadScene(ESceneBuildQuality quality, std::string name, EditorScene* oeditorscene, SceneData* scene_data,
-               MiniMap* minimap, ns_scene::SceneInfo* scene_info,
-               ns_skimarkshandler::SkimarksHandler* skimarks,
-               std::function<std::string(std::string const&)> const& path_fn,
-               std::function<bool(std::string const&)> const& exists_fn, stream_provider_t const& provider,
-               bool load_compressed) {
-    full_scene_timer const timer;
+loaded_scene_t LoadScene(ESceneBuildQuality quality, std::string name, scene_parts_wanted_t const& wanted,
+                         scene_source_t const& source, load_progress_t const& progress) {
+    full_scene_timer const timer{progress};
+    auto step = [&](char const* key, int value) { report_progress(progress, key, std::to_string(value)); };
     name = normalise_name(std::move(name));
     KESTEL_ASSERT_MSG(IsSceneNameSafe(name), "name:" << name);
+    KESTEL_ASSERT(!wanted.scene_data_ || wanted.editor_scene_);
 
-    set_info_int("als_ls", 0);
-    ScenePaths const paths{path_fn, exists_fn, name};
-    set_info_int("als_ls", 1);
+    step("als_ls", 0);
+    ScenePaths const paths{source.path_fn, source.exists_fn, name};
+    step("als_ls", 1);
+    step("als_ls", 2);
 
-    set_info_int("als_ls", 2);
-    if (oeditorscene != nullptr) {
-        EditorScene fresh;
-        oeditorscene->swap(fresh);
-    }
-    if (scene_data != nullptr) {
-        scene_data->blockhandlers_.clear();
-        scene_data->occlusion_soft_ = {};
-        scene_data->occlusion_hard_ = {};
-        scene_data->occlusion_soft_compressed_.reset();
-        scene_data->occlusion_hard_compressed_.reset();
-    }
-
-    set_info_int("als_ls", 3);
-    bool const with_data = oeditorscene != nullptr && scene_data != nullptr;
-    auto run = [&](auto loader) { return [&, loader] { return loader(quality, provider, paths); }; };
-    auto f_scene = launch_if<EditorScene>(oeditorscene != nullptr, run(load_editor_scene_func));
-    auto f_skimarks =
-        launch_if<ns_skimarkshandler::SkimarksHandler>(skimarks != nullptr, run(load_skimarks_func));
-    auto f_minimap = launch_if<MiniMap>(minimap != nullptr, run(load_minimap_func));
-    auto f_sceneinfo = launch_if<ns_scene::SceneInfo>(scene_info != nullptr, run(load_sceneinfo_func));
+    step("als_ls", 3);
+    bool const with_data = wanted.scene_data_;
+    bool const compressed = source.compressed_textures;
+    stream_provider_t const& provider = source.provider;
+    auto run = [&](auto loader) {
+        return [&, loader] { return loader(quality, provider, paths, progress); };
+    };
+    auto f_scene = launch_if<EditorScene>(wanted.editor_scene_, run(load_editor_scene_func));
+    auto f_skimarks = launch_if<util::marray<unsigned char>>(wanted.ski_marks_, run(load_skimarks_func));
+    auto f_minimap = launch_if<MiniMap>(wanted.minimap_, run(load_minimap_func));
+    auto f_sceneinfo = launch_if<ns_scene::SceneInfo>(wanted.scene_info_, run(load_sceneinfo_func));
     auto f_envocc = launch_if<util::marray<unsigned char>>(with_data, run(load_envocc_func));
     auto f_blockhandlers = launch_if<blockhandlers_t>(with_data, run(load_blockhandlers_func));
     auto f_avoid = launch_if<util::marray_bool>(with_data, run(load_avoiddata_func));
-    auto f_textures = launch_if<loaded_compressed_textures_t>(with_data && load_compressed,
-                                                              run(load_compressed_textures_func));
+    auto f_textures =
+        launch_if<loaded_compressed_textures_t>(with_data && compressed, run(load_compressed_textures_func));
 
-    set_info_int("als_ls", 4);
+    step("als_ls", 4);
     auto wait = [](auto& f) {
         if (f)
             f->wait();
@@ -130,72 +112,54 @@ bool LoadScene(ESceneBuildQuality quality, std::string name, EditorScene* oedito
     wait(f_scene), wait(f_skimarks), wait(f_minimap), wait(f_sceneinfo);
     wait(f_envocc), wait(f_blockhandlers), wait(f_avoid), wait(f_textures);
 
-    set_info_int("als_ls", 5);
+    step("als_ls", 5);
     auto get = [](auto& f) { return f ? f->get() : std::nullopt; };
-    auto new_scene = get(f_scene);
-    auto new_skimarks = get(f_skimarks);
-    auto new_minimap = get(f_minimap);
-    auto new_sceneinfo = get(f_sceneinfo);
+    loaded_scene_t loaded;
+    loaded.editor_scene_ = get(f_scene);
+    loaded.ski_marks_ = get(f_skimarks);
+    loaded.minimap_ = get(f_minimap);
+    loaded.scene_info_ = get(f_sceneinfo);
     auto new_env_occ = get(f_envocc);
     auto new_blockhandlers = get(f_blockhandlers);
     auto new_avoid_data = get(f_avoid);
     auto new_compressed_textures = get(f_textures);
-    set_info_int("als_ls", 6);
-    set_info_int("als_ls", 7);
+    step("als_ls", 6);
+    step("als_ls", 7);
 
-    // Every check runs before anything is installed, so a late failure cannot leave the caller
-    // with some parts of the new scene and some of the old (the ski marks in particular).
-    if (oeditorscene != nullptr)
-        KESTEL_ASSERT(new_scene.has_value());
-    if (minimap != nullptr)
-        KESTEL_ASSERT(new_minimap.has_value());
-    if (scene_info != nullptr)
-        KESTEL_ASSERT(new_sceneinfo.has_value());
-    if (skimarks != nullptr)
-        KESTEL_ASSERT(new_skimarks.has_value());
-    set_info_int("als_ls", 8);
-    std::optional<util::marray<unsigned char>> occlusion_soft;
-    std::optional<util::marray<unsigned char>> occlusion_hard;
+    if (wanted.editor_scene_)
+        KESTEL_ASSERT(loaded.editor_scene_.has_value());
+    if (wanted.minimap_)
+        KESTEL_ASSERT(loaded.minimap_.has_value());
+    if (wanted.scene_info_)
+        KESTEL_ASSERT(loaded.scene_info_.has_value());
+    if (wanted.ski_marks_)
+        KESTEL_ASSERT(loaded.ski_marks_.has_value());
+    step("als_ls", 8);
     if (with_data) {
-        set_info_int("als_ls_lsd", 0);
-        KESTEL_ASSERT(oeditorscene != nullptr);
+        step("als_ls_lsd", 0);
         KESTEL_ASSERT(new_env_occ.has_value());
         KESTEL_ASSERT(new_blockhandlers.has_value());
         KESTEL_ASSERT(new_avoid_data.has_value());
         KESTEL_ASSERT(new_avoid_data->voxels().product() > 0);
-        if (load_compressed) {
+        if (compressed) {
             KESTEL_ASSERT(new_compressed_textures.has_value());
             KESTEL_ASSERT(new_compressed_textures->soft_.size().x * new_compressed_textures->soft_.size().y >
                           0);
             KESTEL_ASSERT(new_compressed_textures->hard_.size().x * new_compressed_textures->hard_.size().y >
                           0);
-        } else {
-            // Read before installing: a PNG that does not decode is a late failure too.
-            occlusion_soft = load_occlusion_png(paths, quality, "occlusion_soft_r", provider);
-            occlusion_hard = load_occlusion_png(paths, quality, "occlusion_hard_r", provider);
         }
-    }
 
-    if (oeditorscene != nullptr)
-        oeditorscene->swap(*new_scene);
-    if (minimap != nullptr)
-        *minimap = std::move(*new_minimap);
-    if (scene_info != nullptr)
-        *scene_info = std::move(*new_sceneinfo);
-    if (skimarks != nullptr)
-        skimarks->swap(*new_skimarks);
-
-    if (with_data) {
-        set_info_int("als_ls_lsd", 1);
-        scene_data->Reset(oeditorscene->world_min_.x, oeditorscene->world_min_.y, oeditorscene->world_max_.x,
-                          oeditorscene->world_max_.y);
+        step("als_ls_lsd", 1);
+        EditorScene const& editor = *loaded.editor_scene_;
+        auto scene_data = std::make_unique<SceneData>();
+        scene_data->Reset(editor.world_min_.x, editor.world_min_.y, editor.world_max_.x, editor.world_max_.y);
         scene_data->env_occlusion_ = std::move(*new_env_occ);
 
-        set_info_int("als_ls_lsd", 2);
+        step("als_ls_lsd", 2);
         math::BoundingBox all;
         for (auto const& [material, handler] : *new_blockhandlers) {
             for (ns_ground::GroundBlock const& block : handler.blocks_)
-                all = math::BoxUnion(all, block.box_);
+                all = math::box_union(all, block.box_);
         }
         scene_data->ResetBlockTree({all.min.x - 5.0f, all.min.y - 5.0f},
                                    {all.max.x + 5.0f, all.max.y + 5.0f});
@@ -203,49 +167,44 @@ bool LoadScene(ESceneBuildQuality quality, std::string name, EditorScene* oedito
             for (ns_ground::GroundBlock const& block : handler.blocks_)
                 scene_data->BlockTreeInsert(0, block, block.box_);
         }
-        for (auto& [material, handler] : *new_blockhandlers) {
-            auto const it = scene_data->blockhandlers_.find(material);
-            if (it == scene_data->blockhandlers_.end()) {
-                scene_data->blockhandlers_.emplace(material, std::move(handler));
-            } else {
-                it->second.blocks_ = std::move(handler.blocks_);
-                it->second.vbo_ = std::move(handler.vbo_);
-            }
-        }
+        scene_data->blockhandlers_ = std::move(*new_blockhandlers);
 
-        set_info_int("als_ls_lsd", 3);
-        if (load_compressed) {
+        step("als_ls_lsd", 3);
+        if (compressed) {
             scene_data->occlusion_soft_compressed_ = std::move(new_compressed_textures->soft_);
             scene_data->occlusion_hard_compressed_ = std::move(new_compressed_textures->hard_);
         }
-        set_info_int("als_ls_lsd", 4);
-        if (!load_compressed) {
-            scene_data->occlusion_soft_ = std::move(*occlusion_soft);
-            scene_data->occlusion_hard_ = std::move(*occlusion_hard);
+        step("als_ls_lsd", 4);
+        if (!compressed) {
+            scene_data->occlusion_soft_ = load_occlusion_png(paths, quality, "occlusion_soft_r", provider);
+            scene_data->occlusion_hard_ = load_occlusion_png(paths, quality, "occlusion_hard_r", provider);
         }
-        set_info_int("als_ls_lsd", 5);
+        step("als_ls_lsd", 5);
         scene_data->avoid_data_ = std::move(*new_avoid_data);
-        set_info_int("als_ls_lsd", 6);
+        step("als_ls_lsd", 6);
+        loaded.scene_data_ = std::move(scene_data);
     }
-    set_info_int("als_ls", 9);
-    set_info_int("als_ls", 10);
-    return true;
+    step("als_ls", 9);
+    step("als_ls", 10);
+    return loaded;
 }
 
-stream_provider_t MakeAssetStreamProvider() {
+stream_provider_t MakeAssetStreamProvider(load_progress_t progress) {
     auto lock = std::make_shared<std::mutex>();
-    return [lock](std::string const& vpath, EOnStreamHolderError mode) -> std::unique_ptr<streamholder_t> {
+    return [lock, progress = std::move(progress)](
+               std::string const& vpath, EOnStreamHolderError mode) -> std::unique_ptr<streamholder_t> {
         KESTEL_ASSERT(!vpath.empty());
         std::lock_guard const guard(*lock);
         auto const start = std::chrono::steady_clock::now();
         struct disc_timer {
+            load_progress_t const& progress;
             std::chrono::steady_clock::time_point start;
             ~disc_timer() {
                 std::lock_guard const g(disc_time_lock);
                 disc_time_ms += elapsed_ms(start);
-                set_info("ms_LoadScene_Disc", std::to_string(disc_time_ms));
+                report_progress(progress, "ms_LoadScene_Disc", std::to_string(disc_time_ms));
             }
-        } const timer{start};
+        } const timer{progress, start};
 
         std::optional<std::vector<unsigned char>> bytes = kestel::assets::load_raw(vpath);
         if (!bytes) {
@@ -284,29 +243,30 @@ stream_provider_t MakeFileSystemStreamProvider() {
     };
 }
 
-bool LoadSceneFromAssets(ESceneBuildQuality quality, std::string const& ifirstname, EditorScene* editor_scene,
-                         GameScene* /*game_scene*/, SceneData* scene_data, MiniMap* minimap,
-                         ns_scene::SceneInfo* scene_info, ns_skimarkshandler::SkimarksHandler* skimarks) {
+loaded_scene_t LoadSceneFromAssets(ESceneBuildQuality quality, std::string const& ifirstname,
+                                   scene_parts_wanted_t const& wanted, load_progress_t const& progress) {
     KESTEL_ASSERT(ifirstname.empty() == false);
     std::string const firstname = ifirstname;
-    auto path_fn = [firstname](std::string const& file) { return "Scenes/" + firstname + "/" + file; };
-    auto exists_fn = [](std::string const& vpath) { return kestel::assets::is_vpath_in_assets(vpath); };
-    return LoadScene(quality, firstname, editor_scene, scene_data, minimap, scene_info, skimarks, path_fn,
-                     exists_fn, MakeAssetStreamProvider(), true);
+    scene_source_t const source{
+        .path_fn = [firstname](std::string const& file) { return "Scenes/" + firstname + "/" + file; },
+        .exists_fn = [](std::string const& vpath) { return kestel::assets::is_vpath_in_assets(vpath); },
+        .provider = MakeAssetStreamProvider(progress),
+        .compressed_textures = true};
+    return LoadScene(quality, firstname, wanted, source, progress);
 }
 
-bool LoadSceneFromFileSystem(ESceneBuildQuality quality, std::string_view path, EditorScene* editor_scene,
-                             GameScene* /*game_scene*/, SceneData* scene_data, MiniMap* minimap,
-                             ns_scene::SceneInfo* scene_info, ns_skimarkshandler::SkimarksHandler* skimarks) {
+loaded_scene_t LoadSceneFromFileSystem(ESceneBuildQuality quality, std::string_view path,
+                                       scene_parts_wanted_t const& wanted, load_progress_t const& progress) {
     // The folder keeps its separator; the scene's name is the file name up to its first '.'.
     std::size_t const cut = path.find_last_of("/\\");
     std::string const folder(cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1));
     std::string_view const filename = cut == std::string_view::npos ? path : path.substr(cut + 1);
     std::string const first_name(filename.substr(0, filename.find('.')));
-    auto path_fn = [folder](std::string const& file) { return folder + file; };
-    auto exists_fn = [](std::string const& p) { return file_io::file_exists(p); };
-    return LoadScene(quality, first_name, editor_scene, scene_data, minimap, scene_info, skimarks, path_fn,
-                     exists_fn, MakeFileSystemStreamProvider(), false);
+    scene_source_t const source{.path_fn = [folder](std::string const& file) { return folder + file; },
+                                .exists_fn = [](std::string const& p) { return file_io::file_exists(p); },
+                                .provider = MakeFileSystemStreamProvider(),
+                                .compressed_textures = false};
+    return LoadScene(quality, first_name, wanted, source, progress);
 }
 
 }  // namespace game::ns_serialization

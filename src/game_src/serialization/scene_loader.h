@@ -1,66 +1,80 @@
 #pragma once
 // Loading a mountain: some or all of the editor scene, the scene data, the minimap, the scene info
-// and the ski marks, from the assets or from a folder on disc.
+// and the ski-mark image, from the assets or from a folder on disc.
 //
-//   game::EditorScene scene;
-//   auto data = std::make_unique<game::SceneData>();
-//   game::ns_scene::SceneInfo info;
-//   game::ns_serialization::LoadSceneFromAssets(game::ESceneBuildQuality::GQ3, "firnhorn", &scene,
-//                                               nullptr, data.get(), nullptr, &info, nullptr);
+//   game::ns_serialization::loaded_scene_t scene = game::ns_serialization::LoadSceneFromAssets(
+//       game::ESceneBuildQuality::GQ3, "firnhorn", {.editor_scene_ = true, .scene_data_ = true});
 //
-// Pass a pointer for each object wanted and nullptr for the others. Each requested part is read on
-// a thread of its own while the caller blocks; the reads of one load are serialised by its stream
-// provider's mutex, the decoding overlaps. Results reach the caller's objects only after every part
-// loaded and passed its check, so a failed load leaves the minimap, scene info, ski marks and scene
-// data as they were (apart from the reset of step "als_ls" 2: a given editor scene becomes a default
-// one, a given scene data loses its ground blocks and occlusion images). Every failure throws.
+// Each wanted part is read on a thread of its own while the caller blocks; the reads of one load are
+// serialised by its stream provider's mutex, the decoding overlaps. Every failure throws, so the
+// caller's objects change only when it installs a complete result. The load reports its progress
+// to the sink it is given (load_progress.h; the game passes PlatformLoadProgress()).
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/minimap.h"
+#include "game_src/scene/scene_data.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/serialization/load_progress.h"
 #include "game_src/serialization/scene_paths.h"
 #include "game_src/serialization/stream_holder.h"
-
-namespace game {
-class EditorScene;
-class GameScene;
-class SceneData;
-struct MiniMap;
-namespace ns_scene {
-struct SceneInfo;
-}
-namespace ns_skimarkshandler {
-struct SkimarksHandler;
-}
-}  // namespace game
+#include "math_src/marray.h"
 
 namespace game::ns_serialization {
 
-// The core shared by both entry points: `name` is normalised (its last ".scene" removed, blanks to
-// '_', lower case) and must be a safe file name (no '/', '\\' or ".."). The occlusion textures come
-// from the ".etc2" parts when `load_compressed` is set, else from the PNG parts. Returns true.
-bool LoadScene(ESceneBuildQuality quality, std::string name, EditorScene* editor_scene, SceneData* scene_data,
-               MiniMap* minimap, ns_scene::SceneInfo* scene_info,
-               ns_skimarkshandler::SkimarksHandler* skimarks,
-               std::function<std::string(std::string const&)> const& path_fn,
-               std::function<bool(std::string const&)> const& exists_fn, stream_provider_t const& provider,
-               bool load_compressed);
+// The parts a load reads.
+struct scene_parts_wanted_t {
+    bool editor_scene_ = false;
+    bool scene_data_ = false;  // only with the editor scene (assertion), whose world rectangle it takes
+    bool minimap_ = false;
+    bool scene_info_ = false;
+    bool ski_marks_ = false;
+};
 
-// From "Scenes/<first name>/" in the assets, with compressed occlusion textures. The game scene is
-// accepted and not used.
-bool LoadSceneFromAssets(ESceneBuildQuality quality, std::string const& firstname, EditorScene* editor_scene,
-                         GameScene* game_scene, SceneData* scene_data, MiniMap* minimap,
-                         ns_scene::SceneInfo* scene_info, ns_skimarkshandler::SkimarksHandler* skimarks);
+// What a load read: every wanted part, the others empty.
+struct loaded_scene_t {
+    std::optional<EditorScene> editor_scene_;
+    std::unique_ptr<SceneData> scene_data_;
+    std::optional<MiniMap> minimap_;
+    std::optional<ns_scene::SceneInfo> scene_info_;
+    // One grey byte per cell over the editor scene's ski-mark rectangle, 255 for untouched snow: the
+    // grid of the game's ski-mark handler.
+    std::optional<util::marray<unsigned char>> ski_marks_;
+};
+
+// Where a scene's files come from: the path of a file name, whether a path exists, the provider that
+// opens a path, and whether the occlusion textures come from the ".etc2" parts (else from the PNG
+// parts).
+struct scene_source_t {
+    std::function<std::string(std::string const&)> path_fn;
+    std::function<bool(std::string const&)> exists_fn;
+    stream_provider_t provider;
+    bool compressed_textures = true;
+};
+
+// The core shared by both entry points: `name` is normalised (its last ".scene" removed, blanks to
+// '_', lower case) and must be a safe file name (no '/', '\\' or "..").
+loaded_scene_t LoadScene(ESceneBuildQuality quality, std::string name, scene_parts_wanted_t const& wanted,
+                         scene_source_t const& source, load_progress_t const& progress = {});
+
+// From "Scenes/<first name>/" in the assets, with compressed occlusion textures.
+loaded_scene_t LoadSceneFromAssets(ESceneBuildQuality quality, std::string const& firstname,
+                                   scene_parts_wanted_t const& wanted, load_progress_t const& progress = {});
 
 // From the folder of `path` (a dropped "<folder>/hirschalm.scene.json" loads "hirschalm" from
 // "<folder>/"), with the occlusion PNGs instead of the compressed textures.
-bool LoadSceneFromFileSystem(ESceneBuildQuality quality, std::string_view path, EditorScene* editor_scene,
-                             GameScene* game_scene, SceneData* scene_data, MiniMap* minimap,
-                             ns_scene::SceneInfo* scene_info, ns_skimarkshandler::SkimarksHandler* skimarks);
+loaded_scene_t LoadSceneFromFileSystem(ESceneBuildQuality quality, std::string_view path,
+                                       scene_parts_wanted_t const& wanted,
+                                       load_progress_t const& progress = {});
 
-// The stream providers of the two entry points, each with a mutex of its own.
-stream_provider_t MakeAssetStreamProvider();
+// The stream providers of the two entry points, each with a mutex of its own. The asset provider
+// reports the process's total time spent reading scene files ("ms_LoadScene_Disc").
+stream_provider_t MakeAssetStreamProvider(load_progress_t progress = {});
 stream_provider_t MakeFileSystemStreamProvider();
 
 }  // namespace game::ns_serialization

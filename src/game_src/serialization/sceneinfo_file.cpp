@@ -77,20 +77,7 @@ void io_challenge(IO& io, ChallengeInfo& c) {
     io.scalar(c.param2_);
     io.scalar(c.is_trial_);
     io.scalar(c.required_skipasses_);
-    std::uint64_t n = c.thresholds_.size();
-    io.count(n, 4, "thresholds");
-    if constexpr (IO::kReading) {
-        c.thresholds_.clear();
-        for (std::uint64_t i = 0; i < n; ++i) {
-            float v = 0.0f;
-            io.scalar(v);
-            if (c.thresholds_.size() < c.thresholds_.capacity())
-                c.thresholds_.push_back(v);
-        }
-    } else {
-        for (float v : c.thresholds_)
-            io.scalar(v);
-    }
+    io_capped_floats(io, c.thresholds_, "thresholds");
     io.optional(c.time_limit_, [&io](float& v) { io.scalar(v); });
     io.text(c.name_, "a challenge name");
     io_u32text(io, c.name_u32_, "a challenge name");

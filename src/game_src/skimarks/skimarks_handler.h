@@ -1,7 +1,7 @@
 #pragma once
 // The marks in the snow of one scene: an 8-bit grid over the editor scene's ski-mark rectangle,
-// 255 for untouched snow, lower values darker. The scene loaders fill it from the scene's ski-mark
-// image; the stamping operations and the uploads build on this record.
+// 255 for untouched snow, lower values darker. It starts as the scene's ski-mark image read by the
+// scene loader; the stamping operations and the uploads build on this record.
 
 #include <cstdint>
 #include <utility>
@@ -23,6 +23,10 @@ struct dirty_rect_t {
 struct SkimarksHandler {
     // 8 x 8 cells of untouched snow, no dirty rectangle, a full upload pending.
     SkimarksHandler() : marks_(8 * 8, 255), size_{8, 8}, needs_full_upload_(true) {}
+    // The grid of a scene's ski-mark image as loaded (ns_serialization::loaded_scene_t), no dirty
+    // rectangle, a full upload pending.
+    explicit SkimarksHandler(util::marray<unsigned char> const& image)
+        : marks_(image.data()), size_(image.size()), needs_full_upload_(true) {}
 
     void swap(SkimarksHandler& other) noexcept {
         marks_.swap(other.marks_);

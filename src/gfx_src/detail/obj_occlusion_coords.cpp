@@ -31,9 +31,6 @@ constexpr std::array<crease_pattern_t, 11> crease_patterns = {{
     {{3, 7, 5}, {{{0.75, 0.25}, {1.0, 0.5}, {0.5, 0.5}}}},
 }};
 
-// A vector this short has no direction (2^-50).
-constexpr double tiny_length_sq = 8.881784197001252e-16;
-
 math::Triangle3<double> corners_of(math::Face f, std::vector<Vec3<double>> const& vertices) {
     return {vertices.at(f.a), vertices.at(f.b), vertices.at(f.c)};
 }
@@ -130,7 +127,7 @@ occlusion_uv_t planar_occlusion_coords(math::Triangle3<double> const& corners, d
     Vec3<double> const up{0.0, 0.0, 1.0};
     Vec3<double> const w = math::cross(n, up);
     double const c = math::dot(n, up);
-    bool const rotate = math::length_sq(w) > tiny_length_sq;
+    bool const rotate = math::length_sq(w) > math::zero_length_sq_d;
     auto const flat = [&](Vec3<double> const& p) {
         Vec3<double> const r = rotate ? p * c + math::cross(w, p) + w * (math::dot(w, p) / (1.0 + c)) : p;
         return Vec2<double>{r.x, r.y};

@@ -21,9 +21,4 @@ std::optional<std::string> find_vpath_in(std::span<asset_entry_t const> entries,
 std::vector<std::string> vpaths_containing_in(std::span<asset_entry_t const> entries,
                                               std::vector<std::string> const& filters);
 
-// Exactly `size` bytes from the stream's current position; none (logged, naming `what`) when fewer
-// arrive.
-std::optional<std::vector<unsigned char>> read_exact(std::istream& in, std::uint64_t size,
-                                                     std::string_view what);
-
 }  // namespace kestel::assets::detail

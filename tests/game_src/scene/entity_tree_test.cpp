@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "game_src/serialization/scene_records.h"
+#include "math_src/bounds.h"
 #include "math_src/frustum.h"
 #include "util_src/exception.h"
 
@@ -17,7 +17,7 @@ using game::EntityTree;
 using V3 = math::Vec3<float>;
 
 math::BoundingBox box_at(float x, float y, float half = 1.0f) {
-    return math::BoxFromMinMax({x - half, y - half, 0}, {x + half, y + half, 2});
+    return math::box_from_min_max({x - half, y - half, 0}, {x + half, y + half, 2});
 }
 
 // A tree over (0, 0)..(100, 100): its root's centre is (50, 50).
@@ -67,9 +67,9 @@ TEST(EntityTree, GridCellsAreSixteenMetresAndThirtyOneAroundTheOrigin) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(EntityTree::CellOf(c.x), c.cell);
     }
-    game::cell_list_t const cells = EntityTree::CellsOf(math::BoxFromMinMax({-15.4f, 0, 0}, {15.4f, 20, 0}));
+    game::cell_list_t const cells = EntityTree::CellsOf(math::box_from_min_max({-15.4f, 0, 0}, {15.4f, 20, 0}));
     EXPECT_EQ(cells, (game::cell_list_t{{0, 0}, {0, 1}}));
-    EXPECT_EQ(EntityTree::CellsOf(math::BoxFromMinMax({15.5f, 0, 0}, {16, 0, 0})),
+    EXPECT_EQ(EntityTree::CellsOf(math::box_from_min_max({15.5f, 0, 0}, {16, 0, 0})),
               (game::cell_list_t{{1, 0}}));
 }
 
@@ -95,7 +95,7 @@ TEST(EntityTree, NodesThirtyTwoDeepNeverSplit) {
     // Points at the origin fit every quarter down the tree exactly (powers of two): each insertion
     // past the 24th pushes them all one level down, until depth 32.
     EntityTree tree(-1, -1, 1, 1);
-    math::BoundingBox const point = math::BoxFromMinMax({0, 0, 0}, {0, 0, 0});
+    math::BoundingBox const point = math::box_from_min_max({0, 0, 0}, {0, 0, 0});
     for (int k = 0; k < 24 + 40; ++k)
         tree.AddBody(EGameItemSub::Tree_Gran_Tall0, point);
     std::uint32_t const holder = *tree.node_of(0);
@@ -118,7 +118,7 @@ TEST(EntityTree, AnEmptiedSubtreeCollapsesAndItsNodesAreReused) {
     tree.FlushRemovedIds(house);
     EXPECT_FALSE(tree.nodes()[0].split);
     EXPECT_EQ(tree.free_nodes(), (std::vector<std::uint32_t>{1, 2, 3, 4}));
-    EXPECT_TRUE(math::IsEmpty(tree.nodes()[0].bounds));
+    EXPECT_TRUE(math::is_empty_box(tree.nodes()[0].bounds));
     for (int k = 0; k < 25; ++k)
         tree.AddBody(EGameItemSub::Tree_Gran_Tall0, box_at(60.0f + k % 10, 60.0f + k / 10));
     EXPECT_TRUE(tree.nodes()[0].split);
@@ -319,7 +319,7 @@ TEST(EntityTreeQueries, AroundAnEntityOnlyMovingNeighboursCount) {
     EntityTree tree = small_tree();
     auto capsule_entity = [&](EGameItemSub sub, math::Vec3<float> a, math::Vec3<float> b, float r,
                               float speed) {
-        math::BoundingBox const box = math::BoxFromMinMax(a - V3{r, r, r}, b + V3{r, r, r});
+        math::BoundingBox const box = math::box_from_min_max(a - V3{r, r, r}, b + V3{r, r, r});
         std::uint32_t const id = tree.AddBody(sub, box);
         game::collision_shape_t shape;
         shape.geometry = math::Capsule{a, b, r};

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "etc2_writer.h"
-#include "game_src/serialization/scene_records.h"
 #include "gl_src/gl_global_state.h"
+#include "math_src/bounds.h"
 #include "support/test_support.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using V2 = math::Vec2<float>;
 
 math::BoundingBox box_at(float x, float y, float half = 1.0f) {
-    return math::BoxFromMinMax({x - half, y - half, 0}, {x + half, y + half, 2});
+    return math::box_from_min_max({x - half, y - half, 0}, {x + half, y + half, 2});
 }
 
 game::ns_ground::GroundBlock block(std::uint32_t tag) {
@@ -49,7 +49,7 @@ TEST(SceneData, ResetGrowsTheBoundsFourfoldAboutTheirCentre) {
         EXPECT_EQ(d.block_tree_[0].rect_min, c.want_min);
         EXPECT_EQ(d.block_tree_[0].rect_max, c.want_max);
         EXPECT_FALSE(d.block_tree_[0].parent.has_value());
-        EXPECT_TRUE(math::IsEmpty(d.block_tree_[0].box));
+        EXPECT_TRUE(math::is_empty_box(d.block_tree_[0].box));
         EXPECT_EQ(d.env_occlusion_.size(), (util::marray_size_t{64, 64}));
         EXPECT_TRUE(d.blockhandlers_.empty());
         EXPECT_TRUE(d.keyed_lists_.empty());

@@ -70,7 +70,7 @@ TEST(SceneRecords, BoxRecordIsTwentyFiveOrThirtySevenBytes) {
         std::uint32_t marker = 0;
         r.scalar(marker);
         EXPECT_EQ(marker, 0xC0FFEEu);
-        EXPECT_EQ(math::IsEmpty(box), c.empty);
+        EXPECT_EQ(math::is_empty_box(box), c.empty);
         EXPECT_EQ(box.max, c.want_max);
         if (!c.empty) {
             EXPECT_EQ(box.min, c.min);
@@ -83,30 +83,14 @@ TEST(SceneRecords, BoxRecordIsTwentyFiveOrThirtySevenBytes) {
 
 TEST(SceneRecords, WrittenBoxesReadBack) {
     for (math::BoundingBox const& box :
-         {math::BoxFromMinMax({-3, 4, 0.5f}, {10, 20, 30}), math::BoundingBox{}}) {
+         {math::box_from_min_max({-3, 4, 0.5f}, {10, 20, 30}), math::BoundingBox{}}) {
         std::string const bytes = archive([&](PartWriter& w) { game::ns_serialization::write_box(w, box); });
         std::istringstream in(bytes);
         PartReader r(in, "box.pbin");
         math::BoundingBox const back = game::ns_serialization::read_box(r);
-        EXPECT_TRUE(math::SameCorners(back, box));
+        EXPECT_TRUE(math::same_corners(back, box));
         EXPECT_EQ(back.radius, box.radius);
     }
-}
-
-TEST(SceneRecords, BoxUnionSkipsEmptyBoxes) {
-    math::BoundingBox const a = math::BoxFromMinMax({0, 0, 0}, {1, 1, 1});
-    math::BoundingBox const b = math::BoxFromMinMax({-1, 2, 0.5f}, {0.5f, 3, 4});
-    math::BoundingBox empty_a;
-    math::BoundingBox empty_b;
-    empty_b.min = {5, 5, 5};
-    empty_b.max = {4, 9, 9};
-    EXPECT_TRUE(math::SameCorners(math::BoxUnion(a, empty_b), a));
-    EXPECT_TRUE(math::SameCorners(math::BoxUnion(empty_b, a), a));
-    EXPECT_TRUE(math::SameCorners(math::BoxUnion(empty_a, empty_b), empty_a));
-    math::BoundingBox const u = math::BoxUnion(a, b);
-    EXPECT_EQ(u.min, (V3{-1, 0, 0}));
-    EXPECT_EQ(u.max, (V3{1, 3, 4}));
-    EXPECT_EQ(u.centre, (V3{0, 1.5f, 2}));
 }
 
 TEST(SceneRecords, ABigEndianArchiveIsByteSwappedOnReading) {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "game_src/serialization/binary_io.h"
-#include "game_src/serialization/scene_records.h"
+#include "math_src/bounds.h"
 #include "util_src/exception.h"
 
 namespace {
@@ -23,7 +23,7 @@ SceneParts read(std::vector<unsigned char> const& bytes) {
     return game::ns_serialization::ReadSceneFile(in, "gen_.t.scene.gq3.pbin");
 }
 
-math::BoundingBox const kWorld = math::BoxFromMinMax({-10, 20, 0}, {990, 1520, 600});
+math::BoundingBox const kWorld = math::box_from_min_max({-10, 20, 0}, {990, 1520, 600});
 
 TEST(SceneFile, ItemsWorldAndSunReadBackAsWritten) {
     GameItem a;

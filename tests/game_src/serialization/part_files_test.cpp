@@ -8,8 +8,8 @@
 #include "game_src/serialization/binary_io.h"
 #include "game_src/serialization/blockhandler_file.h"
 #include "game_src/serialization/minimap_file.h"
-#include "game_src/serialization/scene_records.h"
 #include "game_src/serialization/sceneinfo_file.h"
+#include "math_src/bounds.h"
 #include "util_src/exception.h"
 
 namespace {
@@ -149,7 +149,7 @@ TEST(SceneInfoFile, EveryKindOfMemberReadsBack) {
     info.cable_grid_count_ = 7;
     info.cable_grid_cell_ = 25;
     info.snowfall_threshold_z_ = 300.0f;
-    info.bounds_ = math::BoxFromMinMax({0, 0, 100}, {768, 1280, 600});
+    info.bounds_ = math::box_from_min_max({0, 0, 100}, {768, 1280, 600});
     info.house_positions_ = {{300, 1240, 520}};
     info.halfpipes_.push_back({{1, 2}, {3, 4}, {{{0, 0}, {1, 1}}}, {{{0, 0}, 2.5f}}, 2, 3});
 
@@ -173,7 +173,7 @@ TEST(SceneInfoFile, EveryKindOfMemberReadsBack) {
     EXPECT_EQ(back.cable_grid_count_, 7u);
     EXPECT_EQ(back.cable_grid_cell_, 25);
     EXPECT_EQ(back.snowfall_threshold_z_, 300.0f);
-    EXPECT_TRUE(math::SameCorners(back.bounds_, info.bounds_));
+    EXPECT_TRUE(math::same_corners(back.bounds_, info.bounds_));
     EXPECT_EQ(back.house_positions_, info.house_positions_);
     EXPECT_EQ(back.halfpipes_, info.halfpipes_);
 }
@@ -184,7 +184,7 @@ TEST(SceneInfoFile, ADefaultSceneInfoHasNothingAndAnEmptyBox) {
     game::ns_scene::SceneInfo const back = read_info(in);
     EXPECT_TRUE(back.lifts_.empty());
     EXPECT_TRUE(back.challenges_.empty());
-    EXPECT_TRUE(math::IsEmpty(back.bounds_));
+    EXPECT_TRUE(math::is_empty_box(back.bounds_));
     EXPECT_FALSE(back.snowfall_threshold_z_.has_value());
     EXPECT_EQ(back.start_position_, (game::RestartPosition{{0, 0}, {0, 1}}));
 }
@@ -288,7 +288,7 @@ TEST(BlockHandlerFile, HandlersReadBackAndRepeatedMaterialsKeepTheFirst) {
     game::ns_ground::BlockHandler snow;
     game::ns_ground::GroundBlock block;
     block.value_a_ = 7;
-    block.box_ = math::BoxFromMinMax({0, 0, 0}, {64, 64, 10});
+    block.box_ = math::box_from_min_max({0, 0, 0}, {64, 64, 10});
     block.points_ = {{1, 2, 3}};
     snow.blocks_ = {block, block};
     std::vector<std::uint8_t> vertices(3 * 24, 9);
@@ -306,7 +306,7 @@ TEST(BlockHandlerFile, HandlersReadBackAndRepeatedMaterialsKeepTheFirst) {
     auto const& s = back.at(static_cast<game::EGroundMaterial>(100));
     ASSERT_EQ(s.blocks_.size(), 2u);
     EXPECT_EQ(s.blocks_[1].value_a_, 7u);
-    EXPECT_TRUE(math::SameCorners(s.blocks_[1].box_, block.box_));
+    EXPECT_TRUE(math::same_corners(s.blocks_[1].box_, block.box_));
     EXPECT_EQ(s.blocks_[1].points_, block.points_);
     EXPECT_EQ(s.vbo_.vertex_count(), 3u);
     EXPECT_EQ(s.vbo_.stride(), 24u);

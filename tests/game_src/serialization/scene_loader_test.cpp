@@ -14,10 +14,9 @@
 
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/minimap.h"
-#include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_data.h"
+#include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_sampling.h"
-#include "game_src/skimarks/skimarks_handler.h"
 #include "kestel_src/assets.h"
 #include "misc_src/file_io.h"
 #include "mountain/mountain.h"
@@ -39,17 +38,13 @@ mountain::model_t const& firnhorn() {
     return model;
 }
 
-struct loaded_t {
-    game::EditorScene editor;
-    std::unique_ptr<game::SceneData> data = std::make_unique<game::SceneData>();
-    game::MiniMap minimap;
-    game::ns_scene::SceneInfo info;
-    game::ns_skimarkshandler::SkimarksHandler skimarks;
-};
+ser::scene_parts_wanted_t const kEveryPart{
+    .editor_scene_ = true, .scene_data_ = true, .minimap_ = true, .scene_info_ = true, .ski_marks_ = true};
 
-void expect_matches_generator(loaded_t const& s, float height_tolerance) {
+void expect_matches_generator(ser::loaded_scene_t const& s, float height_tolerance) {
     mountain::model_t const& m = firnhorn();
-    game::EditorScene const& e = s.editor;
+    ASSERT_TRUE(s.editor_scene_ && s.scene_data_ && s.minimap_ && s.scene_info_ && s.ski_marks_);
+    game::EditorScene const& e = *s.editor_scene_;
     EXPECT_EQ(e.world_min_, m.world_min);
     EXPECT_EQ(e.world_max_, m.world_max);
     ASSERT_EQ(e.grids_.heights_.size(), m.heights.size());
@@ -80,46 +75,43 @@ void expect_matches_generator(loaded_t const& s, float height_tolerance) {
     EXPECT_EQ(material(620, 85), 200);
     EXPECT_EQ(material(40, 600), 101);
 
-    game::SceneData const& d = *s.data;
+    game::SceneData const& d = *s.scene_data_;
     EXPECT_EQ(d.avoid_data_.voxels(), m.heights.size());
     EXPECT_GT(d.env_occlusion_.size().product(), 0);
     ASSERT_EQ(d.blockhandlers_.size(), 1u);
     EXPECT_EQ(d.blockhandlers_.begin()->second.blocks_.size(), 12u * 20u);
-    EXPECT_EQ(s.info.start_position_.pos_, (math::Vec2<float>{330, 1205}));
-    EXPECT_EQ(s.info.house_positions_.size(), 6u);
-    EXPECT_GT(s.skimarks.size_.product(), 0);
-    EXPECT_EQ(s.skimarks.marks_.size(), static_cast<std::size_t>(s.skimarks.size_.product()));
-    EXPECT_TRUE(s.skimarks.needs_full_upload_);
-    EXPECT_EQ(s.minimap.hdata_.size(), (util::marray_size_t{96, 160}));
+    EXPECT_EQ(s.scene_info_->start_position_.pos_, (math::Vec2<float>{330, 1205}));
+    EXPECT_EQ(s.scene_info_->house_positions_.size(), 6u);
+    EXPECT_GT(s.ski_marks_->size().product(), 0);
+    EXPECT_EQ(s.ski_marks_->data().size(), static_cast<std::size_t>(s.ski_marks_->size().product()));
+    EXPECT_EQ(s.minimap_->hdata_.size(), (util::marray_size_t{96, 160}));
 }
 
 TEST(SceneLoader, DemoMountainLoadsFromTheAssetsAtQualityThree) {
-    loaded_t s;
-    ASSERT_TRUE(ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, "firnhorn", &s.editor, nullptr,
-                                         s.data.get(), &s.minimap, &s.info, &s.skimarks));
+    ser::loaded_scene_t const s = ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, "firnhorn", kEveryPart);
     expect_matches_generator(s, 0.01f);
-    ASSERT_TRUE(s.data->occlusion_soft_compressed_.has_value());
-    ASSERT_TRUE(s.data->occlusion_hard_compressed_.has_value());
-    EXPECT_EQ(s.data->occlusion_hard_compressed_->size(), (math::Vec2<std::uint32_t>{384, 640}));
-    EXPECT_EQ(s.data->occlusion_hard_compressed_->format, 1);
-    EXPECT_TRUE(s.data->occlusion_soft_.empty());
+    game::SceneData const& d = *s.scene_data_;
+    ASSERT_TRUE(d.occlusion_soft_compressed_.has_value());
+    ASSERT_TRUE(d.occlusion_hard_compressed_.has_value());
+    EXPECT_EQ(d.occlusion_hard_compressed_->size(), (math::Vec2<std::uint32_t>{384, 640}));
+    EXPECT_EQ(d.occlusion_hard_compressed_->format, 1);
+    EXPECT_TRUE(d.occlusion_soft_.empty());
     // The block tree holds every block, below its root over the blocks' rectangle widened by 5 m.
-    EXPECT_EQ(s.data->block_tree_[0].rect_min, (math::Vec2<float>{-5, -5}));
+    EXPECT_EQ(d.block_tree_[0].rect_min, (math::Vec2<float>{-5, -5}));
     std::size_t indexed = 0;
-    for (game::block_tree_node_t const& n : s.data->block_tree_)
+    for (game::block_tree_node_t const& n : d.block_tree_)
         indexed += n.entries.size();
     EXPECT_EQ(indexed, 240u);
 }
 
 TEST(SceneLoader, DemoMountainLoadsFromItsFolderAtQualityOne) {
-    loaded_t s;
     std::string const dropped = kestel::assets::asset_path("Scenes/firnhorn/firnhorn.scene.json");
-    ASSERT_TRUE(ser::LoadSceneFromFileSystem(ESceneBuildQuality::GQ1, dropped, &s.editor, nullptr,
-                                             s.data.get(), &s.minimap, &s.info, &s.skimarks));
+    ser::loaded_scene_t const s = ser::LoadSceneFromFileSystem(ESceneBuildQuality::GQ1, dropped, kEveryPart);
     expect_matches_generator(s, 0.2f);  // 8 bits per height sample at quality 1
-    EXPECT_FALSE(s.data->occlusion_soft_compressed_.has_value());
-    EXPECT_EQ(s.data->occlusion_hard_.size(), (util::marray_size_t{192, 320}));
-    EXPECT_EQ(s.data->occlusion_soft_.size(), (util::marray_size_t{192, 320}));
+    game::SceneData const& d = *s.scene_data_;
+    EXPECT_FALSE(d.occlusion_soft_compressed_.has_value());
+    EXPECT_EQ(d.occlusion_hard_.size(), (util::marray_size_t{192, 320}));
+    EXPECT_EQ(d.occlusion_soft_.size(), (util::marray_size_t{192, 320}));
 }
 
 // ---- A scene served from memory
@@ -161,97 +153,91 @@ struct memory_scene {
         };
     }
 
-    bool load(std::string name, loaded_t& s, bool editor, bool data, bool minimap, bool info, bool skimarks,
-              bool compressed = true) {
-        return ser::LoadScene(
-            ESceneBuildQuality::GQ3, std::move(name), editor ? &s.editor : nullptr,
-            data ? s.data.get() : nullptr, minimap ? &s.minimap : nullptr, info ? &s.info : nullptr,
-            skimarks ? &s.skimarks : nullptr, [](std::string const& f) { return f; },
-            [](std::string const&) { return true; }, provider(), compressed);
+    ser::loaded_scene_t load(std::string name, ser::scene_parts_wanted_t const& wanted,
+                             bool compressed = true, ser::load_progress_t const& progress = {}) {
+        ser::scene_source_t const source{.path_fn = [](std::string const& f) { return f; },
+                                         .exists_fn = [](std::string const&) { return true; },
+                                         .provider = provider(),
+                                         .compressed_textures = compressed};
+        return ser::LoadScene(ESceneBuildQuality::GQ3, std::move(name), wanted, source, progress);
     }
 };
 
 TEST(SceneLoader, OnlyTheRequestedPartsAreRead) {
     {
         memory_scene m;
-        loaded_t s;
-        m.load("firnhorn", s, false, false, false, true, false);
+        ser::loaded_scene_t const s = m.load("firnhorn", {.scene_info_ = true});
+        EXPECT_TRUE(s.scene_info_ && !s.editor_scene_ && !s.scene_data_ && !s.minimap_ && !s.ski_marks_);
         EXPECT_EQ(m.asked, (std::set<std::string>{"gen_.firnhorn.sceneinfo.gq3.pbin"}));
     }
     {
         memory_scene m;
-        loaded_t s;
-        m.load("Firnhorn.scene", s, true, false, false, false, false);  // the name is normalised
+        m.load("Firnhorn.scene", {.editor_scene_ = true});  // the name is normalised
         EXPECT_EQ(m.asked, (std::set<std::string>{"gen_.firnhorn.scene.gq3.pbin",
                                                   "gen_.firnhorn.game_height_data_compressed.gq3.pbin",
                                                   "gen_.firnhorn.game_material_idx.gq3.png"}));
     }
 }
 
-TEST(SceneLoader, AMissingPartFailsTheLoadAndResetsTheEditorScene) {
-    loaded_t s;
-    s.editor.world_max_ = {77, 77};
+TEST(SceneLoader, AMissingPartFailsTheLoadNamingTheFile) {
     try {
-        ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, "nowhere", &s.editor, nullptr, nullptr, nullptr,
-                                 &s.info, nullptr);
+        ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, "nowhere",
+                                 {.editor_scene_ = true, .scene_info_ = true});
         ADD_FAILURE() << "no error";
     } catch (kestel::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("Scenes/nowhere/gen_.nowhere."), std::string::npos) << e.what();
     }
-    EXPECT_EQ(s.editor.world_max_, (math::Vec2<float>{10, 10}));
 }
 
 TEST(SceneLoader, SkiMarksNeedTheirJpegEvenWhenAPngExists) {
     memory_scene m;
     m.files["gen_.firnhorn.ski_marks.gq3.png"] = m.files.at("gen_.firnhorn.ski_marks.gq3.jpg");
     m.files.erase("gen_.firnhorn.ski_marks.gq3.jpg");
-    loaded_t s;
-    EXPECT_THROW(m.load("firnhorn", s, false, false, false, false, true), kestel::exception);
+    EXPECT_THROW(m.load("firnhorn", {.ski_marks_ = true}), kestel::exception);
     EXPECT_EQ(m.asked.count("gen_.firnhorn.ski_marks.gq3.png"), 0u);
 }
 
 TEST(SceneLoader, WithoutCompressedTexturesTheOcclusionPngsAreRead) {
     memory_scene m;
     m.files.erase("gen_.firnhorn.occlusion_hard_r.gq3.png");  // a provider that returns null for it
-    loaded_t s;
-    ASSERT_TRUE(m.load("firnhorn", s, true, true, false, false, false, false));
+    ser::loaded_scene_t const s = m.load("firnhorn", {.editor_scene_ = true, .scene_data_ = true}, false);
     EXPECT_EQ(m.asked.count("gen_.firnhorn.occlusion_soft_r.gq3.etc2"), 0u);
-    EXPECT_EQ(s.data->occlusion_soft_.size(), (util::marray_size_t{384, 640}));
-    EXPECT_EQ(s.data->occlusion_hard_.size(), (util::marray_size_t{16, 16}));
-    EXPECT_EQ(s.data->occlusion_hard_.data(), std::vector<unsigned char>(256, 255));
+    ASSERT_TRUE(s.scene_data_);
+    EXPECT_EQ(s.scene_data_->occlusion_soft_.size(), (util::marray_size_t{384, 640}));
+    EXPECT_EQ(s.scene_data_->occlusion_hard_.size(), (util::marray_size_t{16, 16}));
+    EXPECT_EQ(s.scene_data_->occlusion_hard_.data(), std::vector<unsigned char>(256, 255));
 }
 
 TEST(SceneLoader, ALateFailureLeavesTheCallersObjectsAsTheyWere) {
     memory_scene m;
+    ser::loaded_scene_t s;
+    s.ski_marks_ = util::marray<unsigned char>({3, 1}, {1, 2, 3});
+    s.scene_info_.emplace().cable_grid_cell_ = 99;
+    s.minimap_.emplace().points_ = {{1, 2, 3}};
     m.files["gen_.firnhorn.occlusion_soft_r.gq3.png"] = {1, 2, 3, 4};  // fails only after every part loaded
-    loaded_t s;
-    s.skimarks.marks_ = {1, 2, 3};
-    s.skimarks.size_ = {3, 1};
-    s.info.cable_grid_cell_ = 99;
-    s.minimap.points_ = {{1, 2, 3}};
-    EXPECT_THROW(m.load("firnhorn", s, true, true, true, true, true, false), kestel::exception);
-    EXPECT_EQ(s.skimarks.marks_, (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(s.skimarks.size_, (util::marray_size_t{3, 1}));
-    EXPECT_EQ(s.info.cable_grid_cell_, 99);
-    EXPECT_EQ(s.minimap.points_.size(), 1u);
+    EXPECT_THROW(s = m.load("firnhorn", kEveryPart, false), kestel::exception);
+    EXPECT_EQ(s.ski_marks_->data(), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_EQ(s.scene_info_->cable_grid_cell_, 99);
+    EXPECT_EQ(s.minimap_->points_.size(), 1u);
+    EXPECT_FALSE(s.editor_scene_.has_value());
 }
 
 TEST(SceneLoader, ABadPartFileIsAnErrorNamingIt) {
     struct case_t {
         char const* file;
         std::size_t lie_at;  // where a huge count or size goes (after the archive's flag, in a header)
-        bool editor, data, minimap, info, skimarks;
+        ser::scene_parts_wanted_t wanted;
     };
     case_t const cases[] = {
-        {"gen_.firnhorn.scene.gq3.pbin", 1, true, false, false, false, false},
-        {"gen_.firnhorn.game_height_data_compressed.gq3.pbin", 5, true, false, false, false, false},
-        {"gen_.firnhorn.game_material_idx.gq3.png", 1, true, false, false, false, false},
-        {"gen_.firnhorn.minimap.gq3.pbin", 1, false, false, true, false, false},
-        {"gen_.firnhorn.sceneinfo.gq3.pbin", 1, false, false, false, true, false},
-        {"gen_.firnhorn.blockhandlers.gq3.pbin", 1, true, true, false, false, false},
-        {"gen_.firnhorn.occlusion_env.gq3.png", 1, true, true, false, false, false},
-        {"gen_.firnhorn.avoiddata.gq3.png", 1, true, true, false, false, false},
-        {"gen_.firnhorn.occlusion_soft_r.gq3.etc2", 13, true, true, false, false, false},
+        {"gen_.firnhorn.scene.gq3.pbin", 1, {.editor_scene_ = true}},
+        {"gen_.firnhorn.game_height_data_compressed.gq3.pbin", 5, {.editor_scene_ = true}},
+        {"gen_.firnhorn.game_material_idx.gq3.png", 1, {.editor_scene_ = true}},
+        {"gen_.firnhorn.minimap.gq3.pbin", 1, {.minimap_ = true}},
+        {"gen_.firnhorn.sceneinfo.gq3.pbin", 1, {.scene_info_ = true}},
+        {"gen_.firnhorn.blockhandlers.gq3.pbin", 1, {.editor_scene_ = true, .scene_data_ = true}},
+        {"gen_.firnhorn.occlusion_env.gq3.png", 1, {.editor_scene_ = true, .scene_data_ = true}},
+        {"gen_.firnhorn.avoiddata.gq3.png", 1, {.editor_scene_ = true, .scene_data_ = true}},
+        {"gen_.firnhorn.occlusion_soft_r.gq3.etc2", 13, {.editor_scene_ = true, .scene_data_ = true}},
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.file);
@@ -264,9 +250,8 @@ TEST(SceneLoader, ABadPartFileIsAnErrorNamingIt) {
             } else {
                 bytes.resize(bytes.size() / 2);
             }
-            loaded_t s;
             try {
-                m.load("firnhorn", s, c.editor, c.data, c.minimap, c.info, c.skimarks);
+                m.load("firnhorn", c.wanted);
                 ADD_FAILURE() << "no error, lying " << lying;
             } catch (std::exception const& e) {
                 EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
@@ -279,10 +264,46 @@ TEST(SceneLoader, SceneNamesThatLeaveTheirFolderAreRefused) {
     for (char const* name : {"../firnhorn", "a/b", ".."}) {
         SCOPED_TRACE(name);
         memory_scene m;
-        loaded_t s;
-        EXPECT_THROW(m.load(name, s, false, false, false, true, false), kestel::exception);
+        EXPECT_THROW(m.load(name, {.scene_info_ = true}), kestel::exception);
         EXPECT_TRUE(m.asked.empty());
     }
+}
+
+// Keeps the last value reported under each key; the parts report from threads of their own.
+struct progress_log {
+    std::mutex lock;
+    std::map<std::string, std::string> last;
+
+    ser::load_progress_t sink() {
+        return [this](std::string_view key, std::string_view value) {
+            std::lock_guard const guard(lock);
+            last[std::string(key)] = std::string(value);
+        };
+    }
+};
+
+TEST(SceneLoader, ProgressGoesToTheSinkOfTheLoad) {
+    memory_scene m;
+    progress_log log;
+    m.load("firnhorn", {.scene_info_ = true, .ski_marks_ = true}, true, log.sink());
+    EXPECT_EQ(log.last["als_ls"], "10");
+    EXPECT_EQ(log.last["als_sceneinfo"], "ended");
+    EXPECT_EQ(log.last["als_skimarks"], "ended");
+    EXPECT_EQ(log.last.count("ms_LoadScene_SceneInfo"), 1u);
+    EXPECT_EQ(log.last.count("ms_LoadScene_FullScene"), 1u);
+    EXPECT_EQ(log.last.count("als_ls_lsd"), 0u);  // no scene data was asked for
+    EXPECT_EQ(log.last.count("als_except"), 0u);
+}
+
+TEST(SceneLoader, AFailingPartIsReportedToTheSink) {
+    memory_scene m;
+    m.files.erase("gen_.firnhorn.minimap.gq3.pbin");
+    progress_log log;
+    EXPECT_THROW(m.load("firnhorn", {.minimap_ = true}, true, log.sink()), kestel::exception);
+    EXPECT_EQ(log.last["als_minimap"], "1");  // the count of exceptions in flight
+    EXPECT_EQ(log.last["als_except"], "operator()");
+    EXPECT_EQ(log.last["als_ls"], "5");  // getting the results rethrows
+    EXPECT_EQ(log.last.count("ms_LoadScene_FullScene"), 1u);
 }
 
 }  // namespace
