@@ -4,6 +4,7 @@
 #include <stb_image.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -78,6 +79,39 @@ bool jpeg_huffman_tables_fit(std::span<unsigned char const> bytes) {
     return true;
 }
 
+bool is_png(std::span<unsigned char const> bytes) {
+    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return bytes.size() >= sizeof signature && std::memcmp(bytes.data(), signature, sizeof signature) == 0;
+}
+
+// Whether every chunk of the PNG in `bytes` lies inside the file. stb_image sizes its buffer for the
+// image data by the lengths the chunks declare and grows it before reading them, so one chunk claiming
+// 2 GB costs that much memory whatever the file's length. A file that ends early (without IEND) is left
+// to the decoder.
+bool png_chunks_fit(std::span<unsigned char const> bytes) {
+    std::size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        std::uint32_t const length = std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+                                     std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
+        if (length > bytes.size() - at - 12)
+            return false;
+        if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0)
+            return true;
+        at += std::size_t{length} + 12;
+    }
+    return true;
+}
+
+// Throws when a declared size is past what any of the game's images needs: decoding costs time and
+// memory in proportion to the declared size, whatever the file's length.
+void refuse_oversized(std::int64_t width, std::int64_t height) {
+    if (width > max_image_side || height > max_image_side || width * height > max_image_pixels)
+        throw kestel::exception("image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels, larger than an image part may be (" +
+                                std::to_string(max_image_side) + " pixels a side, " +
+                                std::to_string(max_image_pixels) + " in all)");
+}
+
 bool is_jpeg(std::span<unsigned char const> bytes) {
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
@@ -85,24 +119,22 @@ bool is_jpeg(std::span<unsigned char const> bytes) {
 std::optional<util::marray<unsigned char>> decode_grey_u8(std::vector<unsigned char>& bytes) {
     // stb_image takes an int length; a larger buffer is no image it could read anyway.
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX) ||
-        (is_jpeg(bytes) && !jpeg_huffman_tables_fit(bytes))) {
+        (is_jpeg(bytes) && !jpeg_huffman_tables_fit(bytes)) || (is_png(bytes) && !png_chunks_fit(bytes))) {
         release(bytes);
         return std::nullopt;
     }
     int width = 0;
     int height = 0;
     int channels_in_file = 0;
-    // The size the header declares, read before anything is decoded: decoding costs time and memory
-    // in proportion to it, whatever the file's length.
+    // The size the header declares, read before anything is decoded.
     if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                              &channels_in_file) != 0 &&
-        (width > max_grey_image_side || height > max_grey_image_side ||
-         std::int64_t{width} * height > max_grey_image_pixels)) {
-        release(bytes);
-        throw kestel::exception("image of " + std::to_string(width) + " x " + std::to_string(height) +
-                                " pixels, larger than an image part may be (" +
-                                std::to_string(max_grey_image_side) + " pixels a side, " +
-                                std::to_string(max_grey_image_pixels) + " in all)");
+                              &channels_in_file) != 0) {
+        try {
+            refuse_oversized(width, height);
+        } catch (...) {
+            release(bytes);
+            throw;
+        }
     }
     stbi_uc* const pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                                   &height, &channels_in_file, 1);
@@ -121,6 +153,11 @@ util::marray<math::Vec4<float>> load_png_rgba_f(std::vector<unsigned char> bytes
     std::vector<unsigned char> rgba16;
     unsigned width = 0;
     unsigned height = 0;
+    {
+        lodepng::State header;
+        if (lodepng_inspect(&width, &height, &header, bytes.data(), bytes.size()) == 0)
+            refuse_oversized(width, height);
+    }
     unsigned const error = lodepng::decode(rgba16, width, height, bytes.data(), bytes.size(), LCT_RGBA, 16);
     KESTEL_ASSERT_MSG(error == 0, "lode png decoder error " << error << ": " << lodepng_error_text(error));
     release(bytes);

@@ -5,6 +5,8 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <span>
+#include <string_view>
 #include <string>
 
 #include "support/test_support.h"
@@ -199,6 +201,31 @@ TEST(LoadPngGreyU8, ImagesLargerThanAPartAreRefusedBeforeDecoding) {
         util::load_png_grey_u8_or_throw(encode(std::vector<unsigned char>(8192 * 2), 8192, 2, LCT_GREY, 8))
             .size(),
         (util::marray_size_t{8192, 2}));
+}
+
+TEST(LoadPngRgbaF, ImagesLargerThanAnImageMayBeAreRefusedBeforeDecoding) {
+    for (auto [w, h] : {std::pair{8193, 1}, std::pair{4097, 4096}}) {
+        try {
+            util::load_png_rgba_f(png_declaring(w, h));
+            ADD_FAILURE() << "decoded " << w << " x " << h;
+        } catch (kestel::exception const& e) {
+            std::string const size = "image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
+            EXPECT_NE(std::string(e.what()).find(size), std::string::npos) << e.what();
+        }
+    }
+}
+
+// stb_image grows its buffer to the length a chunk declares before reading the chunk: a 100-byte file
+// must not cost a gigabyte.
+TEST(LoadPngGreyU8, ChunksReachingPastTheFileAreRefusedBeforeDecoding) {
+    std::vector<unsigned char> png = encode({1, 2, 3, 4}, 2, 2, LCT_GREY, 8);
+    std::string_view const text(reinterpret_cast<char const*>(png.data()), png.size());
+    std::size_t const idat = text.find("IDAT");
+    ASSERT_NE(idat, std::string_view::npos);
+    for (unsigned char& b : std::span(png).subspan(idat - 4, 4))
+        b = 0x7F;
+    EXPECT_EQ(util::load_png_grey_u8(png).size(), (util::marray_size_t{0, 0}));
+    EXPECT_THROW(util::load_png_grey_u8_or_throw(png), kestel::exception);
 }
 
 }  // namespace
