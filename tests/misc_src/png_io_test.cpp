@@ -205,8 +205,10 @@ TEST(LoadPngGreyU8, ImagesLargerThanAPartAreRefusedBeforeDecoding) {
 
 TEST(LoadPngRgbaF, ImagesLargerThanAnImageMayBeAreRefusedBeforeDecoding) {
     for (auto [w, h] : {std::pair{8193, 1}, std::pair{4097, 4096}}) {
+        std::vector<unsigned char> png = png_declaring(w, h);
+        lodepng_chunk_generate_crc(png.data() + 8);  // LodePNG checks the header's CRC
         try {
-            util::load_png_rgba_f(png_declaring(w, h));
+            util::load_png_rgba_f(png);
             ADD_FAILURE() << "decoded " << w << " x " << h;
         } catch (kestel::exception const& e) {
             std::string const size = "image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
