@@ -7,6 +7,8 @@ namespace game {
 SessionState::SessionState() {
     simple_renderers_.reserve(kReservedRequests);
     simple_renderers_to_remove_.reserve(kReservedRequests);
+    restart_points_.reserve(kReservedRequests);
+    crash_log_.reserve(kReservedRequests);
     entity_ids_to_remove_.reserve(kReservedRequests);
 }
 

@@ -20,6 +20,33 @@ namespace game {
 
 class MultiplayerSession;
 
+// A place the rewind (Restart) can put the player back to.
+struct restart_point_t {
+    math::Vec2<float> position;  // metres, on the ground
+    math::Vec2<float> heading;   // unit facing direction
+    float value = 0.0f;
+    math::Vec3<float> velocity;  // m/s
+    std::uint8_t flag = 0;
+    // 0 a point left behind while skiing freely, 1 a fixed start (scene start, lift exit, challenge
+    // start, warp target, before a star group), 2 a point of a multiplayer challenge.
+    std::uint32_t kind = 0;
+};
+
+// The star-group collection game: one group at a time, its stars taken in order.
+struct star_group_state_t {
+    std::uint64_t group = 0;       // index into the scene info's star groups
+    bool in_progress = false;
+    std::uint64_t next_star = 0;   // index of the star to take next
+    float last_star_time = 0.0f;   // game seconds
+    float ended_time = 0.0f;       // game seconds; when the last group ended
+};
+
+// Where and when the player crashed on this mountain.
+struct crash_log_entry_t {
+    float time = 0.0f;  // game seconds
+    math::Vec3<float> position;
+};
+
 struct SessionState {
     // The lists are reserved for this many entries when the state is created.
     static constexpr std::size_t kReservedRequests = 14;
@@ -31,6 +58,10 @@ struct SessionState {
 
     std::vector<SimpleRenderer> simple_renderers_;           // in the order they were added
     std::vector<std::uint32_t> simple_renderers_to_remove_;  // ids; emptied by the renderer step
+    // Filled by the event processing after the player, consumed by the rewind; newest last.
+    std::vector<restart_point_t> restart_points_;
+    star_group_state_t star_group_;
+    std::vector<crash_log_entry_t> crash_log_;  // oldest first
     std::vector<std::uint32_t> entity_ids_to_remove_;        // emptied by the entity-index flush
     std::vector<sound_request_t> sound_requests_;            // emptied by the sound step
     std::optional<math::Vec3<float>> map_pin_wpos_;          // metres; empty: no pin
