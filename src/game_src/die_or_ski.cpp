@@ -68,7 +68,8 @@ DieOrSki::DieOrSki(GlobalsImpl& globals)
                .general_handlers_ = globals.general_handlers_,
                .game_data_ = globals.game_data_,
                .mesh_table_ = globals.mesh_table_,
-               .render_thread_requests_ = globals.render_thread_requests_},
+               .render_thread_requests_ = globals.render_thread_requests_,
+               .saving_status_ = globals.savedgameholder_loadinginfo_.get()},
       worker_(std::make_shared<util::worker_thread>()),
       inline_jobs_(kestel::host_options().inline_worker) {
     // No job has run yet: the worker is idle.

@@ -5,6 +5,7 @@
 // For now the store holds the progress strings and the counters; reading, merging and writing the
 // save files join it with the saved-game subsystem.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,12 @@ class CSPProxy;
 struct SavedGameHolderLoadingInfo {
     kestel::async_que que_local;
     kestel::async_que que_cloud;
+    // Written by the saving threads, read by the game update. Saves: 0 idle, 1 saving, 2 failed,
+    // 3 saved. Import: 0 none, 1 failed, 2 from disc, 3 from the cloud, 4 from memory, 5 from
+    // somewhere unknown.
+    std::atomic<std::uint8_t> local_save_status{0};
+    std::atomic<std::uint8_t> cloud_save_status{0};
+    std::atomic<std::uint32_t> import_status{0};
 };
 
 class SavedGameHolder {
@@ -44,10 +51,18 @@ public:
     bool HasInventoryItem(std::string_view id) const;
     preference_map_t& Strings() { return strings_; }
 
+    // The progress counter and the count of discoveries (trials and hidden spots found).
+    std::uint64_t Progress() const { return progress_; }
+    void IncreaseProgress(std::uint64_t amount) { progress_ += amount; }
+    std::uint64_t Discoveries() const { return discoveries_; }
+    void AddDiscovery() { ++discoveries_; }
+
 private:
     preference_map_t strings_;
     std::uint64_t minor_changes_ = 0;
     std::uint64_t important_changes_ = 0;
+    std::uint64_t progress_ = 0;
+    std::uint64_t discoveries_ = 0;
 };
 
 }  // namespace game

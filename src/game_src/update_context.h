@@ -19,6 +19,7 @@ class MiscImmortalData;
 class PreferencesLocal;
 class SavedGameHolder;
 struct RenderThreadData;
+struct SavedGameHolderLoadingInfo;
 struct game_data_t;
 struct mesh_table_t;
 
@@ -34,6 +35,8 @@ struct UpdateContext {
     mesh_table_t const& mesh_table_;
     // Queued by the update, run in order by the frame driver on the main thread while the worker is idle.
     std::vector<render_thread_request_fn>& render_thread_requests_;
+    // The saving threads' statuses; null where no saving runs.
+    SavedGameHolderLoadingInfo const* saving_status_ = nullptr;
 };
 
 }  // namespace game
