@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "math_src/vec.h"
 
 namespace game {
 
@@ -14,10 +18,45 @@ namespace ns_ads {
 struct AdState;
 }
 
-// A mountain's achievements as the session reads them. Only the count of the mountain's entries
-// exists so far; the records join it with the saved game.
+// One player sample of a record's track: where the player was and how fast it moved.
+struct track_sample_t {
+    float time = 0.0f;  // game seconds
+    math::Vec3<float> position;  // metres
+    math::Vec3<float> velocity;  // m/s
+};
+
+// A mountain's best value of one kind, with the samples of the run that set it.
+struct scene_record_t {
+    float value = 0.0f;
+    std::vector<track_sample_t> track;
+};
+
+// A mountain's achievements as the session reads them: its count of entries, the names collected
+// on it (completed star groups and discovered trials), its records and its distances.
 struct SceneAchievements {
     std::uint32_t count_ = 0;
+    std::set<std::string> names_;
+    scene_record_t best_air_time_;  // seconds of play
+    scene_record_t best_speed_;     // m/s
+    scene_record_t highest_drop_;   // metres
+    scene_record_t longest_jump_;   // metres
+    scene_record_t best_height_;    // metres above the take-off
+    float distance_ = 0.0f;         // metres travelled
+    float descent_ = 0.0f;          // metres of height lost
+    std::string start_lift_;        // the lift whose exit a visit starts at; empty: the scene's start
+
+    bool ContainsName(std::string const& name) const { return names_.contains(name); }
+};
+
+// What the event processing after the player remembers between updates and across scenes.
+struct post_player_memory_t {
+    std::uint8_t local_save_status = 0;  // last seen saving statuses, see SavedGameHolderLoadingInfo
+    std::uint8_t cloud_save_status = 0;
+    std::uint32_t import_status = 0;
+    bool sign_in_shown = false;
+    std::optional<std::uint64_t> controller;           // identity of the last seen controller
+    std::optional<math::Vec3<float>> previous_center;  // the player's centre one update ago, metres
+    std::optional<float> store_interval_start;         // game seconds
 };
 
 struct scene_achievement_entry_t {
@@ -41,6 +80,9 @@ struct game_data_t {
     ECameraDistance camera_distance_ = ECameraDistance::Normal;
     float camera_base_distance_ = 37.0f;  // metres, scaled by the camera distance setting
     std::uint64_t update_count_ = 0;      // game updates run
+    post_player_memory_t post_player_;
+    std::uint32_t big_message_id_ = 0;     // the simple renderer of the big message on screen, 0: none
+    std::uint64_t random_float_index_ = 0;  // draw index of the shared random float sequence
 };
 
 }  // namespace game
