@@ -6,6 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+
+#include "math_src/vec.h"
 
 namespace kestel {
 struct input_state;
@@ -15,6 +19,18 @@ namespace game {
 
 struct SessionInfo;
 struct SessionMutator;
+
+// What an animated text shows: its text (UTF-32, as shown) and where. Drawn by the render side.
+struct animated_text_t {
+    enum class EPlace : std::uint8_t { Centre, BigMessage, World, SceneMax };
+    std::u32string text;
+    EPlace place = EPlace::Centre;
+    std::string font = "lobster";
+    math::Vec3<float> colour{1.0f, 1.0f, 1.0f};
+    math::Vec3<float> world_position;  // metres, for EPlace::World
+    float size_step = 1.0f;
+    int line = 0;
+};
 
 struct SimpleRenderer {
     using update_fn =
@@ -26,6 +42,7 @@ struct SimpleRenderer {
     update_fn update_;                 // may be empty
     std::uint32_t id_ = 0;             // what RemoveSimpleRenderer names
     std::uint32_t frame_counter_ = 0;  // updates run so far
+    std::optional<animated_text_t> text_;  // engaged for the game's animated texts
 };
 
 }  // namespace game
