@@ -178,10 +178,13 @@ struct PopupHarness : UpdateHarness {
         Update(t);
         input_.primary_phase = kestel::einput_phase::none;
     }
+    // What the popup step pushed: its step and close events. The event processing after the player
+    // pushes its own in the same update (track samples, the rewind when a crash popup closes).
     std::vector<EEvent> Pushed() {
         std::vector<EEvent> types;
         for (auto const& e : history().Incoming())
-            types.push_back(e.type);
+            if (e.type == EEvent::PopupStep || e.type == EEvent::PopupClosed)
+                types.push_back(e.type);
         return types;
     }
     // Makes the current scene the second of two.
@@ -238,6 +241,10 @@ TEST_F(PopupTaps, TheMinimumAgeDependsOnTheCrashWindowAndTheFirstVisits) {
 TEST_F(PopupTaps, KindsZeroAndElevenIgnoreTapsAndAHandledTapIsNotAPopupTap) {
     for (std::uint8_t const kind : {std::uint8_t{0}, std::uint8_t{11}}) {
         PopupHarness fixture;
+        // No sport chosen yet: the sport popup (kind 11) stays open until one is.
+        auto& prefs = fixture.session_.context().preferences_;
+        prefs.SetString("is_sport_selected", "0");
+        prefs.SetString("num_session_starts", "0");
         fixture.OpenPopup(kind, 1.0f);
         fixture.Tap(3.0f);
         EXPECT_TRUE(fixture.Pushed().empty()) << int(kind);
