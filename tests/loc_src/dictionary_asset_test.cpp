@@ -34,6 +34,18 @@ TEST(DictionaryAsset, HoldsEveryTextOfTheSourceTable) {
     }
 }
 
+// The sign-in notice names the game service of this platform, the one "Saved to Gamecenter" names,
+// in every language.
+TEST(DictionaryAsset, TheSignInNoticeNamesThisPlatformsGameService) {
+    ns_loc::dictionary_t const source = source_table();
+    auto const entry = source.find("Signing in to Gamecenter...");
+    ASSERT_NE(entry, source.end());
+    for (std::u32string const& text : entry->second)
+        EXPECT_NE(text.find(U"Gamecenter"), std::u32string::npos);
+    for (auto const& [key, texts] : source)
+        EXPECT_EQ(key.find("Google"), std::string::npos) << key;
+}
+
 TEST(DictionaryAsset, HudTextsFormatInEveryLanguage) {
     ns_loc::Localizator loc;
     ns_loc::load_dictionary_asset(loc);
