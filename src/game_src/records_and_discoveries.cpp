@@ -176,8 +176,8 @@ SceneAchievements* MutableCurrentSceneAchievements(SessionMutator& mutator) {
     return &it->achievements_;
 }
 
-void StoreAchievements(SessionMutator& mutator) {
-    mutator.saved_game_.NoteChange(true);
+void StoreAchievements(SessionMutator& mutator, bool important) {
+    mutator.saved_game_.NoteChange(important);
 }
 
 void PlayGameSound(SessionInfo const& info, SessionMutator& mutator, std::string_view name) {
@@ -449,7 +449,7 @@ void UpdateStatistics(SessionInfo const& info, SessionMutator& mutator, std::opt
         interval_start = info.time_;
     } else if (info.time_ - *interval_start > kStoreInterval) {
         interval_start = info.time_;
-        StoreAchievements(mutator);
+        StoreAchievements(mutator, false);  // distances only: a local save is enough
     }
 }
 

@@ -34,8 +34,8 @@ bool InMultiplayerRoom(SessionInfo const& info);
 // The current scene's achievements for writing, its entry created (in scene order) when missing;
 // null while no scene is current.
 SceneAchievements* MutableCurrentSceneAchievements(SessionMutator& mutator);
-// Marks the achievements for saving.
-void StoreAchievements(SessionMutator& mutator);
+// Marks the achievements for saving: an important change is also saved to the cloud copy.
+void StoreAchievements(SessionMutator& mutator, bool important = true);
 // A one-shot sound at the session time.
 void PlayGameSound(SessionInfo const& info, SessionMutator& mutator, std::string_view name);
 

@@ -50,7 +50,8 @@ TEST(PostPlayerPass, RaisesItsEventsInTheOrderOfItsSteps) {
     game::GameEvent result;
     game::FillEvent<EEvent::ChallengeResult>(result, 1.0f, game::kNoEventPosition, game::ns_events::challenge_result_t{});
     s.history().PushEvent(std::move(result));
-    s.Pass(2.0f);
+    events_t const early = s.Pass(2.0f);
+    EXPECT_EQ(std::count(early.begin(), early.end(), EEvent::MenuOpened), 0) << "1 s after the result";
 
     PushWarp(s.history(), 2.9f, {500, 500});
     s.history().PushEmptyAt(EEvent::Crash, {500, 500, 0}, 2.95f);

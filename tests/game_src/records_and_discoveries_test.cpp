@@ -299,4 +299,17 @@ TEST(Statistics, DistanceCountsAtMostOneMetrePerUpdateAndDescentOnlyDownhill) {
     EXPECT_NEAR(s.achievements().descent_, 1.0f, 1e-4f);
 }
 
+TEST(Statistics, TheAchievementsAreSavedLocallyEveryMinute) {
+    test::PostPlayerFixture s;
+    auto& saved = s.session().context().saved_game_;
+    s.Pass(1.0f);  // starts the interval
+    std::uint64_t const minor = saved.MinorChanges();
+    s.Pass(60.5f);
+    EXPECT_EQ(saved.MinorChanges(), minor);
+    s.Pass(61.5f);
+    EXPECT_EQ(saved.MinorChanges(), minor + 1);
+    s.Pass(100.0f);
+    EXPECT_EQ(saved.MinorChanges(), minor + 1);
+}
+
 }  // namespace
