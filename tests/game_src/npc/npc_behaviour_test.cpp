@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../session_fixture.h"
+#include "game_src/session_fixture.h"
 #include "game_src/camera_update.h"
 #include "game_src/game_event.h"
 #include "game_src/multiplayer/multiplayer_session.h"
@@ -17,7 +17,7 @@
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info.h"
-#include "npc_terrain_fixture.h"
+#include "game_src/npc/npc_terrain_fixture.h"
 
 namespace {
 

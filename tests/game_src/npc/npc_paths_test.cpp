@@ -7,7 +7,7 @@
 
 #include "game_src/npc/npc_profile.h"
 #include "math_src/segment.h"
-#include "npc_terrain_fixture.h"
+#include "game_src/npc/npc_terrain_fixture.h"
 
 namespace {
 
