@@ -147,7 +147,8 @@ std::optional<std::uint32_t> find_approaching(step_t const& s) {
     float const look = s.profile.look_ahead_;
     V3 const me = d.position_;
     V3 const heading = dir_of(d.motion_);
-    V3 const me_later = me + heading * d.motion_.w;
+    math::Vec4<float> const own = FastestShapeMotion(s.self);
+    V3 const me_later = me + V3{own.x, own.y, own.z} * own.w;
     math::Line3<float> const lane{me, me + heading * (look / 2.0f)};
     std::optional<std::uint32_t> nearest;
     float nearest_sq = look * look;

@@ -508,3 +508,105 @@ TEST(FindDetour, PrefersAWayThatDoesNotClimb) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NPCStep, EachStateAimsAtItsTarget) {
+    struct case_t {
+        char const* what;
+        S sub;
+        std::uint32_t state;
+        float player_y;
+        V3 player_velocity;
+        V3 target;  // NaN x: on the bisector (make way)
+        float speed;
+        bool own_speed;
+    };
+    float const bisector = std::nanf("");
+    float const hunt = 40.0f / 3.6f;
+    case_t const cases[] = {
+        {"make way: a point beside the midpoint", S::NPC_Kid, 1, 104, {0, -1, 0}, {bisector, 102, 0}, 0, false},
+        {"make way: creep at 2 km/h when very near", S::NPC_Kid, 1, 101, {0, -1, 0}, {bisector, 100.5f, 0},
+         2.0f / 3.6f, true},
+        {"follow: the leader's centre at about its speed", S::NPC_Kid, 5, 107, {0, 5, 0}, {100, 107, 0.9f},
+         5.0f * (0.95f + 0.1f * (std::sqrt(49.81f) - 4.0f) / 6.0f), true},
+        {"hunt: 3 m ahead of the prey at twice the hunting speed", S::NPC_AnimatedWolf0, 8, 105, {3, 0, 0},
+         {103, 105, 0.9f}, 2.0f * hunt, true},
+        {"hunt: beyond 10 m at the hunting speed", S::NPC_AnimatedWolf0, 8, 112, {3, 0, 0}, {103, 112, 0.9f}, hunt,
+         true},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Install(0.0f);
+        std::uint32_t const npc = AddNPC(c.sub);
+        std::uint32_t const player = AddPlayer(100, c.player_y, c.player_velocity);
+        Step(npc, 1.0f);
+        NPCData& d = Data(npc);
+        d.state_.state_ = c.state;
+        d.state_.target_entity_ = player;
+        d.state_.start_time_ = 1.0f;
+        StepDeciding(npc, 1.5f);
+        ASSERT_EQ(d.state_.state_, c.state);
+        if (std::isnan(c.target.x)) {
+            // On the perpendicular bisector of the character and the player, at most an eighth of
+            // their distance from the midpoint.
+            V3 const p = tree().entity(player).box_.centre;
+            float const reach = math::length(p - d.position_) / 8.0f;
+            EXPECT_NEAR(d.target_.y, c.target.y, 1e-4f);
+            EXPECT_LE(std::fabs(d.target_.x - 100.0f), reach + 1e-4f);
+        } else {
+            EXPECT_NEAR(d.target_.x, c.target.x, 1e-4f);
+            EXPECT_NEAR(d.target_.y, c.target.y, 1e-4f);
+            EXPECT_NEAR(d.target_.z, c.target.z, 1e-4f);
+        }
+        EXPECT_EQ(d.own_speed_, c.own_speed);
+        if (c.own_speed)
+            EXPECT_NEAR(d.target_speed_, c.speed, 1e-4f);
+    }
+}
+
+TEST_F(NPCStep, FollowingEndsAfterTenSecondsEvenBehindAFastLeader) {
+    Install(0.0f);
+    std::uint32_t const kid = AddNPC(S::NPC_Kid);
+    AddPlayer(100, 107, {0, 5, 0});
+    Step(kid, 1.0f);
+    ASSERT_EQ(Data(kid).state_.state_, 5u);
+    StepDeciding(kid, 10.9f);
+    EXPECT_EQ(Data(kid).state_.start_time_, 1.0f);
+    StepDeciding(kid, 11.1f);
+    // Over, and decided anew: the leader is still there, so a new follow begins.
+    EXPECT_EQ(Data(kid).state_.state_, 5u);
+    EXPECT_EQ(Data(kid).state_.start_time_, 11.1f);
+}
+
+TEST_F(NPCStep, OneMakingWayForTheCharacterIsNotApproachingIt) {
+    for (bool const making_way : {false, true}) {
+        SCOPED_TRACE(making_way);
+        Install(0.0f);
+        std::uint32_t const a = AddNPC(S::NPC_Kid, {100, 100, 0});
+        std::uint32_t const b = AddNPC(S::NPC_Kid, {100, 106, 0}, -90);
+        SetMotion(b, {0, -2, 0});
+        if (making_way) {
+            Data(b).state_.state_ = 1;
+            Data(b).state_.target_entity_ = a;
+        }
+        Step(a, 1.0f);
+        EXPECT_EQ(Data(a).state_.state_, making_way ? 11u : 1u);
+    }
+}
+
+TEST_F(NPCStep, AWallAheadTurnsAZigzagIntoADetour) {
+    Install(0.3f);
+    std::uint32_t const kid = AddNPC(S::NPC_Kid, {100, 100, 0}, -90);
+    Step(kid, 1.0f);
+    ASSERT_EQ(Data(kid).state_.state_, 7u);
+    for (int x = 80; x <= 120; ++x)
+        for (int y = 93; y <= 96; ++y)
+            s_.immortal().scene_data_->avoid_data_.set(x, y, true);
+    StepDeciding(kid, 1.5f);
+    EXPECT_EQ(Data(kid).state_.state_, 2u);
+    ASSERT_EQ(Data(kid).state_.path_.size(), 2u);
+    EXPECT_EQ(Data(kid).state_.start_time_, 1.5f);
+}
+
+}  // namespace
