@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game_src/npc/npc_data.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_info.h"
@@ -71,6 +72,30 @@ TEST(MiscImmortalData, SetSceneWithoutSceneDataFailsAfterTheStepsBeforeIt) {
     EXPECT_NE(immortal.Data().editor_scene_, nullptr);  // already swapped in
     EXPECT_TRUE(immortal.Data().sessionstate_);
     EXPECT_FALSE(immortal.Data().event_history_.IncomingHas(game::EEvent::NewScene));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MiscImmortalData, SetSceneAddsTheScenesCharactersToTheEntityIndex) {
+    game::MiscImmortalData immortal;
+    auto scene = std::make_unique<game::EditorScene>();
+    game::GameItem kid;
+    kid.subtype_ = game::EGameItemSub::NPC_Kid;
+    kid.pos_ = {5, 5, 0};
+    game::GameItem marker = kid;
+    marker.subtype_ = game::EGameItemSub::NPC_Control_EndOfPist;
+    scene->AddGameItem(kid);
+    scene->AddGameItem(marker);
+    immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
+                      1.0f);
+    game::EntityTree const& tree = *immortal.Data().entity_tree_;
+    ASSERT_EQ(tree.subtype_list(game::EGameItemSub::NPC_Kid).size(), 1u);
+    EXPECT_TRUE(tree.subtype_list(game::EGameItemSub::NPC_Control_EndOfPist).empty());
+    game::Entity const& e = tree.entity(tree.subtype_list(game::EGameItemSub::NPC_Kid)[0]);
+    ASSERT_NE(game::GetNPCData(e), nullptr);
+    EXPECT_EQ(game::GetNPCData(e)->position_.x, 5.0f);
 }
 
 }  // namespace
