@@ -4,6 +4,9 @@
 #
 #   scripts/fuzz.sh 60                   every target, one minute each
 #   scripts/fuzz.sh 20 fuzz_obj fuzz_mtl  only these
+#   FUZZ_UNTIL_EXECS=1000000 scripts/fuzz.sh 120
+#                                        rounds of two minutes per target until it has run a million
+#                                        inputs in all, or FUZZ_MAX_SECONDS (default 1800) have passed
 #
 # Each target runs with its options from build/fuzz/fuzz/<target>.options (max_len, malloc and RSS
 # caps, timeout), its working corpus in build/fuzz/fuzz-work/<target>/corpus (kept between runs),
@@ -19,6 +22,8 @@ build="$repo_root/build/fuzz"
 work="$build/fuzz-work"
 summary="$build/fuzz-summary.md"
 workers="${FUZZ_WORKERS:-$jobs}"
+until_execs="${FUZZ_UNTIL_EXECS:-0}"
+max_seconds="${FUZZ_MAX_SECONDS:-1800}"
 
 if (($# > 0)); then
   targets=("$@")
@@ -50,19 +55,26 @@ for target in "${targets[@]}"; do
   dir="$work/$target"
   mkdir -p "$dir/corpus" "$dir/artifacts"
   log="$dir/fuzz.log"
-  echo "== $target: ${seconds}s on $workers workers"
-  # Fork mode keeps going after a crash, so one bad input does not end the run.
-  (cd "$dir" && "$program" "${flags[@]}" -fork="$workers" -ignore_crashes=1 -ignore_ooms=1 \
-    -ignore_timeouts=1 -max_total_time="$seconds" -artifact_prefix="$dir/artifacts/" \
-    -print_final_stats=1 "$dir/corpus" "${seed_dirs[@]}" >"$log" 2>&1) || true
+  execs=0 ooms=0 timeouts=0 crashes=0 spent=0 rounds=0
+  while :; do
+    echo "== $target: ${seconds}s on $workers workers (${execs} executions so far)"
+    # Fork mode keeps going after a crash, so one bad input does not end the run.
+    (cd "$dir" && "$program" "${flags[@]}" -fork="$workers" -ignore_crashes=1 -ignore_ooms=1 \
+      -ignore_timeouts=1 -max_total_time="$seconds" -artifact_prefix="$dir/artifacts/" \
+      -print_final_stats=1 "$dir/corpus" "${seed_dirs[@]}" >"$log" 2>&1) || true
 
-  # Fork mode's status lines: "#N: cov: C ft: F corp: K exec/s E oom/timeout/crash: O/T/X time: ..."
-  last="$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true)"
-  execs="$(sed -nE 's/^#([0-9]+):.*/\1/p' <<<"$last")"
-  cov="$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")"
-  ft="$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")"
+    # Fork mode's status lines: "#N: cov: C ft: F corp: K exec/s E oom/timeout/crash: O/T/X time: ..."
+    last="$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true)"
+    round_execs="$(sed -nE 's/^#([0-9]+):.*/\1/p' <<<"$last")"
+    cov="$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")"
+    ft="$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")"
+    read -r o t c < <(sed -nE 's#.*oom/timeout/crash: ([0-9]+)/([0-9]+)/([0-9]+).*#\1 \2 \3#p' <<<"$last") || true
+    execs=$((execs + ${round_execs:-0})) ooms=$((ooms + ${o:-0}))
+    timeouts=$((timeouts + ${t:-0})) crashes=$((crashes + ${c:-0}))
+    spent=$((spent + seconds)) rounds=$((rounds + 1))
+    ((execs < until_execs && spent < max_seconds && ${round_execs:-0} > 0)) || break
+  done
   corp="$(find "$dir/corpus" -type f | wc -l)"
-  read -r ooms timeouts crashes < <(sed -nE 's#.*oom/timeout/crash: ([0-9]+)/([0-9]+)/([0-9]+).*#\1 \2 \3#p' <<<"$last")
 
   new=()
   dest="$repo_root/fuzz/reproducers/$target"
@@ -78,7 +90,7 @@ for target in "${targets[@]}"; do
   for artifact in "$dir"/artifacts/timeout-*; do
     [[ -f "$artifact" ]] && new+=("(timeout kept in $dir/artifacts)") && break
   done
-  echo "| $target | ${execs:-?} | ${cov:-?} | ${ft:-?} | $corp | ${crashes:-?} | ${timeouts:-?} | ${ooms:-?} | ${new[*]:-} |" >>"$summary"
+  echo "| $target | $execs in ${spent}s | ${cov:-?} | ${ft:-?} | $corp | ${crashes:-?} | ${timeouts:-?} | ${ooms:-?} | ${new[*]:-} |" >>"$summary"
 done
 
 cat "$summary"
