@@ -2,9 +2,6 @@
 
 namespace game {
 
-void EventHandler::ProcessEvents_InclPlayer(SessionInfo const&, MiscImmortalData&, kestel::input_state const&,
-                                            SessionMutator&) {}
-
 void EventHandler::ProcessEvents_PostPlayer(SessionInfo const&, MiscImmortalData&, SessionMutator&) {}
 
 }  // namespace game

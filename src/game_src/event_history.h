@@ -124,7 +124,8 @@ public:
     EventHistory(EventHistory const&) = delete;
     EventHistory& operator=(EventHistory const&) = delete;
 
-    // --- Producers. The type id must be below kEventTypeCount (not tested).
+    // --- Producers. An event whose type id is not below kEventTypeCount (a corrupt or foreign
+    // event, e.g. one rebuilt from a datagram) is logged and dropped: it never reaches a queue.
     void PushIncoming(GameEvent&& e);
     void PushEvent(GameEvent&& e) { PushIncoming(std::move(e)); }
     void PushEventCopy(GameEvent const& e);
@@ -140,8 +141,8 @@ public:
     float Time() const { return time_; }
     event_list_t const& Incoming() const { return incoming_; }
     std::span<GameEvent const> ThisFrame() const { return {this_frame_.data(), this_frame_.size()}; }
-    // The retained events of one type, oldest first.
-    std::deque<GameEvent> const& OfType(EEvent type) const { return per_type_[EventIndex(type)]; }
+    // The retained events of one type, oldest first; empty for a type id out of range.
+    std::deque<GameEvent> const& OfType(EEvent type) const;
     bool IncomingHas(EEvent type) const;
 
     // --- Queries on the per-type history.
@@ -202,6 +203,8 @@ public:
     // The times of every event of the listed types within [t0, t1], ascending.
     boost::container::small_vector<float, 100> CollectTimesOfTypes(event_types_t types, float t0,
                                                                    float t1) const;
+
+    static bool IsValidType(EEvent type) { return EventIndex(type) < kEventTypeCount; }
 
 private:
     void Trim(std::deque<GameEvent>& queue, EEvent type);

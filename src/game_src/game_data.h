@@ -41,6 +41,8 @@ struct game_data_t {
     ECameraDistance camera_distance_ = ECameraDistance::Normal;
     float camera_base_distance_ = 37.0f;  // metres, scaled by the camera distance setting
     std::uint64_t update_count_ = 0;      // game updates run
+    // How the player's input is read: 0 key grids until the loading sequence sets 1, real touches.
+    std::uint32_t input_scheme_ = 0;
 };
 
 }  // namespace game

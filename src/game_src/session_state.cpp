@@ -8,6 +8,7 @@ SessionState::SessionState() {
     simple_renderers_.reserve(kReservedRequests);
     simple_renderers_to_remove_.reserve(kReservedRequests);
     entity_ids_to_remove_.reserve(kReservedRequests);
+    restart_points_.reserve(kReservedRequests);
 }
 
 SessionState::~SessionState() = default;
