@@ -260,49 +260,57 @@ control_channels_t ReadPlayerInput(input_scheme_state_t& state, std::uint32_t sc
     bool const controller = controller_now || state.controller_was_active;
     state.controller_was_active = controller_now;
 
+    // Touches and keys first; a controller overrides what its sticks, triggers and buttons give.
+    // The key crosses are controller buttons, so they count while a controller is active too.
+    input_side_t const& l = state.sides[0];
+    input_side_t const& r = state.sides[1];
+    sector_strengths_t left_sectors = DragSectors(l);
+    sector_strengths_t right_sectors = DragSectors(r);
     control_channels_t a{};
-    side_channels_t left{}, right{};
+    side_channels_t const l_drag = SideChannels(left_sectors);
+    side_channels_t const r_drag = SideChannels(right_sectors);
+    if (l.down && r.down) {
+        float const m = (l_drag.horizontal + r_drag.horizontal) * 0.5f;
+        a[0] = m <= 0.0f ? RemapScale(1.0f, -m) : RemapScale(-1.0f, m);
+    } else {
+        a[0] = l.down ? 1.0f : r.down ? -1.0f : 0.0f;
+    }
+    a[1] = taps[0] ? 1.0f : taps[1] ? -1.0f : 0.0f;
+    bool const just_pressed = l.press_time == now || r.press_time == now;
+    a[3] = just_pressed && std::fabs(l.press_time - r.press_time) < kTogetherWindow ? 1.0f : 0.0f;
+    a[4] = l.down ? 1.0f : 0.0f;
+    a[5] = r.down ? 1.0f : 0.0f;
     if (controller) {
         auto const stick = [&](std::size_t ax, std::size_t ay) {
             return kestel::apply_stick_dead_zone(kStickDeadZone, {input.axes[ax], input.axes[ay]});
         };
-        math::Vec2<float> const ls = stick(kestel::axis::left_x, kestel::axis::left_y);
-        math::Vec2<float> const rs = stick(kestel::axis::right_x, kestel::axis::right_y);
         auto const strength = [](math::Vec2<float> v) {
             return util::remap_clamped(math::length(v), 0.1f, 0.9f, 0.0f, 1.0f);
         };
-        left = SideChannels(SectorsOf({ls.x, -ls.y}, strength(ls)));
-        right = SideChannels(SectorsOf({rs.x, -rs.y}, strength(rs)));
+        math::Vec2<float> const ls = stick(kestel::axis::left_x, kestel::axis::left_y);
+        math::Vec2<float> const rs = stick(kestel::axis::right_x, kestel::axis::right_y);
+        if (math::length_sq(ls) > 0.0f)
+            left_sectors = SectorsOf({ls.x, -ls.y}, strength(ls));
+        if (math::length_sq(rs) > 0.0f)
+            right_sectors = SectorsOf({rs.x, -rs.y}, strength(rs));
         float const lt = input.axes[kestel::axis::left_trigger];
         float const rt = input.axes[kestel::axis::right_trigger];
         if (ls.x != 0.0f)
             a[0] = std::clamp(-ls.x, -1.0f, 1.0f);
-        else
-            a[0] = lt > kTriggerThreshold ? 1.0f : rt > kTriggerThreshold ? -1.0f : 0.0f;
-        a[4] = util::remap_clamped(lt, kTriggerThreshold, 1.0f, 0.0f, 1.0f);
-        a[5] = util::remap_clamped(rt, kTriggerThreshold, 1.0f, 0.0f, 1.0f);
+        else if (lt > kTriggerThreshold)
+            a[0] = 1.0f;
+        else if (rt > kTriggerThreshold)
+            a[0] = -1.0f;
+        a[4] = std::max(a[4], util::remap_clamped(lt, kTriggerThreshold, 1.0f, 0.0f, 1.0f));
+        a[5] = std::max(a[5], util::remap_clamped(rt, kTriggerThreshold, 1.0f, 0.0f, 1.0f));
         a[7] = input.key_phase[kestel::keys::pad_left_shoulder] == einput_phase::held ? 1.0f : 0.0f;
         a[13] = input.key_phase[kestel::keys::pad_right_shoulder] == einput_phase::held ? 1.0f : 0.0f;
         a[14] = Pressed(input, kestel::keys::pad_a);
         a[15] = Pressed(input, kestel::keys::pad_b);
         a[17] = Pressed(input, kestel::keys::pad_x);
-    } else {
-        input_side_t const& l = state.sides[0];
-        input_side_t const& r = state.sides[1];
-        left = SideChannels(DragSectors(l));
-        right = SideChannels(DragSectors(r));
-        if (l.down && r.down) {
-            float const m = (left.horizontal + right.horizontal) * 0.5f;
-            a[0] = m <= 0.0f ? RemapScale(1.0f, -m) : RemapScale(-1.0f, m);
-        } else {
-            a[0] = l.down ? 1.0f : r.down ? -1.0f : 0.0f;
-        }
-        a[1] = taps[0] ? 1.0f : taps[1] ? -1.0f : 0.0f;
-        bool const just_pressed = l.press_time == now || r.press_time == now;
-        a[3] = just_pressed && std::fabs(l.press_time - r.press_time) < kTogetherWindow ? 1.0f : 0.0f;
-        a[4] = l.down ? 1.0f : 0.0f;
-        a[5] = r.down ? 1.0f : 0.0f;
     }
+    side_channels_t const left = SideChannels(left_sectors);
+    side_channels_t const right = SideChannels(right_sectors);
     a[2] = left.horizontal;
     a[12] = right.horizontal;
     a[6] = left.vertical;

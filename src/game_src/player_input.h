@@ -9,8 +9,10 @@
 // Each side of the screen (left, right) is read from one input scheme: 0 key grids, 1 real touches,
 // anything else key crosses (controller buttons). A side has a press and a release time and the
 // trail of its current touch; a virtual touch of the key schemes starts at the side's centre key and
-// lies on the newest held key, one unit away. Drags are sorted into eight sectors. A controller that
-// is active this frame or was in the previous one reads its sticks, triggers and buttons instead.
+// lies on the newest held key, one unit away. Drags are sorted into eight sectors. While a
+// controller is active (this frame or the previous one) a moved stick replaces its side's drag, the
+// triggers steer when the left stick is centred, and its buttons add channels; the key crosses are
+// controller buttons, so their drags count unless a stick is moved.
 //
 // Channels (a0..a17 of UpdateControlRecord; the player step gives the slots their meaning):
 //   a0 steering: +1 left side only, -1 right side only, the combined drags with both (controller:
@@ -18,7 +20,7 @@
 //   a2 / a12 horizontal drag of the left / right side (right minus left sector);
 //   a6 / a8 vertical drag of the left / right side (up minus down sector);
 //   a9 / a10 left side's upper / lower diagonals, a11 / a16 the right side's (right minus left);
-//   a3 both sides pressed together; a4 / a5 left / right side held (controller: the triggers);
+//   a3 both sides pressed together; a4 / a5 left / right side held (or its trigger's pull);
 //   a7, a13, a14, a15, a17 the controller's shoulders (held), A, B and X buttons.
 // The perspective flag negates a0 and a1, the preference "perspective" negates a2.
 //
