@@ -121,6 +121,14 @@ struct SessionInfo {
     std::uint64_t CurrentSceneIndex() const;
     // The current scene's achievements, or an all-default record when it has none.
     SceneAchievements const& CurrentSceneAchievementsEntry() const;
+    // The telescope state (TelescopeOn) as a multiplayer room sees it: none while it is not active;
+    // 0 outside a room; 1 when the room's first flag bit is set; else 2 without an open popup, and
+    // with one 1 for a popup of kind 10, else 2.
+    std::optional<std::uint8_t> Type34State() const;
+    // In a room, while a popup of kind 0 is open and a participant was named (Participant): the
+    // larger of the time since the popup opened and the named participant's time (now minus its
+    // first time plus its second; 0 for an unknown participant). None otherwise (seconds).
+    std::optional<float> Type45ParticipantTime(float now) const;
     // The second body's centre when it is within 4 m of the first, else the first centre; and the
     // first centre.
     static std::pair<math::Vec3<float>, math::Vec3<float>> PickNearerTarget(PlayerState const& first,
