@@ -34,6 +34,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include "game_src/game_event.h"
+#include "game_src/trick_record.h"
 
 namespace game {
 
@@ -205,6 +206,30 @@ public:
                                                                    float t1) const;
 
     static bool IsValidType(EEvent type) { return EventIndex(type) < kEventTypeCount; }
+
+    // --- Trick sequences (trick_sequences.cpp). The collectors gather the records of one component
+    // event: its end is the first ending event at or after it (whose time and position then replace
+    // the fallbacks `x` and `p`); a start record of kind 6 when the player crashed (Crash) between
+    // the event and x, else 7 when the end was found.
+    // A rail (RailOn, ended by RailOff): start, kind 3 for a first component, kind 23 valued with the
+    // distance slid.
+    trick_records_t Components132(GameEvent const& rail_on, math::Vec3<float> p, float x) const;
+    // A jump (TakeOff, ended by Landed): start, kind 3 for a first component, one record per
+    // rotation, grab, spin press and tree hit in between (kinds 9 to 22 and 24), kind 8 at the end.
+    trick_records_t Components99(GameEvent const& take_off, math::Vec3<float> p, float x) const;
+    // A press (PressOn, ended by PressOff): start, kind 3 for a first component, kind 25 or, for the
+    // other variant, 26, valued with the distance pressed.
+    trick_records_t Components96(GameEvent const& press_on, math::Vec3<float> p, float x) const;
+    // Empties `out`, then appends one sequence for every trick sequence (TrickSequenceOpened) at or
+    // after `since` that was closed and not dropped, or, with `include_open`, is still open (ending
+    // now at `p`). `sport` 3 or 4 is a snowboard.
+    static void TimedScoreWindows(trick_sequences_t& out, EventHistory const& history, std::uint8_t sport,
+                                  bool include_open, float since, math::Vec3<float> p, float now);
+    // Appends the sequence running from `start_time` at `start` to now at `p`; an empty one while
+    // `busy` or when it has not started before now.
+    static void TimedScoreSummary(trick_sequences_t& out, EventHistory const& history, std::uint8_t sport,
+                                  math::Vec3<float> start, math::Vec3<float> p, bool busy, float start_time,
+                                  float now);
 
 private:
     void Trim(std::deque<GameEvent>& queue, EEvent type);
