@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace game {
 
@@ -20,5 +21,20 @@ struct control_record_t {
     std::array<float, 4> tail{};
     friend bool operator==(control_record_t const&, control_record_t const&) = default;
 };
+
+// The channel values the input mapping derives each frame (see UpdateControlRecord).
+using control_channels_t = std::array<float, 18>;
+
+// A slot is active while its absolute value exceeds this.
+inline constexpr float kControlActiveThreshold = 0.01f;
+
+// Renews `previous` from the frame's channels a0..a17 and copies it whole into `next`. Slots from
+// the channels (clamp01 limits to [0, 1]; a pair takes the positive and the negative part):
+//   0/1 a0, 2/3 a1, 4/5 a12, 6/7 a2, 8 a3, 9 a4, 10 a5, 11/12 a6, 13 a17, 14 a7, 15/16 a8, 17/18 a9,
+//   19/20 a10, 21/22 a11, 23 a13, 24 a14, 25 always 0, 26 a15, 27/28 a16; 29 and 30 keep their values.
+// A written slot that becomes active gets `now` as its activation time, one that becomes inactive
+// `now` as its release time. `tail` is stored after the slots.
+void UpdateControlRecord(control_record_t& next, control_record_t& previous, control_channels_t const& a,
+                         float now, std::array<float, 4> const& tail);
 
 }  // namespace game

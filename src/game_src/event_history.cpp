@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "util_src/log.h"
+
 namespace game {
 namespace {
 
@@ -61,6 +63,10 @@ EventHistory::EventHistory() {
 EventHistory::~EventHistory() = default;
 
 void EventHistory::PushIncoming(GameEvent&& e) {
+    if (!IsValidType(e.type)) {
+        LOG_W << "Event of unknown type" << EventIndex(e.type) << "dropped";
+        return;
+    }
     for (std::size_t k = incoming_.size(); k > 0; --k)
         e.time = NextFloatUp(e.time);
     incoming_.push_back(std::move(e));
@@ -93,6 +99,7 @@ void EventHistory::Trim(std::deque<GameEvent>& queue, EEvent type) {
 void EventHistory::AdvanceFrame(float frame_time) {
     float const last_waiting = incoming_.empty() ? time_ : incoming_.back().time;
     float const stamped = frame_time > last_waiting ? frame_time : NextFloatUp(last_waiting);
+    // Every waiting event has a valid type: PushIncoming, the only way in, drops the others.
     for (GameEvent const& e : incoming_) {
         auto& queue = per_type_[EventIndex(e.type)];
         queue.push_back(e);
@@ -112,8 +119,13 @@ bool EventHistory::IncomingHas(EEvent type) const {
 // ---------------------------------------------------------------------------------------------
 // Per-type queries
 
+std::deque<GameEvent> const& EventHistory::OfType(EEvent type) const {
+    static std::deque<GameEvent> const none;
+    return IsValidType(type) ? per_type_[EventIndex(type)] : none;
+}
+
 GameEvent const* EventHistory::Newest(EEvent type) const {
-    auto const& queue = per_type_[EventIndex(type)];
+    auto const& queue = OfType(type);
     return queue.empty() ? nullptr : &queue.back();
 }
 
@@ -146,7 +158,7 @@ bool EventHistory::IsNewerThanAll(EEvent type, event_types_t ends) const {
 }
 
 EventRange EventHistory::LowerBoundByTime(EEvent type, float t) const {
-    auto const& queue = per_type_[EventIndex(type)];
+    auto const& queue = OfType(type);
     auto first = queue.end();
     while (first != queue.begin() && std::prev(first)->time >= t)
         --first;
@@ -154,7 +166,7 @@ EventRange EventHistory::LowerBoundByTime(EEvent type, float t) const {
 }
 
 EventRange EventHistory::EventsBetween(EEvent type, float t0, float t1) const {
-    auto const& queue = per_type_[EventIndex(type)];
+    auto const& queue = OfType(type);
     auto last = queue.end();
     while (last != queue.begin() && std::prev(last)->time > t1)
         --last;

@@ -34,6 +34,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include "game_src/game_event.h"
+#include "game_src/trick_record.h"
 
 namespace game {
 
@@ -124,7 +125,8 @@ public:
     EventHistory(EventHistory const&) = delete;
     EventHistory& operator=(EventHistory const&) = delete;
 
-    // --- Producers. The type id must be below kEventTypeCount (not tested).
+    // --- Producers. An event whose type id is not below kEventTypeCount (a corrupt or foreign
+    // event, e.g. one rebuilt from a datagram) is logged and dropped: it never reaches a queue.
     void PushIncoming(GameEvent&& e);
     void PushEvent(GameEvent&& e) { PushIncoming(std::move(e)); }
     void PushEventCopy(GameEvent const& e);
@@ -140,8 +142,8 @@ public:
     float Time() const { return time_; }
     event_list_t const& Incoming() const { return incoming_; }
     std::span<GameEvent const> ThisFrame() const { return {this_frame_.data(), this_frame_.size()}; }
-    // The retained events of one type, oldest first.
-    std::deque<GameEvent> const& OfType(EEvent type) const { return per_type_[EventIndex(type)]; }
+    // The retained events of one type, oldest first; empty for a type id out of range.
+    std::deque<GameEvent> const& OfType(EEvent type) const;
     bool IncomingHas(EEvent type) const;
 
     // --- Queries on the per-type history.
@@ -202,6 +204,32 @@ public:
     // The times of every event of the listed types within [t0, t1], ascending.
     boost::container::small_vector<float, 100> CollectTimesOfTypes(event_types_t types, float t0,
                                                                    float t1) const;
+
+    static bool IsValidType(EEvent type) { return EventIndex(type) < kEventTypeCount; }
+
+    // --- Trick sequences (trick_sequences.cpp). The collectors gather the records of one component
+    // event: its end is the first ending event at or after it (whose time and position then replace
+    // the fallbacks `x` and `p`); a start record of kind 6 when the player crashed (Crash) between
+    // the event and x, else 7 when the end was found.
+    // A rail (RailOn, ended by RailOff): start, kind 3 for a first component, kind 23 valued with the
+    // distance slid.
+    trick_records_t Components132(GameEvent const& rail_on, math::Vec3<float> p, float x) const;
+    // A jump (TakeOff, ended by Landed): start, kind 3 for a first component, one record per
+    // rotation, grab, spin press and tree hit in between (kinds 9 to 22 and 24), kind 8 at the end.
+    trick_records_t Components99(GameEvent const& take_off, math::Vec3<float> p, float x) const;
+    // A press (PressOn, ended by PressOff): start, kind 3 for a first component, kind 25 or, for the
+    // other variant, 26, valued with the distance pressed.
+    trick_records_t Components96(GameEvent const& press_on, math::Vec3<float> p, float x) const;
+    // Empties `out`, then appends one sequence for every trick sequence (TrickSequenceOpened) at or
+    // after `since` that was closed and not dropped, or, with `include_open`, is still open (ending
+    // now at `p`). `sport` 3 or 4 is a snowboard.
+    static void TimedScoreWindows(trick_sequences_t& out, EventHistory const& history, std::uint8_t sport,
+                                  bool include_open, float since, math::Vec3<float> p, float now);
+    // Appends the sequence running from `start_time` at `start` to now at `p`; an empty one while
+    // `busy` or when it has not started before now.
+    static void TimedScoreSummary(trick_sequences_t& out, EventHistory const& history, std::uint8_t sport,
+                                  math::Vec3<float> start, math::Vec3<float> p, bool busy, float start_time,
+                                  float now);
 
 private:
     void Trim(std::deque<GameEvent>& queue, EEvent type);

@@ -3,8 +3,12 @@
 // A payload that is not the alternative its type carries reads as absent here, never as a throw.
 
 #include <algorithm>
+#include <limits>
 
 #include "game_src/event_history.h"
+#include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/session_info.h"
+#include "game_src/session_state.h"
 
 namespace game {
 namespace {
@@ -197,6 +201,48 @@ float EventHistory::PlayTimeBetween(float t0, float t1) const {
         covered += close != closes.end() ? *close - open : t1 - open;
     }
     return std::max(0.0f, total - covered);
+}
+
+namespace {
+
+SceneParticipants const* ParticipantTable(SessionInfo const& info) {
+    MultiplayerSession const* room = info.session_state_.multiplayer_.get();
+    return room ? &room->participants_ : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> SessionInfo::Type34State() const {
+    EventHistory const& h = event_history_;
+    if (!h.IsType34Active())
+        return std::nullopt;
+    SceneParticipants const* table = ParticipantTable(*this);
+    if (!table)
+        return 0;
+    if ((table->flags_ & 1u) != 0)
+        return 1;
+    if (!h.IsPopupOpen())
+        return 2;
+    return h.PopupKind() == std::optional<std::uint8_t>(10) ? 1 : 2;
+}
+
+std::optional<float> SessionInfo::Type45ParticipantTime(float now) const {
+    SceneParticipants const* table = ParticipantTable(*this);
+    if (!table)
+        return std::nullopt;
+    EventHistory const& h = event_history_;
+    GameEvent const* popup = h.LatestOf({PopupOpened, PopupClosed});
+    auto const* opened = popup ? popup->PayloadIf<PopupOpened>() : nullptr;
+    auto const* named = h.NewestPayload<Participant>();
+    if (!opened || opened->kind != 0 || !named)
+        return std::nullopt;
+    float participant_time = 0.0f;
+    if (named->participant_id <= std::numeric_limits<client_uid_t>::max()) {
+        auto const id = static_cast<client_uid_t>(named->participant_id);
+        if (participant_t const* p = SceneParticipants::find_by_uid(*table, id))
+            participant_time = now - p->first_seen_ + p->last_seen_;
+    }
+    return std::max(now - popup->time, participant_time);
 }
 
 }  // namespace game

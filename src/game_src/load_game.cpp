@@ -151,6 +151,7 @@ void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
     MakeEventLoadScene(load_scene, 0, 1, std::nullopt, Now(g));
     g.Events(idle).PushEvent(std::move(load_scene));
     g.Events(idle).PushEmpty(EEvent::MenuOpened, Now(g));
+    g.game_data_.input_scheme_ = 1;
 
     auto& queue = *g.asyncawait_loading_;
     queue.add("Initializing general handlers", [&g](queue_adder) { InitGeneralHandlers(g); });

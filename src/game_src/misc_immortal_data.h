@@ -23,6 +23,7 @@
 #include "game_src/event_history.h"
 #include "game_src/head_flags.h"
 #include "game_src/player/player_state.h"
+#include "game_src/player_input.h"
 #include "game_src/renderers/igame_item_renderer.h"
 #include "game_src/season_env.h"
 #include "game_src/session_state.h"
@@ -46,6 +47,7 @@ struct immortal_data_t {
     std::atomic<std::uint8_t> flag_{0};
     std::array<PlayerState, 2> players_;
     control_record_t control_;
+    player_input_t player_input_;  // the input state the controls are read through, per scheme
     std::optional<SessionState> sessionstate_;  // empty until the first scene arrives
     std::uint64_t mutator_value_ = 0;           // handed to the session mutator by reference
     EventHistory event_history_;

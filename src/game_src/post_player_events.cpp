@@ -66,9 +66,9 @@ void PushPopup(SessionInfo const& info, SessionMutator& mutator, std::uint8_t fl
 }
 
 void AddRestartPoint(SessionMutator& mutator, RestartPosition const& at, math::Vec3<float> velocity,
-                     std::uint8_t flag, std::uint32_t kind, float value = 0.0f) {
+                     std::uint8_t keep, std::int32_t kind, float value = 0.0f) {
     mutator.session_state_.restart_points_.push_back(
-        {.position = at.pos_, .heading = at.dir_, .value = value, .velocity = velocity, .flag = flag, .kind = kind});
+        {.position = at.pos_, .heading = at.dir_, .value = value, .velocity = velocity, .keep = keep, .kind = kind});
 }
 
 void ShowMessage(SessionInfo const& info, SessionMutator& mutator, status_message_t const& message) {
@@ -344,7 +344,7 @@ void UpdateRestartPoints(SessionInfo const& info, SessionMutator& mutator) {
                 at = scene.start_position_;
         }
         if (at)
-            AddRestartPoint(mutator, *at, {}, 0, 1);
+            AddRestartPoint(mutator, *at, {}, 0, restart_point_t::kAlways);
     }
 
     if (GameEvent const* candidate = frame.FindLast(RestartCandidate)) {
@@ -353,9 +353,9 @@ void UpdateRestartPoints(SessionInfo const& info, SessionMutator& mutator) {
         bool const challenge = ChallengeActive(info);
         bool const room = InMultiplayerRoom(info);
         if (p && !challenge && !room)
-            AddRestartPoint(mutator, at, p->velocity, p->flag, 0, p->value);
+            AddRestartPoint(mutator, at, p->velocity, p->flag, restart_point_t::kAnyTime, p->value);
         else if (p && challenge && room)
-            AddRestartPoint(mutator, at, p->velocity * 0.5f, 0, 2, p->value);
+            AddRestartPoint(mutator, at, p->velocity * 0.5f, 0, restart_point_t::kMultiplayerChallenge, p->value);
     }
 
     if (auto const* star = frame.FindLast<StarGroupProgress>(); star && star->star_taken == 1 && star->star_index == 0) {
@@ -370,7 +370,7 @@ void UpdateRestartPoints(SessionInfo const& info, SessionMutator& mutator) {
         math::Vec2<float> const away = stars.size() >= 2 ? UnitOr(p0 - math::Vec2<float>{stars[1].x, stars[1].y}, heading * -1.0f)
                                                          : heading * -1.0f;
         RestartPosition const before{.pos_ = p0 + away * (stars[0].w + 2.0f), .dir_ = heading};
-        AddRestartPoint(mutator, before, velocity, 0, 1);
+        AddRestartPoint(mutator, before, velocity, 0, restart_point_t::kAlways);
     }
 }
 

@@ -11,7 +11,9 @@
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
 #include "game_src/update_context.h"
+#include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_subtypes.h"
+#include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_header.h"
 #include "loc_src/localizator.h"
 #include "util_src/string_util.h"
@@ -111,6 +113,7 @@ SessionInfo BuildSessionInfo(UpdateContext const& context, float time, float ste
     immortal_data_t& d = immortal.Data();
     SessionState& state = immortal.EnsureSessionState();
     auto const head = static_cast<std::uint16_t>(head_byte ? 0x100u | *head_byte : 0u);
+    SceneProxy const proxy = d.editor_scene_ ? MakeSceneProxy(*d.editor_scene_, d.scene_info_.get()) : SceneProxy{};
     return SessionInfo{
         .event_history_ = d.event_history_,
         .frame_events_ = frame_events,
@@ -119,14 +122,19 @@ SessionInfo BuildSessionInfo(UpdateContext const& context, float time, float ste
         .session_state_ = state,
         .editor_scene_ = d.editor_scene_.get(),
         .skimarks_handler_ = d.skimarks_handler_,
+        .entity_tree_ = *d.entity_tree_,
         .players_ = d.players_,
         .head_flags_ = d.head_flags_,
         .camera_ = d.camera_,
+        .scene_proxy_ = proxy,
         .time_ = time,
         .step_ = step,
         .head_byte_ = head,
         .update_count_ = update_count,
         .control_ = d.control_,
+        .event_history_b_ = d.event_history_,
+        .scene_info_b_ = d.scene_info_.get(),
+        .session_state_b_ = state,
         .type12_default_ = d.type12_default_.value_or(0),
         .scene_headers_ = d.scene_headers_ ? &*d.scene_headers_ : nullptr,
         .game_data_ = context.game_data_,

@@ -27,6 +27,7 @@
 
 #include "game_src/control_record.h"
 #include "game_src/head_flags.h"
+#include "game_src/scene/scene_proxy.h"
 #include "math_src/camera.h"
 #include "math_src/vec.h"
 
@@ -37,6 +38,7 @@ class Localizator;
 namespace game {
 
 class EditorScene;
+class EntityTree;
 class EventHistory;
 class FrameEvents;
 struct UpdateContext;
@@ -65,14 +67,22 @@ struct SessionInfo {
     SessionState const& session_state_;
     EditorScene const* editor_scene_;
     ns_skimarkshandler::SkimarksHandler const& skimarks_handler_;
+    EntityTree const& entity_tree_;
     std::array<PlayerState, 2> const& players_;
     head_flags_t head_flags_;
     Camera camera_;
+    // The loaded scene's proxy, built for this frame; all null without an editor scene.
+    SceneProxy scene_proxy_;
     float time_;               // game seconds of the frame (not the adjusted event time)
     float step_;               // seconds
     std::uint16_t head_byte_;  // bit 8 set when the immortal data's head byte is set, the byte below
     std::uint64_t update_count_;
     control_record_t control_;
+    // The same history, scene info and session state again, as the handlers of the second group
+    // reach them.
+    EventHistory const& event_history_b_;
+    ns_scene::SceneInfo const* scene_info_b_;
+    SessionState const& session_state_b_;
     // The minimap scene value: its default, the scene list it indexes.
     std::uint64_t type12_default_;
     std::vector<SceneHeader> const* scene_headers_;  // null until the headers are loaded
@@ -111,6 +121,14 @@ struct SessionInfo {
     std::uint64_t CurrentSceneIndex() const;
     // The current scene's achievements, or an all-default record when it has none.
     SceneAchievements const& CurrentSceneAchievementsEntry() const;
+    // The telescope state (TelescopeOn) as a multiplayer room sees it: none while it is not active;
+    // 0 outside a room; 1 when the room's first flag bit is set; else 2 without an open popup, and
+    // with one 1 for a popup of kind 10, else 2.
+    std::optional<std::uint8_t> Type34State() const;
+    // In a room, while a popup of kind 0 is open and a participant was named (Participant): the
+    // larger of the time since the popup opened and the named participant's time (now minus its
+    // first time plus its second; 0 for an unknown participant). None otherwise (seconds).
+    std::optional<float> Type45ParticipantTime(float now) const;
     // The second body's centre when it is within 4 m of the first, else the first centre; and the
     // first centre.
     static std::pair<math::Vec3<float>, math::Vec3<float>> PickNearerTarget(PlayerState const& first,

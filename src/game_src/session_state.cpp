@@ -10,6 +10,7 @@ SessionState::SessionState() {
     restart_points_.reserve(kReservedRequests);
     crash_log_.reserve(kReservedRequests);
     entity_ids_to_remove_.reserve(kReservedRequests);
+    restart_points_.reserve(kReservedRequests);
 }
 
 SessionState::~SessionState() = default;

@@ -14,23 +14,30 @@
 
 #include "game_src/simple_renderer.h"
 #include "game_src/sound_request.h"
+#include "game_src/weapon_trigger_state.h"
 #include "math_src/vec.h"
 
 namespace game {
 
 class MultiplayerSession;
 
-// A place the rewind (Restart) can put the player back to.
+// A place the player can be put back to by a restart (the rewind), as the event processing after the
+// player records them.
 struct restart_point_t {
-    math::Vec2<float> position;  // metres, on the ground
-    math::Vec2<float> heading;   // unit facing direction
-    float value = 0.0f;
+    enum : std::int32_t { kAnyTime = 0, kAlways = 1, kMultiplayerChallenge = 2 };
+    math::Vec2<float> position;  // metres; the height is sampled when the point is used
+    math::Vec2<float> heading;
+    float value = 0.0f;          // kept for the recorder, not read by a restart
     math::Vec3<float> velocity;  // m/s
-    std::uint8_t flag = 0;
-    // 0 a point left behind while skiing freely, 1 a fixed start (scene start, lift exit, challenge
-    // start, warp target, before a star group), 2 a point of a multiplayer challenge.
-    std::uint32_t kind = 0;
+    std::uint8_t keep = 0;       // handed to the player reset
+    // kAlways: taken whatever its distance; kMultiplayerChallenge: only during a challenge in a
+    // multiplayer room; anything else: taken when far enough from the player.
+    std::int32_t kind = kAnyTime;
 };
+
+// Session values the player step reads and writes between frames; its fields join it with the
+// player simulation.
+struct player_step_block_t {};
 
 // The star-group collection game: one group at a time, its stars taken in order.
 struct star_group_state_t {
@@ -58,13 +65,20 @@ struct SessionState {
 
     std::vector<SimpleRenderer> simple_renderers_;           // in the order they were added
     std::vector<std::uint32_t> simple_renderers_to_remove_;  // ids; emptied by the renderer step
-    // Filled by the event processing after the player, consumed by the rewind; newest last.
-    std::vector<restart_point_t> restart_points_;
     star_group_state_t star_group_;
     std::vector<crash_log_entry_t> crash_log_;  // oldest first
     std::vector<std::uint32_t> entity_ids_to_remove_;        // emptied by the entity-index flush
+    std::vector<restart_point_t> restart_points_;            // oldest first
+    float lift_ride_progress_ = 0.0f;  // of the active lift ride, 0 at boarding, 1 at the exit
+    player_step_block_t player_step_block_;
     std::vector<sound_request_t> sound_requests_;            // emptied by the sound step
     std::optional<math::Vec3<float>> map_pin_wpos_;          // metres; empty: no pin
+    std::vector<std::uint32_t> snow_slides_fired_;           // the snow-slide triggers already fired
+    // The snow slide as the snow-slide handler eases it towards its newest trigger.
+    float snow_slide_strength_ = 0.0f;
+    float snow_slide_length_ = 0.0f;   // metres
+    float snow_slide_heading_ = 0.0f;  // radians
+    WeaponTriggerState weapon_trigger_;
     // Present only while a local-network room is in use; dropping it ends the room.
     std::unique_ptr<MultiplayerSession> multiplayer_;
 };

@@ -195,3 +195,23 @@ TEST(EventHistory, AFreshStoreHoldsItsRestartRequestUntilTheFirstUpdate) {
 }
 
 }  // namespace
+
+// An event whose type id lies past the per-type queues (a corrupt event) is dropped on the way in,
+// so the update that advances the history never indexes past its queues.
+TEST(EventHistory, EventOfUnknownTypeIsDroppedNotIndexed) {
+    game::EventHistory history;
+    Start(history);
+    for (std::uint16_t const id : {game::kEventTypeCount, std::uint16_t{0xffff}}) {
+        game::GameEvent bad;
+        bad.type = EEvent{id};
+        bad.time = 1.0f;
+        history.PushEvent(std::move(bad));
+    }
+    history.PushEmpty(EEvent::MenuOpened, 1.0f);
+    ASSERT_EQ(history.Incoming().size(), 1u);
+    history.AdvanceFrame(2.0f);
+    ASSERT_EQ(history.ThisFrame().size(), 1u);
+    EXPECT_EQ(history.ThisFrame()[0].type, EEvent::MenuOpened);
+    EXPECT_TRUE(history.OfType(EEvent{0xffff}).empty());
+    EXPECT_EQ(history.Newest(EEvent{game::kEventTypeCount}), nullptr);
+}

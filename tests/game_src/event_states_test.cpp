@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "game_src/event_history.h"
+#include "game_src/multiplayer/multiplayer_session.h"
+#include "session_fixture.h"
 
 namespace {
 
@@ -161,6 +164,74 @@ TEST(EventStates, CountsOfNonPlayerCharacterEventsById) {
     EXPECT_EQ(history.LastType83TimeForIds(sevens), 3.0f);
     std::array<std::uint32_t, 1> const eights{8};
     EXPECT_FALSE(history.LastType83TimeForIds(eights));  // an older matching event does not count
+}
+
+}  // namespace
+
+namespace {
+
+void PushPopupEvent(game::EventHistory& history, std::uint8_t kind, float time) {
+    game::GameEvent popup;
+    game::MakeEventPopup(popup, 0, kind, "", time);
+    history.PushEvent(std::move(popup));
+}
+
+TEST(EventStates, TelescopeStateAsARoomSeesIt) {
+    struct case_t {
+        char const* name;
+        bool telescope;
+        bool room;
+        std::uint32_t room_flags;
+        std::optional<std::uint8_t> popup_kind;
+        std::optional<std::uint8_t> state;
+    };
+    case_t const cases[] = {
+        {"no telescope", false, true, 0, std::nullopt, std::nullopt},
+        {"outside a room", true, false, 0, std::nullopt, 0},
+        {"room flag", true, true, 1, 10, 1},
+        {"no popup", true, true, 0, std::nullopt, 2},
+        {"popup of kind 10", true, true, 0, 10, 1},
+        {"popup of kind 3", true, true, 0, 3, 2},
+    };
+    for (auto const& c : cases) {
+        test::SessionFixture session;
+        if (c.room) {
+            session.state().multiplayer_ = std::make_unique<game::MultiplayerSession>();
+            session.state().multiplayer_->participants_.flags_ = c.room_flags;
+        }
+        if (c.telescope)
+            session.history().PushEmpty(TelescopeOn, 1.0f);
+        if (c.popup_kind)
+            PushPopupEvent(session.history(), *c.popup_kind, 1.5f);
+        auto const frame = session.Frame(2.0f);
+        EXPECT_EQ(frame->info.Type34State(), c.state) << c.name;
+    }
+}
+
+TEST(EventStates, ParticipantTimeWhilePopupOfKindZeroIsOpen) {
+    test::SessionFixture session;
+    session.state().multiplayer_ = std::make_unique<game::MultiplayerSession>();
+    session.state().multiplayer_->participants_.participants_ = {
+        {.id_ = 5, .last_position_ = {}, .first_seen_ = 1.0f, .last_seen_ = 4.0f}};
+    PushPopupEvent(session.history(), 0, 1.0f);
+    EXPECT_EQ(session.Frame(2.0f)->info.Type45ParticipantTime(3.0f), std::nullopt) << "no participant named";
+
+    game::GameEvent named;
+    game::MakeEvent45(named, 0, 0, 5, 0, 2.5f, {});
+    session.history().PushEvent(std::move(named));
+    // The popup open for 9 s; the participant's 10 - 1 + 4 = 13 s is the larger.
+    EXPECT_FLOAT_EQ(*session.Frame(3.0f)->info.Type45ParticipantTime(10.0f), 13.0f);
+
+    game::GameEvent stranger;
+    game::MakeEvent45(stranger, 0, 0, (std::uint64_t{1} << 32) | 5, 0, 3.5f, {});
+    session.history().PushEvent(std::move(stranger));
+    EXPECT_FLOAT_EQ(*session.Frame(4.0f)->info.Type45ParticipantTime(10.0f), 9.0f) << "unknown: the popup's time";
+
+    session.history().PushEmpty(PopupClosed, 4.5f);
+    EXPECT_EQ(session.Frame(5.0f)->info.Type45ParticipantTime(10.0f), std::nullopt);
+    session.state().multiplayer_.reset();
+    PushPopupEvent(session.history(), 0, 5.5f);
+    EXPECT_EQ(session.Frame(6.0f)->info.Type45ParticipantTime(10.0f), std::nullopt) << "no room";
 }
 
 }  // namespace

@@ -171,8 +171,8 @@ TEST(RestartPoints, FreeSkiingLeavesPointsBehindNewestLast) {
     EXPECT_EQ(points[0].position, (math::Vec2<float>{500, 400}));
     EXPECT_EQ(points[2].position, (math::Vec2<float>{500, 490}));
     for (auto const& p : points) {
-        EXPECT_EQ(p.kind, 0u);
-        EXPECT_EQ(p.flag, 7);
+        EXPECT_EQ(p.kind, 0);
+        EXPECT_EQ(p.keep, 7);
         EXPECT_EQ(p.heading, (math::Vec2<float>{1, 0}));
         EXPECT_EQ(p.velocity, (math::Vec3<float>{0, 8, 0}));
     }

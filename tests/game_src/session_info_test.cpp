@@ -8,7 +8,10 @@
 #include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
+#include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_subtypes.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_header.h"
 #include "session_fixture.h"
 
@@ -37,6 +40,26 @@ TEST(SessionInfo, AnUpdateSeesItsTimeEventsAndSession) {
     EXPECT_EQ(info.scene_data_, nullptr);  // no scene installed
     EXPECT_TRUE(info.GetAllSceneHeaders().empty());
     EXPECT_TRUE(info.valid_);
+}
+
+// The frame's scene proxy, the entity index and the second group of references.
+TEST(SessionInfo, AnUpdateSeesTheSceneThroughItsProxy) {
+    test::SessionFixture session;
+    {
+        auto const frame = session.Frame(1.0f);
+        EXPECT_EQ(frame->info.scene_proxy_.editor_scene_, nullptr);  // no scene yet
+        EXPECT_EQ(&frame->info.entity_tree_, session.immortal().entity_tree_.get());
+        EXPECT_EQ(&frame->info.event_history_b_, &session.history());
+        EXPECT_EQ(&frame->info.session_state_b_, &session.state());
+    }
+    session.immortal().editor_scene_ = std::make_unique<game::EditorScene>();
+    session.immortal().scene_info_ = std::make_unique<game::ns_scene::SceneInfo>();
+    auto const frame = session.Frame(2.0f);
+    game::SceneProxy const& proxy = frame->info.scene_proxy_;
+    EXPECT_EQ(proxy.editor_scene_, session.immortal().editor_scene_.get());
+    EXPECT_EQ(proxy.scene_info_, session.immortal().scene_info_.get());
+    EXPECT_EQ(frame->info.scene_info_b_, session.immortal().scene_info_.get());
+    EXPECT_EQ(proxy.world_max_, (math::Vec2<float>{10, 10}));
 }
 
 TEST(SessionInfo, MenuFadeFollowsTheNewestMenuEvent) {

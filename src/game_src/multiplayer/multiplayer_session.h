@@ -39,6 +39,7 @@ struct SceneParticipants {
     std::vector<client_uid_t> client_ids_;     // ascending
     std::vector<participant_t> participants_;  // same order as client_ids_
     client_uid_t local_id_ = 0;
+    std::uint32_t flags_ = 0;  // room flags; bit 0 is read by the telescope state (SessionInfo::Type34State)
 
     // Every list emptied and its storage freed.
     void reset();
