@@ -28,6 +28,7 @@
 #include "game_src/control_record.h"
 #include "game_src/head_flags.h"
 #include "math_src/camera.h"
+#include "math_src/frustum.h"
 #include "math_src/vec.h"
 
 namespace ns_loc {
@@ -68,6 +69,8 @@ struct SessionInfo {
     std::array<PlayerState, 2> const& players_;
     head_flags_t head_flags_;
     Camera camera_;
+    // The view volume of camera_ (not widened); the world update tests positions against it.
+    math::Frustum view_volume_;
     float time_;               // game seconds of the frame (not the adjusted event time)
     float step_;               // seconds
     std::uint16_t head_byte_;  // bit 8 set when the immortal data's head byte is set, the byte below

@@ -96,6 +96,10 @@ nearest_capsule_t capsule_gap(math::Capsule const& c, math::Vec3<float> const& p
 
 }  // namespace
 
+bool ShapesOverlap(collision_shape_t const& a, collision_shape_t const& b) {
+    return capsules_overlap(a, b);
+}
+
 template <typename Action>
 void EntityTree::take_subtree(std::uint32_t node, Action const& action) const {
     node_t const& n = nodes_[node];
