@@ -65,7 +65,7 @@ void UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, Sessio
     scratch.updated.clear();
     for (auto const& list : scratch.visible_by_base_type) {
         for (std::uint32_t const id : list) {
-            UpdateWorldEntity(id, info, mutator);
+            UpdateWorldEntity(mutator.entity_tree_.entity(id), info, mutator);
             scratch.updated.push_back(id);
         }
     }
@@ -75,7 +75,7 @@ void UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, Sessio
         AppendNotYetUpdated(tree.subtype_list(sub_type), scratch.updated, scratch.sub_type_ids,
                             scratch.to_update);
         for (std::uint32_t const id : scratch.to_update)
-            UpdateWorldEntity(id, info, mutator);
+            UpdateWorldEntity(mutator.entity_tree_.entity(id), info, mutator);
     }
 }
 
