@@ -69,7 +69,8 @@ struct SessionInfo {
     std::array<PlayerState, 2> const& players_;
     head_flags_t head_flags_;
     Camera camera_;
-    // The view volume of camera_ (not widened); the world update tests positions against it.
+    // The view volume of camera_ (not widened), the camera as the frame began (the update moves the
+    // camera after building this info); the world update tests positions against it.
     math::Frustum view_volume_;
     float time_;               // game seconds of the frame (not the adjusted event time)
     float step_;               // seconds
