@@ -82,7 +82,6 @@ struct game_data_t {
     std::uint64_t update_count_ = 0;      // game updates run
     post_player_memory_t post_player_;
     std::uint32_t big_message_id_ = 0;     // the simple renderer of the big message on screen, 0: none
-    std::uint64_t random_float_index_ = 0;  // draw index of the shared random float sequence
     // How the player's input is read: 0 key grids until the loading sequence sets 1, real touches.
     std::uint32_t input_scheme_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "game_src/game_update.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "game_src/audio/mix_frame_sounds.h"
@@ -50,14 +51,21 @@ constexpr std::array<std::pair<EEvent, int>, 6> kHapticTable = {{{EEvent::BrakeO
                                                                  {EEvent::Crash, 50}}};
 
 constexpr float kSquaredDistanceAtEye = 4.7683716e-7f;
+// Three unit plane normals this close to dependent (a volume squashed flat, or all corners at the
+// eye) meet in no single point.
+constexpr float kMinPlaneDeterminant = 1e-6f;
+
+math::Frustum FrustumOfCorners(std::array<math::Vec3<float>, 8> const& corners) {
+    math::Frustum view;
+    view.corners_ = corners;
+    view.make_planes();
+    return view;
+}
 
 // --- The update's steps.
 
 math::Frustum WidenedViewFrustum(Camera const& camera) {
-    math::Frustum view;
-    view.corners_ = WidenFrustumCorners(CameraFrustumCorners(camera), camera.eye, kViewMarginMetres);
-    view.make_planes();
-    return view;
+    return WidenViewVolume(CameraFrustumCorners(camera), camera.eye, kViewMarginMetres);
 }
 
 void UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, SessionMutator& mutator,
@@ -65,7 +73,7 @@ void UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, Sessio
     scratch.updated.clear();
     for (auto const& list : scratch.visible_by_base_type) {
         for (std::uint32_t const id : list) {
-            UpdateWorldEntity(id, info, mutator);
+            UpdateWorldEntity(mutator.entity_tree_.entity(id), info, mutator);
             scratch.updated.push_back(id);
         }
     }
@@ -75,7 +83,7 @@ void UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, Sessio
         AppendNotYetUpdated(tree.subtype_list(sub_type), scratch.updated, scratch.sub_type_ids,
                             scratch.to_update);
         for (std::uint32_t const id : scratch.to_update)
-            UpdateWorldEntity(id, info, mutator);
+            UpdateWorldEntity(mutator.entity_tree_.entity(id), info, mutator);
     }
 }
 
@@ -183,6 +191,31 @@ std::array<math::Vec3<float>, 8> WidenFrustumCorners(std::array<math::Vec3<float
             corner = corner + away * (metres / std::sqrt(distance_sq));
     }
     return widened;
+}
+
+math::Frustum WidenViewVolume(std::array<math::Vec3<float>, 8> const& corners, math::Vec3<float> eye,
+                              float metres) {
+    math::Frustum const view = FrustumOfCorners(corners);
+    std::array<math::Vec3<float>, 8> widened{};
+    for (std::size_t k = 0; k < 8; ++k) {
+        // Corner k lies on one plane of each pair: left or right (bit 2), bottom or top (bit 1),
+        // near or far (bit 0). The widened corner is where the three moved planes meet:
+        // n . p = -(d + metres) for each.
+        std::array<math::Vec4<float>, 3> const planes = {view.planes_[(k & 4) ? 1 : 0],
+                                                          view.planes_[(k & 2) ? 3 : 2],
+                                                          view.planes_[(k & 1) ? 5 : 4]};
+        math::Vec3<float> const n0 = math::xyz(planes[0]);
+        math::Vec3<float> const n1 = math::xyz(planes[1]);
+        math::Vec3<float> const n2 = math::xyz(planes[2]);
+        math::Vec3<float> const c12 = math::cross(n1, n2);
+        float const det = math::dot(n0, c12);
+        if (!(std::fabs(det) > kMinPlaneDeterminant))
+            return FrustumOfCorners(WidenFrustumCorners(corners, eye, metres));
+        widened[k] = (c12 * -(planes[0].w + metres) + math::cross(n2, n0) * -(planes[1].w + metres) +
+                      math::cross(n0, n1) * -(planes[2].w + metres)) /
+                     det;
+    }
+    return FrustumOfCorners(widened);
 }
 
 bool WorldEntitiesFrozen(EventHistory const& history) {

@@ -30,6 +30,9 @@
 namespace kestel {
 struct input_state;
 }
+namespace math {
+struct Frustum;
+}
 
 namespace game {
 
@@ -62,6 +65,16 @@ std::span<EGameItemSub const> EveryFrameSubTypes();
 // (squared distance at most 4.7683716e-7) moves along +y instead.
 std::array<math::Vec3<float>, 8> WidenFrustumCorners(std::array<math::Vec3<float>, 8> const& corners,
                                                      math::Vec3<float> eye, float metres);
+
+// The view volume of the corners (math::Frustum's order) with each of its six planes moved `metres`
+// outwards, so everything within that distance of the view counts as near it: beside the view,
+// behind the near plane and beyond the far plane alike. Pushing the corners away from the eye
+// (WidenFrustumCorners) leaves the side planes where they are, since they pass through the eye, and
+// moves the near plane ~12 m forwards, so things just beside the view and right in front of the
+// camera would stand still; it remains the fallback for a camera whose volume has no planes to move
+// (all corners at the eye).
+math::Frustum WidenViewVolume(std::array<math::Vec3<float>, 8> const& corners, math::Vec3<float> eye,
+                              float metres);
 
 // World entities stand still while the game menu or a modal popup is open.
 bool WorldEntitiesFrozen(EventHistory const& history);

@@ -12,6 +12,7 @@
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/preferences_local.h"
+#include "game_src/random_sequences.h"
 #include "game_src/records_and_discoveries.h"
 #include "game_src/saved_game_holder.h"
 #include "game_src/scene/editor_scene.h"
@@ -264,18 +265,6 @@ std::optional<status_message_t> ControllerMessage(std::optional<std::uint64_t>& 
     return message;
 }
 
-std::span<float const> RandomFloatSequence() {
-    static std::array<float, 65536> const sequence = [] {
-        std::array<float, 65536> values{};
-        std::minstd_rand generator(20211);
-        for (float& v : values)
-            v = static_cast<float>(generator() - generator.min()) /
-                static_cast<float>(generator.max() - generator.min() + 1.0);
-        return values;
-    }();
-    return sequence;
-}
-
 math::Vec2<float> StartOffset(std::span<float const> random_floats, std::uint64_t& draw_index) {
     std::uint64_t const i = draw_index;
     std::uint64_t const j = i + 1;
@@ -381,7 +370,7 @@ void PlaceAtStart(SessionInfo const& info, SessionMutator& mutator) {
     if (!place && info.scene_info_) {
         RestartPosition const& start = info.scene_info_->start_position_;
         math::Vec2<float> const offset =
-            StartOffset(RandomFloatSequence(), mutator.context_.game_data_.random_float_index_);
+            StartOffset(RandomFloatSequence(), RandomCursor());
         place = RestartPosition{.pos_ = start.pos_ + offset, .dir_ = start.dir_};
     }
     if (!place)

@@ -66,8 +66,6 @@ std::optional<status_message_t> ControllerMessage(std::optional<std::uint64_t>& 
 // The offset of the start placement around the scene's start: a unit direction drawn from the
 // shared random float sequence times a length in [0.5, 1.5). Advances the draw index by 2.
 math::Vec2<float> StartOffset(std::span<float const> random_floats, std::uint64_t& draw_index);
-// The shared random float sequence: 65,536 values in [0, 1), the same in every run.
-std::span<float const> RandomFloatSequence();
 
 // Where the player leaves a lift: its top station, facing along its last span.
 RestartPosition LiftExit(ns_sceneinfo_types::LiftInfo const& lift);

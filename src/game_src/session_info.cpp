@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "game_src/camera_update.h"
 #include "game_src/event_history.h"
 #include "game_src/game_data.h"
 #include "game_src/mesh_table.h"
@@ -78,6 +79,13 @@ std::optional<std::uint8_t> PageOf(GameEvent const& e) {
     return page ? std::optional<std::uint8_t>(page->page) : std::nullopt;
 }
 
+math::Frustum ViewVolume(Camera const& camera) {
+    math::Frustum view;
+    view.corners_ = CameraFrustumCorners(camera);
+    view.make_planes();
+    return view;
+}
+
 tutorial_controls_t PendingTutorialControls(PreferencesLocal const& prefs) {
     tutorial_controls_t pending;
     for (auto const& [id, key] : TutorialControlTable())
@@ -127,6 +135,7 @@ SessionInfo BuildSessionInfo(UpdateContext const& context, float time, float ste
         .head_flags_ = d.head_flags_,
         .camera_ = d.camera_,
         .scene_proxy_ = proxy,
+        .view_volume_ = ViewVolume(d.camera_),
         .time_ = time,
         .step_ = step,
         .head_byte_ = head,

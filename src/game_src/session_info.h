@@ -29,6 +29,7 @@
 #include "game_src/head_flags.h"
 #include "game_src/scene/scene_proxy.h"
 #include "math_src/camera.h"
+#include "math_src/frustum.h"
 #include "math_src/vec.h"
 
 namespace ns_loc {
@@ -73,6 +74,9 @@ struct SessionInfo {
     Camera camera_;
     // The loaded scene's proxy, built for this frame; all null without an editor scene.
     SceneProxy scene_proxy_;
+    // The view volume of camera_ (not widened), the camera as the frame began (the update moves the
+    // camera after building this info); the world update tests positions against it.
+    math::Frustum view_volume_;
     float time_;               // game seconds of the frame (not the adjusted event time)
     float step_;               // seconds
     std::uint16_t head_byte_;  // bit 8 set when the immortal data's head byte is set, the byte below

@@ -16,6 +16,7 @@ SessionMutator BuildSessionMutator(UpdateContext& context) {
         .event_history_ = d.event_history_,
         .event_history_b_ = d.event_history_,
         .skimarks_handler_ = d.skimarks_handler_,
+        .entity_tree_ = *d.entity_tree_,
         .preferences_local_ = context.preferences_,
         .saved_game_ = context.saved_game_,
         .immortal_ = immortal,

@@ -17,6 +17,7 @@
 
 namespace game {
 
+class EntityTree;
 class EventHistory;
 class MinimapDatabase;
 class MiscImmortalData;
@@ -38,6 +39,7 @@ struct SessionMutator {
     EventHistory& event_history_;
     EventHistory& event_history_b_;  // the same store, as the second group of references reaches it
     ns_skimarkshandler::SkimarksHandler& skimarks_handler_;
+    EntityTree& entity_tree_;  // the loaded scene's index; the world update moves entities in it
     PreferencesLocal& preferences_local_;
     SavedGameHolder& saved_game_;
     MiscImmortalData& immortal_;

@@ -4,10 +4,12 @@
 
 #include <boost/any.hpp>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "game_src/camera_update.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/preferences_local.h"
@@ -18,8 +20,10 @@
 #include "kestel_src/env.h"
 #include "kestel_src/input_state.h"
 #include "math_src/bounds.h"
+#include "math_src/frustum.h"
 #include "session_fixture.h"
 #include "support/test_support.h"
+#include "game_src/world/view_volume.h"
 
 namespace {
 
@@ -146,6 +150,52 @@ TEST(GameUpdateRules, ViewCornersMoveTwentyMetresAwayFromTheEye) {
     EXPECT_FLOAT_EQ(widened[1].x, 15.0f);
     EXPECT_FLOAT_EQ(widened[1].y, 20.0f);
     EXPECT_EQ(widened[2], (math::Vec3<float>{0, 20, 0}));
+}
+
+// Every plane of the view moves 20 m outwards: beside the view, right in front of the camera and just
+// behind it are near the view too.
+TEST(GameUpdateRules, TheViewVolumeWidensTwentyMetresOnEverySide) {
+    std::array<math::Vec3<float>, 8> const corners = game::CameraFrustumCorners(game::MakeDefaultCamera());
+    math::Frustum const widened = game::WidenViewVolume(corners, {0, 0, 0}, 20.0f);
+    struct case_t {
+        math::Vec3<float> point;
+        bool inside;
+    };
+    float const r2 = std::sqrt(2.0f);
+    case_t const cases[] = {
+        {{0, 2, 0}, true},                    // just beyond the near plane
+        {{0, -18.9f, 0}, true},               // behind the camera, within 20 m of the near plane
+        {{0, -19.1f, 0}, false},
+        {{-50 - 19.9f * r2, 50, 0}, true},    // beside the left plane
+        {{-50 - 20.1f * r2, 50, 0}, false},
+        {{0, 50, 50 + 19.9f * r2}, true},     // above the top plane
+        {{0, 50, 50 + 20.1f * r2}, false},
+        {{0, 1019.9f, 0}, true},              // beyond the far plane
+        {{0, 1020.1f, 0}, false},
+    };
+    for (case_t const& c : cases)
+        EXPECT_EQ(game::InsideViewVolume(widened, c.point, 0.0f), c.inside)
+            << c.point.x << " " << c.point.y << " " << c.point.z;
+
+    // A camera whose matrix has no inverse puts every corner at the eye: the corners move 20 m
+    // along +y instead.
+    std::array<math::Vec3<float>, 8> at_eye{};
+    at_eye.fill({1, 2, 3});
+    math::Frustum const flat = game::WidenViewVolume(at_eye, {1, 2, 3}, 20.0f);
+    for (math::Vec3<float> const& corner : flat.corners_)
+        EXPECT_EQ(corner, (math::Vec3<float>{1, 22, 3}));
+}
+
+TEST_F(GameUpdate, EntitiesBesideAndRightBeforeTheViewAreUpdated) {
+    std::uint32_t const ahead = AddEntity(game::EGameItemSub::Tree_Gran_Tall0, {0, 50, 0});
+    std::uint32_t const before_camera = AddEntity(game::EGameItemSub::Tree_Gran_Tall0, {0, 4, 0});
+    std::uint32_t const beside = AddEntity(game::EGameItemSub::Tree_Gran_Tall0, {-60, 50, 0});
+    std::uint32_t const behind = AddEntity(game::EGameItemSub::Tree_Gran_Tall0, {0, -10, 0});
+    AddEntity(game::EGameItemSub::Tree_Gran_Tall0, {-90, 50, 0});  // 27 m beside the view
+    AddEntity(game::EGameItemSub::Tree_Gran_Tall0, {0, -40, 0});
+    AddEntity(game::EGameItemSub::Train_CarSnowGroomer0, {0, -800, 0});  // groomers move only in view
+    Update(1.0f);
+    EXPECT_EQ(scratch_.updated, (std::vector<std::uint32_t>{ahead, before_camera, beside, behind}));
 }
 
 TEST_F(GameUpdate, EntitiesQueuedByAHandlerAreRemovedByTheNextUpdate) {

@@ -16,6 +16,7 @@
 #include "game_src/npc/npc_motion.h"
 #include "game_src/npc/npc_paths.h"
 #include "game_src/npc/npc_profile.h"
+#include "game_src/random_sequences.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_info.h"

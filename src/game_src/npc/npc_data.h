@@ -14,8 +14,8 @@
 
 #include <boost/container/small_vector.hpp>
 
-#include "game_src/npc/npc_standins.h"
 #include "game_src/scene/entity_tree.h"
+#include "game_src/world/track_sampler.h"
 #include "math_src/vec.h"
 
 namespace game {

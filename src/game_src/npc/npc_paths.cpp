@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game_src/random_sequences.h"
 #include "game_src/scene/scene_proxy.h"
 
 namespace game {

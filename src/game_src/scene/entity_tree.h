@@ -52,6 +52,12 @@ struct collision_shape_t {
     float speed = 0.0f;                             // m/s; non-zero counts as moving
 };
 
+// True when both shapes are capsules and they touch or overlap (the closest points of their
+// segments are at most the sum of the radii apart); any other geometry never overlaps.
+bool ShapesOverlap(collision_shape_t const& a, collision_shape_t const& b);
+// True when any shape of one list overlaps any shape of the other, as ShapesOverlap says.
+bool AnyShapeOverlaps(std::span<collision_shape_t const> a, std::span<collision_shape_t const> b);
+
 // A cell of the uniform grid: coordinate rounded half away from zero, then divided by 16 with the
 // quotient truncated, so the cell around the origin is 31 m wide and every other 16 m.
 struct grid_cell_id_t {

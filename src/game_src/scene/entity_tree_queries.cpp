@@ -96,6 +96,16 @@ nearest_capsule_t capsule_gap(math::Capsule const& c, math::Vec3<float> const& p
 
 }  // namespace
 
+bool ShapesOverlap(collision_shape_t const& a, collision_shape_t const& b) {
+    return capsules_overlap(a, b);
+}
+
+bool AnyShapeOverlaps(std::span<collision_shape_t const> a, std::span<collision_shape_t const> b) {
+    return std::ranges::any_of(a, [&](collision_shape_t const& sa) {
+        return std::ranges::any_of(b, [&](collision_shape_t const& sb) { return capsules_overlap(sa, sb); });
+    });
+}
+
 template <typename Action>
 void EntityTree::take_subtree(std::uint32_t node, Action const& action) const {
     node_t const& n = nodes_[node];

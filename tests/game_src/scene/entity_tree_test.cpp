@@ -369,4 +369,29 @@ TEST(EntityTree, ClearKeepsTheRootRectangle) {
     EXPECT_TRUE(tree.subtype_list(EGameItemSub::NPC_Kid).empty());
 }
 
+TEST(EntityTreeQueries, ShapesOverlapWhenCapsulesTouch) {
+    auto capsule = [](V3 a, V3 b, float r) {
+        game::collision_shape_t shape;
+        shape.geometry = math::Capsule{a, b, r};
+        return shape;
+    };
+    game::collision_shape_t const upright = capsule({0, 0, 0}, {0, 0, 2}, 0.5f);
+    struct case_t {
+        game::collision_shape_t other;
+        bool overlaps;
+    };
+    case_t const cases[] = {
+        {capsule({1, 0, 1}, {1, 0, 3}, 0.5f), true},      // side by side, exactly touching
+        {capsule({1.01f, 0, 1}, {1.01f, 0, 3}, 0.5f), false},
+        {capsule({-3, 0, 2.5f}, {3, 0, 2.5f}, 0.5f), true},  // crossing above the top end
+        {capsule({0, 0, 6}, {0, 0, 6}, 3.4f), false},      // a sphere above, short of the end
+        {capsule({0, 0, 6}, {0, 0, 6}, 3.5f), true},
+        {game::collision_shape_t{}, false},                // no geometry never overlaps
+    };
+    for (case_t const& c : cases) {
+        EXPECT_EQ(game::ShapesOverlap(upright, c.other), c.overlaps);
+        EXPECT_EQ(game::ShapesOverlap(c.other, upright), c.overlaps);
+    }
+}
+
 }  // namespace

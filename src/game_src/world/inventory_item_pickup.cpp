@@ -1,0 +1,8 @@
+#include "game_src/world/world_families.h"
+
+namespace game {
+
+// Not moving yet: the entity stays as the item renderers placed it.
+void UpdateInventoryItemPickup(Entity&, SessionInfo const&, SessionMutator&) {}
+
+}  // namespace game
