@@ -366,6 +366,51 @@ std::string one_handler(std::uint32_t stride, std::uint8_t target_presence, std:
     return out.str();
 }
 
+// The buffer comes back as the file describes it, whatever its target, usage and stride, and a
+// target or usage GL does not know for vertex data is refused.
+TEST(BlockHandlerFile, TheBufferKeepsTheFilesStrideTargetAndUsage) {
+    struct case_t {
+        char const* what;
+        gl::vbo_contents_t contents;
+        char const* error;  // nullptr: loads
+    };
+    std::vector<std::uint8_t> const three(3 * 24, 5);
+    gl::VertexAttribLayout const position{.offset = 0, .component_count = 3, .byte_size = 12, .component_type = 0x1406};
+    case_t const cases[] = {
+        {"array buffer for static drawing",
+         {.raw_data = three, .vertex_count = 3, .stride = 24, .target = 0x8892, .usage = 0x88E4, .layout = {position}},
+         nullptr},
+        {"element array buffer for dynamic drawing",
+         {.raw_data = three, .vertex_count = 9, .stride = 8, .target = 0x8893, .usage = 0x88E8},
+         nullptr},
+        {"no vertices, a stride and neither target nor usage", {.stride = 32}, nullptr},
+        {"a target that is no buffer target", {.stride = 4, .target = 0x0DE1}, "not a vertex buffer target"},
+        {"a usage that is no buffer usage", {.stride = 4, .target = 0x8892, .usage = 7}, "not a buffer usage"},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.what);
+        game::ns_serialization::blockhandlers_t handlers;
+        game::ns_ground::BlockHandler handler;
+        handler.vbo_ = gl::GLVBOHolder(c.contents);
+        handlers.emplace(static_cast<game::EGroundMaterial>(100), std::move(handler));
+        std::string const bytes = text_of(game::ns_serialization::WriteBlockHandlerFile(handlers));
+        if (c.error != nullptr) {
+            expect_failure(bytes, read_handlers, c.error);
+            continue;
+        }
+        std::istringstream in(bytes);
+        auto const back = read_handlers(in);
+        gl::GLVBOHolder const& vbo = back.at(static_cast<game::EGroundMaterial>(100)).vbo_;
+        EXPECT_EQ(vbo.stride(), c.contents.stride);
+        EXPECT_EQ(vbo.target(), c.contents.target);
+        EXPECT_EQ(vbo.usage(), c.contents.usage);
+        EXPECT_EQ(vbo.vertex_count(), c.contents.vertex_count);
+        EXPECT_EQ(vbo.raw_data(), c.contents.raw_data);
+        EXPECT_EQ(vbo.layout().size(), c.contents.layout.size());
+        EXPECT_FALSE(vbo.uploaded());
+    }
+}
+
 TEST(BlockHandlerFile, VertexBuffersMustAgreeWithTheirStride) {
     struct case_t {
         char const* what;
@@ -394,8 +439,6 @@ TEST(BlockHandlerFile, VertexBuffersMustAgreeWithTheirStride) {
         }
     }
 }
-
-}  // namespace
 
 // A scene info with one usable entry in every list the reader checks.
 game::ns_scene::SceneInfo usable_info() {
@@ -533,3 +576,5 @@ TEST(SceneInfoFile, EntriesTheGameCannotUseAreDroppedWithAWarning) {
             EXPECT_NE(warnings[0].find(piece), std::string::npos) << piece << " in " << warnings[0];
     }
 }
+
+}  // namespace
