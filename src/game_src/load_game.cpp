@@ -10,6 +10,7 @@
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
+#include "game_src/start_scene_steps.h"
 #include "gfx_src/fonts.h"
 #include "gl_src/gl_global_state.h"
 #include "kestel_src/audio_handler.h"
@@ -155,6 +156,7 @@ void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
 
     auto& queue = *g.asyncawait_loading_;
     queue.add("Initializing general handlers", [&g](queue_adder) { InitGeneralHandlers(g); });
+    AddStartSceneSteps(g, queue);
     queue.add("Setting states", [&g](queue_adder) { SetTitlePage(g); });
     queue.add("Adding LoadSceneFinished Event", [&g](queue_adder) { AddLoadSceneFinished(g); });
     queue.add("Store load time", [&g, load_start](queue_adder) { StoreLoadTime(g, load_start); });

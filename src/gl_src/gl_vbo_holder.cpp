@@ -38,6 +38,38 @@ GLVBOHolder::GLVBOHolder(std::vector<std::uint8_t> raw_data, std::uint32_t verte
           .generation_ = util::next_object_id(),
       } {}
 
+GLVBOHolder::GLVBOHolder(vbo_contents_t contents)
+    : vbo_state_t{
+          .vertex_count_ = contents.vertex_count,
+          .target_ = contents.target,
+          .usage_ = contents.usage,
+          .layout_ = std::move(contents.layout),
+          .stride_ = contents.stride,
+          .raw_data_ = std::move(contents.raw_data),
+          .generation_ = util::next_object_id(),
+      } {}
+
+bool is_vertex_buffer_target(GLenum target) {
+    return target == GL_ARRAY_BUFFER || target == GL_ELEMENT_ARRAY_BUFFER;
+}
+
+bool is_buffer_usage(GLenum usage) {
+    switch (usage) {
+        case GL_STREAM_DRAW:
+        case GL_STREAM_READ:
+        case GL_STREAM_COPY:
+        case GL_STATIC_DRAW:
+        case GL_STATIC_READ:
+        case GL_STATIC_COPY:
+        case GL_DYNAMIC_DRAW:
+        case GL_DYNAMIC_READ:
+        case GL_DYNAMIC_COPY:
+            return true;
+        default:
+            return false;
+    }
+}
+
 GLVBOHolder::GLVBOHolder(VertexData const& data) : GLVBOHolder() {
     target_ = GL_ARRAY_BUFFER;
     usage_ = GL_STATIC_DRAW;

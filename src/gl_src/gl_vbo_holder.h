@@ -41,6 +41,21 @@ struct vbo_state_t {
 
 }  // namespace detail
 
+// What a vertex buffer holds before its upload, field by field as a scene file carries it.
+struct vbo_contents_t {
+    std::vector<std::uint8_t> raw_data;  // interleaved, vertex_count x stride bytes
+    std::uint32_t vertex_count = 0;
+    std::uint32_t stride = 0;      // bytes per vertex
+    std::optional<GLenum> target;  // absent: GL_ARRAY_BUFFER at the upload
+    std::optional<GLenum> usage;   // absent: GL_STATIC_DRAW at the upload
+    std::vector<VertexAttribLayout> layout;
+};
+
+// The buffer targets vertex data may be uploaded to: the array and the element-array buffer.
+bool is_vertex_buffer_target(GLenum target);
+// The buffer usages of OpenGL ES 3: stream, static or dynamic, each for draw, read or copy.
+bool is_buffer_usage(GLenum usage);
+
 class GLVBOHolder : private detail::vbo_state_t {
 public:
     // Empty: no target, no usage, no data; a fresh generation.
@@ -49,6 +64,9 @@ public:
     // bytes / vertex_count (0 when there are no vertices). Any thread.
     GLVBOHolder(std::vector<std::uint8_t> raw_data, std::uint32_t vertex_count,
                 std::vector<VertexAttribLayout> layout);
+    // Exactly these contents (target, usage and stride as given; the caller has checked them). Any
+    // thread.
+    explicit GLVBOHolder(vbo_contents_t contents);
     // Interleaves the streams: each stream's offset is the running byte count rounded up to its
     // component size, the stride is the total rounded up to the first stream's component size,
     // padding bytes are zero. Any thread.

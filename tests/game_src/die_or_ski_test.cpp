@@ -9,6 +9,7 @@
 #include <boost/any.hpp>
 
 #include <bit>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 
@@ -79,15 +80,22 @@ public:
         kestel::advance_frame_time();
         driver().doDraw(info);
     }
-    // Runs frames until the loading queue is empty and one game frame has run.
+    // Runs the loading steps to their end and then one game frame. The steps are worked off directly,
+    // not frame by frame: how many loading frames the start mountain takes depends on the machine, and
+    // the reproducibility test needs the same frame count on every run.
     void FinishLoading() {
         Frame();
-        for (int i = 0; i < 20 && globals_->asyncawait_loading_->task_count() != 0; ++i)
-            Frame();
-        ASSERT_EQ(globals_->asyncawait_loading_->task_count(), 0);
+        util::aawait::asyncawait& loading = *globals_->asyncawait_loading_;
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while ((loading.task_count() != 0 || loading.busy()) && !loading.has_error() &&
+               std::chrono::steady_clock::now() < deadline)
+            loading.work_for(std::chrono::milliseconds(100));
+        ASSERT_FALSE(loading.has_error()) << loading.error_message();
+        ASSERT_EQ(loading.task_count(), 0);
         // The load time is written on a thread of its own; its log line would race with a capture.
         globals_->Preferences(driver().WaitForWorker()).WaitForWrites();
         Frame();
+        ASSERT_EQ(loading.task_count(), 0) << "the game frame queued a loading step";
     }
     // Waits for the worker first: the handler list is session data.
     void AddHandler(update_fn fn) {
@@ -118,20 +126,31 @@ TEST_F(FrameDriver, TheFirstFrameOnlyStartsLoading) {
 
 TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
     Frame();
-    Frame();  // a loading frame: the queue works, the screen is presented
-    EXPECT_EQ(presents_, 1);
+    // Loading frames: the queue works, the screen is presented, as long as steps remain (the start
+    // mountain takes a few).
+    int loading_frames = 0;
+    while (globals_->asyncawait_loading_->task_count() != 0 && loading_frames < 1200) {
+        Frame();
+        ++loading_frames;
+    }
+    EXPECT_GE(loading_frames, 1);
+    EXPECT_EQ(presents_, loading_frames);
     ASSERT_EQ(globals_->asyncawait_loading_->task_count(), 0);
     EXPECT_TRUE(history().IncomingHas(game::EEvent::LoadSceneFinished));
 
     Frame();  // the first game frame: nothing finished to show yet
-    EXPECT_EQ(presents_, 1);
+    EXPECT_EQ(presents_, loading_frames);
     driver().WaitForWorker();
     EXPECT_EQ(globals_->game_data_.update_count_, 1u);
+    // The second sees the start mountain's new-scene event, which the first update committed: the
+    // frame built before it belongs to the previous scene generation and is dropped unrendered.
     Frame();
-    EXPECT_EQ(presents_, 2);
+    EXPECT_EQ(presents_, loading_frames);
+    Frame();
+    EXPECT_EQ(presents_, loading_frames + 1);
     driver().WaitForWorker();
     EXPECT_EQ(globals_->general_handlers_.size(), 1u);  // the handlers the loading step created
-    EXPECT_EQ(globals_->game_data_.update_count_, 2u);
+    EXPECT_EQ(globals_->game_data_.update_count_, 3u);
     EXPECT_TRUE(history().Newest(game::EEvent::LoadSceneFinished) != nullptr);
 
     // The main thread drew the sky of the finished frame: blue over red.
@@ -378,6 +397,9 @@ TEST_F(FrameDriver, AFailedLoadingStepShowsTheFailureScreenWithoutThrowing) {
     Frame();
     globals_->asyncawait_loading_->add(
         "Broken step", [](util::aawait::queue_adder) { throw std::runtime_error("asset missing"); });
+    // Loading frames until the broken step has run after the others, then a few failure frames.
+    for (int i = 0; i < 1200 && env_->get_error_msgs().empty(); ++i)
+        EXPECT_NO_THROW(Frame());
     for (int i = 0; i < 5; ++i)
         EXPECT_NO_THROW(Frame());
     auto const errors = env_->get_error_msgs();

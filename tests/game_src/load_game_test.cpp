@@ -17,10 +17,15 @@
 #include "game_src/event_history.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
+#include "game_src/misc_immortal_data.h"
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/scene/scene_info.h"
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
+#include "game_src/start_scene_steps.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_task_list.h"
@@ -82,13 +87,21 @@ public:
         kestel::advance_frame_time();
         driver().doDraw(kestel::edraw_info::normal);
     }
+    // Runs frames until the loading queue is empty and one game frame has run that left it empty (the
+    // first game frame after the start mountain arrives queues the upload of its textures).
     void FinishLoading() {
         Frame();
-        for (int i = 0; i < 20 && g().asyncawait_loading_->task_count() != 0; ++i)
+        for (int i = 0; i < 200; ++i) {
+            if (g().asyncawait_loading_->task_count() != 0) {
+                Frame();
+                continue;
+            }
+            g().Preferences(driver().WaitForWorker()).WaitForWrites();
             Frame();
-        ASSERT_EQ(g().asyncawait_loading_->task_count(), 0);
-        g().Preferences(driver().WaitForWorker()).WaitForWrites();
-        Frame();
+            if (g().asyncawait_loading_->task_count() == 0)
+                return;
+        }
+        FAIL() << "loading did not finish";
     }
     // A handler whose update, once `slow_` is set, sleeps kSlowJob before running `fn` and counting
     // the slow job done.
@@ -155,6 +168,42 @@ TEST_F(GameCallbacks, SavingOnTheWayOutWaitsForTheRunningJobsChanges) {
     env_->save_cb()(*env_);
     EXPECT_EQ(slow_jobs_done_.load(), 2);
     EXPECT_EQ(g().SavedGame(driver().WaitForWorker()).ImportantChanges(), 0u);
+}
+
+// The loading steps bring in the start mountain and make it the session's scene.
+TEST_F(GameCallbacks, LoadingInstallsTheStartMountainAsTheSessionsScene) {
+    FinishLoading();
+    game::immortal_data_t const& d = g().Session(driver().WaitForWorker()).Data();
+    ASSERT_TRUE(d.scene_headers_.has_value());
+    EXPECT_FALSE(d.scene_headers_->empty());
+    ASSERT_NE(d.current_scene_, nullptr);
+    EXPECT_EQ(d.current_scene_->firstname_, "firnhorn");
+    ASSERT_NE(d.editor_scene_, nullptr);
+    EXPECT_FALSE(d.editor_scene_->items_.empty());
+    ASSERT_NE(d.scene_info_, nullptr);
+    EXPECT_EQ(d.scene_info_->GetLiftCount(), 2u);
+    EXPECT_NE(d.scene_data_, nullptr);
+    EXPECT_NE(d.event_history_.Newest(game::EEvent::NewScene), nullptr);
+    EXPECT_NE(d.event_history_.Newest(game::EEvent::LoadSceneFinished), nullptr);
+}
+
+TEST(StartScene, ThePreferredMountainIsFoundByItsExactFirstName) {
+    std::vector<game::SceneHeader> const headers = {game::SceneHeader("Saint Luvette"),
+                                                    game::SceneHeader("firnhorn")};
+    struct case_t {
+        char const* start_location;
+        std::optional<std::size_t> index;
+    };
+    case_t const cases[] = {{"firnhorn", 1},
+                            {"saint_luvette", 0},
+                            {"Saint Luvette", std::nullopt},
+                            {"", std::nullopt},
+                            {"firn", std::nullopt}};
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.start_location);
+        EXPECT_EQ(game::StartSceneIndex(headers, c.start_location), c.index);
+    }
+    EXPECT_EQ(game::StartSceneIndex({}, "firnhorn"), std::nullopt);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game_src/scene/game_item.h"
+#include "game_src/scene/scene_info.h"
 #include "game_src/serialization/scene_paths.h"
 #include "math_src/marray.h"
 #include "math_src/vec.h"
@@ -93,6 +94,54 @@ struct item_desc_t {
     std::string text;
 };
 
+// What the mountain holds for play beyond its terrain and items (the scene info's lists). Names are
+// the rest of their line; heights come from the terrain.
+struct lift_desc_t {
+    std::string subtype;  // a sub-type of base type Lift
+    std::int32_t required_skipasses = 0;
+    std::string name;
+    std::vector<math::Vec2<float>> poles;  // from the bottom station to the top
+};
+struct gate_desc_t {
+    math::Vec2<float> a;  // the two poles
+    math::Vec2<float> b;
+};
+struct challenge_desc_t {
+    std::string subtype;     // a sub-type of base type SlalomPole: gives the kind and whether it is a trial
+    std::uint8_t param = 0;  // the sub-kind (for timed tricks 3 rail time, 4 air time, ...)
+    std::int32_t required_skipasses = 0;
+    float time_limit = 0.0f;         // seconds; 0: none
+    std::vector<float> thresholds;   // medal thresholds, the easiest first
+    std::string name;                // with an optional "(easy)" ... "(expert)"
+    std::vector<gate_desc_t> gates;  // from the start gate down to the finish
+};
+struct skipass_desc_t {
+    math::Vec2<float> at;
+    std::string name;
+};
+struct stargroup_desc_t {
+    std::string name;
+    std::vector<math::Vec2<float>> stars;  // from the highest down
+};
+struct infotext_desc_t {
+    std::string id;
+    math::Vec2<float> at;
+    float radius = 1.0f;
+    std::string text;
+};
+struct restart_desc_t {
+    math::Vec2<float> at;
+    float facing_degrees = 0.0f;  // from +x, counter-clockwise
+};
+struct play_lists_t {
+    std::vector<lift_desc_t> lifts;
+    std::vector<challenge_desc_t> challenges;
+    std::vector<skipass_desc_t> skipasses;
+    std::vector<stargroup_desc_t> stargroups;
+    std::vector<infotext_desc_t> infotexts;
+    std::vector<restart_desc_t> restarts;
+};
+
 struct desc_t {
     std::string name;
     std::uint64_t seed = 1;
@@ -114,7 +163,14 @@ struct desc_t {
     std::vector<ice_t> ice;
     forest_t forest;
     std::vector<item_desc_t> items;
+    play_lists_t play;
 };
+
+// Reads one line of the play lists (lift, pole, challenge, thresholds, gate, skipass, stargroup, star,
+// infotext, restart): false for any other key. `rest` is the line after its key; throws
+// std::runtime_error naming `where` for a bad line.
+bool ParsePlayListLine(std::string const& key, std::string const& rest, std::string const& where,
+                       play_lists_t& play);
 
 // Throws std::runtime_error naming the file and line for an unknown key, a missing number, an
 // unsafe scene name or an unknown sub-type name.
@@ -131,6 +187,7 @@ struct model_t {
     std::vector<game::GameItem> items;
     math::Vec2<float> sun_direction;  // horizontal part of the direction towards the sun
     unsigned char piste_material = 102;
+    play_lists_t play;
 };
 
 model_t Build(desc_t const& desc);
@@ -138,6 +195,14 @@ model_t Build(desc_t const& desc);
 // The terrain height of the model at a world position: bilinear over the height grid, as the game
 // samples it before material offsets.
 float HeightAt(model_t const& model, math::Vec2<float> pos);
+
+// The scene info the game reads: the start position, houses and box from the items and terrain, and
+// the play lists with heights, smoothed lift curves and challenge kinds worked out.
+game::ns_scene::SceneInfo MakeSceneInfo(model_t const& model);
+
+// The play lists' records added to `info` (used by MakeSceneInfo). Throws std::runtime_error for a
+// lift of fewer than two poles or a challenge of fewer than two gates.
+void AddPlayLists(model_t const& model, game::ns_scene::SceneInfo& info);
 
 // Every part file of the scene at one build quality, as (file name, bytes); file names as the game
 // asks for them ("gen_.firnhorn.scene.gq3.pbin", ...).

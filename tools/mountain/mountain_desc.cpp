@@ -164,6 +164,7 @@ desc_t ParseDesc(std::string const& text, std::string const& file) {
             i.rot_z_degrees = r.number();
             i.text = r.rest();
             d.items.push_back(i);
+        } else if (ParsePlayListLine(key, r.rest(), file + ":" + std::to_string(number), d.play)) {
         } else {
             r.fail("unknown key " + key);
         }

@@ -241,7 +241,9 @@ math::BoundingBox world_box(model_t const& m) {
     return math::box_from_min_max({m.world_min.x, m.world_min.y, *lo}, {m.world_max.x, m.world_max.y, *hi});
 }
 
-game::ns_scene::SceneInfo scene_info(model_t const& m) {
+}  // namespace
+
+game::ns_scene::SceneInfo MakeSceneInfo(model_t const& m) {
     game::ns_scene::SceneInfo info;
     for (game::GameItem const& item : m.items) {
         if (item.subtype_ == game::EGameItemSub::Various_StartPosition)
@@ -251,8 +253,11 @@ game::ns_scene::SceneInfo scene_info(model_t const& m) {
             info.house_positions_.push_back(item.pos_);
     }
     info.bounds_ = world_box(m);
+    AddPlayLists(m, info);
     return info;
 }
+
+namespace {
 
 // The ground as one handler of snow blocks, 64 m square, each with the box of its terrain; no
 // vertex data yet (the ground meshes belong to the ground renderer).
@@ -320,7 +325,8 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> MakeParts(model_
     parts.emplace_back(name("game_material_idx", "png"), png(materials));
     parts.emplace_back(name("ski_marks", "jpg"), jpg(ski_marks(m, high ? 1 : 2)));
     parts.emplace_back(name("minimap", "pbin"), game::ns_serialization::WriteMinimapFile(minimap(m)));
-    parts.emplace_back(name("sceneinfo", "pbin"), game::ns_serialization::WriteSceneInfoFile(scene_info(m)));
+    parts.emplace_back(name("sceneinfo", "pbin"),
+                       game::ns_serialization::WriteSceneInfoFile(MakeSceneInfo(m)));
     parts.emplace_back(name("occlusion_env", "png"), png(environment_occlusion(m, ow / 2, oh / 2)));
     parts.emplace_back(name("avoiddata", "png"), png(avoid_grid(m)));
     parts.emplace_back(name("blockhandlers", "pbin"),

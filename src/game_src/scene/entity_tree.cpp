@@ -69,13 +69,18 @@ void EntityTree::Clear() {
 }
 
 std::int32_t EntityTree::CellOf(float coordinate) {
-    return static_cast<std::int32_t>(std::round(coordinate)) / 16;
+    // Converting NaN or a float past the int range is undefined.
+    float const c =
+        std::isnan(coordinate) ? 0.0f : std::clamp(coordinate, -kMaxCellCoordinate, kMaxCellCoordinate);
+    return static_cast<std::int32_t>(std::round(c)) / 16;
 }
 
 cell_list_t EntityTree::CellsOf(math::BoundingBox const& box) {
     cell_list_t cells;
     std::int32_t const i0 = CellOf(box.min.x), i1 = CellOf(box.max.x);
     std::int32_t const j0 = CellOf(box.min.y), j1 = CellOf(box.max.y);
+    if (i1 >= i0 && j1 >= j0 && (std::int64_t{i1} - i0 + 1) * (std::int64_t{j1} - j0 + 1) > kMaxBoxCells)
+        return cells;
     for (std::int32_t i = i0; i <= i1; ++i) {
         for (std::int32_t j = j0; j <= j1; ++j)
             cells.push_back({i, j});

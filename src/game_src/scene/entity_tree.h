@@ -202,7 +202,8 @@ public:
                                                     math::Vec3<float> const& probe,
                                                     nearest_capsule_t& best) const;
     // The moving entity (sharing grid cells) whose capsule surface is nearest to the entity's probe
-    // points, with the squared gap. The entity's first and last shapes must be capsules.
+    // points, with the squared gap. The entity's first and last shapes must be capsules (another
+    // kind there throws); an entity without shapes, or an id the index never gave, finds nothing.
     std::optional<std::pair<std::uint32_t, float>> QueryAroundEntity(std::uint32_t id) const;
     std::vector<std::uint32_t> CollectByBaseType(EGameItemBaseType base) const;
     // As CollectByBaseType, without the proxy sub-types.
@@ -230,8 +231,16 @@ public:
     static std::optional<std::uint32_t> TakeRunOfFour(std::vector<std::uint32_t>& free_nodes,
                                                       bool& ascending);
 
+    // The grid cell of a coordinate: rounded (halves away from zero), then divided by 16 truncating.
+    // The coordinate is first clamped to +-kMaxCellCoordinate, and NaN counts as 0, so every float
+    // has a cell.
     static std::int32_t CellOf(float coordinate);
+    // The cells of a box, i outermost; none when the box covers more than kMaxBoxCells cells (such a
+    // box, e.g. one of the root's size, stays out of the contact grid instead of entering millions
+    // of cells; the quadtree still holds it).
     static cell_list_t CellsOf(math::BoundingBox const& box);
+    static constexpr float kMaxCellCoordinate = 16777216.0f;  // 2^24 m, far past any world
+    static constexpr std::int64_t kMaxBoxCells = 4096;        // 64 x 64 cells, about 1 km square
 
 private:
     template <typename EntryTest, typename RegionTest, typename Contained, typename Action>

@@ -222,13 +222,15 @@ std::optional<std::uint32_t> EntityTree::FindNearestCapsule(entity_sphere_t cons
 }
 
 std::optional<std::pair<std::uint32_t, float>> EntityTree::QueryAroundEntity(std::uint32_t id) const {
+    if (id >= entities_.size())
+        return std::nullopt;
     Entity const& self = entities_[id];
+    if (self.shapes_.empty() || self.cells_.empty())
+        return std::nullopt;
     math::Capsule const& first = std::get<math::Capsule>(self.shapes_.front().geometry);
     math::Capsule const& last = std::get<math::Capsule>(self.shapes_.back().geometry);
     std::array<math::Vec3<float>, 6> const probes = {first.a, (first.a + first.b) * 0.5f, first.b,
                                                      last.a,  (last.a + last.b) * 0.5f,   last.b};
-    if (self.cells_.empty())
-        return std::nullopt;
 
     nearest_capsule_t best{false, std::numeric_limits<float>::max()};
     std::optional<std::uint32_t> found;

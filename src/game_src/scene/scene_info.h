@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -186,6 +187,10 @@ namespace ns_scene {
 struct SceneInfo {
     SceneInfo();
 
+    // Users index lifts_, challenges_ and skipasses_ by position, below these counts.
+    std::size_t GetLiftCount() const { return lifts_.size(); }
+    std::size_t GetChallengeInfoCount() const { return challenges_.size(); }
+
     std::vector<ns_sceneinfo_types::SkipassInfo> skipasses_;
     std::vector<ns_sceneinfo_types::StarGroupInfo> stargroups_;
     RestartPosition start_position_;
@@ -225,6 +230,23 @@ struct SceneInfo {
     std::vector<ns_sceneinfo_types::InventorySpot> inventory_spots_;
     std::vector<ns_sceneinfo_types::HalfpipeInfo> halfpipes_;
 };
+
+// Where a player who restarts at lift `lift` is put: the event spot nearest to the lift's top station
+// (the last smooth_curve_ point) when one lies within 30 m, facing along the spot's angle; otherwise
+// 5 m beyond the top station along the last curve segment, facing back down it ((0, 1) for a segment
+// of no length). Empty for an index at or past GetLiftCount() or a lift without curve points.
+std::optional<RestartPosition> FindNearestListedPoint(SceneInfo const& info, std::size_t lift);
+
+// The restart position named `name`: the start pose of the first challenge of that name (10 m before
+// its first beam-light gate, facing the second), else the nearest event spot of the first lift of that
+// name (FindNearestListedPoint). Empty when nothing has the name, or when the matching challenge has
+// no gates.
+std::optional<RestartPosition> FindLiftByName(SceneInfo const& info, std::string_view name);
+
+// The start pose of a challenge: with A and B the ground midpoints of its first and second beam-light
+// gates, A moved 10 m away from B, facing from A to B; facing (0, 1) at A + (0, 10) when A and B
+// (nearly) coincide or the course has a single gate. Empty without beam-light gates.
+std::optional<RestartPosition> ChallengeStartPose(ChallengeInfo const& challenge);
 
 }  // namespace ns_scene
 }  // namespace game

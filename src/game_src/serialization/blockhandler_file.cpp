@@ -52,6 +52,10 @@ void check_vbo(PartReader const& io, std::uint32_t material, vbo_fields_t const&
         io.fail(which + std::to_string(v.bytes.size()) + " vertex bytes for " +
                 std::to_string(v.vertex_count) + " vertices of stride " + std::to_string(v.stride));
     }
+    if (v.target && !gl::is_vertex_buffer_target(*v.target))
+        io.fail(which + "buffer target " + std::to_string(*v.target) + " is not a vertex buffer target");
+    if (v.usage && !gl::is_buffer_usage(*v.usage))
+        io.fail(which + "buffer usage " + std::to_string(*v.usage) + " is not a buffer usage");
     for (gl::VertexAttribLayout const& a : v.layout) {
         if (a.offset >= v.stride || a.offset + a.byte_size > v.stride) {
             io.fail(which + "attribute at offset " + std::to_string(a.offset) + " of " +
@@ -77,8 +81,12 @@ blockhandlers_t ReadBlockHandlerFile(std::istream& in, std::string const& file) 
         vbo_fields_t fields;
         io_vbo(io, fields);
         check_vbo(io, material, fields);
-        handler.vbo_ =
-            gl::GLVBOHolder(std::move(fields.bytes), fields.vertex_count, std::move(fields.layout));
+        handler.vbo_ = gl::GLVBOHolder(gl::vbo_contents_t{.raw_data = std::move(fields.bytes),
+                                                          .vertex_count = fields.vertex_count,
+                                                          .stride = fields.stride,
+                                                          .target = fields.target,
+                                                          .usage = fields.usage,
+                                                          .layout = std::move(fields.layout)});
         handlers.emplace(static_cast<EGroundMaterial>(material), std::move(handler));  // the first stays
     }
     return handlers;

@@ -19,9 +19,10 @@ namespace game::ns_serialization {
 using blockhandlers_t = std::map<EGroundMaterial, ns_ground::BlockHandler>;
 
 // A repeated material keeps its first handler. Counts larger than the bytes that remain, a vertex
-// byte count other than vertex count x stride, and an attribute that does not fit in the stride fail
-// naming the file. The holder takes the vertex bytes as array-buffer data for static drawing (its
-// stride is bytes / vertex count, which the check makes the file's stride).
+// byte count other than vertex count x stride, an attribute that does not fit in the stride, and a
+// buffer target or usage GL does not know for vertex data fail naming the file. The holder keeps the
+// file's stride, target and usage (an absent target or usage stays absent: array buffer and static
+// drawing at the upload).
 blockhandlers_t ReadBlockHandlerFile(std::istream& in, std::string const& file);
 
 // Writes each handler's blocks and its holder's stride, target, usage, layout, vertex count and the

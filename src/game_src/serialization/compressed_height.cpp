@@ -179,31 +179,15 @@ CompressedHeightDataBlocks ReadCompressedHeights(std::istream& in, std::string c
     std::uint64_t n = 0;
     io.count(n, kMinBlockBytes, "height blocks");
     data.blocks_.resize(static_cast<std::size_t>(n));
-    std::int64_t reach_x = 0;
-    std::int64_t reach_y = 0;
-    std::int64_t block_cells = 0;
-    for (block_t& b : data.blocks_) {
+    for (block_t& b : data.blocks_)
         io_block(io, b);
-        reach_x = std::max<std::int64_t>(reach_x, b.offset_.x + b.original_size_.width);
-        reach_y = std::max<std::int64_t>(reach_y, b.offset_.y + b.original_size_.height);
-        block_cells += b.original_size_.product();
+    // The grid is sized from these two numbers alone (uncovered cells read 0), so they are capped.
+    if (data.grid_size_.width < 0 || data.grid_size_.height < 0 ||
+        data.grid_size_.width > max_height_grid_side || data.grid_size_.height > max_height_grid_side) {
+        io.fail("height grid " + std::to_string(data.grid_size_.width) + " x " +
+                std::to_string(data.grid_size_.height) + " is outside 0 .. " +
+                std::to_string(max_height_grid_side) + " cells a side");
     }
-    // The grid is sized from these two numbers: bound them by what the blocks describe. Reach alone
-    // is not enough (one block at offset 65535 reaches a grid of 2^32 cells), so the grid may also
-    // have no more cells than its blocks cover: the writer tiles the grid without overlaps.
-    std::string const grid_text =
-        std::to_string(data.grid_size_.width) + " x " + std::to_string(data.grid_size_.height);
-    if (data.grid_size_.width < 0 || data.grid_size_.height < 0 || data.grid_size_.width > reach_x ||
-        data.grid_size_.height > reach_y) {
-        io.fail("height grid " + grid_text + " reaches beyond its blocks (" + std::to_string(reach_x) + " x " +
-                std::to_string(reach_y) + ")");
-    }
-    std::int64_t const grid_cells = std::int64_t{data.grid_size_.width} * data.grid_size_.height;
-    if (grid_cells > block_cells)
-        io.fail("height grid " + grid_text + " has more cells than its blocks cover (" +
-                std::to_string(block_cells) + ")");
-    if (grid_cells > max_height_grid_cells)
-        io.fail("height grid " + grid_text + " is larger than " + std::to_string(max_height_grid_cells) + " cells");
     return data;
 }
 

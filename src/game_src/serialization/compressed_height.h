@@ -45,13 +45,15 @@ struct CompressedHeightDataBlocks {
 // per value.
 util::marray<float> decompress_block(block_t const& block);
 
-// The largest height grid a file may describe: 4096 x 4096 cells (64 MiB of floats), far above any
-// mountain's grid, so a file cannot make the loader size a grid of gigabytes.
-inline constexpr std::int64_t max_height_grid_cells = std::int64_t{1} << 24;
+// The largest height grid a file may describe: 8192 cells a side (256 MiB of floats), far above any
+// mountain's grid (a 2 m grid of 16 km). A file of a few bytes may declare any grid, since cells no
+// block covers read 0, so without this cap it could make the loader size one of gigabytes.
+inline constexpr std::int32_t max_height_grid_side = 8192;
 
 // Reads the file; `file` names it in error texts. Counts and sample sizes are checked against the
-// bytes that remain, and a grid larger than its blocks reach, with more cells than its blocks cover
-// or with more than `max_height_grid_cells` cells is refused, before anything is sized.
+// bytes that remain, and a grid with a negative side or a side above `max_height_grid_side` is
+// refused, before anything is sized. Blocks need not cover the grid: trailing rows and columns that
+// no block reaches read 0.
 CompressedHeightDataBlocks ReadCompressedHeights(std::istream& in, std::string const& file);
 
 // How the content tools cut and quantise a height grid.

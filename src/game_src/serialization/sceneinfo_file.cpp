@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "game_src/serialization/binary_io.h"
+#include "util_src/log.h"
 
 namespace game::ns_serialization {
 namespace {
@@ -260,12 +261,91 @@ void io_sceneinfo(IO& io, ns_scene::SceneInfo& s) {
     io_list(io, s.halfpipes_, 40, "half-pipes", [&io](HalfpipeInfo& v) { io_halfpipe(io, v); });
 }
 
+// ---- Entries the game could not use: dropped after reading, each with a warning naming the file.
+
+// Removes the elements for which `why` gives a reason, logging "<file>: <what> <index> [name] dropped:
+// <reason>" with the element's index in the file.
+template <typename T, typename Why, typename Name>
+void drop_unusable(std::vector<T>& list, std::string const& file, std::string_view what, Why&& why,
+                   Name&& name) {
+    std::size_t index = 0;
+    std::erase_if(list, [&](T const& element) {
+        char const* const reason = why(element);
+        if (reason != nullptr) {
+            std::string const n = name(element);
+            LOG_W << file + ": " + std::string(what) + " " + std::to_string(index) +
+                         (n.empty() ? std::string() : " \"" + n + "\"") + " dropped: " + reason;
+        }
+        ++index;
+        return reason != nullptr;
+    });
+}
+
+// Lift riding, the cable layout and the restart at a lift read both curves from their first two points
+// to their last and one up vector per pole.
+char const* lift_fault(LiftInfo const& l) {
+    if (l.linear_curve_.size() < 2)
+        return "fewer than two poles";
+    if (l.smooth_curve_.size() < 2)
+        return "a smoothed curve of fewer than two points";
+    if (l.up_vectors_.size() != l.linear_curve_.size())
+        return "not one up vector per pole";
+    return nullptr;
+}
+
+// A challenge's start pose and its run read its first gate of both lists.
+char const* challenge_fault(ChallengeInfo const& c) {
+    if (c.gates_.empty())
+        return "no gates";
+    if (c.beamlight_gates_.empty())
+        return "no beam-light gates";
+    return nullptr;
+}
+
+template <typename T>
+void drop_short_curves(std::vector<std::vector<T>>& curves, std::string const& file, std::string_view what) {
+    drop_unusable(
+        curves, file, what,
+        [](std::vector<T> const& c) { return c.size() < 2 ? "fewer than two points" : nullptr; },
+        [](std::vector<T> const&) { return std::string(); });
+}
+
+void drop_unusable_entries(ns_scene::SceneInfo& s, std::string const& file) {
+    auto lift_name = [](LiftInfo const& l) { return l.name_; };
+    drop_unusable(s.lifts_, file, "lift", lift_fault, lift_name);
+    drop_unusable(s.powerlines_, file, "power line", lift_fault, lift_name);
+    drop_unusable(s.challenges_, file, "challenge", challenge_fault,
+                  [](ChallengeInfo const& c) { return c.name_; });
+    drop_unusable(
+        s.avalanches_, file, "avalanche",
+        [](AvalancheInfo const& a) {
+            return a.path_.size() < 2 ? "a path of fewer than two points" : nullptr;
+        },
+        [](AvalancheInfo const&) { return std::string(); });
+    std::pair<std::vector<std::vector<math::Vec4<float>>>*, char const*> const ground_paths[] = {
+        {&s.skimarks_many_paths_, "ski-mark path (many)"},
+        {&s.skimarks_single_paths_, "ski-mark path (single)"},
+        {&s.skimarks_few_paths_, "ski-mark path (few)"},
+        {&s.all_ground_paths_, "ground path"},
+        {&s.groomed_paths_, "groomed path"},
+        {&s.hardpressed_paths_, "hard-pressed path"},
+        {&s.footmarks_paths_, "foot-mark path"}};
+    for (auto const& [paths, what] : ground_paths)
+        drop_short_curves(*paths, file, what);
+    drop_short_curves(s.groomed_centerlines_, file, "groomed centre line");
+    drop_short_curves(s.offpiste_paths_, file, "off-piste path");
+    drop_short_curves(s.water_polygons_, file, "water area");
+    drop_short_curves(s.shaper_paths_, file, "shaper path");
+    drop_short_curves(s.car_lanes_, file, "car lane");
+}
+
 }  // namespace
 
 ns_scene::SceneInfo ReadSceneInfoFile(std::istream& in, std::string const& file) {
     PartReader io(in, file);
     ns_scene::SceneInfo info;
     io_sceneinfo(io, info);
+    drop_unusable_entries(info, file);
     return info;
 }
 

@@ -14,8 +14,12 @@
 
 namespace game::ns_serialization {
 
-// Counts larger than the bytes that remain fail naming the file before anything is sized; no member
-// is validated beyond that.
+// Counts larger than the bytes that remain fail naming the file before anything is sized. After
+// reading, entries the game could not use are dropped, each with a warning naming the file and the
+// entry: a lift or power line with fewer than two poles or smoothed points or not one up vector per
+// pole, a challenge without gates or without beam-light gates, an avalanche, ground path, centre line,
+// off-piste path, water area, shaper path or car lane of fewer than two points. The rest of the file
+// loads as stored.
 ns_scene::SceneInfo ReadSceneInfoFile(std::istream& in, std::string const& file);
 std::vector<unsigned char> WriteSceneInfoFile(ns_scene::SceneInfo const& info);
 

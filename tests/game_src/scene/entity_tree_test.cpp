@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 #include "math_src/bounds.h"
@@ -71,6 +72,45 @@ TEST(EntityTree, GridCellsAreSixteenMetresAndThirtyOneAroundTheOrigin) {
     EXPECT_EQ(cells, (game::cell_list_t{{0, 0}, {0, 1}}));
     EXPECT_EQ(EntityTree::CellsOf(math::box_from_min_max({15.5f, 0, 0}, {16, 0, 0})),
               (game::cell_list_t{{1, 0}}));
+}
+
+// Coordinates no float-to-int conversion could take (NaN, infinities, values past the int range)
+// still give a cell, and a box too large for the contact grid gets no cells at all.
+TEST(EntityTree, EveryCoordinateHasACellAndHugeBoxesNone) {
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    float const inf = std::numeric_limits<float>::infinity();
+    struct case_t {
+        float x;
+        std::int32_t cell;
+    };
+    case_t const cases[] = {{nan, 0}, {inf, 1048576}, {-inf, -1048576}, {3e9f, 1048576}, {-1e30f, -1048576}};
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(EntityTree::CellOf(c.x), c.cell);
+    }
+
+    struct box_case_t {
+        char const* what;
+        math::BoundingBox box;
+        std::size_t cells;
+    };
+    box_case_t const boxes[] = {
+        {"the first index's root", math::box_from_min_max({-16000, -16000, 0}, {16000, 16000, 0}), 0},
+        {"a long thin box", math::box_from_min_max({0, 0, 0}, {200000, 10, 0}), 0},
+        {"64 x 64 cells", math::box_from_min_max({16, 16, 0}, {1039, 1039, 0}), 4096},
+        {"65 x 64 cells", math::box_from_min_max({16, 16, 0}, {1040, 1039, 0}), 0},
+        {"NaN corners", math::box_from_min_max({nan, nan, 0}, {nan, nan, 0}), 1},
+    };
+    for (box_case_t const& c : boxes) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EntityTree::CellsOf(c.box).size(), c.cells);
+    }
+
+    // Entered into the index, such a box stays in the quadtree and out of the grid.
+    EntityTree tree(-16000, -16000, 16000, 16000);
+    std::uint32_t const huge = tree.AddBody(EGameItemSub::NPC_Kid, boxes[0].box);
+    EXPECT_TRUE(tree.entity(huge).cells_.empty());
+    EXPECT_TRUE(tree.node_of(huge).has_value());
 }
 
 TEST(EntityTree, TheTwentyFifthEntrySplitsALeaf) {
@@ -345,6 +385,23 @@ TEST(EntityTreeQueries, AroundAnEntityOnlyMovingNeighboursCount) {
     EXPECT_FALSE(tree.QueryAroundEntity(kid).has_value());
     capsule_entity(EGameItemSub::NPC_Skier1, {20, 20, -1}, {20, 20, 3}, 2.0f, 2);
     EXPECT_FALSE(tree.QueryAroundEntity(kid).has_value());
+}
+
+// An entity without shapes has no probe points, and an id the index never gave has no entity: both
+// find nothing instead of reading past a list.
+TEST(EntityTreeQueries, AroundAnEntityWithoutShapesOrAnUnknownIdNothingIsFound) {
+    EntityTree tree = small_tree();
+    std::uint32_t const moving = tree.AddBody(EGameItemSub::NPC_Skier0, box_at(20, 20));
+    game::collision_shape_t shape;
+    shape.geometry = math::Capsule{{20, 20, 0}, {20, 20, 2}, 0.5f};
+    shape.speed = 2;
+    tree.entity(moving).shapes_ = {shape};
+    std::uint32_t const bare = tree.AddBody(EGameItemSub::NPC_Kid, box_at(20, 20));
+    ASSERT_TRUE(tree.entity(bare).shapes_.empty());
+    ASSERT_FALSE(tree.entity(bare).cells_.empty());
+    EXPECT_FALSE(tree.QueryAroundEntity(bare).has_value());
+    EXPECT_FALSE(tree.QueryAroundEntity(static_cast<std::uint32_t>(tree.slot_count())).has_value());
+    EXPECT_FALSE(tree.QueryAroundEntity(0xFFFFFFFFu).has_value());
 }
 
 TEST(EntityTreeQueries, CollectBySubTypesLeavesProxiesOut) {

@@ -189,9 +189,27 @@ std::string tiled_file(std::int32_t blocks) {
 }
 
 TEST(CompressedHeights, ATiledGridUpToTheLimitReads) {
-    std::istringstream in(tiled_file(16));  // 4080 x 4080 cells, just below 2^24
+    std::istringstream in(tiled_file(32));  // 8160 x 8160 cells, just below 8192 a side
     EXPECT_EQ(game::ns_compressed_hdata::ReadCompressedHeights(in, "gen_.x.h.gq3.pbin").grid_size_,
-              (util::marray_size_t{4080, 4080}));
+              (util::marray_size_t{8160, 8160}));
+}
+
+// The writer need not tile the whole grid: rows and columns past the last block read 0.
+TEST(CompressedHeights, TrailingRowsAndColumnsNoBlockCoversReadZero) {
+    std::istringstream in(height_file(6, 5, 1, 4, 4, 16));  // one 4 x 4 block of 128 between 0 and 10
+    util::marray<float> const grid =
+        game::ns_compressed_hdata::ReadCompressedHeights(in, "gen_.x.h.gq3.pbin").to_marrayf_par();
+    ASSERT_EQ(grid.size(), (util::marray_size_t{6, 5}));
+    for (std::int32_t y = 0; y < 5; ++y) {
+        for (std::int32_t x = 0; x < 6; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            float const cell = grid.data()[static_cast<std::size_t>(y) * 6 + x];
+            if (x < 4 && y < 4)
+                EXPECT_NEAR(cell, 10.0f * 128.0f / 255.0f, 1e-4f);
+            else
+                EXPECT_EQ(cell, 0.0f);
+        }
+    }
 }
 
 TEST(CompressedHeights, TruncatedOrLyingFilesFailNamingTheFile) {
@@ -211,7 +229,9 @@ TEST(CompressedHeights, TruncatedOrLyingFilesFailNamingTheFile) {
         {"a grid beyond its blocks", height_file(100000, 100000, 1, 4, 4, 16), false},
         // One far block reaches a grid of 4.3e9 cells, which the expansion would have allocated.
         {"a grid larger than its blocks cover", height_file(65539, 65539, 1, 4, 4, 16, 8, 65535), false},
-        {"a grid of more cells than any mountain", tiled_file(17), false},
+        {"a tiny file declaring 60000 x 60000 cells", height_file(60000, 60000, 1, 4, 4, 16), false},
+        {"a side of 8193 cells", height_file(8193, 4, 1, 4, 4, 16), false},
+        {"a tiled grid above 8192 a side", tiled_file(33), false},
         {"a negative grid", height_file(-4, 4, 1, 4, 4, 16), false},
     };
     for (case_t const& c : cases) {

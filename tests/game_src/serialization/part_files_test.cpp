@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "game_src/serialization/binary_io.h"
@@ -10,6 +11,7 @@
 #include "game_src/serialization/minimap_file.h"
 #include "game_src/serialization/sceneinfo_file.h"
 #include "math_src/bounds.h"
+#include "support/test_support.h"
 #include "util_src/exception.h"
 
 namespace {
@@ -128,6 +130,7 @@ TEST(SceneInfoFile, EveryKindOfMemberReadsBack) {
     info.start_position_ = {{384, 1205}, {0, -1}};
     game::ChallengeInfo challenge;
     challenge.gates_ = {{{1, 2, 3}, {4, 5, 6}}};
+    challenge.beamlight_gates_ = {{{1, 2, 3}, {4, 5, 6}}, {{1, 12, 3}, {4, 15, 6}}};
     challenge.thresholds_ = {10, 20, 30};
     challenge.time_limit_ = 45.0f;
     challenge.name_u32_ = U"Race";
@@ -135,11 +138,13 @@ TEST(SceneInfoFile, EveryKindOfMemberReadsBack) {
     info.challenges_ = {challenge};
     t::LiftInfo lift;
     lift.linear_curve_ = {{0, 0, 0}, {0, 100, 50}};
+    lift.smooth_curve_ = {{0, 0, 0}, {0, 50, 25}, {0, 100, 50}};
+    lift.up_vectors_ = {{0, 0, 1}, {0, 0, 1}};
     lift.name_ = "Lift";
     info.lifts_ = {lift};
     info.rolling_trigger_zones_[221] = {{1, 1, 1, 5}};
-    info.groomed_paths_ = {{{1, 2, 3, 4}, {5, 6, 7, 8}}, {}};
-    info.shaper_paths_ = {{{{1, 2, 3}, 4, 5}}};
+    info.groomed_paths_ = {{{1, 2, 3, 4}, {5, 6, 7, 8}}, {{9, 9, 9, 1}, {9, 19, 9, 1}, {9, 29, 9, 1}}};
+    info.shaper_paths_ = {{{{1, 2, 3}, 4, 5}, {{1, 12, 3}, 4, 5}}};
     t::TreeInfo tree;
     tree.position_ = {3, 4, 5};
     tree.fall_trigger_ = math::Vec4<float>{1, 2, 3, 4};
@@ -202,8 +207,12 @@ std::string challenge_file(std::vector<float> const& thresholds) {
         p.scalar(std::uint64_t{0});  // retail start positions
         p.scalar(std::uint64_t{0});  // tutorial triggers
         p.scalar(std::uint64_t{1});  // one challenge
-        p.scalar(std::uint64_t{0});
-        p.scalar(std::uint64_t{0});
+        // One gate and one beam-light gate.
+        for (int list = 0; list < 2; ++list) {
+            p.scalar(std::uint64_t{1});
+            for (int i = 0; i < 6; ++i)
+                p.scalar(float(i));
+        }
         for (std::uint8_t b : {std::uint8_t{4}, std::uint8_t{5}})
             p.scalar(b);
         p.scalar(std::int32_t{0});
@@ -220,9 +229,11 @@ std::string challenge_file(std::vector<float> const& thresholds) {
     // The rest: names, speeds and every later member, copied from a file of one default challenge.
     game::ns_scene::SceneInfo rest;
     rest.challenges_.push_back({});
+    rest.challenges_[0].gates_ = {{{0, 1, 2}, {3, 4, 5}}};
+    rest.challenges_[0].beamlight_gates_ = rest.challenges_[0].gates_;
     rest.challenges_[0].time_limit_ = 60.0f;
     std::string const full = text_of(game::ns_serialization::WriteSceneInfoFile(rest));
-    std::size_t const tail_at = 1 + 8 + 8 + 16 + 8 + 8 + 8 + 8 + 8 + 2 + 4 + 3 + 4 + 8 + 1 + 4;
+    std::size_t const tail_at = 1 + 8 + 8 + 16 + 8 + 8 + 8 + (8 + 24) + (8 + 24) + 2 + 4 + 3 + 4 + 8 + 1 + 4;
     return head + full.substr(tail_at);
 }
 
@@ -355,6 +366,51 @@ std::string one_handler(std::uint32_t stride, std::uint8_t target_presence, std:
     return out.str();
 }
 
+// The buffer comes back as the file describes it, whatever its target, usage and stride, and a
+// target or usage GL does not know for vertex data is refused.
+TEST(BlockHandlerFile, TheBufferKeepsTheFilesStrideTargetAndUsage) {
+    struct case_t {
+        char const* what;
+        gl::vbo_contents_t contents;
+        char const* error;  // nullptr: loads
+    };
+    std::vector<std::uint8_t> const three(3 * 24, 5);
+    gl::VertexAttribLayout const position{.offset = 0, .component_count = 3, .byte_size = 12, .component_type = 0x1406};
+    case_t const cases[] = {
+        {"array buffer for static drawing",
+         {.raw_data = three, .vertex_count = 3, .stride = 24, .target = 0x8892, .usage = 0x88E4, .layout = {position}},
+         nullptr},
+        {"element array buffer for dynamic drawing",
+         {.raw_data = three, .vertex_count = 9, .stride = 8, .target = 0x8893, .usage = 0x88E8},
+         nullptr},
+        {"no vertices, a stride and neither target nor usage", {.stride = 32}, nullptr},
+        {"a target that is no buffer target", {.stride = 4, .target = 0x0DE1}, "not a vertex buffer target"},
+        {"a usage that is no buffer usage", {.stride = 4, .target = 0x8892, .usage = 7}, "not a buffer usage"},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.what);
+        game::ns_serialization::blockhandlers_t handlers;
+        game::ns_ground::BlockHandler handler;
+        handler.vbo_ = gl::GLVBOHolder(c.contents);
+        handlers.emplace(static_cast<game::EGroundMaterial>(100), std::move(handler));
+        std::string const bytes = text_of(game::ns_serialization::WriteBlockHandlerFile(handlers));
+        if (c.error != nullptr) {
+            expect_failure(bytes, read_handlers, c.error);
+            continue;
+        }
+        std::istringstream in(bytes);
+        auto const back = read_handlers(in);
+        gl::GLVBOHolder const& vbo = back.at(static_cast<game::EGroundMaterial>(100)).vbo_;
+        EXPECT_EQ(vbo.stride(), c.contents.stride);
+        EXPECT_EQ(vbo.target(), c.contents.target);
+        EXPECT_EQ(vbo.usage(), c.contents.usage);
+        EXPECT_EQ(vbo.vertex_count(), c.contents.vertex_count);
+        EXPECT_EQ(vbo.raw_data(), c.contents.raw_data);
+        EXPECT_EQ(vbo.layout().size(), c.contents.layout.size());
+        EXPECT_FALSE(vbo.uploaded());
+    }
+}
+
 TEST(BlockHandlerFile, VertexBuffersMustAgreeWithTheirStride) {
     struct case_t {
         char const* what;
@@ -381,6 +437,143 @@ TEST(BlockHandlerFile, VertexBuffersMustAgreeWithTheirStride) {
         } else {
             expect_failure(c.bytes, read_handlers, c.error);
         }
+    }
+}
+
+// A scene info with one usable entry in every list the reader checks.
+game::ns_scene::SceneInfo usable_info() {
+    namespace t = game::ns_sceneinfo_types;
+    game::ns_scene::SceneInfo info;
+    t::LiftInfo lift;
+    lift.linear_curve_ = {{0, 0, 0}, {0, 100, 50}};
+    lift.smooth_curve_ = lift.linear_curve_;
+    lift.up_vectors_ = {{0, 0, 1}, {0, 0, 1}};
+    lift.name_ = "Good Lift";
+    info.lifts_ = {lift};
+    info.powerlines_ = {lift};
+    game::ChallengeInfo challenge;
+    challenge.gates_ = {{{0, 0, 0}, {5, 0, 0}}};
+    challenge.beamlight_gates_ = challenge.gates_;
+    challenge.name_ = "Good Run";
+    info.challenges_ = {challenge};
+    info.avalanches_ = {{.path_ = {{0, 0, 0}, {0, 10, 0}}}};
+    info.groomed_paths_ = {{{0, 0, 0, 1}, {0, 10, 0, 1}}};
+    info.car_lanes_ = {{{0, 0, 0}, {0, 10, 0}}};
+    info.water_polygons_ = {{{0, 0, 0}, {0, 10, 0}, {10, 0, 0}}};
+    info.shaper_paths_ = {{{{0, 0, 0}, 1, 0}, {{0, 10, 0}, 1, 0}}};
+    return info;
+}
+
+TEST(SceneInfoFile, EntriesTheGameCannotUseAreDroppedWithAWarning) {
+    namespace t = game::ns_sceneinfo_types;
+    using info_t = game::ns_scene::SceneInfo;
+    t::LiftInfo const good_lift = usable_info().lifts_[0];
+    auto lift_with = [&](auto change) {
+        t::LiftInfo l = good_lift;
+        l.name_ = "Bad Lift";
+        change(l);
+        return l;
+    };
+    game::ChallengeInfo const good_challenge = usable_info().challenges_[0];
+    auto challenge_with = [&](auto change) {
+        game::ChallengeInfo c = good_challenge;
+        c.name_ = "Bad Run";
+        change(c);
+        return c;
+    };
+    struct case_t {
+        char const* what;
+        std::function<void(info_t&)> spoil;
+        std::function<std::size_t(info_t const&)> count;  // of the spoilt list after reading
+        std::vector<std::string> warning;                 // pieces of the one warning; empty: none
+    };
+    auto lifts = [](info_t const& s) { return s.lifts_.size(); };
+    auto challenges = [](info_t const& s) { return s.challenges_.size(); };
+    case_t const cases[] = {
+        {"a usable file", [](info_t&) {}, lifts, {}},
+        {"a lift of one pole",
+         [&](info_t& s) { s.lifts_.push_back(lift_with([](t::LiftInfo& l) { l.linear_curve_.resize(1); })); },
+         lifts,
+         {"lift 1 \"Bad Lift\" dropped", "fewer than two poles"}},
+        {"a lift without a smoothed curve",
+         [&](info_t& s) {
+             s.lifts_.insert(s.lifts_.begin(), lift_with([](t::LiftInfo& l) { l.smooth_curve_.clear(); }));
+         },
+         lifts,
+         {"lift 0 \"Bad Lift\" dropped", "smoothed curve"}},
+        {"a lift missing an up vector",
+         [&](info_t& s) { s.lifts_.push_back(lift_with([](t::LiftInfo& l) { l.up_vectors_.pop_back(); })); },
+         lifts,
+         {"lift 1 \"Bad Lift\"", "up vector"}},
+        {"a power line of one pole",
+         [&](info_t& s) {
+             s.powerlines_.push_back(lift_with([](t::LiftInfo& l) { l.linear_curve_.resize(1); }));
+         },
+         [](info_t const& s) { return s.powerlines_.size(); },
+         {"power line 1", "fewer than two poles"}},
+        {"a challenge without gates",
+         [&](info_t& s) {
+             s.challenges_.insert(s.challenges_.begin(),
+                                  challenge_with([](game::ChallengeInfo& c) { c.gates_.clear(); }));
+         },
+         challenges,
+         {"challenge 0 \"Bad Run\" dropped", "no gates"}},
+        {"a challenge without beam-light gates",
+         [&](info_t& s) {
+             s.challenges_.push_back(
+                 challenge_with([](game::ChallengeInfo& c) { c.beamlight_gates_.clear(); }));
+         },
+         challenges,
+         {"challenge 1 \"Bad Run\"", "no beam-light gates"}},
+        {"an avalanche path of one point",
+         [](info_t& s) {
+             s.avalanches_.push_back({.path_ = {{1, 1, 1}}});
+         },
+         [](info_t const& s) { return s.avalanches_.size(); },
+         {"avalanche 1", "fewer than two points"}},
+        {"a groomed path of one point",
+         [](info_t& s) {
+             s.groomed_paths_.push_back({{1, 1, 1, 1}});
+         },
+         [](info_t const& s) { return s.groomed_paths_.size(); },
+         {"groomed path 1", "fewer than two points"}},
+        {"an empty car lane",
+         [](info_t& s) { s.car_lanes_.insert(s.car_lanes_.begin(), std::vector<math::Vec3<float>>{}); },
+         [](info_t const& s) { return s.car_lanes_.size(); },
+         {"car lane 0", "fewer than two points"}},
+        {"a water area of one point",
+         [](info_t& s) {
+             s.water_polygons_.push_back({{1, 1, 1}});
+         },
+         [](info_t const& s) { return s.water_polygons_.size(); },
+         {"water area 1"}},
+        {"a shaper path of one point",
+         [](info_t& s) {
+             s.shaper_paths_.push_back({{{1, 1, 1}, 1, 0}});
+         },
+         [](info_t const& s) { return s.shaper_paths_.size(); },
+         {"shaper path 1"}},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.what);
+        info_t info = usable_info();
+        c.spoil(info);
+        std::string const bytes = text_of(game::ns_serialization::WriteSceneInfoFile(info));
+        std::istringstream in(bytes);
+        test::LogCapture log;
+        info_t const back = read_info(in);
+        EXPECT_EQ(c.count(back), 1u);  // the usable entry stays
+        EXPECT_EQ(back.lifts_[0].name_, "Good Lift");
+        EXPECT_EQ(back.challenges_[0].name_, "Good Run");
+        std::vector<std::string> const warnings = log.lines_with("dropped");
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("gen_.t.sceneinfo.gq3.pbin"), std::string::npos) << warnings[0];
+        for (std::string const& piece : c.warning)
+            EXPECT_NE(warnings[0].find(piece), std::string::npos) << piece << " in " << warnings[0];
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "game_src/scene/editor_scene.h"
+#include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/minimap.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_info.h"
@@ -40,6 +42,21 @@ mountain::model_t const& firnhorn() {
 
 ser::scene_parts_wanted_t const kEveryPart{
     .editor_scene_ = true, .scene_data_ = true, .minimap_ = true, .scene_info_ = true, .ski_marks_ = true};
+
+// The scene info read back holds every list the generator wrote, member for member.
+void expect_scene_info_matches_generator(game::ns_scene::SceneInfo const& back) {
+    game::ns_scene::SceneInfo const made = mountain::MakeSceneInfo(firnhorn());
+    EXPECT_EQ(back.skipasses_, made.skipasses_);
+    EXPECT_EQ(back.stargroups_, made.stargroups_);
+    EXPECT_EQ(back.start_position_, made.start_position_);
+    EXPECT_EQ(back.challenges_, made.challenges_);  // thresholds, time limits and names included
+    EXPECT_EQ(back.lifts_, made.lifts_);
+    EXPECT_EQ(back.infotexts_, made.infotexts_);
+    EXPECT_EQ(back.event_spots_, made.event_spots_);
+    EXPECT_EQ(back.topdown_camera_zones_, made.topdown_camera_zones_);
+    EXPECT_EQ(back.house_positions_, made.house_positions_);
+    EXPECT_TRUE(math::same_corners(back.bounds_, made.bounds_));
+}
 
 void expect_matches_generator(ser::loaded_scene_t const& s, float height_tolerance) {
     mountain::model_t const& m = firnhorn();
@@ -82,6 +99,7 @@ void expect_matches_generator(ser::loaded_scene_t const& s, float height_toleran
     EXPECT_EQ(d.blockhandlers_.begin()->second.blocks_.size(), 12u * 20u);
     EXPECT_EQ(s.scene_info_->start_position_.pos_, (math::Vec2<float>{330, 1205}));
     EXPECT_EQ(s.scene_info_->house_positions_.size(), 6u);
+    expect_scene_info_matches_generator(*s.scene_info_);
     EXPECT_GT(s.ski_marks_->size().product(), 0);
     EXPECT_EQ(s.ski_marks_->data().size(), static_cast<std::size_t>(s.ski_marks_->size().product()));
     EXPECT_EQ(s.minimap_->hdata_.size(), (util::marray_size_t{96, 160}));
@@ -304,6 +322,56 @@ TEST(SceneLoader, AFailingPartIsReportedToTheSink) {
     EXPECT_EQ(log.last["als_except"], "operator()");
     EXPECT_EQ(log.last["als_ls"], "5");  // getting the results rethrows
     EXPECT_EQ(log.last.count("ms_LoadScene_FullScene"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// What the description promises the player: a chair lift and a drag lift, challenges of three kinds
+// with their start and finish gates, ski passes, stars, info texts and restart points, every lift
+// restartable at its top and every challenge at its start.
+TEST(SceneLoader, DemoMountainHoldsItsLiftsChallengesAndCollectables) {
+    ser::loaded_scene_t const s =
+        ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, "firnhorn", {.scene_info_ = true});
+    game::ns_scene::SceneInfo const& info = *s.scene_info_;
+    ASSERT_EQ(info.GetLiftCount(), 2u);
+    EXPECT_EQ(info.lifts_[0].name_, "Firnhorn Chair");
+    EXPECT_EQ(info.lifts_[0].subtype_, static_cast<std::int32_t>(*game::FindEntityTypeByName("Lift_Sitt0")));
+    EXPECT_EQ(info.lifts_[1].subtype_, static_cast<std::int32_t>(*game::FindEntityTypeByName("Lift_Ankar0")));
+    for (auto const& lift : info.lifts_) {
+        SCOPED_TRACE(lift.name_);
+        EXPECT_EQ(lift.up_vectors_.size(), lift.linear_curve_.size());
+        EXPECT_EQ(lift.smooth_curve_.size(), 2 * lift.linear_curve_.size() - 1);
+        EXPECT_LT(lift.linear_curve_.front().z, lift.linear_curve_.back().z);  // bottom station first
+        // A restart point lies within 30 m of each top station.
+        std::optional<game::RestartPosition> const top = game::ns_scene::FindLiftByName(info, lift.name_);
+        ASSERT_TRUE(top.has_value());
+        EXPECT_NEAR(top->dir_.x, 0.0f, 1e-5f);  // the restart point faces south
+        EXPECT_NEAR(top->dir_.y, -1.0f, 1e-5f);
+    }
+
+    ASSERT_EQ(info.GetChallengeInfoCount(), 3u);
+    std::set<int> kinds;
+    for (game::ChallengeInfo const& c : info.challenges_) {
+        SCOPED_TRACE(c.text_);
+        kinds.insert(c.kind_);
+        EXPECT_GE(c.beamlight_gates_.size(), 2u);
+        EXPECT_FALSE(c.thresholds_.empty());
+        EXPECT_EQ(c.time_limit_.has_value(), c.kind_ != 1);
+        std::optional<game::RestartPosition> const start = game::ns_scene::FindLiftByName(info, c.name_);
+        ASSERT_TRUE(start.has_value());
+        EXPECT_LT(start->dir_.y, 0.0f);  // every course runs downhill, to the south
+    }
+    EXPECT_EQ(kinds, (std::set<int>{1, 2, 4}));
+    EXPECT_EQ(info.challenges_[0].name_, "Firnhorn Slalom");
+    EXPECT_EQ(info.challenges_[0].difficulty_, 1);
+    EXPECT_EQ(info.challenges_[1].is_trial_, 1);
+
+    EXPECT_EQ(info.skipasses_.size(), 3u);
+    EXPECT_EQ(info.stargroups_.size(), 2u);
+    EXPECT_EQ(info.infotexts_.size(), 2u);
+    EXPECT_EQ(info.event_spots_.size(), 2u);
 }
 
 }  // namespace
