@@ -9,7 +9,7 @@
 #include <span>
 
 #include "game_src/game_event.h"
-#include "game_src/scene/lift_exit.h"
+#include "game_src/scene/scene_info.h"
 #include "math_src/vec.h"
 
 namespace kestel {
@@ -40,6 +40,6 @@ struct LiftRidePose {
     math::Vec2<float> heading;   // unit
 };
 LiftRidePose LiftRidePoseAt(ns_events::lift_ride_t const& ride, std::span<math::Vec3<float> const> curve,
-                            ns_scene::listed_point_t const& exit, float exit_height, float progress);
+                            RestartPosition const& exit, float exit_height, float progress);
 
 }  // namespace game

@@ -28,7 +28,6 @@
 #include "game_src/player_input.h"
 #include "game_src/preferences_local.h"
 #include "game_src/scene/editor_scene.h"
-#include "game_src/scene/lift_exit.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_sampling.h"
 #include "game_src/session_info.h"
@@ -211,8 +210,10 @@ void AdvanceLiftRide(SessionInfo const& info, SessionMutator& mutator, kestel::i
                          (input.joypad_kind && IsHeld(input.key_phase[kestel::keys::pad_a]));
     float& progress = mutator.session_state_.lift_ride_progress_;
     progress += info.step_ * (hurried ? 1.0f : kLiftSlowRate);
-    ns_scene::listed_point_t const exit = ns_scene::FindNearestListedPoint(*info.scene_info_, ride.lift_id);
-    LiftRidePose const pose = LiftRidePoseAt(ride, lift->smooth_curve_, exit, placer.GroundHeight(exit.pos), progress);
+    std::optional<RestartPosition> const exit = ns_scene::FindNearestListedPoint(*info.scene_info_, ride.lift_id);
+    if (!exit)
+        return;
+    LiftRidePose const pose = LiftRidePoseAt(ride, lift->smooth_curve_, *exit, placer.GroundHeight(exit->pos_), progress);
     placer.Place({pose.position.x, pose.position.y}, pose.position.z, pose.heading,
                  math::Vec3<float>{pose.heading.x, pose.heading.y, 0.0f} * kLiftExitSpeed, 0, false);
 }
@@ -223,8 +224,10 @@ void ApplyLiftRideEnd(SessionInfo const& info, PlayerPlacer& placer) {
         return;
     if (!RideLift(info, *ended))
         return;
-    ns_scene::listed_point_t const exit = ns_scene::FindNearestListedPoint(*info.scene_info_, ended->lift_id);
-    placer.PlaceOnGround(exit.pos, exit.dir, math::Vec3<float>{exit.dir.x, exit.dir.y, 0.0f} * kLiftExitSpeed, 0,
+    std::optional<RestartPosition> const exit = ns_scene::FindNearestListedPoint(*info.scene_info_, ended->lift_id);
+    if (!exit)
+        return;
+    placer.PlaceOnGround(exit->pos_, exit->dir_, math::Vec3<float>{exit->dir_.x, exit->dir_.y, 0.0f} * kLiftExitSpeed, 0,
                          true);
 }
 
@@ -288,11 +291,11 @@ private:
 }  // namespace
 
 LiftRidePose LiftRidePoseAt(ns_events::lift_ride_t const& ride, std::span<math::Vec3<float> const> curve,
-                            ns_scene::listed_point_t const& exit, float exit_height, float progress) {
+                            RestartPosition const& exit, float exit_height, float progress) {
     boost::container::small_vector<math::Vec3<float>, 32> path;
     path.push_back({ride.values[0], ride.values[1], ride.values[2]});
     path.insert(path.end(), curve.begin(), curve.end());
-    path.push_back({exit.pos.x, exit.pos.y, exit_height});
+    path.push_back({exit.pos_.x, exit.pos_.y, exit_height});
     for (std::size_t i = 2; i + 2 < path.size(); ++i)
         path[i].z += kLiftRaise;
 
@@ -313,7 +316,7 @@ LiftRidePose LiftRidePoseAt(ns_events::lift_ride_t const& ride, std::span<math::
         remaining -= segment;
     }
     math::Vec2<float> const boarding{ride.values[3], ride.values[4]};
-    math::Vec2<float> heading = boarding + (exit.dir - boarding) * s;
+    math::Vec2<float> heading = boarding + (exit.dir_ - boarding) * s;
     float const len_sq = math::length_sq(heading);
     heading = len_sq <= math::zero_length_sq ? math::Vec2<float>{0.0f, 1.0f} : heading * (1.0f / std::sqrt(len_sq));
     return {.position = position, .heading = heading};

@@ -201,9 +201,10 @@ std::optional<RestartPosition> StartLiftExit(SessionInfo const& info) {
     SceneAchievements const& achievements = info.CurrentSceneAchievementsEntry();
     if (achievements.start_lift_.empty() || !info.scene_info_)
         return std::nullopt;
-    for (auto const& lift : info.scene_info_->lifts_)
-        if (lift.name_ == achievements.start_lift_ && !lift.linear_curve_.empty())
-            return LiftExit(lift);
+    auto const& lifts = info.scene_info_->lifts_;
+    for (std::size_t k = 0; k < lifts.size(); ++k)
+        if (lifts[k].name_ == achievements.start_lift_)
+            return ns_scene::FindNearestListedPoint(*info.scene_info_, k);
     return std::nullopt;
 }
 
@@ -275,28 +276,6 @@ math::Vec2<float> StartOffset(std::span<float const> random_floats, std::uint64_
     return math::Vec2<float>{std::cos(angle), std::sin(angle)} * (f2 + 0.5f);
 }
 
-RestartPosition LiftExit(ns_sceneinfo_types::LiftInfo const& lift) {
-    auto const& poles = lift.linear_curve_;
-    RestartPosition exit;
-    if (poles.empty())
-        return exit;
-    exit.pos_ = Flat(poles.back());
-    if (poles.size() >= 2)
-        exit.dir_ = UnitOr(Flat(poles.back() - poles[poles.size() - 2]), exit.dir_);
-    return exit;
-}
-
-RestartPosition ChallengeStartPose(ChallengeInfo const& challenge) {
-    RestartPosition start;
-    if (challenge.gates_.empty())
-        return start;
-    auto const mid = [](gate_segment_t const& g) { return Flat((g.first + g.second) * 0.5f); };
-    start.pos_ = mid(challenge.gates_.front());
-    if (challenge.gates_.size() >= 2)
-        start.dir_ = UnitOr(mid(challenge.gates_[1]) - start.pos_, start.dir_);
-    return start;
-}
-
 bool InsideBounds(math::Vec3<float> p, math::Vec2<float> lo, math::Vec2<float> hi) {
     return p.x >= lo.x && p.y >= lo.y && p.x <= hi.x && p.y <= hi.y;
 }
@@ -321,10 +300,10 @@ void UpdateRestartPoints(SessionInfo const& info, SessionMutator& mutator) {
             auto const challenge = [&](std::uint64_t index) -> std::optional<RestartPosition> {
                 if (index >= scene.challenges_.size())
                     return std::nullopt;
-                return ChallengeStartPose(scene.challenges_[index]);
+                return ns_scene::ChallengeStartPose(scene.challenges_[index]);
             };
-            if (auto const* ride = other->PayloadIf<LiftRideEnded>(); ride && ride->lift_id < scene.lifts_.size())
-                at = LiftExit(scene.lifts_[ride->lift_id]);
+            if (auto const* ride = other->PayloadIf<LiftRideEnded>())
+                at = ns_scene::FindNearestListedPoint(scene, ride->lift_id);
             else if (auto const* started = other->PayloadIf<ChallengeStarted>())
                 at = challenge(started->challenge);
             else if (auto const* participant = other->PayloadIf<Participant>())

@@ -32,14 +32,10 @@
 namespace game {
 
 class EventHistory;
-struct ChallengeInfo;
 struct RestartPosition;
 struct SessionInfo;
 struct SessionMutator;
 struct post_player_memory_t;
-namespace ns_sceneinfo_types {
-struct LiftInfo;
-}
 
 // A big message to show: a dictionary key (or the empty text) and a text after its translation,
 // milliseconds, size step.
@@ -66,11 +62,6 @@ std::optional<status_message_t> ControllerMessage(std::optional<std::uint64_t>& 
 // The offset of the start placement around the scene's start: a unit direction drawn from the
 // shared random float sequence times a length in [0.5, 1.5). Advances the draw index by 2.
 math::Vec2<float> StartOffset(std::span<float const> random_floats, std::uint64_t& draw_index);
-
-// Where the player leaves a lift: its top station, facing along its last span.
-RestartPosition LiftExit(ns_sceneinfo_types::LiftInfo const& lift);
-// Where a challenge starts: between its first gate's poles, facing its second gate.
-RestartPosition ChallengeStartPose(ChallengeInfo const& challenge);
 
 // Inside the rectangle [lo, hi]; the border is inside.
 bool InsideBounds(math::Vec3<float> p, math::Vec2<float> lo, math::Vec2<float> hi);

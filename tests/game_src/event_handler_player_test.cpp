@@ -250,7 +250,7 @@ TEST(LiftRidePose, RunsFromBoardingToExitWithTheCableRaised) {
     game::ns_events::lift_ride_t ride;
     ride.values = {0, 0, 5, 1, 0, 0};
     std::vector<V3> const curve = {{0, 10, 5}, {0, 20, 5}, {0, 30, 5}};
-    game::ns_scene::listed_point_t const exit{.pos = {0, 40}, .dir = {0, 1}};
+    game::RestartPosition const exit{.pos_ = {0, 40}, .dir_ = {0, 1}};
 
     auto const start = game::LiftRidePoseAt(ride, curve, exit, 5, 0.0f);
     EXPECT_EQ(start.position, (V3{0, 0, 5}));

@@ -1,5 +1,3 @@
-#include "game_src/scene/lift_exit.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,18 +35,20 @@ TEST(LiftExit, TheNearestSpotWithinThirtyMetresElseJustBeyondTheTop) {
     for (auto const& c : cases) {
         auto const info = WithLift({{0, 0, 0}, {0, 50, 20}, {0, 100, 50}}, c.spots);
         auto const exit = game::ns_scene::FindNearestListedPoint(info, 0);
-        EXPECT_NEAR(exit.pos.x, c.pos.x, 1e-5f) << c.name;
-        EXPECT_NEAR(exit.pos.y, c.pos.y, 1e-5f) << c.name;
-        EXPECT_NEAR(exit.dir.x, c.dir.x, 1e-5f) << c.name;
-        EXPECT_NEAR(exit.dir.y, c.dir.y, 1e-5f) << c.name;
+        ASSERT_TRUE(exit) << c.name;
+        EXPECT_NEAR(exit->pos_.x, c.pos.x, 1e-5f) << c.name;
+        EXPECT_NEAR(exit->pos_.y, c.pos.y, 1e-5f) << c.name;
+        EXPECT_NEAR(exit->dir_.x, c.dir.x, 1e-5f) << c.name;
+        EXPECT_NEAR(exit->dir_.y, c.dir.y, 1e-5f) << c.name;
     }
 }
 
 TEST(LiftExit, ALiftWithoutALastSegmentFacesBackAlongY) {
     auto const info = WithLift({{4, 4, 0}, {4, 4, 9}}, {});
     auto const exit = game::ns_scene::FindNearestListedPoint(info, 0);
-    EXPECT_EQ(exit.pos, (V2{4, 9}));
-    EXPECT_EQ(exit.dir, (V2{0, -1}));
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->pos_, (V2{4, 9}));
+    EXPECT_EQ(exit->dir_, (V2{0, -1}));
 }
 
 }  // namespace
