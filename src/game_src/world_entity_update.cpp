@@ -1,5 +1,6 @@
 #include "game_src/world_entity_update.h"
 
+#include "game_src/npc/npc_behaviour.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/world/world_families.h"
 
