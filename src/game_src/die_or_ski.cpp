@@ -10,6 +10,7 @@
 #include "game_src/render_frame.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_data.h"
+#include "game_src/skimarks/skimarks_upload.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_task_list.h"
@@ -146,6 +147,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
         LOG_I << "Picked up General_ExitGame";
         env.quit_requested() = true;
     }
+    UploadSkiMarks(idle, env);
     if (QueueSceneDataUpload(idle)) {
         ++frame_counter_;
         return;
@@ -230,6 +232,25 @@ bool DieOrSki::QueueSceneDataUpload(WorkerIdle const& idle) {
             SceneData::UploadOcclusionTexturesGL(*data.scene_data_, textures[0], textures[1]);
     });
     return true;
+}
+
+void DieOrSki::UploadSkiMarks(WorkerIdle const& idle, kestel::env& env) {
+    auto& marks = globals_.Session(idle).Data().skimarks_handler_;
+    auto& texture = globals_.render_thread_data_.skimarks_texture_;
+    gl::GLGlobalState const* gl_state = gl::GLGlobalState::instance_if_constructed();
+    if (gl_state == nullptr || !ns_skimarkshandler::NeedsFullUpload(marks, texture))
+        return;
+    std::optional<std::int32_t> limit;
+    if (gl_state->hardware_limits())
+        limit = static_cast<std::int32_t>(gl_state->hardware_limits()->max_texture_size);
+    try {
+        ns_skimarkshandler::FullUploadGL(marks, texture, limit);
+    } catch (kestel::exception const& e) {
+        // No size the GL takes: the failure screen says so instead of a game without its snow.
+        LOG_E << e.what();
+        marks.needs_full_upload_ = false;
+        env.error_msgs_add(e.what());
+    }
 }
 
 // The token is taken by reference to show that the jobs start only where the worker was idle.

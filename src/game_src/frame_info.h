@@ -11,6 +11,7 @@
 
 #include <boost/any.hpp>
 
+#include "game_src/skimarks/skimarks_patch.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -29,9 +30,14 @@ struct alignas(64) FrameInfo {
     // One slot per general handler, in list order, made once by the handler's
     // impl_construct_renderdata and refilled every frame.
     std::vector<boost::any> handler_data_;
+    // The ski-mark cells the stamps changed since the last frame, for the texture.
+    ns_skimarkshandler::skimarks_patch_t skimarks_patch_;
 
     // Empties the per-frame lists, keeping their capacity and the handlers' slots.
-    void Clear() { markers_.clear(); }
+    void Clear() {
+        markers_.clear();
+        skimarks_patch_.clear();
+    }
 };
 
 // The writer the render-data job hands to every producer of render data.

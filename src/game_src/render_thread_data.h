@@ -14,6 +14,9 @@ struct RenderThreadData {
     SeasonEnv season_env_;  // the environment the render passes apply
     // The scene's GL textures (the occlusion images first), filled by the "Flush SceneData" step.
     std::array<gl::GLTextureHolder, 6> scene_textures_;
+    // The ski marks of the scene: one 8-bit channel, 3 mipmap levels. Uploaded whole by the frame
+    // driver while the worker is idle, changed cells from each frame's render data.
+    gl::GLTextureHolder skimarks_texture_;
 };
 
 }  // namespace game

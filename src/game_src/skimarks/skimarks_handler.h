@@ -1,7 +1,11 @@
 #pragma once
 // The marks in the snow of one scene: an 8-bit grid over the editor scene's ski-mark rectangle,
 // 255 for untouched snow, lower values darker. It starts as the scene's ski-mark image read by the
-// scene loader; the stamping operations and the uploads build on this record.
+// scene loader; the stamping operations (skimarks_stamps.h) darken cells and report what they changed
+// with AddDirtyRect, and the uploads (skimarks_upload.h) bring it to the GL.
+//
+// Worker thread while the frame's jobs run, main thread only while the worker is idle: the record
+// has no lock (the frame driver's WorkerIdle keeps the two apart).
 
 #include <cstdint>
 #include <utility>
@@ -27,6 +31,19 @@ struct SkimarksHandler {
     // rectangle, a full upload pending.
     explicit SkimarksHandler(util::marray<unsigned char> const& image)
         : marks_(image.data()), size_(image.size()), needs_full_upload_(true) {}
+
+    // Records the changed cells [x0, x1) x [y0, y1). Ignored when empty, reaching past the grid or
+    // when 64 rectangles are listed already; it replaces the listed rectangles it contains and is
+    // dropped when a listed one contains it.
+    void AddDirtyRect(dirty_rect_t const& rect);
+
+    // The grid holds at least one cell and as many bytes as cells. Stamps and uploads do nothing on
+    // any other grid (an image that did not decode is 0 x 0).
+    bool HasCells() const {
+        return size_.width > 0 && size_.height > 0 && marks_.size() == static_cast<std::size_t>(size_.product());
+    }
+
+    static constexpr std::size_t kMaxDirtyRects = 64;
 
     void swap(SkimarksHandler& other) noexcept {
         marks_.swap(other.marks_);
