@@ -165,7 +165,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
 void DieOrSki::RunLoadingFrame(kestel::env& env) {
     WorkerIdle const idle = WaitForWorker();
     ReadPreferences(idle);
-    frame_queue_.Recycle(frame_queue_.TakeNewestReady());
+    DropUnrendered(frame_queue_.TakeNewestReady());
     auto& loading = *globals_.asyncawait_loading_;
     LoadingScreen& screen = *globals_.loading_screen_renderer_;
     gl::GLGlobalState::instance().mark_out_of_sync();
@@ -245,6 +245,7 @@ void DieOrSki::UploadSkiMarks(WorkerIdle const& idle, kestel::env& env) {
         limit = static_cast<std::int32_t>(gl_state->hardware_limits()->max_texture_size);
     try {
         ns_skimarkshandler::FullUploadGL(marks, texture, limit);
+        globals_.render_thread_data_.skimarks_grid_id_ = marks.grid_id_;
     } catch (kestel::exception const& e) {
         // No size the GL takes: the failure screen says so instead of a game without its snow.
         LOG_E << e.what();
@@ -288,7 +289,7 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::fr
     }
     if (newest->scene_generation_ != scene_generation_) {
         // Built for a scene that is gone: dropped unrendered.
-        newest.reset();
+        DropUnrendered(std::move(newest));
         if (!after_foreground)
             return;
         ClearToBlack();
@@ -305,6 +306,16 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::fr
     PresentIfActive(env);
     if (pace)
         Pace();
+}
+
+void DieOrSki::DropUnrendered(FrameQueue::frame_ptr frame) {
+    if (!frame)
+        return;
+    // Its ski-mark cells are the grid's all the same: they go to the texture (when it holds that
+    // grid) so that the stamps of a dropped frame are not lost.
+    ns_skimarkshandler::UploadDirtyCells(frame->skimarks_patch_, globals_.render_thread_data_.skimarks_texture_,
+                                         globals_.render_thread_data_.skimarks_grid_id_);
+    frame_queue_.Recycle(std::move(frame));
 }
 
 void DieOrSki::Pace() {

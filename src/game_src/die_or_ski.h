@@ -107,6 +107,8 @@ private:
     void StartJobs(WorkerIdle const& idle, bool build_render_data);
     void Present(kestel::env& env, kestel::edraw_info info, FrameQueue::frame_ptr newest, bool pace);
     void Pace();
+    // Main thread: recycles a finished frame that is not rendered, keeping what it must not lose.
+    void DropUnrendered(FrameQueue::frame_ptr frame);
 
     GlobalsImpl& globals_;
     UpdateContext context_;  // the session side of globals_, handed to the worker's jobs

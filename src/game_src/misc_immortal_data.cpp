@@ -87,6 +87,7 @@ void MiscImmortalData::SetScene(std::unique_ptr<EditorScene>& editor_scene,
     d.skimarks_handler_.swap(skimarks);
     d.skimarks_handler_.dirty_rects_.clear();
     d.skimarks_handler_.needs_full_upload_ = true;
+    d.skimarks_handler_.grid_id_ = util::next_object_id();
     OnNewSceneLoaded(d.item_renderers_, *this);
     d.scene_generation_ = static_cast<std::uint32_t>(util::next_object_id());
     GameEvent new_scene;

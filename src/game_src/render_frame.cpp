@@ -74,7 +74,8 @@ void RenderFrame(std::uint32_t scene_generation, RenderThreadData const& render_
     (void)scene_generation;
     // GL objects dropped on the worker or a loading thread are deleted here, on the GL thread.
     gl::detail::run_gl_tasks();
-    ns_skimarkshandler::UploadDirtyCells(frame.skimarks_patch_, render_state.skimarks_texture_);
+    ns_skimarkshandler::UploadDirtyCells(frame.skimarks_patch_, render_state.skimarks_texture_,
+                                         render_state.skimarks_grid_id_);
     auto& gls = gl::GLGlobalState::instance();
     gls.requested().viewport_x = 0;
     gls.requested().viewport_y = 0;

@@ -50,12 +50,16 @@ struct SkimarksHandler {
         std::swap(size_, other.size_);
         dirty_rects_.swap(other.dirty_rects_);
         std::swap(needs_full_upload_, other.needs_full_upload_);
+        std::swap(grid_id_, other.grid_id_);
     }
 
     std::vector<std::uint8_t> marks_;        // row-major, x fastest
     util::marray_size_t size_;               // cells
     std::vector<dirty_rect_t> dirty_rects_;  // at most 64
     bool needs_full_upload_ = true;
+    // Names the grid's contents: renewed whenever they are replaced whole (a new scene), so that
+    // changed cells cut from an earlier grid are never written over the texture of a later one.
+    std::int32_t grid_id_ = 0;
 };
 
 }  // namespace game::ns_skimarkshandler

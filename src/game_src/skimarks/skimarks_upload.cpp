@@ -121,6 +121,7 @@ void CopyDirtyCells(SkimarksHandler& marks, skimarks_patch_t& patch) {
     if (marks.needs_full_upload_ || !marks.HasCells())
         return;
     patch.grid_size = marks.size_;
+    patch.grid_id = marks.grid_id_;
     for (dirty_rect_t const& r : marks.dirty_rects_) {
         patch.rects.push_back(r);
         for (std::int32_t y = r.y0; y < r.y1; ++y) {
@@ -131,9 +132,10 @@ void CopyDirtyCells(SkimarksHandler& marks, skimarks_patch_t& patch) {
     marks.dirty_rects_.clear();
 }
 
-void UploadDirtyCells(skimarks_patch_t const& patch, gl::GLTextureHolder const& texture) {
-    if (patch.rects.empty() || !texture.texture || texture.width != patch.grid_size.width ||
-        texture.height != patch.grid_size.height)
+void UploadDirtyCells(skimarks_patch_t const& patch, gl::GLTextureHolder const& texture,
+                      std::int32_t texture_grid_id) {
+    if (patch.rects.empty() || !texture.texture || patch.grid_id != texture_grid_id ||
+        texture.width != patch.grid_size.width || texture.height != patch.grid_size.height)
         return;
     std::size_t offset = 0;
     for (dirty_rect_t const& r : patch.rects) {

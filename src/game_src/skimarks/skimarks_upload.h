@@ -49,8 +49,12 @@ bool NeedsFullUpload(SkimarksHandler const& marks, gl::GLTextureHolder const& te
 // cell.
 void CopyDirtyCells(SkimarksHandler& marks, skimarks_patch_t& patch);
 
-// Main thread: writes the patch's cells into level 0 and regenerates the mipmaps. A patch cut from a
-// grid of another size than the texture's (a full upload of a new grid is under way) is skipped.
-void UploadDirtyCells(skimarks_patch_t const& patch, gl::GLTextureHolder const& texture);
+// Main thread: writes the patch's cells into level 0 and regenerates the mipmaps, when the texture
+// holds the grid the patch was cut from: `texture_grid_id` is the grid_id_ of the texture's last
+// full upload, and the sizes agree. Any other patch is skipped (a full upload of its grid follows
+// or has replaced it). Frames dropped unrendered still bring their patch here, so that no stamped
+// cell is lost.
+void UploadDirtyCells(skimarks_patch_t const& patch, gl::GLTextureHolder const& texture,
+                      std::int32_t texture_grid_id);
 
 }  // namespace game::ns_skimarkshandler
