@@ -4,7 +4,8 @@
 // pooled by the frame driver and refilled with Clear(), so their buffers keep their capacity.
 //
 // So far it carries the sky and one marker per finger, which is what the render passes draw until
-// the scene's renderers fill it, and one render-data slot per general handler.
+// the scene's renderers fill it, one render-data slot per general handler, and the ski-mark cells
+// the frame's stamps changed.
 
 #include <cstdint>
 #include <vector>

@@ -73,6 +73,7 @@ TEST(MiscImmortalData, SetSceneBringsTheScenesSkiMarksWithAFullUploadPending) {
     EXPECT_EQ(marks.size_, (util::marray_size_t{3, 1}));
     EXPECT_EQ(marks.marks_, (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_TRUE(marks.needs_full_upload_);
+    std::int32_t const first_grid = marks.grid_id_;
 
     // A scene without ski marks gets untouched snow, not the last scene's tracks.
     marks.dirty_rects_ = {{0, 0, 1, 1}};
@@ -82,6 +83,7 @@ TEST(MiscImmortalData, SetSceneBringsTheScenesSkiMarksWithAFullUploadPending) {
     EXPECT_EQ(marks.marks_, std::vector<std::uint8_t>(64, 255));
     EXPECT_TRUE(marks.dirty_rects_.empty());
     EXPECT_TRUE(marks.needs_full_upload_);
+    EXPECT_NE(marks.grid_id_, first_grid);  // cells cut from the last grid are not this one's
 }
 
 TEST(MiscImmortalData, SetSceneWithoutSceneDataFailsAfterTheStepsBeforeIt) {

@@ -10,6 +10,7 @@
 
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_proxy.h"
+#include "game_src/skimarks/ski_contact.h"
 #include "game_src/skimarks/skimarks_handler.h"
 
 namespace {
@@ -188,6 +189,94 @@ TEST(SkimarksStamps, EveryStampIsANoOpOnAGridWithoutCells) {
             stamp(h);
             EXPECT_TRUE(h.marks_.empty()) << name;
             EXPECT_TRUE(h.dirty_rects_.empty()) << name;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using game::ns_skimarkshandler::random_floats_t;
+
+TEST(SkimarksStamps, AnAntiAliasedSegmentCoversItsEndsByHalf) {
+    Fixture f;
+    game::ns_skimarkshandler::RasterizeSegment(f.marks, f.proxy.skimarks_rect_, 100, {2.0f, 5.0f}, {9.0f, 5.0f});
+    EXPECT_EQ(f.at(2, 5), 205);
+    EXPECT_EQ(f.at(9, 5), 205);
+    for (std::int32_t x = 3; x <= 8; ++x)
+        EXPECT_EQ(f.at(x, 5), 155) << x;
+    EXPECT_EQ(f.at(5, 4), 255);
+    EXPECT_EQ(f.at(5, 6), 255);
+    game::ns_skimarkshandler::RasterizeSegment(f.marks, f.proxy.skimarks_rect_, 100, {12.0f, 12.0f}, {12.0f, 12.0f});
+    EXPECT_EQ(f.at(12, 12), 255);
+}
+
+TEST(SkimarksStamps, AGroomerLeavesStripesAlongItsWay) {
+    Fixture f;
+    std::vector<float> table(65536, 0.5f);  // noise 25 everywhere
+    std::uint64_t cursor = 0;
+    random_floats_t const random{.table = table, .cursor = &cursor};
+    game::ns_skimarkshandler::AddTrackMarkBetween(f.marks, {{3.0f, 7.0f}, {11.0f, 7.0f}}, f.proxy, random);
+    // Travelling along x: every third row nearly black; the band spans rows 4 .. 9 (7 -+ 2.8 rounded,
+    // the upper bound exclusive) and columns 3 .. 10.
+    EXPECT_EQ(f.at(5, 6), 8 + 25);
+    EXPECT_EQ(f.at(5, 7), 96 + 25);
+    EXPECT_EQ(f.at(3, 4), 96 + 25);
+    EXPECT_EQ(f.at(10, 9), 8 + 25);
+    EXPECT_EQ(f.at(11, 7), 255);
+    EXPECT_EQ(f.at(5, 10), 255);
+    EXPECT_EQ(cursor, 0u);  // indexed, not drawn
+    EXPECT_EQ(f.marks.dirty_rects_, (std::vector<game::ns_skimarkshandler::dirty_rect_t>{{3, 4, 11, 10}}));
+
+    // Across the wrap seam: nothing.
+    Fixture g;
+    game::ns_skimarkshandler::AddTrackMarkBetween(g.marks, {{14.0f, 7.0f}, {16.0f, 7.0f}}, g.proxy, random);
+    EXPECT_TRUE(std::all_of(g.marks.marks_.begin(), g.marks.marks_.end(), [](auto v) { return v == 255; }));
+}
+
+game::SkiContact Skier(float y, float z) {
+    game::SkiContact c;
+    c.centre_ = {5.0f, y, z};
+    c.skis_ = {{{4.0f, y + 1.0f, z}, {4.0f, y - 1.0f, z}, {6.0f, y + 1.0f, z}, {6.0f, y - 1.0f, z}}};
+    c.skis_valid_ = true;
+    c.poles_ = {{{3.0f, y, z}, {7.0f, y, z}}};
+    c.poles_valid_ = true;
+    return c;
+}
+
+TEST(SkimarksStamps, SkiTracksFollowTheSkisOnTheGroundOnly) {
+    std::vector<float> table(65536, 0.0f);  // the extra lines get amount / 5
+    std::uint64_t cursor = 0;
+    random_floats_t const random{.table = table, .cursor = &cursor};
+    struct case_t {
+        char const* what;
+        game::SkiContact prev;
+        game::SkiContact cur;
+        bool marks;
+    };
+    game::SkiContact other_lead = Skier(6.0f, 0.0f);
+    other_lead.lead_ = 1;
+    std::vector<case_t> const cases = {
+        {"gliding", Skier(5.0f, 0.0f), Skier(6.0f, 0.0f), true},
+        {"high in the air", Skier(5.0f, 3.0f), Skier(6.0f, 3.0f), false},
+        {"different leading bytes, poles included", Skier(5.0f, 0.0f), other_lead, false},
+    };
+    for (case_t const& c : cases) {
+        Fixture f;
+        std::vector<std::uint8_t> const before = f.marks.marks_;
+        game::ns_skimarkshandler::AddSkiTrackMarks(f.marks, {}, 1, c.prev, c.cur, f.proxy, random, false);
+        bool const changed = f.marks.marks_ != before;
+        EXPECT_EQ(changed, c.marks) << c.what;
+        ExpectChangesReported(before, f.marks);
+        if (c.marks) {
+            // The rear halves of the current skis (x 4 and 6, y 5 .. 6): the line's ends are
+            // covered by half of 128, the lines between the frames add a fifth of it.
+            EXPECT_EQ(f.at(4, 6), 187) << c.what;
+            EXPECT_EQ(f.at(6, 6), 187) << c.what;
+            EXPECT_EQ(f.at(5, 6), 255) << c.what;  // between the skis
+            EXPECT_LT(f.at(3, 6), 255) << c.what;  // the pole tip's way from y 5 to 6
+            EXPECT_EQ(cursor, 4u);  // one draw per interpolated ski line
         }
     }
 }
