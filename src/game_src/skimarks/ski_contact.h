@@ -38,9 +38,9 @@ struct SkiContact {
 // The posture nodes a record is built from, metres. The posture solver works in doubles; the player
 // step fills this from its posture every frame.
 struct posture_contact_nodes_t {
-    std::uint8_t kind = 1;  // 1 or 2: a skier; anything else: a boarder
+    std::uint8_t kind = 1;                       // 1 or 2: a skier; anything else: a boarder
     std::array<math::Vec3<double>, 2> centre{};  // the record's centre is their mean
-    std::array<math::Vec3<double>, 4> skis{};     // first front, first rear, second front, second rear
+    std::array<math::Vec3<double>, 4> skis{};    // first front, first rear, second front, second rear
     std::array<math::Vec3<double>, 2> pole_tips{};
     std::array<math::Vec3<double>, 2> board_front{};  // the board's front point is their mean
     std::array<math::Vec3<double>, 2> board_rear{};   // the board's rear point is their mean

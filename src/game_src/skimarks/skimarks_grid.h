@@ -76,7 +76,8 @@ inline grid_map_t MapOf(SkimarksHandler const& h, math::Rect<float> const& r) {
 inline std::uint8_t& CellAt(SkimarksHandler& h, std::int32_t x, std::int32_t y) {
     x = std::clamp(x, 0, h.size_.width - 1);
     y = std::clamp(y, 0, h.size_.height - 1);
-    return h.marks_[static_cast<std::size_t>(x) + static_cast<std::size_t>(h.size_.width) * static_cast<std::size_t>(y)];
+    return h.marks_[static_cast<std::size_t>(x) +
+                    static_cast<std::size_t>(h.size_.width) * static_cast<std::size_t>(y)];
 }
 
 // Inclusive cell bounds of the points' nearest cells.

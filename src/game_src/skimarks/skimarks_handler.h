@@ -40,7 +40,8 @@ struct SkimarksHandler {
     // The grid holds at least one cell and as many bytes as cells. Stamps and uploads do nothing on
     // any other grid (an image that did not decode is 0 x 0).
     bool HasCells() const {
-        return size_.width > 0 && size_.height > 0 && marks_.size() == static_cast<std::size_t>(size_.product());
+        return size_.width > 0 && size_.height > 0 &&
+               marks_.size() == static_cast<std::size_t>(size_.product());
     }
 
     static constexpr std::size_t kMaxDirtyRects = 64;

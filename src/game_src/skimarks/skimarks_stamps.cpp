@@ -18,7 +18,8 @@ using detail::grid_map_t;
 
 constexpr float kMinWideTrackLengthSq = 0.010000001f;
 
-std::int64_t EdgeFunction(math::Vec2<std::int32_t> a, math::Vec2<std::int32_t> b, math::Vec2<std::int32_t> p) {
+std::int64_t EdgeFunction(math::Vec2<std::int32_t> a, math::Vec2<std::int32_t> b,
+                          math::Vec2<std::int32_t> p) {
     return std::int64_t{b.x - a.x} * (p.y - a.y) - std::int64_t{b.y - a.y} * (p.x - a.x);
 }
 
@@ -131,14 +132,14 @@ void AddLineMark(SkimarksHandler& marks, math::Line2<float> const& line, ScenePr
     detail::ReportCells(marks, detail::CellBounds(map, {line.start, line.end}), 1);
 }
 
-void AddTrackMarkAt(SkimarksHandler& marks, math::Vec3<float> const& pos, float radius, SceneProxy const& proxy,
-                    math::Vec2<float> offset) {
+void AddTrackMarkAt(SkimarksHandler& marks, math::Vec3<float> const& pos, float radius,
+                    SceneProxy const& proxy, math::Vec2<float> offset) {
     if (!marks.HasCells() || proxy.editor_scene_ == nullptr || proxy.material_grid_ == nullptr)
         return;
     grid_map_t const map = detail::MapOf(marks, proxy.skimarks_rect_);
     math::Vec2<float> const w = map.Wrap({pos.x, pos.y});
-    float const ground = ns_scene::SampleHeight(proxy.heights(), *proxy.material_grid_, proxy.world_min_,
-                                                proxy.world_max_, w);
+    float const ground =
+        ns_scene::SampleHeight(proxy.heights(), *proxy.material_grid_, proxy.world_min_, proxy.world_max_, w);
     math::Vec3<float> const apart = pos - math::Vec3<float>{w.x, w.y, ground};
     if (!(std::sqrt(dot(apart, apart)) < radius))
         return;
@@ -186,7 +187,8 @@ void RasterizeTriangle(SkimarksHandler& marks, math::Rect<float> const& rect, ma
         bool in_run = false;
         for (std::int32_t x = x_lo; x <= x_hi; ++x) {
             math::Vec2<std::int32_t> const p{x, y};
-            bool const inside = EdgeFunction(p0, p1, p) > 0 && EdgeFunction(p1, p2, p) > 0 && EdgeFunction(p2, p0, p) > 0;
+            bool const inside =
+                EdgeFunction(p0, p1, p) > 0 && EdgeFunction(p1, p2, p) > 0 && EdgeFunction(p2, p0, p) > 0;
             if (inside) {
                 Darken(CellAt(marks, x, y), in_run ? full : soft);
                 in_run = true;
@@ -218,7 +220,8 @@ void AddWideTrackMark(SkimarksHandler& marks, math::Line2<float> const& line, Sc
     RasterizeTriangle(marks, proxy.skimarks_rect_, a0, b0, b1, amount);
     RasterizeTriangle(marks, proxy.skimarks_rect_, a0, b1, a1, amount);
     // The scan starts one cell below the corners' bounds.
-    detail::ReportCells(marks, detail::CellBounds(detail::MapOf(marks, proxy.skimarks_rect_), {a0, b0, b1, a1}), 1);
+    detail::ReportCells(marks,
+                        detail::CellBounds(detail::MapOf(marks, proxy.skimarks_rect_), {a0, b0, b1, a1}), 1);
 }
 
 void RasterizeSegment(SkimarksHandler& marks, math::Rect<float> const& rect, std::uint8_t amount,
@@ -297,19 +300,22 @@ void AddTrackMarkBetween(SkimarksHandler& marks, math::Line2<float> const& line,
             auto const index = static_cast<std::uint32_t>(x) ^ (t + static_cast<std::uint32_t>(x / 4));
             float const noise = std::round(std::clamp(random.At(index % 65536u) * 50.0f, 0.0f, 50.0f));
             bool const dark = rows ? y % 3 == 0 : x % 3 == 0;
-            CellAt(marks, x, y) = static_cast<std::uint8_t>((dark ? 8 : 96) + static_cast<std::int32_t>(noise));
+            CellAt(marks, x, y) =
+                static_cast<std::uint8_t>((dark ? 8 : 96) + static_cast<std::int32_t>(noise));
         }
     }
     marks.AddDirtyRect({.x0 = box.x0, .y0 = box.y0, .x1 = box.x1, .y1 = box.y1});
 }
 
-void AddSkiTrackMarks(SkimarksHandler& marks, math::Vec2<float> offset, std::uint8_t sport, SkiContact const& prev,
-                      SkiContact const& cur, SceneProxy const& proxy, random_floats_t const& random, bool long_track) {
+void AddSkiTrackMarks(SkimarksHandler& marks, math::Vec2<float> offset, std::uint8_t sport,
+                      SkiContact const& prev, SkiContact const& cur, SceneProxy const& proxy,
+                      random_floats_t const& random, bool long_track) {
     if (!marks.HasCells() || prev.lead_ != cur.lead_ || proxy.editor_scene_ == nullptr ||
         proxy.material_grid_ == nullptr)
         return;
     auto ground = [&](math::Vec2<float> p) {
-        return ns_scene::SampleHeight(proxy.heights(), *proxy.material_grid_, proxy.world_min_, proxy.world_max_, p);
+        return ns_scene::SampleHeight(proxy.heights(), *proxy.material_grid_, proxy.world_min_,
+                                      proxy.world_max_, p);
     };
     auto close_to_ground = [&](math::Vec3<float> const& p) { return p.z <= ground(Flat(p)) + kNearGround; };
     grid_map_t const map = detail::MapOf(marks, proxy.skimarks_rect_);
@@ -322,7 +328,8 @@ void AddSkiTrackMarks(SkimarksHandler& marks, math::Vec2<float> offset, std::uin
     // Material 101 has marks of its own kind, not built yet: only the pole tips and the extra pair
     // mark it.
     bool const skis = sport == 1 || sport == 2;
-    bool const lines_valid = skis ? prev.skis_valid_ && cur.skis_valid_ : prev.board_valid_ && cur.board_valid_;
+    bool const lines_valid =
+        skis ? prev.skis_valid_ && cur.skis_valid_ : prev.board_valid_ && cur.board_valid_;
     if (material != 101 && lines_valid && near && step <= kMaxTrackStep) {
         float const m = long_track ? 0.9f : 0.5f;
         std::uint8_t const amount = step >= 0.001f ? 128 : 5;
@@ -342,15 +349,18 @@ void AddSkiTrackMarks(SkimarksHandler& marks, math::Vec2<float> offset, std::uin
             }
         } else {
             math::Vec2<float> const cell_size{
-                marks.size_.width > 1 ? (map.hi.x - map.lo.x) / static_cast<float>(marks.size_.width - 1) : 0.0f,
-                marks.size_.height > 1 ? (map.hi.y - map.lo.y) / static_cast<float>(marks.size_.height - 1) : 0.0f};
+                marks.size_.width > 1 ? (map.hi.x - map.lo.x) / static_cast<float>(marks.size_.width - 1)
+                                      : 0.0f,
+                marks.size_.height > 1 ? (map.hi.y - map.lo.y) / static_cast<float>(marks.size_.height - 1)
+                                       : 0.0f};
             for (float const t : {1.0f, 0.33f, 0.66f}) {
-                math::Line2<float> const l =
-                    Shortened(Lerp(prev.board_[0], cur.board_[0], t), Lerp(prev.board_[1], cur.board_[1], t), m);
+                math::Line2<float> const l = Shortened(Lerp(prev.board_[0], cur.board_[0], t),
+                                                       Lerp(prev.board_[1], cur.board_[1], t), m);
                 math::Vec2<float> const d = l.end - l.start;
                 float const d_sq = dot(d, d);
-                math::Vec2<float> const n =
-                    d_sq <= math::zero_length_sq ? math::Vec2<float>{0.0f, 1.0f} : math::Vec2<float>{-d.y, d.x} / std::sqrt(d_sq);
+                math::Vec2<float> const n = d_sq <= math::zero_length_sq
+                                                ? math::Vec2<float>{0.0f, 1.0f}
+                                                : math::Vec2<float>{-d.y, d.x} / std::sqrt(d_sq);
                 for (std::int32_t k = -2; k <= 2; ++k) {
                     math::Vec2<float> const shift{n.x * cell_size.x * static_cast<float>(k),
                                                   n.y * cell_size.y * static_cast<float>(k)};
@@ -360,7 +370,8 @@ void AddSkiTrackMarks(SkimarksHandler& marks, math::Vec2<float> offset, std::uin
         }
     }
 
-    auto pair_tracks = [&](std::array<math::Vec3<float>, 2> const& before, std::array<math::Vec3<float>, 2> const& now) {
+    auto pair_tracks = [&](std::array<math::Vec3<float>, 2> const& before,
+                           std::array<math::Vec3<float>, 2> const& now) {
         for (std::size_t i = 0; i < 2; ++i) {
             bool const touches = before[i].z <= ground(Flat(before[i])) || now[i].z <= ground(Flat(now[i]));
             if (touches && Length(now[i] - before[i]) <= kMaxTrackStep)

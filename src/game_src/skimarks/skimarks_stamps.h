@@ -18,7 +18,7 @@
 namespace game {
 struct SceneProxy;
 struct SkiContact;
-}
+}  // namespace game
 
 namespace game::ns_skimarkshandler {
 
@@ -32,8 +32,8 @@ void AddLineMark(SkimarksHandler& marks, math::Line2<float> const& line, ScenePr
 // A round dip of radius `radius` metres under an object at `pos` (its height counts: an object off
 // the ground by `radius` or more leaves nothing). The position is wrapped into the ski-mark
 // rectangle and moved by `offset` metres; cells go to at most 127, the centre to 0.
-void AddTrackMarkAt(SkimarksHandler& marks, math::Vec3<float> const& pos, float radius, SceneProxy const& proxy,
-                    math::Vec2<float> offset);
+void AddTrackMarkAt(SkimarksHandler& marks, math::Vec3<float> const& pos, float radius,
+                    SceneProxy const& proxy, math::Vec2<float> offset);
 
 // A filled band `width` metres wide along the segment, each cell darkened by `amount` (half of it on
 // the band's first and last cell of each row). Segments shorter than 0.1 m leave nothing.
@@ -64,8 +64,9 @@ void AddTrackMarkBetween(SkimarksHandler& marks, math::Line2<float> const& line,
 // anti-aliased line; a line torn apart by the wrap seam, a jump of more than 2 m or contacts off the
 // ground leave nothing. `long_track` draws 0.9 of each ski's length instead of 0.5. The skis' extra
 // lines draw from `random`. Records with different leading bytes leave nothing at all.
-void AddSkiTrackMarks(SkimarksHandler& marks, math::Vec2<float> offset, std::uint8_t sport, SkiContact const& prev,
-                      SkiContact const& cur, SceneProxy const& proxy, random_floats_t const& random, bool long_track);
+void AddSkiTrackMarks(SkimarksHandler& marks, math::Vec2<float> offset, std::uint8_t sport,
+                      SkiContact const& prev, SkiContact const& cur, SceneProxy const& proxy,
+                      random_floats_t const& random, bool long_track);
 
 // An anti-aliased line (Xiaolin Wu's) between the cells of world points a and b over `rect`: each
 // touched cell moves towards max(v - amount, 0) by its coverage. Nothing when both ends map to the

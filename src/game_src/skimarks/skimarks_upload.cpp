@@ -29,7 +29,8 @@ std::vector<std::uint8_t> ResampleNearest(SkimarksHandler const& marks, util::ma
         std::int64_t const sy = y * h / to.height;
         for (std::int64_t x = 0; x < to.width; ++x) {
             std::int64_t const sx = x * w / to.width;
-            cells[static_cast<std::size_t>(x + y * to.width)] = marks.marks_[static_cast<std::size_t>(sx + sy * w)];
+            cells[static_cast<std::size_t>(x + y * to.width)] =
+                marks.marks_[static_cast<std::size_t>(sx + sy * w)];
         }
     }
     return cells;
@@ -38,8 +39,8 @@ std::vector<std::uint8_t> ResampleNearest(SkimarksHandler const& marks, util::ma
 void UploadWhole(gl::GLTextureHolder& texture, util::marray_size_t size, std::uint8_t const* cells,
                  char const* label) {
     std::int32_t const mips = std::min(kMipLevels, gl::full_mip_chain_length(size.width, size.height));
-    texture.upload_impl(mips, {size.width, size.height}, GL_UNSIGNED_BYTE, cells, GL_RED, GL_R8, GL_TEXTURE_2D,
-                        label);
+    texture.upload_impl(mips, {size.width, size.height}, GL_UNSIGNED_BYTE, cells, GL_RED, GL_R8,
+                        GL_TEXTURE_2D, label);
 }
 
 struct failed_size_t {
@@ -49,7 +50,8 @@ struct failed_size_t {
 
 }  // namespace
 
-std::vector<util::marray_size_t> FullUploadSizes(util::marray_size_t size, std::optional<std::int32_t> limit) {
+std::vector<util::marray_size_t> FullUploadSizes(util::marray_size_t size,
+                                                 std::optional<std::int32_t> limit) {
     if (size.width <= 0 || size.height <= 0)
         return {};
     // A limit that could only give empty textures is no limit the hardware has.
@@ -69,7 +71,8 @@ std::vector<util::marray_size_t> FullUploadSizes(util::marray_size_t size, std::
             sizes.push_back(size);
             continue;
         }
-        sizes.push_back({RoundDownToEight(std::min(size.width, c)), RoundDownToEight(std::min(size.height, c))});
+        sizes.push_back(
+            {RoundDownToEight(std::min(size.width, c)), RoundDownToEight(std::min(size.height, c))});
     }
     return sizes;
 }
@@ -84,7 +87,8 @@ void FullUploadGL(SkimarksHandler& marks, gl::GLTextureHolder& texture, std::opt
         return;
     }
     std::int32_t const l = limit.value_or(kDefaultTextureLimit);
-    LOG_I << "Uploading skimarks" << "Original size" << original.width << original.height << "HW Max Width" << l;
+    LOG_I << "Uploading skimarks"
+          << "Original size" << original.width << original.height << "HW Max Width" << l;
     std::vector<failed_size_t> failures;
     for (util::marray_size_t const& size : FullUploadSizes(original, limit)) {
         try {
@@ -99,7 +103,8 @@ void FullUploadGL(SkimarksHandler& marks, gl::GLTextureHolder& texture, std::opt
             marks.needs_full_upload_ = false;
             return;
         } catch (gl::GLException const& e) {
-            LOG_W << "Skimarks upload exception" << "> Original size:" << original.width << original.height
+            LOG_W << "Skimarks upload exception"
+                  << "> Original size:" << original.width << original.height
                   << "Candidate size:" << size.width << size.height << "> " << e.what();
             failures.push_back({size, e.what()});
         }
@@ -113,7 +118,8 @@ void FullUploadGL(SkimarksHandler& marks, gl::GLTextureHolder& texture, std::opt
 }
 
 bool NeedsFullUpload(SkimarksHandler const& marks, gl::GLTextureHolder const& texture) {
-    return marks.needs_full_upload_ || texture.width != marks.size_.width || texture.height != marks.size_.height;
+    return marks.needs_full_upload_ || texture.width != marks.size_.width ||
+           texture.height != marks.size_.height;
 }
 
 void CopyDirtyCells(SkimarksHandler& marks, skimarks_patch_t& patch) {

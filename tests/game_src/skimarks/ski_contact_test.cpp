@@ -44,12 +44,9 @@ TEST(SkiContact, ABoarderPostureGivesTheMeanBoardLineAndTheExtraPair) {
 
 TEST(SkiContact, PosedPartsGiveTheFirstMatchingPartsAndNeverTheExtraPair) {
     std::vector<posed_part_t> const parts = {
-        {"head", {9, 9, 9}, {9, 9, 9}},
-        {"skitwin", {7, 7, 0}, {7, 6, 0}},
-        {"skitwin", {8, 7, 0}, {8, 6, 0}},
-        {"pole", {0, 0, 1}, {0, 0, 0}},
-        {"pole", {1, 0, 1}, {1, 0, 0}},
-        {"boardtwin", {0, 4, 0}, {0, 2, 0}},
+        {"head", {9, 9, 9}, {9, 9, 9}},    {"skitwin", {7, 7, 0}, {7, 6, 0}},
+        {"skitwin", {8, 7, 0}, {8, 6, 0}}, {"pole", {0, 0, 1}, {0, 0, 0}},
+        {"pole", {1, 0, 1}, {1, 0, 0}},    {"boardtwin", {0, 4, 0}, {0, 2, 0}},
     };
     // No "skidir": the skier's skis come from "skitwin".
     game::SkiContact const skier = game::MakeSkiContactFromParts(parts, 2);

@@ -24,7 +24,8 @@ constexpr std::int32_t kSide = 16;
 struct Fixture {
     game::EditorScene scene;
     game::SceneProxy proxy = MakeProxy(scene);
-    SkimarksHandler marks{util::marray<unsigned char>({kSide, kSide}, std::vector<unsigned char>(kSide * kSide, 255))};
+    SkimarksHandler marks{
+        util::marray<unsigned char>({kSide, kSide}, std::vector<unsigned char>(kSide* kSide, 255))};
 
     static game::SceneProxy MakeProxy(game::EditorScene const& e) {
         game::SceneProxy p = game::MakeSceneProxy(e, nullptr);
@@ -39,6 +40,7 @@ struct Fixture {
 // Row y of the picture is grid row y (y grows downwards here, northwards in the world).
 using grid_t = std::array<std::uint8_t, kSide * kSide>;
 
+// clang-format off
 // A horizontal line to value 40 and a slanted one to value 0.
 constexpr grid_t kLineMarks = {
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
@@ -80,6 +82,7 @@ constexpr grid_t kWideTrackMarks = {
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
 };
+// clang-format on
 
 bool Matches(SkimarksHandler const& h, grid_t const& want) {
     return std::equal(h.marks_.begin(), h.marks_.end(), want.begin(), want.end());
@@ -103,9 +106,9 @@ void ExpectChangesReported(std::vector<std::uint8_t> const& before, SkimarksHand
             std::size_t const i = static_cast<std::size_t>(x + after.size_.width * y);
             if (before[i] == after.marks_[i])
                 continue;
-            bool const listed = std::any_of(after.dirty_rects_.begin(), after.dirty_rects_.end(), [&](auto const& r) {
-                return r.x0 <= x && x < r.x1 && r.y0 <= y && y < r.y1;
-            });
+            bool const listed =
+                std::any_of(after.dirty_rects_.begin(), after.dirty_rects_.end(),
+                            [&](auto const& r) { return r.x0 <= x && x < r.x1 && r.y0 <= y && y < r.y1; });
             EXPECT_TRUE(listed) << "cell " << x << ", " << y << " changed but is not reported";
         }
 }
@@ -162,7 +165,7 @@ TEST(SkimarksStamps, AnObjectOnTheGroundLeavesARoundDip) {
     // Radius 16 m: the box spans cells 3 .. 11 (4 m either side of 7.3), half size 4.
     game::ns_skimarkshandler::AddTrackMarkAt(f.marks, {7.3f, 7.3f, 0.2f}, 16.0f, f.proxy, {});
     EXPECT_EQ(f.at(7, 7), 0);
-    EXPECT_EQ(f.at(9, 7), 63);    // 2 cells of 4: 127 / 2
+    EXPECT_EQ(f.at(9, 7), 63);  // 2 cells of 4: 127 / 2
     EXPECT_EQ(f.at(11, 7), 127);
     EXPECT_EQ(f.at(11, 11), 127);
     EXPECT_EQ(f.at(12, 7), 255);
@@ -175,12 +178,22 @@ TEST(SkimarksStamps, EveryStampIsANoOpOnAGridWithoutCells) {
     Fixture f;
     using stamp_t = std::function<void(SkimarksHandler&)>;
     std::vector<std::pair<char const*, stamp_t>> const stamps = {
-        {"line", [&](SkimarksHandler& h) { game::ns_skimarkshandler::AddLineMark(h, {{1, 1}, {9, 9}}, f.proxy, 0); }},
-        {"wide", [&](SkimarksHandler& h) { game::ns_skimarkshandler::AddWideTrackMark(h, {{1, 1}, {9, 9}}, f.proxy, 50, 2); }},
-        {"round", [&](SkimarksHandler& h) { game::ns_skimarkshandler::AddTrackMarkAt(h, {5, 5, 0}, 2, f.proxy, {}); }},
+        {"line",
+         [&](SkimarksHandler& h) {
+             game::ns_skimarkshandler::AddLineMark(h, {{1, 1}, {9, 9}}, f.proxy, 0);
+         }},
+        {"wide",
+         [&](SkimarksHandler& h) {
+             game::ns_skimarkshandler::AddWideTrackMark(h, {{1, 1}, {9, 9}}, f.proxy, 50, 2);
+         }},
+        {"round",
+         [&](SkimarksHandler& h) {
+             game::ns_skimarkshandler::AddTrackMarkAt(h, {5, 5, 0}, 2, f.proxy, {});
+         }},
         {"triangle",
          [&](SkimarksHandler& h) {
-             game::ns_skimarkshandler::RasterizeTriangle(h, f.proxy.skimarks_rect_, {0, 0}, {9, 0}, {0, 9}, 50);
+             game::ns_skimarkshandler::RasterizeTriangle(h, f.proxy.skimarks_rect_, {0, 0}, {9, 0}, {0, 9},
+                                                         50);
          }},
     };
     for (util::marray_size_t const size : {util::marray_size_t{0, 0}, {0, 16}, {16, 0}}) {
@@ -201,14 +214,16 @@ using game::ns_skimarkshandler::random_floats_t;
 
 TEST(SkimarksStamps, AnAntiAliasedSegmentCoversItsEndsByHalf) {
     Fixture f;
-    game::ns_skimarkshandler::RasterizeSegment(f.marks, f.proxy.skimarks_rect_, 100, {2.0f, 5.0f}, {9.0f, 5.0f});
+    game::ns_skimarkshandler::RasterizeSegment(f.marks, f.proxy.skimarks_rect_, 100, {2.0f, 5.0f},
+                                               {9.0f, 5.0f});
     EXPECT_EQ(f.at(2, 5), 205);
     EXPECT_EQ(f.at(9, 5), 205);
     for (std::int32_t x = 3; x <= 8; ++x)
         EXPECT_EQ(f.at(x, 5), 155) << x;
     EXPECT_EQ(f.at(5, 4), 255);
     EXPECT_EQ(f.at(5, 6), 255);
-    game::ns_skimarkshandler::RasterizeSegment(f.marks, f.proxy.skimarks_rect_, 100, {12.0f, 12.0f}, {12.0f, 12.0f});
+    game::ns_skimarkshandler::RasterizeSegment(f.marks, f.proxy.skimarks_rect_, 100, {12.0f, 12.0f},
+                                               {12.0f, 12.0f});
     EXPECT_EQ(f.at(12, 12), 255);
 }
 
@@ -276,7 +291,7 @@ TEST(SkimarksStamps, SkiTracksFollowTheSkisOnTheGroundOnly) {
             EXPECT_EQ(f.at(6, 6), 187) << c.what;
             EXPECT_EQ(f.at(5, 6), 255) << c.what;  // between the skis
             EXPECT_LT(f.at(3, 6), 255) << c.what;  // the pole tip's way from y 5 to 6
-            EXPECT_EQ(cursor, 4u);  // one draw per interpolated ski line
+            EXPECT_EQ(cursor, 4u);                 // one draw per interpolated ski line
         }
     }
 }

@@ -32,7 +32,7 @@ TEST(SkimarksUpload, CandidateSizesShrinkToTheLimitInSteps) {
         {{8000, 8000}, 16384, {{8000, 8000}, {6144, 6144}, {4096, 4096}}},
         {{8000, 8000}, std::nullopt, {{8000, 8000}, {6144, 6144}, {4096, 4096}}},
         {{16, 16}, 8192, {{16, 16}}},
-        {{10000, 5003}, 5000, {{5000, 5000}, {4096, 4096}}},  // each side rounded down to a multiple of 8
+        {{10000, 5003}, 5000, {{5000, 5000}, {4096, 4096}}},   // each side rounded down to a multiple of 8
         {{9000, 3}, 8192, {{8192, 3}, {6144, 3}, {4096, 3}}},  // a side shorter than 8 is kept
         {{3000, 3000}, 2048, {{2048, 2048}}},
         {{5000, 5000}, 0, {{5000, 5000}, {4096, 4096}}},  // no usable limit: the default one
@@ -134,8 +134,8 @@ TEST_F(SkimarksTexture, AGridLargerThanTheLimitIsShrunkAndReplaced) {
     ASSERT_EQ(h.size_, (marray_size_t{16, 16}));
     ASSERT_EQ(h.marks_.size(), 256u);
     EXPECT_EQ(h.marks_[0], 0);
-    EXPECT_EQ(h.marks_[15], 37);             // x 15 * 40 / 16 = 37
-    EXPECT_EQ(h.marks_[15 * 16], 2 * 22);    // y 15 * 24 / 16 = 22
+    EXPECT_EQ(h.marks_[15], 37);           // x 15 * 40 / 16 = 37
+    EXPECT_EQ(h.marks_[15 * 16], 2 * 22);  // y 15 * 24 / 16 = 22
     EXPECT_EQ(texture.width, 16);
     EXPECT_EQ(ReadBack(texture), h.marks_);
 }

@@ -17,9 +17,11 @@ inline std::vector<std::uint8_t> read_texture_red(gl::GLTextureHolder const& tex
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.texture.value_or(0), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.texture.value_or(0),
+                           0);
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(texture.width) *
+                                   static_cast<std::size_t>(texture.height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, texture.width, texture.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
