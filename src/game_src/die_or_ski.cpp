@@ -10,6 +10,7 @@
 #include "game_src/render_frame.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_data.h"
+#include "game_src/skimarks/skimarks_upload.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_task_list.h"
@@ -147,6 +148,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
         LOG_I << "Picked up General_ExitGame";
         env.quit_requested() = true;
     }
+    UploadSkiMarks(idle, env);
     if (QueueSceneDataUpload(idle)) {
         ++frame_counter_;
         return;
@@ -164,7 +166,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
 void DieOrSki::RunLoadingFrame(kestel::env& env) {
     WorkerIdle const idle = WaitForWorker();
     ReadPreferences(idle);
-    frame_queue_.Recycle(frame_queue_.TakeNewestReady());
+    DropUnrendered(frame_queue_.TakeNewestReady());
     auto& loading = *globals_.asyncawait_loading_;
     LoadingScreen& screen = *globals_.loading_screen_renderer_;
     gl::GLGlobalState::instance().mark_out_of_sync();
@@ -233,6 +235,26 @@ bool DieOrSki::QueueSceneDataUpload(WorkerIdle const& idle) {
     return true;
 }
 
+void DieOrSki::UploadSkiMarks(WorkerIdle const& idle, kestel::env& env) {
+    auto& marks = globals_.Session(idle).Data().skimarks_handler_;
+    auto& texture = globals_.render_thread_data_.skimarks_texture_;
+    gl::GLGlobalState const* gl_state = gl::GLGlobalState::instance_if_constructed();
+    if (gl_state == nullptr || !ns_skimarkshandler::NeedsFullUpload(marks, texture))
+        return;
+    std::optional<std::int32_t> limit;
+    if (gl_state->hardware_limits())
+        limit = static_cast<std::int32_t>(gl_state->hardware_limits()->max_texture_size);
+    try {
+        ns_skimarkshandler::FullUploadGL(marks, texture, limit);
+        globals_.render_thread_data_.skimarks_grid_id_ = marks.grid_id_;
+    } catch (kestel::exception const& e) {
+        // No size the GL takes: the failure screen says so instead of a game without its snow.
+        LOG_E << e.what();
+        marks.needs_full_upload_ = false;
+        env.error_msgs_add(e.what());
+    }
+}
+
 // The token is taken by reference to show that the jobs start only where the worker was idle.
 void DieOrSki::StartJobs(WorkerIdle const&, bool build_render_data) {
     if (build_render_data) {
@@ -268,7 +290,7 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::fr
     }
     if (newest->scene_generation_ != scene_generation_) {
         // Built for a scene that is gone: dropped unrendered.
-        newest.reset();
+        DropUnrendered(std::move(newest));
         if (!after_foreground)
             return;
         ClearToBlack();
@@ -285,6 +307,16 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::fr
     PresentIfActive(env);
     if (pace)
         Pace();
+}
+
+void DieOrSki::DropUnrendered(FrameQueue::frame_ptr frame) {
+    if (!frame)
+        return;
+    // Its ski-mark cells are the grid's all the same: they go to the texture (when it holds that
+    // grid) so that the stamps of a dropped frame are not lost.
+    ns_skimarkshandler::UploadDirtyCells(frame->skimarks_patch_, globals_.render_thread_data_.skimarks_texture_,
+                                         globals_.render_thread_data_.skimarks_grid_id_);
+    frame_queue_.Recycle(std::move(frame));
 }
 
 void DieOrSki::Pace() {

@@ -16,6 +16,8 @@
 //   M  a newer NewScene event: fresh session state, item renderers rebuilt, a new scene
 //      generation; a newer PlayerMoved event: item renderers refreshed.
 //   M  an ExitGame event among the last update's events sets the platform's quit flag.
+//   M  ski marks waiting for a full upload (a new scene's grid) go to their texture whole; the
+//      upload may replace the grid, which is why it runs here and not in the render pass.
 //   M  scene data still waiting for its GPU upload: queue its upload on the loading queue, stop.
 //   M  copy the platform's input into the snapshot the update reads.
 //   W  the game update (game_update.h), then, unless "gfx_fps" is 0 and the frame is even, the
@@ -101,9 +103,12 @@ private:
     void ReadPreferences(WorkerIdle const& idle);
     void HandleSceneEvents(WorkerIdle const& idle);
     bool QueueSceneDataUpload(WorkerIdle const& idle);
+    void UploadSkiMarks(WorkerIdle const& idle, kestel::env& env);
     void StartJobs(WorkerIdle const& idle, bool build_render_data);
     void Present(kestel::env& env, kestel::edraw_info info, FrameQueue::frame_ptr newest, bool pace);
     void Pace();
+    // Main thread: recycles a finished frame that is not rendered, keeping what it must not lose.
+    void DropUnrendered(FrameQueue::frame_ptr frame);
 
     GlobalsImpl& globals_;
     UpdateContext context_;  // the session side of globals_, handed to the worker's jobs

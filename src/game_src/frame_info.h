@@ -4,13 +4,15 @@
 // pooled by the frame driver and refilled with Clear(), so their buffers keep their capacity.
 //
 // So far it carries the sky and one marker per finger, which is what the render passes draw until
-// the scene's renderers fill it, and one render-data slot per general handler.
+// the scene's renderers fill it, one render-data slot per general handler, and the ski-mark cells
+// the frame's stamps changed.
 
 #include <cstdint>
 #include <vector>
 
 #include <boost/any.hpp>
 
+#include "game_src/skimarks/skimarks_patch.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -29,9 +31,14 @@ struct alignas(64) FrameInfo {
     // One slot per general handler, in list order, made once by the handler's
     // impl_construct_renderdata and refilled every frame.
     std::vector<boost::any> handler_data_;
+    // The ski-mark cells the stamps changed since the last frame, for the texture.
+    ns_skimarkshandler::skimarks_patch_t skimarks_patch_;
 
     // Empties the per-frame lists, keeping their capacity and the handlers' slots.
-    void Clear() { markers_.clear(); }
+    void Clear() {
+        markers_.clear();
+        skimarks_patch_.clear();
+    }
 };
 
 // The writer the render-data job hands to every producer of render data.

@@ -67,7 +67,8 @@ SessionState& MiscImmortalData::EnsureSessionState() {
 
 void MiscImmortalData::SetScene(std::unique_ptr<EditorScene>& editor_scene,
                                 std::unique_ptr<SceneData> iscene_data,
-                                std::unique_ptr<ns_scene::SceneInfo> isceneinfo, float time) {
+                                std::unique_ptr<ns_scene::SceneInfo> isceneinfo, float time,
+                                ns_skimarkshandler::SkimarksHandler skimarks) {
     immortal_data_t& d = *impl_;
     ResetSessionState();
     d.scene_info_.reset();
@@ -85,6 +86,10 @@ void MiscImmortalData::SetScene(std::unique_ptr<EditorScene>& editor_scene,
     KESTEL_ASSERT(isceneinfo != nullptr);
     d.scene_data_ = std::move(iscene_data);
     d.scene_info_ = std::move(isceneinfo);
+    d.skimarks_handler_.swap(skimarks);
+    d.skimarks_handler_.dirty_rects_.clear();
+    d.skimarks_handler_.needs_full_upload_ = true;
+    d.skimarks_handler_.grid_id_ = util::next_object_id();
     OnNewSceneLoaded(d.item_renderers_, *this);
     if (d.editor_scene_) {
         std::vector<pending_entity_t> characters =

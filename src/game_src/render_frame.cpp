@@ -10,6 +10,7 @@
 #include "game_src/misc_immortal_data.h"
 #include "game_src/render_thread_data.h"
 #include "game_src/session_info.h"
+#include "game_src/skimarks/skimarks_upload.h"
 #include "game_src/update_context.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_screen.h"
@@ -57,22 +58,24 @@ void CreateHandlerRenderData(UpdateContext& context, FrameInfo& frame, float tim
 
 void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time, float step,
                            kestel::input_state const& input) {
-    immortal_data_t const& d = context.immortal_.Data();
+    immortal_data_t& d = context.immortal_.Data();
     frame.Clear();
     frame.scene_generation_ = d.scene_generation_;
     frame.time_ = time;
     frame.step_ = step;
     frame.sky_colour_ = SkyColour(d.season_env_, time);
     AddFingerMarkers(input, frame);
+    ns_skimarkshandler::CopyDirtyCells(d.skimarks_handler_, frame.skimarks_patch_);
     CreateHandlerRenderData(context, frame, time, step);
 }
 
 void RenderFrame(std::uint32_t scene_generation, RenderThreadData const& render_state, FrameInfo const& frame,
                  kestel::int2 framebuffer) {
     (void)scene_generation;
-    (void)render_state;
     // GL objects dropped on the worker or a loading thread are deleted here, on the GL thread.
     gl::detail::run_gl_tasks();
+    ns_skimarkshandler::UploadDirtyCells(frame.skimarks_patch_, render_state.skimarks_texture_,
+                                         render_state.skimarks_grid_id_);
     auto& gls = gl::GLGlobalState::instance();
     gls.requested().viewport_x = 0;
     gls.requested().viewport_y = 0;

@@ -19,12 +19,13 @@ struct FrameInfo;
 struct RenderThreadData;
 
 // Worker thread: fills `frame` for game time `time` (seconds) and `step`, from the session side of
-// the globals and the frame's input.
+// the globals and the frame's input. Takes the ski marks' changed cells, clearing their dirty list.
 void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time, float step,
                            kestel::input_state const& input);
 
 // Main thread: draws `frame` (built for `scene_generation`) to the window's framebuffer of
-// `framebuffer` pixels, with the render side's own data.
+// `framebuffer` pixels, with the render side's own data; first writes the frame's ski-mark cells
+// into the ski-mark texture.
 void RenderFrame(std::uint32_t scene_generation, RenderThreadData const& render_state, FrameInfo const& frame,
                  kestel::int2 framebuffer);
 

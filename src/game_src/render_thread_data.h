@@ -4,6 +4,7 @@
 // while the worker is idle, so the render side sees a change from the next frame on.
 
 #include <array>
+#include <cstdint>
 
 #include "game_src/season_env.h"
 #include "gl_src/gl_texture_holder.h"
@@ -14,6 +15,10 @@ struct RenderThreadData {
     SeasonEnv season_env_;  // the environment the render passes apply
     // The scene's GL textures (the occlusion images first), filled by the "Flush SceneData" step.
     std::array<gl::GLTextureHolder, 6> scene_textures_;
+    // The ski marks of the scene: one 8-bit channel, 3 mipmap levels. Uploaded whole by the frame
+    // driver while the worker is idle, changed cells from each frame's render data.
+    gl::GLTextureHolder skimarks_texture_;
+    std::int32_t skimarks_grid_id_ = 0;  // the SkimarksHandler::grid_id_ of its last full upload
 };
 
 }  // namespace game

@@ -173,6 +173,9 @@ public:
     static void discard_all();
 
     GLGlobalState(construct_key_t, GLHardwareInfo const& limits);
+
+    // The limits the object was built with; empty when it was built without them.
+    std::optional<GLHardwareInfo> const& hardware_limits() const { return hardware_limits_; }
     GLGlobalState(GLGlobalState const&) = delete;
     GLGlobalState& operator=(GLGlobalState const&) = delete;
     // Logs, forgets everything and sets detail::state_destroyed; queued tasks are dropped unrun.

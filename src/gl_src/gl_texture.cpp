@@ -181,6 +181,25 @@ void GLTextureHolder::upload_impl(std::int32_t requested_mips, math::Vec2<std::i
     if (mips != 1) glGenerateMipmap(target);
 }
 
+void GLTextureHolder::upload_region(math::Vec2<std::int32_t> origin, math::Vec2<std::int32_t> size, GLenum type,
+                                    void const* data, GLenum pixel_format, std::string_view label) const {
+    GLGlobalState& gs = GLGlobalState::instance();
+    bind(kUploadSampling);
+    detail::LogGLErrors(GL_POS);
+    set_unpack_alignment(gs, type, pixel_format, size.x);
+    gs.bind_pixel_unpack_buffer(0);
+    glTexSubImage2D(target, 0, origin.x, origin.y, size.x, size.y, pixel_format, type, data);
+    detail::ThrowGLErrors(GL_POS, label);
+}
+
+void GLTextureHolder::generate_mipmaps(std::string_view label) const {
+    if (mip_count <= 1) return;
+    bind(kUploadSampling);
+    detail::LogGLErrors(GL_POS);
+    glGenerateMipmap(target);
+    detail::ThrowGLErrors(GL_POS, label);
+}
+
 GLTextureHolder GLTextureHolder::upload_compressed(gfx::CompressedTexture const& container, std::string_view label) {
     // A local: when a step throws, its destructor erases the half-built texture.
     GLTextureHolder holder;

@@ -18,7 +18,12 @@
 #include "game_src/preferences_local.h"
 #include "game_src/season_env.h"
 #include "game_src/session_info.h"
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/scene_data.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/scene/scene_proxy.h"
 #include "game_src/session_mutator.h"
+#include "game_src/skimarks/skimarks_stamps.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_task_list.h"
@@ -26,6 +31,7 @@
 #include "kestel_src/host_options.h"
 #include "kestel_src/input_state.h"
 #include "support/test_support.h"
+#include "skimarks/texture_red.h"
 #include "util_src/aawait/asyncawait.h"
 
 namespace {
@@ -360,6 +366,38 @@ TEST_F(FrameDriver, SeasonChangesReachTheRenderSideInOrderOneFrameLater) {
     EXPECT_EQ(globals_->render_thread_data_.season_env_, game::SeasonEnv{});
     Frame();
     EXPECT_EQ(globals_->render_thread_data_.season_env_.sky_colour_, (math::Vec3<float>{0, 1, 0}));
+}
+
+TEST_F(FrameDriver, ASceneSkiMarksReachTheirTextureWholeThenTheStampedCells) {
+    FinishLoading();
+    {
+        game::MiscImmortalData& immortal = globals_->Session(driver().WaitForWorker());
+        auto scene = std::make_unique<game::EditorScene>();
+        immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
+                          globals_->frame_clock_.game_time_f_,
+                          game::ns_skimarkshandler::SkimarksHandler(
+                              util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
+    }
+    // The update stamps once, on the worker, into the session's grid.
+    AddHandler([done = false](auto const&, game::SessionMutator& m, auto const&) mutable {
+        if (done)
+            return;
+        done = true;
+        game::SceneProxy proxy;
+        proxy.skimarks_rect_ = {0.0f, 0.0f, 15.0f, 15.0f};
+        game::ns_skimarkshandler::AddLineMark(m.skimarks_handler_, {{2.0f, 5.0f}, {9.0f, 5.0f}}, proxy, 0);
+    });
+    gl::GLTextureHolder const& texture = globals_->render_thread_data_.skimarks_texture_;
+    Frame();  // the new scene's grid is uploaded whole; the update stamps, the render data takes the cells
+    ASSERT_EQ(texture.width, 16);
+    EXPECT_EQ(test::read_texture_red(texture), std::vector<std::uint8_t>(256, 200));
+    // The new scene's event gives the scene a new generation: the frame with the stamped cells is
+    // dropped unrendered, but its cells still reach the texture.
+    Frame();
+    std::vector<std::uint8_t> const stamped = immortal().skimarks_handler_.marks_;
+    EXPECT_EQ(stamped[static_cast<std::size_t>(5 + 16 * 5)], 0);
+    EXPECT_EQ(test::read_texture_red(texture), stamped);
+    EXPECT_TRUE(immortal().skimarks_handler_.dirty_rects_.empty());
 }
 
 TEST_F(FrameDriver, AJobExceptionIsRethrownByTheNextFrame) {

@@ -64,6 +64,29 @@ TEST(MiscImmortalData, SetSceneInstallsTheSceneAndAnnouncesIt) {
     EXPECT_NE(d.event_history_.NewestPayload<game::EEvent::NewScene>(), nullptr);
 }
 
+TEST(MiscImmortalData, SetSceneBringsTheScenesSkiMarksWithAFullUploadPending) {
+    game::MiscImmortalData immortal;
+    auto& marks = immortal.Data().skimarks_handler_;
+    marks.needs_full_upload_ = false;
+    auto scene = std::make_unique<game::EditorScene>();
+    immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
+                      1.0f, game::ns_skimarkshandler::SkimarksHandler(util::marray<unsigned char>({3, 1}, {1, 2, 3})));
+    EXPECT_EQ(marks.size_, (util::marray_size_t{3, 1}));
+    EXPECT_EQ(marks.marks_, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(marks.needs_full_upload_);
+    std::int32_t const first_grid = marks.grid_id_;
+
+    // A scene without ski marks gets untouched snow, not the last scene's tracks.
+    marks.dirty_rects_ = {{0, 0, 1, 1}};
+    auto next = std::make_unique<game::EditorScene>();
+    immortal.SetScene(next, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(), 2.0f);
+    EXPECT_EQ(marks.size_, (util::marray_size_t{8, 8}));
+    EXPECT_EQ(marks.marks_, std::vector<std::uint8_t>(64, 255));
+    EXPECT_TRUE(marks.dirty_rects_.empty());
+    EXPECT_TRUE(marks.needs_full_upload_);
+    EXPECT_NE(marks.grid_id_, first_grid);  // cells cut from the last grid are not this one's
+}
+
 TEST(MiscImmortalData, SetSceneWithoutSceneDataFailsAfterTheStepsBeforeIt) {
     game::MiscImmortalData immortal;
     auto scene = std::make_unique<game::EditorScene>();

@@ -176,8 +176,15 @@ std::optional<util::marray<unsigned char>> load_skimarks_func(ESceneBuildQuality
             open_part(provider, path, EOnStreamHolderError::ReturnNull);
         KESTEL_ASSERT_MSG(stream_holder_jpg != nullptr, path);
         timing_scope const timing(progress, "SkiMarks_JPG");
-        return std::optional<util::marray<unsigned char>>(
-            naming_file(path, [&] { return util::load_png_grey_u8(stream_holder_jpg->grab_raw_data()); }));
+        util::marray<unsigned char> image =
+            naming_file(path, [&] { return util::load_png_grey_u8(stream_holder_jpg->grab_raw_data()); });
+        // An image that does not decode comes back as 0 x 0: a grid without cells, which every stamp
+        // would write past. The load fails here instead, naming the file.
+        if (image.size().product() == 0)
+            throw kestel::exception(path + ": the ski-mark image does not decode to any cells (" +
+                                    std::to_string(image.size().width) + " x " +
+                                    std::to_string(image.size().height) + ")");
+        return std::optional<util::marray<unsigned char>>(std::move(image));
     });
 }
 

@@ -33,8 +33,8 @@ struct loaded_compressed_textures_t {
 std::optional<EditorScene> load_editor_scene_func(ESceneBuildQuality quality,
                                                   stream_provider_t const& provider, ScenePaths const& paths,
                                                   load_progress_t const& progress);
-// The ski-mark JPEG as a grey grid (255 untouched snow); an image that does not decode gives a 0 x 0
-// grid, one larger than an image part may be fails naming the file.
+// The ski-mark JPEG as a grey grid (255 untouched snow). An image that does not decode (which would
+// be a grid without cells) or one larger than an image part may be fails naming the file.
 std::optional<util::marray<unsigned char>> load_skimarks_func(ESceneBuildQuality quality,
                                                               stream_provider_t const& provider,
                                                               ScenePaths const& paths,

@@ -215,6 +215,19 @@ TEST(SceneLoader, SkiMarksNeedTheirJpegEvenWhenAPngExists) {
     EXPECT_EQ(m.asked.count("gen_.firnhorn.ski_marks.gq3.png"), 0u);
 }
 
+// A grid without cells would let every stamp write past it: the load fails instead, naming the file.
+TEST(SceneLoader, ASkiMarkImageThatDoesNotDecodeFailsTheLoadNamingTheFile) {
+    memory_scene m;
+    std::vector<unsigned char>& jpg = m.files.at("gen_.firnhorn.ski_marks.gq3.jpg");
+    jpg.assign(jpg.size(), 'x');
+    try {
+        m.load("firnhorn", {.ski_marks_ = true});
+        ADD_FAILURE() << "no error";
+    } catch (kestel::exception const& e) {
+        EXPECT_NE(std::string(e.what()).find("gen_.firnhorn.ski_marks.gq3.jpg"), std::string::npos) << e.what();
+    }
+}
+
 TEST(SceneLoader, WithoutCompressedTexturesTheOcclusionPngsAreRead) {
     memory_scene m;
     m.files.erase("gen_.firnhorn.occlusion_hard_r.gq3.png");  // a provider that returns null for it
