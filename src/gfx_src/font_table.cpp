@@ -147,6 +147,16 @@ void sort_unique(std::vector<T>& records, Key key) {
                   records.end());
 }
 
+// The lines of `text` that start with `prefix` (a line starts after LF or CR): the record count,
+// so the lists are sized once.
+std::size_t lines_starting_with(std::string_view text, std::string_view prefix) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(prefix); at != std::string_view::npos; at = text.find(prefix, at + 1))
+        if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r')
+            ++count;
+    return count;
+}
+
 float required_metric(std::optional<float> value, char const* key, std::string_view file_name) {
     KESTEL_ASSERT_MSG(value.has_value(), table_message(file_name, "no " + std::string(key)));
     KESTEL_ASSERT_MSG(std::isfinite(*value), table_message(file_name, std::string(key) + " is not finite"));
@@ -164,6 +174,8 @@ Font ParseFontTable(std::string_view text, std::string_view font_name, std::stri
     font.name = util::to_lower_inplace(std::string(font_name));
     metrics_t metrics;
     table_site_t site{.file_name = file_name};
+    font.glyphs.reserve(lines_starting_with(text, "char "));
+    font.kernings.reserve(lines_starting_with(text, "kerning "));
 
     // Lines end at LF, CR or CR LF; empty lines are skipped.
     std::size_t pos = 0;

@@ -1,5 +1,6 @@
 #include "gfx_src/obj_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,26 @@ using corner_list_t = boost::container::small_vector<std::int64_t, 6>;
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// The non-empty pieces of `text` between any of the `separators`, as views into it: what
+// util::split_view gives, without a string per piece.
+std::vector<std::string_view> pieces(std::string_view text, std::string_view separators) {
+    std::vector<std::string_view> out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t const end = std::min(text.find_first_of(separators, from), text.size());
+        if (end > from)
+            out.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return out;
+}
+
+// SplitLineArguments as views.
+std::vector<std::string_view> line_arguments(std::string_view line) {
+    std::size_t const blank = line.find(' ');
+    return blank == std::string_view::npos ? std::vector<std::string_view>() : pieces(line.substr(blank), " ");
+}
+
 // The rest of the line after its first blank, trimmed and lower-cased: object and material names.
 std::string name_after_keyword(std::string_view line) {
     std::size_t const blank = line.find(' ');
@@ -39,11 +60,11 @@ std::string name_after_keyword(std::string_view line) {
 // The first `count` arguments of a "v ", "vt " or "vn " line as finite numbers.
 template <std::size_t count>
 std::array<double, count> read_numbers(std::string_view line, std::string_view source_name) {
-    std::vector<std::string> const args = SplitLineArguments(line);
+    std::vector<std::string_view> const args = line_arguments(line);
     KESTEL_ASSERT_MSG(args.size() >= count, "too few values in" << source_name << "line:" << line);
     std::array<double, count> values{};
     for (std::size_t i = 0; i < count; ++i) {
-        values[i] = StringToDouble(args[i]);
+        values[i] = StringToDouble(std::string(args[i]));
         KESTEL_ASSERT_MSG(std::isfinite(values[i]), "value not finite in" << source_name << "line:" << line);
     }
     return values;
@@ -56,24 +77,25 @@ void cut_quad(corner_list_t& corners) {
 }
 
 void read_face(std::string_view line, group_under_construction_t& group, std::string_view source_name) {
-    std::vector<std::string> const tokens = SplitLineArguments(line);
+    std::vector<std::string_view> const tokens = line_arguments(line);
     if (tokens.size() >= 5)
         return;  // polygons of five or more corners are not part of the format subset
     // One or two corners would shift every later triangle of the group: consumers read in threes.
     KESTEL_ASSERT_MSG(tokens.empty() || tokens.size() >= 3,
                       "face of fewer than three corners in" << source_name << "line:" << line);
     corner_list_t positions, textures, normals;
-    for (std::string const& token : tokens) {
+    for (std::string_view const token : tokens) {
         // "1//2": keep the normal index in the third place when the texture index is missing.
-        std::string const spelled = token.find("//") == std::string::npos ? token : util::ReplaceAllCopy(token, "//", "/-1/");
-        std::vector<std::string> const parts = util::split(spelled, "/");
-        positions.push_back(std::int64_t{util::stoi_or_zero(parts.empty() ? std::string() : parts[0])} - 1);
+        std::string const spelled =
+            token.find("//") == std::string_view::npos ? std::string(token) : util::ReplaceAllCopy(token, "//", "/-1/");
+        std::vector<std::string_view> const parts = pieces(spelled, "/");
+        positions.push_back(std::int64_t{util::stoi_or_zero(parts.empty() ? std::string() : std::string(parts[0]))} - 1);
         if (parts.size() > 1) {
-            if (int const t = util::stoi_or_zero(parts[1]); t > 0)
+            if (int const t = util::stoi_or_zero(std::string(parts[1])); t > 0)
                 textures.push_back(t - 1);
         }
         if (parts.size() > 2) {
-            if (int const n = util::stoi_or_zero(parts[2]); n > 0)
+            if (int const n = util::stoi_or_zero(std::string(parts[2])); n > 0)
                 normals.push_back(n - 1);
         }
     }
@@ -109,24 +131,31 @@ double StringToDouble(std::string const& token) {
 }
 
 std::vector<std::string> SplitLineArguments(std::string_view line) {
-    std::size_t const blank = line.find(' ');
-    if (blank == std::string_view::npos)
-        return {};
-    return util::split_view(line.substr(blank), " ");
+    std::vector<std::string_view> const args = line_arguments(line);
+    return {args.begin(), args.end()};
 }
 
 obj_groups_t ParseObjGroups(std::string_view text, std::string_view source_name) {
-    // Reserved so that typical models read without reallocating.
+    std::vector<std::string_view> const lines = pieces(text, "\n\r");
+    // Reserved from what the file holds, so that the lists grow once and a small file allocates little.
     std::vector<math::Vec3<double>> positions, normals;
     std::vector<math::Vec2<double>> texture_coords;
-    positions.reserve(10000);
-    normals.reserve(10000);
-    texture_coords.reserve(10000);
+    {
+        std::size_t position_lines = 0, texture_lines = 0, normal_lines = 0;
+        for (std::string_view const line : lines) {
+            position_lines += starts_with(line, "v ");
+            texture_lines += starts_with(line, "vt ");
+            normal_lines += starts_with(line, "vn ");
+        }
+        positions.reserve(position_lines);
+        texture_coords.reserve(texture_lines);
+        normals.reserve(normal_lines);
+    }
 
     std::map<std::string, group_under_construction_t> groups;
     group_under_construction_t* current = &groups["no_name"];
 
-    for (std::string const& line : util::split_lines_view(text)) {
+    for (std::string_view const line : lines) {
         if (line.size() <= 2)
             continue;
         if (starts_with(line, "o ")) {

@@ -63,6 +63,9 @@ std::size_t Vec3dHash::operator()(Vec3<double> const& v) const noexcept {
 PointCell cell_of(Vec3<double> const& p) { return {cell_coordinate(p.x), cell_coordinate(p.y), cell_coordinate(p.z)}; }
 
 PointCellGrid::PointCellGrid(std::vector<Vec3<double>> const& points) {
+    // At most one cell per point: the table is sized once instead of rehashing as it fills. Cells are
+    // only looked up, never walked, so the bucket count changes no result.
+    cells_.reserve(points.size());
     for (Vec3<double> const& p : points)
         cells_[cell_of(p)].push_back(p);
 }

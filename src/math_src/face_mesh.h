@@ -30,11 +30,13 @@ namespace math {
 // Directed edge -> 32-bit value (an edge index; a face index in the temporary map of Make).
 // Split eight ways by the low three bits of `to`, so that eight tasks can fill it without locks;
 // within a sub-table, one row per `from` vertex of (to, value) pairs in insertion order. Rows keep
-// 32 pairs inline, so filling the map allocates per row only for vertices of very high valence.
+// 4 pairs inline: a vertex's edges spread over the eight sub-tables, so a row allocates only at a
+// vertex of high valence, while every row of every table costs 56 bytes (32 pairs inline made it 280,
+// and zeroing those tables was a large part of loading a small model).
 struct edge_to_idx_map_t {
     static constexpr std::size_t num_sub_tables = 8;
     using entry_t = std::pair<std::uint32_t, std::uint32_t>;  // (to, value)
-    using row_t = boost::container::small_vector<entry_t, 32>;
+    using row_t = boost::container::small_vector<entry_t, 4>;
 
     std::array<std::vector<row_t>, num_sub_tables> sub_tables;
     std::uint64_t row_count = 0;  // rows of every sub-table: the largest vertex index + 2

@@ -4,7 +4,10 @@
 #include <dlfcn.h>
 #include <unwind.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "util_src/log.h"
@@ -71,32 +74,76 @@ std::string_view file_name_from_path(std::string_view path) {
     return path.substr(from);
 }
 
-std::string capture_stacktrace_text(int skip) {
+// Not inlined: the frames of this function and of its caller are what `skip` counts on.
+[[gnu::noinline]] std::vector<void*> capture_stack_frames(int skip) {
     // The unwinder directly rather than backtrace(): under AddressSanitizer backtrace() is intercepted
     // and reports the interceptor as one more frame, which shifted `skip` by one. The list starts with
-    // room for 128 frames and grows by doubling until the whole stack fits.
+    // room for 64 frames and grows by doubling until the whole stack fits.
     std::vector<void*> frames;
-    frames.reserve(128);
+    frames.reserve(64);
     _Unwind_Backtrace(
         [](_Unwind_Context* context, void* list) {
             static_cast<std::vector<void*>*>(list)->push_back(reinterpret_cast<void*>(_Unwind_GetIP(context)));
             return _URC_NO_REASON;
         },
         &frames);
-    std::string out;
     // Frame 0 is this function's own.
-    for (std::size_t i = static_cast<std::size_t>(skip) + 1; i < frames.size(); ++i)
-        out += stack_frame_line(frames[i]);
+    std::size_t const drop = std::min(frames.size(), static_cast<std::size_t>(skip) + 1);
+    frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(drop));
+    return frames;
+}
+
+std::string stacktrace_text(std::vector<void*> const& frames) {
+    std::string out;
+    for (void const* const frame : frames)
+        out += stack_frame_line(frame);
     return out;
 }
 
+[[gnu::noinline]] std::string capture_stacktrace_text(int skip) { return stacktrace_text(capture_stack_frames(skip + 1)); }
+
 std::string stack_frame_line(void const* return_address) { return symbol_text(return_address) + " @ :0\n"; }
 
-exception::exception(std::string text) : text_(std::move(text)) {
-    std::string trace = capture_stacktrace_text(1);
-    text_.reserve(text_.size() + 200 + trace.size());
-    text_ += "\nStacktrace\n";
-    text_ += trace;
+// The message and the stack as captured; the stack's text is made once, by the first what().
+struct exception::text_t {
+    std::string message;
+    std::vector<void*> frames;
+    bool traced = false;  // false: what() is the message alone
+    // Filled under `named` by the first what() on any thread, read-only afterwards.
+    mutable std::once_flag named;
+    mutable std::string full;
+};
+
+[[gnu::noinline]] exception::exception(std::string text) {
+    auto made = std::make_shared<text_t>();
+    made->message = std::move(text);
+    made->frames = capture_stack_frames(1);
+    made->traced = true;
+    text_ = std::move(made);
+}
+
+exception::exception(std::string text, no_trace_t) {
+    auto made = std::make_shared<text_t>();
+    made->message = std::move(text);
+    text_ = std::move(made);
+}
+
+char const* exception::what() const noexcept {
+    if (!text_->traced)
+        return text_->message.c_str();
+    try {
+        std::call_once(text_->named, [t = text_.get()] {
+            std::string full;
+            full.reserve(t->message.size() + 16 + 64 * t->frames.size());
+            full += t->message;
+            full += "\nStacktrace\n";
+            full += stacktrace_text(t->frames);
+            t->full = std::move(full);
+        });
+        return text_->full.c_str();
+    } catch (...) {
+        return text_->message.c_str();  // out of memory while naming the stack: the message still helps
+    }
 }
 
 std::stringstream& assert_site::stream() {

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestel {
 
@@ -26,14 +27,21 @@ class exception : public std::exception {
 public:
     // Takes the message text and appends a "Stacktrace" section for the calling thread.
     explicit exception(std::string text);
-    char const* what() const noexcept override { return text_.c_str(); }
+    // Copies share the text; there is no move, so an exception moved from still has its text.
+    exception(exception const&) noexcept = default;
+    exception& operator=(exception const&) noexcept = default;
+    // The message, then the stack of the constructing thread. The stack is kept as raw return
+    // addresses and named on the first call only: a bad file that is caught and dropped costs no
+    // symbol lookups. Safe to call from several threads at once.
+    char const* what() const noexcept override;
 
 protected:
     struct no_trace_t {};
-    exception(std::string text, no_trace_t) : text_(std::move(text)) {}
+    exception(std::string text, no_trace_t);
 
 private:
-    std::string text_;
+    struct text_t;
+    std::shared_ptr<text_t const> text_;
 };
 
 // A failure kind that callers tell apart from the others (the loading queue and the frame driver
@@ -43,6 +51,11 @@ public:
     using exception::exception;
 };
 
+// The return addresses of the calling thread's stack, innermost first; `skip` frames of the caller
+// are left out. Cheap: no symbol is looked up.
+std::vector<void*> capture_stack_frames(int skip);
+// The text of those frames, one stack_frame_line each.
+std::string stacktrace_text(std::vector<void*> const& frames);
 // The text of the throwing thread's stack, one line per frame, innermost first; `skip` frames of
 // the caller are left out.
 std::string capture_stacktrace_text(int skip);

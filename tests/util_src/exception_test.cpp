@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -156,6 +159,36 @@ TEST(Exception, CopyingAnObbExceptionKeepsTextAndStack) {
     } catch (kestel::exception const& e) {
         EXPECT_EQ(std::string(e.what()), text);
     }
+}
+
+// The stack is named by the first what(); copies, threads and a moved-from exception all see the
+// one text.
+TEST(Exception, EveryCopyAndThreadSeesTheSameTextOnce) {
+    test::LogCapture capture;
+    kestel::exception original = [] {
+        try {
+            zuv_test::check_units(1);
+        } catch (kestel::exception const& e) {
+            return e;
+        }
+        return kestel::exception("not thrown");
+    }();
+    kestel::exception const copy = original;
+    std::array<std::string, 4> seen;
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&, i] { seen[i] = (i % 2 == 0 ? original : copy).what(); });
+        for (std::thread& t : threads)
+            t.join();
+    }
+    EXPECT_NE(seen[0].find("\n::check_units(int) @ :0\n"), std::string::npos) << seen[0];
+    for (std::string const& text : seen)
+        EXPECT_EQ(text, seen[0]);
+
+    kestel::exception const moved = std::move(original);
+    EXPECT_EQ(std::string(moved.what()), seen[0]);
+    EXPECT_EQ(std::string(original.what()), seen[0]);  // NOLINT(bugprone-use-after-move): copies, not moves
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "math_src/detail/strip_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <limits>
@@ -12,23 +13,28 @@ namespace {
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 
 // Every directed edge of every drawable triangle, grouped by its start vertex (compressed rows over
-// the 16-bit vertex range), with the triangle's third vertex, so that "the triangle continuing the
-// strip across u->v" is a scan of the few edges leaving u.
+// the vertices up to the largest one used), with the triangle's third vertex, so that "the triangle
+// continuing the strip across u->v" is a scan of the few edges leaving u.
 struct edge_rows_t {
     struct entry_t {
         std::uint16_t to = 0;
         std::uint16_t third = 0;
         std::uint32_t triangle = 0;
     };
-    std::vector<std::uint32_t> row_start;  // 65537 offsets into entries
+    std::vector<std::uint32_t> row_start;  // largest vertex + 2 offsets into entries
     std::vector<entry_t> entries;
 };
 
 using triangle_t = std::array<std::uint16_t, 3>;
 
 edge_rows_t make_edge_rows(std::vector<triangle_t> const& triangles) {
+    // Rows only as far as the triangles reach: every vertex asked about is a corner of one of them,
+    // and a small model does not pay for the whole 16-bit range.
+    std::size_t largest = 0;
+    for (triangle_t const& t : triangles)
+        largest = std::max<std::size_t>({largest, t[0], t[1], t[2]});
     edge_rows_t rows;
-    rows.row_start.assign(65537, 0);
+    rows.row_start.assign(largest + 2, 0);
     for (triangle_t const& t : triangles)
         for (int k = 0; k < 3; ++k)
             ++rows.row_start[t[k] + 1u];
