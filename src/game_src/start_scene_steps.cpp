@@ -74,12 +74,12 @@ void InstallStartScene(GlobalsImpl& g, start_scene_t& start, float time) {
     WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
     MiscImmortalData& session = g.Session(idle);
     auto editor_scene = std::make_unique<EditorScene>(std::move(*loaded.editor_scene_));
+    ns_skimarkshandler::SkimarksHandler marks;
+    if (loaded.ski_marks_)
+        marks = ns_skimarkshandler::SkimarksHandler(*loaded.ski_marks_);
     session.SetScene(editor_scene, std::move(loaded.scene_data_),
-                     std::make_unique<ns_scene::SceneInfo>(std::move(*loaded.scene_info_)), time);
-    if (loaded.ski_marks_) {
-        ns_skimarkshandler::SkimarksHandler marks(*loaded.ski_marks_);
-        session.Data().skimarks_handler_.swap(marks);
-    }
+                     std::make_unique<ns_scene::SceneInfo>(std::move(*loaded.scene_info_)), time,
+                     std::move(marks));
     session.Data().current_scene_ = std::make_unique<SceneHeader>(start.header.firstname_);
     LOG_I << "Installed scene" << start.header.firstname_;
     start.loaded.reset();
