@@ -93,7 +93,8 @@ void MiscImmortalData::SetScene(std::unique_ptr<EditorScene>& editor_scene,
     OnNewSceneLoaded(d.item_renderers_, *this);
     if (d.editor_scene_) {
         std::vector<pending_entity_t> characters =
-            MakeNPCEntities(d.editor_scene_->items_, MakeSceneProxy(*d.editor_scene_, d.scene_info_.get()));
+            MakeNPCEntities(d.editor_scene_->items_, MakeSceneProxy(*d.editor_scene_, d.scene_info_.get()),
+                            d.random_cursor_);
         d.entity_tree_->InsertEntities(characters);
     }
     d.scene_generation_ = static_cast<std::uint32_t>(util::next_object_id());

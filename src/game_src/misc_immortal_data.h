@@ -46,6 +46,8 @@ struct immortal_data_t {
     Camera second_camera_;  // a copy of the default camera
     std::atomic<std::uint8_t> flag_{0};
     std::array<PlayerState, 2> players_;
+    // Draws of the shared random sequences (random_sequences.h) that need no fixed index.
+    std::uint64_t random_cursor_ = 0;
     control_record_t control_;
     player_input_t player_input_;  // the input state the controls are read through, per scheme
     std::optional<SessionState> sessionstate_;  // empty until the first scene arrives

@@ -349,7 +349,7 @@ void PlaceAtStart(SessionInfo const& info, SessionMutator& mutator) {
     if (!place && info.scene_info_) {
         RestartPosition const& start = info.scene_info_->start_position_;
         math::Vec2<float> const offset =
-            StartOffset(RandomFloatSequence(), RandomCursor());
+            StartOffset(RandomFloatSequence(), mutator.immortal_.Data().random_cursor_);
         place = RestartPosition{.pos_ = start.pos_ + offset, .dir_ = start.dir_};
     }
     if (!place)

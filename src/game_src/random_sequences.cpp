@@ -40,9 +40,4 @@ std::span<float const> RandomFloatSequence() {
     return FloatTable();
 }
 
-std::uint64_t& RandomCursor() {
-    static std::uint64_t cursor = 0;
-    return cursor;
-}
-
 }  // namespace game

@@ -121,6 +121,7 @@ TEST(StartPlacement, ALoadPlacementThenARememberedLiftThenTheStartNearby) {
         game::ns_sceneinfo_types::LiftInfo lift;
         lift.name_ = "Gondola";
         lift.linear_curve_ = {{100, 100, 0}, {100, 400, 100}};
+        lift.smooth_curve_ = lift.linear_curve_;
         s.scene().lifts_.push_back(lift);
         if (c.lift)
             s.achievements().start_lift_ = "Gondola";
@@ -143,8 +144,9 @@ TEST(StartPlacement, ALoadPlacementThenARememberedLiftThenTheStartNearby) {
             EXPECT_EQ(target, (math::Vec2<float>{700, 800})) << c.name;
             EXPECT_EQ(warp.heading_y, -1.0f);
         } else if (c.lift) {
-            EXPECT_EQ(target, (math::Vec2<float>{100, 400})) << c.name;
-            EXPECT_EQ(warp.heading_y, 1.0f);
+            // No event spot near the top station: 5 m beyond it, facing back down the lift.
+            EXPECT_EQ(target, (math::Vec2<float>{100, 405})) << c.name;
+            EXPECT_EQ(warp.heading_y, -1.0f);
         } else {
             float const d = math::length(target - math::Vec2<float>{300, 200});
             EXPECT_GE(d, 0.5f) << c.name;
@@ -212,10 +214,10 @@ TEST(RestartPoints, WhatEachEventLeavesInTheList) {
                                                     game::ns_events::lift_ride_t{.lift_id = 0});
              s.history().PushEvent(std::move(e));
          },
-         1, {.position = {100, 400}, .heading = {0, 1}, .kind = 1}},
-        {"challenge started: kept, the challenge's start",
+         1, {.position = {100, 405}, .heading = {0, -1}, .kind = 1}},
+        {"challenge started: kept, 10 m before the challenge's first gate",
          [](auto& s) { StartChallenge(s.history(), 1.5f, 0); },
-         3, {.position = {60, 50}, .heading = {0, 1}, .kind = 1}},
+         3, {.position = {60, 40}, .heading = {0, 1}, .kind = 1}},
         {"first star of a group: 2 m beyond its sphere, away from the second star",
          [](auto& s) {
              game::GameEvent e;
@@ -230,9 +232,11 @@ TEST(RestartPoints, WhatEachEventLeavesInTheList) {
         s.scene().start_position_ = {.pos_ = {300, 200}, .dir_ = {1, 0}};
         game::ns_sceneinfo_types::LiftInfo lift;
         lift.linear_curve_ = {{100, 100, 0}, {100, 400, 100}};
+        lift.smooth_curve_ = lift.linear_curve_;
         s.scene().lifts_.push_back(lift);
         game::ChallengeInfo challenge;
         challenge.gates_ = {{{55, 50, 0}, {65, 50, 0}}, {{55, 80, 0}, {65, 80, 0}}};
+        challenge.beamlight_gates_ = challenge.gates_;
         s.scene().challenges_.push_back(challenge);
         game::ns_sceneinfo_types::StarGroupInfo group;
         group.stars_ = {{200, 200, 0, 3}, {200, 210, 0, 3}};

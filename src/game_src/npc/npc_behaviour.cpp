@@ -52,6 +52,7 @@ struct step_t {
     SessionInfo const& info;
     SessionMutator& mutator;
     EntityTree& tree;
+    std::uint64_t& random_cursor;  // the session's
     float now = 0.0f;
 };
 
@@ -492,7 +493,8 @@ void decide(step_t& s, facts_t const& f) {
     }
     if (p.Allows(6) && s.info.scene_info_ != nullptr) {
         std::optional<npc_path_t> track =
-            BuildTrackPath(s.info.scene_info_->all_ground_paths_, d.position_, s.self.id_, p.zigzag_width_, s.terrain);
+            BuildTrackPath(s.info.scene_info_->all_ground_paths_, d.position_, s.self.id_, p.zigzag_width_, s.terrain,
+                           s.random_cursor);
         if (track) {
             enter(s, 6, std::nullopt, std::move(*track));
             return;
@@ -500,16 +502,16 @@ void decide(step_t& s, facts_t const& f) {
     }
     if (p.Allows(7)) {
         if (std::optional<V3> const probe = FindDownhillProbe(d.position_, d.heading_, s.terrain)) {
-            enter(s, 7, std::nullopt, BuildZigzagPath(d.position_, *probe, p.zigzag_width_, s.terrain));
+            enter(s, 7, std::nullopt, BuildZigzagPath(d.position_, *probe, p.zigzag_width_, s.terrain, s.random_cursor));
             return;
         }
     }
     if (p.Allows(13)) {
-        enter(s, 13, std::nullopt, BuildRandomWalk(d.position_, d.heading_, kWanderSpread, s.terrain));
+        enter(s, 13, std::nullopt, BuildRandomWalk(d.position_, d.heading_, kWanderSpread, s.terrain, s.random_cursor));
         return;
     }
     if (p.Allows(9)) {
-        enter(s, 9, std::nullopt, BuildRandomWalk(d.position_, d.heading_, kDriftSpread, s.terrain));
+        enter(s, 9, std::nullopt, BuildRandomWalk(d.position_, d.heading_, kDriftSpread, s.terrain, s.random_cursor));
         return;
     }
     enter(s, 11, std::nullopt);
@@ -625,7 +627,7 @@ void UpdateNPC(Entity& entity, SessionInfo const& info, SessionMutator& mutator)
     bool const slapped = is_slapped(*data, info.event_history_, now);
     std::uint32_t const previous_state = data->state_.state_;
 
-    step_t s{entity, *data, profile, terrain, info, mutator, tree, now};
+    step_t s{entity, *data, profile, terrain, info, mutator, tree, mutator.immortal_.Data().random_cursor_, now};
     if (data->call_counter_ % 3 == 0 || data->state_.state_ == 0 || slapped)
         think(s, slapped);
     MoveNPC(entity, *data, profile, info, mutator, previous_state);

@@ -58,7 +58,7 @@ NPCState const& ReadNPCState(Entity const& entity) {
     return data ? data->state_ : none;
 }
 
-ns_entitydata::NPCData MakeNPCData(GameItem const& item, SceneProxy const& terrain) {
+ns_entitydata::NPCData MakeNPCData(GameItem const& item, SceneProxy const& terrain, std::uint64_t& random_cursor) {
     ns_entitydata::NPCData d;
     math::Vec3<float> const placed = item.placed();
     d.position_ = {placed.x, placed.y, TerrainHeight(terrain, placed.x, placed.y)};
@@ -69,19 +69,20 @@ ns_entitydata::NPCData MakeNPCData(GameItem const& item, SceneProxy const& terra
     d.leg_start_ = d.position_;
     d.forward_ = {forward.x, forward.y, 0.0f, 0.0f};
     d.challenge_only_ = item.flag_ ? 1 : 0;
-    std::uint32_t const c = static_cast<std::uint32_t>(++RandomCursor());
+    std::uint32_t const c = static_cast<std::uint32_t>(++random_cursor);
     d.call_counter_ = (c ^ (c * 0x7fffu) ^ (c * 0x3ffe0003u)) % 31u;
     return d;
 }
 
-std::vector<pending_entity_t> MakeNPCEntities(std::span<GameItem const> items, SceneProxy const& terrain) {
+std::vector<pending_entity_t> MakeNPCEntities(std::span<GameItem const> items, SceneProxy const& terrain,
+                                              std::uint64_t& random_cursor) {
     std::vector<pending_entity_t> pending;
     for (GameItem const& item : items) {
         if (GetBaseTypeOfEntityType(item.subtype_) != EGameItemBaseType::NPC)
             continue;
         if (GetEntityTypeNames()[to_index(item.subtype_)].find("Control") != std::string::npos)
             continue;
-        auto data = std::make_unique<ns_entitydata::NPCData>(MakeNPCData(item, terrain));
+        auto data = std::make_unique<ns_entitydata::NPCData>(MakeNPCData(item, terrain, random_cursor));
         // Square in plan, so that the box holds the body whichever way it faces.
         math::Vec3<float> size = body_size(item.subtype_);
         size.x = size.y = std::max(size.x, size.y);

@@ -93,11 +93,12 @@ NPCState const& ReadNPCState(Entity const& entity);
 // rotation plus a quarter turn (the models look along +y), moving forward at 3 km/h, aiming 2 m
 // ahead, the call counter started at a value in 0..30 drawn from the random cursor so that the
 // characters' decision calls are spread over the frames.
-ns_entitydata::NPCData MakeNPCData(GameItem const& item, SceneProxy const& terrain);
+ns_entitydata::NPCData MakeNPCData(GameItem const& item, SceneProxy const& terrain, std::uint64_t& random_cursor);
 
 // One pending entity per placed character (items of base type NPC whose sub-type name does not
 // contain "Control"), in item order, with its record and a box around its model's size on the
 // terrain. The entities get their collision shape on their first update.
-std::vector<pending_entity_t> MakeNPCEntities(std::span<GameItem const> items, SceneProxy const& terrain);
+std::vector<pending_entity_t> MakeNPCEntities(std::span<GameItem const> items, SceneProxy const& terrain,
+                                              std::uint64_t& random_cursor);
 
 }  // namespace game

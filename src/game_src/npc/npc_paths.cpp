@@ -25,7 +25,7 @@ float angle_between(float a, float b) {
 
 // Zigzag points from `start` to `end` appended to `path`.
 void append_zigzag(npc_path_t& path, math::Vec3<float> const& start, math::Vec3<float> const& end, float width,
-                   SceneProxy const& terrain) {
+                   SceneProxy const& terrain, std::uint64_t& random_cursor) {
     math::Vec3<float> const way = end - start;
     float const length = math::length(way);
     math::Vec2<float> normal{0.0f, 1.0f};
@@ -33,9 +33,7 @@ void append_zigzag(npc_path_t& path, math::Vec3<float> const& start, math::Vec3<
     if (flat > 0.0f)
         normal = {-way.y / flat, way.x / flat};
 
-    std::uint64_t& cursor = RandomCursor();
-    ++cursor;
-    double const coin = RandomDoubleAt(cursor);
+    double const coin = RandomDoubleAt(++random_cursor);
     if (length > 10.0f) {
         float side = coin < 0.5 ? -1.0f : 1.0f;
         for (float t = 5.0f; t < length - 5.0f; t += 5.0f) {
@@ -73,16 +71,15 @@ math::Vec3<float> TrackPoint(ground_paths_t const& paths, std::size_t t, std::si
 }
 
 npc_path_t BuildZigzagPath(math::Vec3<float> const& start, math::Vec3<float> const& end, float width,
-                           SceneProxy const& terrain) {
+                           SceneProxy const& terrain, std::uint64_t& random_cursor) {
     npc_path_t path;
-    append_zigzag(path, start, end, width, terrain);
+    append_zigzag(path, start, end, width, terrain, random_cursor);
     return path;
 }
 
 npc_path_t BuildRandomWalk(math::Vec3<float> const& position, float heading, float spread,
-                           SceneProxy const& terrain) {
+                           SceneProxy const& terrain, std::uint64_t& cursor) {
     npc_path_t path;
-    std::uint64_t& cursor = RandomCursor();
     math::Vec3<float> at = position;
     for (int k = 0; k < 10; ++k) {
         float const turn = RandomFloatAt(cursor + 1);
@@ -136,7 +133,8 @@ std::optional<math::Vec3<float>> FindDownhillProbe(math::Vec3<float> const& posi
 }
 
 std::optional<npc_path_t> BuildTrackPath(ground_paths_t const& paths, math::Vec3<float> const& position,
-                                         std::uint32_t id, float width, SceneProxy const& terrain) {
+                                         std::uint32_t id, float width, SceneProxy const& terrain,
+                                         std::uint64_t& random_cursor) {
     std::optional<std::pair<std::size_t, std::size_t>> chosen;
     float nearest_sq = 0.0f;
     for (std::size_t t = 0; t < paths.size(); ++t) {
@@ -163,7 +161,7 @@ std::optional<npc_path_t> BuildTrackPath(ground_paths_t const& paths, math::Vec3
     npc_path_t result;
     for (std::size_t k = j; k < last; ++k)
         append_zigzag(result, TrackPoint(paths, t, k, id, terrain), TrackPoint(paths, t, k + 1, id, terrain),
-                      width, terrain);
+                      width, terrain, random_cursor);
     if (result.empty())
         result.push_back(TrackPoint(paths, t, j, id, terrain));
     return result;

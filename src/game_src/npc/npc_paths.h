@@ -5,7 +5,7 @@
 //
 //   game::npc_path_t const path = game::BuildZigzagPath(here, below, 8.0f, terrain);
 //
-// Game update thread: the builders that draw random values advance the shared random cursor.
+// Game update thread: the builders that draw random values advance the session's random cursor.
 
 #include <cstdint>
 #include <optional>
@@ -34,12 +34,12 @@ math::Vec3<float> TrackPoint(ground_paths_t const& paths, std::size_t t, std::si
 // `width` metres to alternating sides (the first side random), then `end` itself. A way of 10 m or
 // less is the single point `end`. Advances the random cursor by one on every call.
 npc_path_t BuildZigzagPath(math::Vec3<float> const& start, math::Vec3<float> const& end, float width,
-                           SceneProxy const& terrain);
+                           SceneProxy const& terrain, std::uint64_t& random_cursor);
 
 // Ten steps of 5 to 10 m from `position`, turning by up to half of `spread` (radians) either way
 // before each step. Advances the random cursor by two per step.
 npc_path_t BuildRandomWalk(math::Vec3<float> const& position, float heading, float spread,
-                           SceneProxy const& terrain);
+                           SceneProxy const& terrain, std::uint64_t& random_cursor);
 inline constexpr float kDriftSpread = 4.0f * 3.14159265f / 180.0f;    // the scooter's gentle drift
 inline constexpr float kWanderSpread = 90.0f * 3.14159265f / 180.0f;  // an animal's wander
 
@@ -56,7 +56,8 @@ std::optional<math::Vec3<float>> FindDownhillProbe(math::Vec3<float> const& posi
 // from it a zigzag over the crossing points of at most the next five points of its path; none when
 // no point qualifies.
 std::optional<npc_path_t> BuildTrackPath(ground_paths_t const& paths, math::Vec3<float> const& position,
-                                         std::uint32_t id, float width, SceneProxy const& terrain);
+                                         std::uint32_t id, float width, SceneProxy const& terrain,
+                                         std::uint64_t& random_cursor);
 
 // The midpoint between `position` and the detour point, then the detour point.
 npc_path_t BuildDetourPath(math::Vec3<float> const& position, math::Vec3<float> const& detour);

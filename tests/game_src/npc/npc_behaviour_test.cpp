@@ -53,7 +53,8 @@ protected:
         item.rot_z_ = (heading_degrees - 90.0f) * kDeg;
         item.flag_ = challenge_only;
         std::vector<game::pending_entity_t> pending =
-            game::MakeNPCEntities({&item, 1}, game::MakeSceneProxy(*s_.immortal().editor_scene_, nullptr));
+            game::MakeNPCEntities({&item, 1}, game::MakeSceneProxy(*s_.immortal().editor_scene_, nullptr),
+                                  s_.immortal().random_cursor_);
         tree().InsertEntities(pending);
         std::uint32_t const id = tree().subtype_list(sub).back();
         Data(id).call_counter_ = 0;
@@ -403,7 +404,8 @@ TEST(MakeNPCEntities, OneEntityPerPlacedCharacterOnTheTerrain) {
     items[3].subtype_ = S::NPC_SnowGroomer0;
     items[3].pos_ = {50, 60, 0};
     items[3].flag_ = true;
-    std::vector<game::pending_entity_t> const pending = game::MakeNPCEntities(items, slope.proxy);
+    std::uint64_t cursor = 0;
+    std::vector<game::pending_entity_t> const pending = game::MakeNPCEntities(items, slope.proxy, cursor);
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0].subtype_, S::NPC_Kid);
     auto const* kid = dynamic_cast<NPCData const*>(pending[0].data_.get());

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The session's random cursor, as the builders advance it.
+std::uint64_t cursor = 0;
+
 using V3 = math::Vec3<float>;
 constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
 
@@ -43,7 +46,7 @@ TEST(BuildZigzagPath, SwingsEveryFiveMetresToAlternatingSidesAndEndsAtTheEnd) {
         SCOPED_TRACE(c.length);
         V3 const start{50, 50, 0};
         V3 const end{50 + c.length * 0.6f, 50 + c.length * 0.8f, 0};
-        game::npc_path_t const path = game::BuildZigzagPath(start, end, 8.0f, flat.proxy);
+        game::npc_path_t const path = game::BuildZigzagPath(start, end, 8.0f, flat.proxy, cursor);
         ASSERT_EQ(path.size(), c.stations.size());
         EXPECT_EQ(path.back().x, end.x);
         EXPECT_EQ(path.back().y, end.y);
@@ -66,7 +69,7 @@ TEST(BuildZigzagPath, EachKindSwingsByItsWidth) {
     for (case_t const c : {case_t{game::EGameItemSub::NPC_Skier0, 8.0f}, case_t{game::EGameItemSub::NPC_Kid, 3.0f},
                            case_t{game::EGameItemSub::NPC_Sledge0, 0.0f}}) {
         game::npc_path_t const path =
-            game::BuildZigzagPath(start, end, game::MakeNPCProfile(c.sub).zigzag_width_, flat.proxy);
+            game::BuildZigzagPath(start, end, game::MakeNPCProfile(c.sub).zigzag_width_, flat.proxy, cursor);
         ASSERT_EQ(path.size(), 4u);
         for (std::size_t k = 0; k < 3; ++k) {
             EXPECT_NEAR(std::fabs(path[k].x - 20.0f), c.swing, 1e-4f);
@@ -77,7 +80,7 @@ TEST(BuildZigzagPath, EachKindSwingsByItsWidth) {
 
 TEST(BuildZigzagPath, PointsTakeTheTerrainHeight) {
     test::slope_terrain const slope(0.5f);
-    game::npc_path_t const path = game::BuildZigzagPath({100, 150, 75}, {100, 120, 60}, 3.0f, slope.proxy);
+    game::npc_path_t const path = game::BuildZigzagPath({100, 150, 75}, {100, 120, 60}, 3.0f, slope.proxy, cursor);
     ASSERT_EQ(path.size(), 6u);
     for (V3 const& p : path)
         EXPECT_NEAR(p.z, 0.5f * p.y, 1e-3f);
@@ -115,7 +118,7 @@ TEST(BuildRandomWalk, TenStepsOfFiveToTenMetresTurningWithinHalfTheSpread) {
     for (float const spread : {game::kDriftSpread, game::kWanderSpread}) {
         V3 at{100, 100, 0};
         float heading = 0.3f;
-        game::npc_path_t const path = game::BuildRandomWalk(at, heading, spread, flat.proxy);
+        game::npc_path_t const path = game::BuildRandomWalk(at, heading, spread, flat.proxy, cursor);
         ASSERT_EQ(path.size(), 10u);
         for (V3 const& p : path) {
             float const step = math::length(p - at);
@@ -182,7 +185,7 @@ TEST(BuildTrackPath, ChoosesTheNearestPointFiveToTwentyMetresBelow) {
     };
     game::ground_paths_t const paths{down_the_hill(106), down_the_hill(88)};
     V3 const at{100, 100, 50};
-    std::optional<game::npc_path_t> const track = game::BuildTrackPath(paths, at, 7, 3.0f, slope.proxy);
+    std::optional<game::npc_path_t> const track = game::BuildTrackPath(paths, at, 7, 3.0f, slope.proxy, cursor);
     ASSERT_TRUE(track.has_value());
     // The first qualifying point is y = 90 (5 m below) on the eastern path; the zigzags run from it
     // over the next five points, ending at y = 40.
@@ -192,10 +195,10 @@ TEST(BuildTrackPath, ChoosesTheNearestPointFiveToTwentyMetresBelow) {
         EXPECT_LT(p.y, 90.0f);
 
     // Nothing far enough below: no track.
-    EXPECT_FALSE(game::BuildTrackPath(paths, {100, 30, 15}, 7, 3.0f, slope.proxy).has_value());
+    EXPECT_FALSE(game::BuildTrackPath(paths, {100, 30, 15}, 7, 3.0f, slope.proxy, cursor).has_value());
     // Too short paths do not count.
     game::ground_paths_t const stubs{{{100, 90, 45, 2}, {100, 80, 40, 2}}};
-    EXPECT_FALSE(game::BuildTrackPath(stubs, at, 7, 3.0f, slope.proxy).has_value());
+    EXPECT_FALSE(game::BuildTrackPath(stubs, at, 7, 3.0f, slope.proxy, cursor).has_value());
 }
 
 TEST(BuildDetourPath, GoesThroughTheMidpoint) {
