@@ -48,6 +48,10 @@ log="$tree/tsan_session.log"
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
 export TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$repo_root/scripts/tsan.supp"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# Mesa's software rasteriser draws on the calling thread: its own worker threads are not instrumented
+# and hand texture storage between them in ways TSan cannot see, so a texture upload would report
+# races that are wholly inside the driver.
+export LP_NUM_THREADS=0
 # A preference folder of the run's own, so the session starts from defaults and leaves nothing behind.
 export XDG_DATA_HOME="$tree/tsan-data"
 rm -rf "$XDG_DATA_HOME"
