@@ -8,16 +8,20 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "game_src/die_or_ski.h"
 #include "game_src/event_history.h"
+#include "game_src/game_event.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
 #include "game_src/misc_immortal_data.h"
+#include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
 #include "game_src/scene/editor_scene.h"
@@ -185,6 +189,63 @@ TEST_F(GameCallbacks, LoadingInstallsTheStartMountainAsTheSessionsScene) {
     EXPECT_NE(d.scene_data_, nullptr);
     EXPECT_NE(d.event_history_.Newest(game::EEvent::NewScene), nullptr);
     EXPECT_NE(d.event_history_.Newest(game::EEvent::LoadSceneFinished), nullptr);
+}
+
+// The whole frame loop on the demo mountain: the start placement puts the player beside the
+// mountain's start, a warp carries it to a lift's exit and a restart brings it back there after it
+// has moved on, and the history holds these events in that order.
+TEST_F(GameCallbacks, OnTheDemoMountainThePlayerStartsBesideTheStartThenWarpsAndRestarts) {
+    FinishLoading();
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    auto player = [&]() -> game::PlayerState& { return g().Session(driver().WaitForWorker()).Data().players_[0]; };
+    auto where = [&] { return math::Vec2<float>{player().center_.x, player().center_.y}; };
+    auto newest_time = [&] {
+        game::EventHistory const& h = g().Events(driver().WaitForWorker());
+        float t = 0.0f;
+        for (game::EEvent type : {game::EEvent::NewScene, game::EEvent::Warp, game::EEvent::Restart})
+            t = std::max(t, h.LastTime(type).value_or(0.0f));
+        return t;
+    };
+    game::ns_scene::SceneInfo const& scene = *g().Session(driver().WaitForWorker()).Data().scene_info_;
+
+    // Start placement: within half a metre to a metre and a half of the start, one warp.
+    float const from_start = math::length(where() - scene.start_position_.pos_);
+    EXPECT_GE(from_start, 0.5f);
+    EXPECT_LT(from_start, 1.5f);
+    ASSERT_EQ(g().Events(driver().WaitForWorker()).OfType(game::EEvent::Warp).size(), 1u);
+
+    // A warp to the first lift's exit.
+    std::optional<game::RestartPosition> const exit = game::ns_scene::FindLiftByName(scene, scene.lifts_[0].name_);
+    ASSERT_TRUE(exit);
+    game::GameEvent warp;
+    game::MakeEventWarp(warp, std::nullopt, 0, newest_time() + 0.01f, exit->pos_.x, exit->pos_.y, exit->dir_.x,
+                        exit->dir_.y);
+    g().Events(driver().WaitForWorker()).PushEvent(std::move(warp));
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_LT(math::length(where() - exit->pos_), 0.01f);
+
+    // The player moves on; a restart takes it back to the warp's target, the newest fixed point.
+    player().center_ += math::Vec3<float>{30.0f, -40.0f, 0.0f};
+    g().Events(driver().WaitForWorker()).PushEmpty(game::EEvent::Restart, newest_time() + 0.01f);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_LT(math::length(where() - exit->pos_), 0.01f);
+
+    std::vector<std::pair<float, game::EEvent>> order;
+    game::EventHistory const& h = g().Events(driver().WaitForWorker());
+    for (game::EEvent type : {game::EEvent::NewScene, game::EEvent::Warp, game::EEvent::Restart,
+                              game::EEvent::RestartDone})
+        for (game::GameEvent const& e : h.OfType(type))
+            order.emplace_back(e.time, type);
+    std::stable_sort(order.begin(), order.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    std::vector<game::EEvent> types;
+    for (auto const& [time, type] : order)
+        if (time > 0.0f)  // after the start-up restart request
+            types.push_back(type);
+    EXPECT_EQ(types, (std::vector<game::EEvent>{game::EEvent::NewScene, game::EEvent::Warp, game::EEvent::Warp,
+                                                 game::EEvent::Restart, game::EEvent::RestartDone}));
 }
 
 TEST(StartScene, ThePreferredMountainIsFoundByItsExactFirstName) {
