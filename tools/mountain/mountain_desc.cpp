@@ -3,46 +3,10 @@
 
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/scene_header.h"
+#include "mountain/line_reader.h"
 #include "mountain/mountain.h"
 
 namespace mountain {
-namespace {
-
-class line_reader {
-public:
-    line_reader(std::string const& line, std::string const& where) : in_(line), where_(where) {}
-
-    float number() {
-        float v = 0.0f;
-        if (!(in_ >> v))
-            fail("a number is missing");
-        return v;
-    }
-    math::Vec2<float> point() {
-        float const x = number();
-        return {x, number()};
-    }
-    std::string word() {
-        std::string w;
-        if (!(in_ >> w))
-            fail("a name is missing");
-        return w;
-    }
-    // The rest of the line without its leading blanks.
-    std::string rest() {
-        std::string r;
-        std::getline(in_, r);
-        std::size_t const first = r.find_first_not_of(' ');
-        return first == std::string::npos ? std::string() : r.substr(first);
-    }
-    [[noreturn]] void fail(std::string const& what) const { throw std::runtime_error(where_ + ": " + what); }
-
-private:
-    std::istringstream in_;
-    std::string where_;
-};
-
-}  // namespace
 
 desc_t ParseDesc(std::string const& text, std::string const& file) {
     desc_t d;

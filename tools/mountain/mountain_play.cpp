@@ -10,6 +10,7 @@
 
 #include "game_src/scene/entity_subtypes.h"
 #include "math_src/polyline.h"
+#include "mountain/line_reader.h"
 #include "mountain/mountain.h"
 
 namespace mountain {
@@ -18,51 +19,8 @@ namespace {
 using V2 = math::Vec2<float>;
 using V3 = math::Vec3<float>;
 
-class play_line {
-public:
-    play_line(std::string const& rest, std::string const& where) : in_(rest), where_(where) {}
-
-    float number() {
-        float v = 0.0f;
-        if (!(in_ >> v))
-            fail("a number is missing");
-        return v;
-    }
-    V2 point() {
-        float const x = number();
-        return {x, number()};
-    }
-    std::string word() {
-        std::string w;
-        if (!(in_ >> w))
-            fail("a name is missing");
-        return w;
-    }
-    std::string rest() {
-        std::string r;
-        std::getline(in_, r);
-        std::size_t const first = r.find_first_not_of(' ');
-        if (first == std::string::npos)
-            fail("a name is missing");
-        return r.substr(first);
-    }
-    // A sub-type name of the given base type.
-    std::string subtype(game::EGameItemBaseType base, char const* what) {
-        std::string const name = word();
-        std::optional<game::EGameItemSub> const sub = game::FindEntityTypeByName(name);
-        if (!sub || game::GetBaseTypeOfEntityType(*sub) != base)
-            fail(name + " is not a " + what + " sub-type");
-        return name;
-    }
-    [[noreturn]] void fail(std::string const& what) const { throw std::runtime_error(where_ + ": " + what); }
-
-private:
-    std::istringstream in_;
-    std::string where_;
-};
-
 template <typename T>
-T& last_of(std::vector<T>& list, play_line const& line, char const* key, char const* owner) {
+T& last_of(std::vector<T>& list, line_reader const& line, char const* key, char const* owner) {
     if (list.empty())
         line.fail(std::string(key) + " before any " + owner);
     return list.back();
@@ -187,12 +145,12 @@ game::ChallengeInfo make_challenge(model_t const& m, challenge_desc_t const& d) 
 
 bool ParsePlayListLine(std::string const& key, std::string const& rest, std::string const& where,
                        play_lists_t& play) {
-    play_line r(rest, where);
+    line_reader r(rest, where);
     if (key == "lift") {
         lift_desc_t l;
         l.subtype = r.subtype(game::EGameItemBaseType::Lift, "lift");
         l.required_skipasses = static_cast<std::int32_t>(r.number());
-        l.name = r.rest();
+        l.name = r.name();
         play.lifts.push_back(l);
     } else if (key == "pole") {
         last_of(play.lifts, r, "pole", "lift").poles.push_back(r.point());
@@ -202,7 +160,7 @@ bool ParsePlayListLine(std::string const& key, std::string const& rest, std::str
         c.param = static_cast<std::uint8_t>(r.number());
         c.required_skipasses = static_cast<std::int32_t>(r.number());
         c.time_limit = r.number();
-        c.name = r.rest();
+        c.name = r.name();
         play.challenges.push_back(c);
     } else if (key == "thresholds") {
         challenge_desc_t& c = last_of(play.challenges, r, "thresholds", "challenge");
@@ -221,10 +179,10 @@ bool ParsePlayListLine(std::string const& key, std::string const& rest, std::str
     } else if (key == "skipass") {
         skipass_desc_t s;
         s.at = r.point();
-        s.name = r.rest();
+        s.name = r.name();
         play.skipasses.push_back(s);
     } else if (key == "stargroup") {
-        play.stargroups.push_back({.name = r.rest()});
+        play.stargroups.push_back({.name = r.name()});
     } else if (key == "star") {
         last_of(play.stargroups, r, "star", "stargroup").stars.push_back(r.point());
     } else if (key == "infotext") {
@@ -232,7 +190,7 @@ bool ParsePlayListLine(std::string const& key, std::string const& rest, std::str
         t.id = r.word();
         t.at = r.point();
         t.radius = r.number();
-        t.text = r.rest();
+        t.text = r.name();
         play.infotexts.push_back(t);
     } else if (key == "restart") {
         restart_desc_t s;
