@@ -16,6 +16,7 @@
 
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info.h"
+#include "game_src/serialization/blockhandler_file.h"
 #include "game_src/serialization/scene_paths.h"
 #include "math_src/marray.h"
 #include "math_src/vec.h"
@@ -69,6 +70,7 @@ struct lake_t {
     math::Vec2<float> at;
     float radius = 1.0f;
     float depth = 0.0f;
+    bool frozen = false;  // a level sheet of ice instead of water
 };
 struct ice_t {
     math::Vec2<float> at;
@@ -203,6 +205,10 @@ game::ns_scene::SceneInfo MakeSceneInfo(model_t const& model);
 // The play lists' records added to `info` (used by MakeSceneInfo). Throws std::runtime_error for a
 // lift of fewer than two poles or a challenge of fewer than two gates.
 void AddPlayLists(model_t const& model, game::ns_scene::SceneInfo& info);
+
+// The ground meshes: the terrain surface of every 64 m block, one handler per ground material of
+// the material grid, over every `step`-th grid point (see game::ns_ground::BlockHandler).
+game::ns_serialization::blockhandlers_t MakeGroundHandlers(model_t const& model, std::int32_t step);
 
 // Every part file of the scene at one build quality, as (file name, bytes); file names as the game
 // asks for them ("gen_.firnhorn.scene.gq3.pbin", ...).

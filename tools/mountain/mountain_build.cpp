@@ -250,7 +250,7 @@ model_t Build(desc_t const& d) {
                     h = h + (lake_levels[k] - h) * inner - l.depth * smoothstep01((l.radius - r) / 20.0f);
                 }
                 if (r < l.radius - 8.0f)
-                    material = d.materials.water;
+                    material = l.frozen ? d.materials.ice : d.materials.water;
             }
             std::size_t const at = static_cast<std::size_t>(j) * nx + i;
             heights[at] = h;
@@ -274,7 +274,7 @@ model_t Build(desc_t const& d) {
                 V2 const p{static_cast<float>(i) * d.cell, static_cast<float>(j) * d.cell};
                 unsigned char& material = m.materials(i, j);
                 if (math::length(p - V2{item.pos_.x, item.pos_.y}) < 18.0f && material != d.materials.water &&
-                    material != d.materials.piste)
+                    material != d.materials.ice && material != d.materials.piste)
                     material = d.materials.grass;
             }
         }

@@ -84,6 +84,12 @@ desc_t ParseDesc(std::string const& text, std::string const& file) {
             l.radius = r.number();
             l.depth = r.number();
             d.lakes.push_back(l);
+        } else if (key == "frozen_lake") {
+            lake_t l;
+            l.at = r.point();
+            l.radius = r.number();
+            l.frozen = true;
+            d.lakes.push_back(l);
         } else if (key == "material") {
             std::string const which = r.word();
             auto const index = static_cast<unsigned char>(r.number());

@@ -203,6 +203,28 @@ grey_t ski_marks(model_t const& m, std::int32_t metres_per_pixel) {
     return image;
 }
 
+// The terrain of the map as one triangle strip over the map's grid, on the terrain (world metres):
+// a strip along each row of cells, the rows joined by repeating the last vertex of one and the first
+// of the next (both rows have an even vertex count, so the winding holds).
+std::vector<math::Vec3<float>> minimap_strip(model_t const& m, std::int32_t w, std::int32_t h) {
+    std::vector<math::Vec3<float>> strip;
+    auto at = [&](std::int32_t i, std::int32_t j) {
+        V2 const p = pixel_pos(m.world_min, m.world_max, w, h, i, j);
+        return math::Vec3<float>{p.x, p.y, HeightAt(m, p)};
+    };
+    for (std::int32_t j = 0; j + 1 < h; ++j) {
+        if (j > 0) {
+            strip.push_back(strip.back());
+            strip.push_back(at(0, j + 1));
+        }
+        for (std::int32_t i = 0; i < w; ++i) {
+            strip.push_back(at(i, j + 1));
+            strip.push_back(at(i, j));
+        }
+    }
+    return strip;
+}
+
 game::MiniMap minimap(model_t const& m) {
     constexpr std::int32_t w = 96;
     constexpr std::int32_t h = 160;
@@ -233,6 +255,11 @@ game::MiniMap minimap(model_t const& m) {
     map.gnormals_ = util::marray<math::Vec2<unsigned char>>({w, h}, std::move(normals));
     map.hdata_ = util::marray<float>({w, h}, std::move(heights));
     map.mdata_ = util::marray<unsigned char>({w, h}, std::move(materials));
+    map.points_ = minimap_strip(m, w, h);
+    // The map's light: the sun, and a fill from the opposite side of the sky.
+    map.first_point_ = sun_dir(m);
+    math::Vec3<float> const fill{-map.first_point_.x, -map.first_point_.y, 2.0f};
+    map.second_point_ = fill / math::length(fill);
     return map;
 }
 
@@ -256,40 +283,6 @@ game::ns_scene::SceneInfo MakeSceneInfo(model_t const& m) {
     AddPlayLists(m, info);
     return info;
 }
-
-namespace {
-
-// The ground as one handler of snow blocks, 64 m square, each with the box of its terrain; no
-// vertex data yet (the ground meshes belong to the ground renderer).
-game::ns_serialization::blockhandlers_t block_handlers(model_t const& m) {
-    constexpr float kTile = 64.0f;
-    game::ns_ground::BlockHandler handler;
-    std::uint32_t index = 0;
-    for (float y0 = m.world_min.y; y0 < m.world_max.y; y0 += kTile) {
-        for (float x0 = m.world_min.x; x0 < m.world_max.x; x0 += kTile, ++index) {
-            float const x1 = std::min(x0 + kTile, m.world_max.x);
-            float const y1 = std::min(y0 + kTile, m.world_max.y);
-            float lo = HeightAt(m, {x0, y0});
-            float hi = lo;
-            for (float y = y0; y <= y1; y += 2.0f) {
-                for (float x = x0; x <= x1; x += 2.0f) {
-                    float const z = HeightAt(m, {x, y});
-                    lo = std::min(lo, z);
-                    hi = std::max(hi, z);
-                }
-            }
-            game::ns_ground::GroundBlock block;
-            block.value_a_ = index;
-            block.box_ = math::box_from_min_max({x0, y0, lo}, {x1, y1, hi});
-            handler.blocks_.push_back(std::move(block));
-        }
-    }
-    game::ns_serialization::blockhandlers_t handlers;
-    handlers.emplace(static_cast<game::EGroundMaterial>(100), std::move(handler));
-    return handlers;
-}
-
-}  // namespace
 
 std::vector<std::pair<std::string, std::vector<unsigned char>>> MakeParts(model_t const& m,
                                                                           game::ESceneBuildQuality quality) {
@@ -330,7 +323,7 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> MakeParts(model_
     parts.emplace_back(name("occlusion_env", "png"), png(environment_occlusion(m, ow / 2, oh / 2)));
     parts.emplace_back(name("avoiddata", "png"), png(avoid_grid(m)));
     parts.emplace_back(name("blockhandlers", "pbin"),
-                       game::ns_serialization::WriteBlockHandlerFile(block_handlers(m)));
+                       game::ns_serialization::WriteBlockHandlerFile(MakeGroundHandlers(m, high ? 1 : 2)));
     parts.emplace_back(name("occlusion_soft_r", "etc2"), etc2(soft));
     parts.emplace_back(name("occlusion_hard_r", "etc2"), etc2(hard));
     parts.emplace_back(name("occlusion_soft_r", "png"), png(soft));

@@ -17,17 +17,29 @@ enum class EGroundMaterial : std::uint8_t {};
 
 namespace ns_ground {
 
-// One block of a material's mesh. The three 32-bit values, the byte and the points are carried for
-// the ground renderer; this code does not interpret them.
+// Kinds 200 and 201 (stone) are drawn normal-mapped: their vertices carry a fourth attribute.
+constexpr bool IsNormalMappedGround(EGroundMaterial material) {
+    auto const v = static_cast<std::uint8_t>(material);
+    return v == 200 || v == 201;
+}
+
+// One block of a material's mesh: a range of the handler's vertex buffer drawn with glDrawArrays.
+// The values and the points are carried for the ground renderer; this code does not interpret them.
 struct GroundBlock {
-    std::uint32_t value_a_ = 0;
-    math::BoundingBox box_;  // world coordinates, metres
-    std::uint32_t value_b_ = 0;
+    std::uint32_t value_a_ = 0;  // first vertex of the block's range
+    math::BoundingBox box_;      // world coordinates, metres
+    std::uint32_t value_b_ = 0;  // vertex count of the range
+    // 0: separate triangles; otherwise a triangle strip whose range starts with one linking vertex
+    // and ends with value_c_ - 1 of them, so consecutive ranges join into one strip.
     std::uint32_t value_c_ = 0;
-    std::uint8_t byte_ = 0;
-    std::vector<math::Vec3<float>> points_;
+    std::uint8_t byte_ = 0;                  // the ground material
+    std::vector<math::Vec3<float>> points_;  // terrain occlusion probes above the block
 };
 
+// The vertex buffer of a generated ground mesh: attribute 0 the position (three floats, world
+// metres), 1 the normal (three normalised shorts), 2 the coordinate of the scene occlusion
+// textures over the world rectangle (two normalised unsigned shorts), and for the normal-mapped kinds
+// 3 the normal-map coordinate (two floats, repeating).
 struct BlockHandler {
     std::vector<GroundBlock> blocks_;
     // Vertex data prepared off the GL thread; uploaded on the GL thread with the occlusion textures.
