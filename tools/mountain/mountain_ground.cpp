@@ -126,7 +126,7 @@ bool append_block_strip(grid_t const& g, std::vector<std::int32_t> const& xs, st
 game::ns_ground::GroundBlock make_block(streams_t const& s, std::size_t first, unsigned char material) {
     math::BoundingBox box;
     for (std::size_t k = first; k < s.size(); ++k)
-        box = math::box_union(box, math::box_from_min_max(s.positions[k], s.positions[k]));
+        box = math::merge_bounds(box, s.positions[k]);
     game::ns_ground::GroundBlock block;
     block.value_a_ = static_cast<std::uint32_t>(first);
     block.value_b_ = static_cast<std::uint32_t>(s.size() - first);

@@ -104,11 +104,13 @@ TEST(SceneList, TheNamesFileIsRequired) {
                  kestel::exception);
 }
 
-TEST(SceneList, TheAssetsHoldTheDemoMountainAtQualityThree) {
+TEST(SceneList, TheAssetsHoldTheDemoMountainsInTheirOrderAtQualityThree) {
     // The built-in mountains are not part of this build's assets.
-    EXPECT_EQ(firstnames(game::FindAllSceneHeaders()), std::vector<std::string>{"firnhorn"});
-    EXPECT_FALSE(game::IsSceneMissing("gq3", "firnhorn"));
-    EXPECT_FALSE(game::IsSceneMissing("gq1", "firnhorn"));
+    EXPECT_EQ(firstnames(game::FindAllSceneHeaders()), (std::vector<std::string>{"firnhorn", "kaltsee"}));
+    for (char const* name : {"firnhorn", "kaltsee"}) {
+        EXPECT_FALSE(game::IsSceneMissing("gq3", name)) << name;
+        EXPECT_FALSE(game::IsSceneMissing("gq1", name)) << name;
+    }
     EXPECT_TRUE(game::IsSceneMissing("gq5", "firnhorn"));
     EXPECT_TRUE(game::IsSceneMissing("gq3", "hirschalm"));
 }

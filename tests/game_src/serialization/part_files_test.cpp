@@ -440,6 +440,75 @@ TEST(BlockHandlerFile, VertexBuffersMustAgreeWithTheirStride) {
     }
 }
 
+// One handler of one block with one point, and one attribute over two vertices.
+std::string small_handler_file() {
+    game::ns_serialization::blockhandlers_t handlers;
+    game::ns_ground::BlockHandler handler;
+    game::ns_ground::GroundBlock block;
+    block.box_ = math::box_from_min_max({0, 0, 0}, {1, 1, 1});
+    block.points_ = {{1, 2, 3}};
+    handler.blocks_ = {block};
+    handler.vbo_ = gl::GLVBOHolder(std::vector<std::uint8_t>(24, 1), 2,
+                                   {{.offset = 0, .component_count = 3, .byte_size = 12, .component_type = 0x1406}});
+    handlers.emplace(static_cast<game::EGroundMaterial>(100), std::move(handler));
+    return text_of(game::ns_serialization::WriteBlockHandlerFile(handlers));
+}
+
+// Every count of the two files, set to a huge value, fails naming the file before anything is sized;
+// every cut of the files fails.
+TEST(PartFiles, CountsBeyondTheFileAndCutFilesFail) {
+    std::string const minimap = text_of(game::ns_serialization::WriteMinimapFile(small_minimap()));
+    std::string const handlers = small_handler_file();
+    std::function<void(std::istream&)> const read_minimap_fn = [](std::istream& in) { read_minimap(in); };
+    std::function<void(std::istream&)> const read_handlers_fn = [](std::istream& in) { read_handlers(in); };
+    // Byte offsets of the counts, after the archive's flag byte.
+    std::size_t const normals = 1 + 8;
+    std::size_t const heights = normals + 8 + 2 * 2 + 8;
+    std::size_t const materials = heights + 8 + 4 * 4 + 8;
+    std::size_t const points = materials + 8 + 3;
+    std::size_t const blocks = 1 + 8 + 1;
+    std::size_t const block_points = blocks + 8 + 4 + 25 + 4 + 4 + 1;
+    std::size_t const attributes = block_points + 8 + 12 + 4 + (1 + 4) + (1 + 4);  // target and usage present
+    std::size_t const vertex_bytes = attributes + 8 + 16 + 4;
+    struct case_t {
+        char const* what;
+        std::string const* bytes;
+        std::size_t count_at;
+        std::function<void(std::istream&)> read;
+        char const* file;
+    };
+    case_t const cases[] = {
+        {"minimap normals", &minimap, normals, read_minimap_fn, "gen_.t.minimap.gq3.pbin"},
+        {"minimap heights", &minimap, heights, read_minimap_fn, "gen_.t.minimap.gq3.pbin"},
+        {"minimap materials", &minimap, materials, read_minimap_fn, "gen_.t.minimap.gq3.pbin"},
+        {"minimap points", &minimap, points, read_minimap_fn, "gen_.t.minimap.gq3.pbin"},
+        {"handlers", &handlers, 1, read_handlers_fn, "gen_.t.blockhandlers.gq3.pbin"},
+        {"blocks", &handlers, blocks, read_handlers_fn, "gen_.t.blockhandlers.gq3.pbin"},
+        {"block points", &handlers, block_points, read_handlers_fn, "gen_.t.blockhandlers.gq3.pbin"},
+        {"attributes", &handlers, attributes, read_handlers_fn, "gen_.t.blockhandlers.gq3.pbin"},
+        {"vertex bytes", &handlers, vertex_bytes, read_handlers_fn, "gen_.t.blockhandlers.gq3.pbin"},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string lying = *c.bytes;
+        ASSERT_LT(c.count_at + 8, lying.size());
+        EXPECT_EQ(lying[c.count_at + 7], '\0');  // a small count: its high byte is zero
+        for (std::size_t i = c.count_at; i < c.count_at + 8; ++i)
+            lying[i] = '\x7F';
+        expect_failure(lying, c.read, std::string(c.file) + ": count");
+    }
+    for (auto const& [bytes, read] : {std::pair{&minimap, read_minimap_fn}, std::pair{&handlers, read_handlers_fn}}) {
+        {
+            std::istringstream whole(*bytes);
+            EXPECT_NO_THROW(read(whole));
+        }
+        for (std::size_t cut = 0; cut < bytes->size(); ++cut) {
+            std::istringstream in(bytes->substr(0, cut));
+            EXPECT_ANY_THROW(read(in)) << cut;
+        }
+    }
+}
+
 // A scene info with one usable entry in every list the reader checks.
 game::ns_scene::SceneInfo usable_info() {
     namespace t = game::ns_sceneinfo_types;

@@ -95,8 +95,8 @@ void expect_matches_generator(ser::loaded_scene_t const& s, float height_toleran
     game::SceneData const& d = *s.scene_data_;
     EXPECT_EQ(d.avoid_data_.voxels(), m.heights.size());
     EXPECT_GT(d.env_occlusion_.size().product(), 0);
-    ASSERT_EQ(d.blockhandlers_.size(), 1u);
-    EXPECT_EQ(d.blockhandlers_.begin()->second.blocks_.size(), 12u * 20u);
+    // One ground mesh per material: snow, powder, piste, ice, water and grass.
+    EXPECT_EQ(d.blockhandlers_.size(), 6u);
     EXPECT_EQ(s.scene_info_->start_position_.pos_, (math::Vec2<float>{330, 1205}));
     EXPECT_EQ(s.scene_info_->house_positions_.size(), 6u);
     expect_scene_info_matches_generator(*s.scene_info_);
@@ -119,7 +119,11 @@ TEST(SceneLoader, DemoMountainLoadsFromTheAssetsAtQualityThree) {
     std::size_t indexed = 0;
     for (game::block_tree_node_t const& n : d.block_tree_)
         indexed += n.entries.size();
-    EXPECT_EQ(indexed, 240u);
+    std::size_t blocks = 0;
+    for (auto const& [material, handler] : d.blockhandlers_)
+        blocks += handler.blocks_.size();
+    EXPECT_EQ(indexed, blocks);
+    EXPECT_GE(blocks, 12u * 20u);  // every 64 m square has ground of some material
 }
 
 TEST(SceneLoader, DemoMountainLoadsFromItsFolderAtQualityOne) {

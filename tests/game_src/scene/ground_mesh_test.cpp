@@ -1,0 +1,181 @@
+// The generated ground meshes (tools/mountain): decoded as the ground renderer draws them, every
+// block's strip is the terrain surface of exactly its cells of its material, facing up, with the
+// terrain's normals, and consecutive blocks join into one strip.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "game_src/scene/ground_block.h"
+#include "mountain/mountain.h"
+
+namespace {
+
+using V3 = math::Vec3<float>;
+
+// 10 x 6 cells of 16 m (blocks of 4 x 4 cells) on the plane z = 0.5 x + 0.25 y, snow with (when
+// mixed) a rectangle of ice and a single stone cell.
+mountain::model_t plane_model(bool mixed = true) {
+    mountain::model_t m;
+    m.world_min = {0, 0};
+    m.world_max = {160, 96};
+    std::vector<float> heights;
+    std::vector<unsigned char> materials;
+    for (int j = 0; j < 7; ++j) {
+        for (int i = 0; i < 11; ++i) {
+            heights.push_back(0.5f * 16.0f * static_cast<float>(i) + 0.25f * 16.0f * static_cast<float>(j));
+            unsigned char mat = 100;
+            if (mixed && i >= 3 && i <= 6 && j >= 2 && j <= 3)
+                mat = 204;
+            if (mixed && i == 8 && j == 4)
+                mat = 200;
+            materials.push_back(mat);
+        }
+    }
+    m.heights = util::marray<float>({11, 7}, std::move(heights));
+    m.materials = util::marray<unsigned char>({11, 7}, std::move(materials));
+    return m;
+}
+
+struct vertex_t {
+    V3 position;
+    V3 normal;
+};
+
+vertex_t vertex_at(gl::GLVBOHolder const& vbo, std::size_t k) {
+    std::uint8_t const* v = vbo.raw_data().data() + k * vbo.stride();
+    vertex_t out;
+    std::memcpy(&out.position, v + vbo.layout()[0].offset, 12);
+    std::int16_t n[3];
+    std::memcpy(n, v + vbo.layout()[1].offset, 6);
+    out.normal = {n[0] / 32767.0f, n[1] / 32767.0f, n[2] / 32767.0f};
+    return out;
+}
+
+// The triangles with area of a strip over vertices [first, first + count), corners as drawn (the odd
+// triangles of a strip swap their first two corners).
+std::vector<std::array<V3, 3>> strip_triangles(gl::GLVBOHolder const& vbo, std::size_t first, std::size_t count) {
+    std::vector<std::array<V3, 3>> out;
+    for (std::size_t k = 0; k + 2 < count; ++k) {
+        V3 a = vertex_at(vbo, first + k).position;
+        V3 b = vertex_at(vbo, first + k + 1).position;
+        V3 const c = vertex_at(vbo, first + k + 2).position;
+        if (k % 2 == 1)
+            std::swap(a, b);
+        if (math::length_sq(math::cross(b - a, c - a)) > 1e-6f)
+            out.push_back({a, b, c});
+    }
+    return out;
+}
+
+// The draw range of a block (or of consecutive blocks merged) as the renderer shifts it.
+std::pair<std::size_t, std::size_t> draw_range(game::ns_ground::GroundBlock const& first,
+                                               std::uint32_t total_count) {
+    return {first.value_a_ + 1, total_count - first.value_c_};
+}
+
+bool inside(math::BoundingBox const& b, V3 const& p) {
+    return p.x >= b.min.x && p.y >= b.min.y && p.z >= b.min.z && p.x <= b.max.x && p.y <= b.max.y &&
+           p.z <= b.max.z;
+}
+
+// The cell (i, j) a triangle lies in, by its centroid.
+std::pair<int, int> cell_of(std::array<V3, 3> const& t) {
+    V3 const c = (t[0] + t[1] + t[2]) / 3.0f;
+    return {static_cast<int>(std::floor(c.x / 16.0f)), static_cast<int>(std::floor(c.y / 16.0f))};
+}
+
+TEST(GroundMesh, EveryCellIsCoveredOnceByTheHandlerOfItsMaterialFacingUp) {
+    mountain::model_t const m = plane_model();
+    auto const handlers = mountain::MakeGroundHandlers(m, 1);
+    ASSERT_EQ(handlers.size(), 3u);
+    std::map<std::pair<int, int>, int> triangles_per_cell;
+    for (auto const& [material, handler] : handlers) {
+        SCOPED_TRACE(static_cast<int>(material));
+        gl::GLVBOHolder const& vbo = handler.vbo_;
+        std::uint32_t next = 0;  // the blocks' ranges follow one another through the whole buffer
+        for (game::ns_ground::GroundBlock const& block : handler.blocks_) {
+            EXPECT_EQ(block.value_a_, next);
+            EXPECT_EQ(block.value_c_, 2u);
+            EXPECT_EQ(block.byte_, static_cast<std::uint8_t>(material));
+            next += block.value_b_;
+            auto const [first, count] = draw_range(block, block.value_b_);
+            for (auto const& t : strip_triangles(vbo, first, count)) {
+                auto const [i, j] = cell_of(t);
+                EXPECT_EQ(m.materials(i, j), static_cast<unsigned char>(material)) << i << "," << j;
+                ++triangles_per_cell[{i, j}];
+                EXPECT_GT(math::cross(t[1] - t[0], t[2] - t[0]).z, 0.0f);  // counter-clockwise from above
+                for (V3 const& p : t) {
+                    EXPECT_NEAR(p.z, 0.5f * p.x + 0.25f * p.y, 1e-3f);
+                    EXPECT_TRUE(inside(block.box_, p));
+                }
+            }
+        }
+        EXPECT_EQ(next, vbo.vertex_count());
+    }
+    EXPECT_EQ(triangles_per_cell.size(), 60u);
+    for (auto const& [cell, n] : triangles_per_cell)
+        EXPECT_EQ(n, 2) << cell.first << "," << cell.second;
+}
+
+TEST(GroundMesh, ConsecutiveBlocksMergeIntoOneStripWithTheSameTriangles) {
+    auto const handlers = mountain::MakeGroundHandlers(plane_model(), 1);
+    game::ns_ground::BlockHandler const& snow = handlers.at(static_cast<game::EGroundMaterial>(100));
+    ASSERT_GE(snow.blocks_.size(), 3u);
+    auto const& b0 = snow.blocks_[0];
+    auto const& b2 = snow.blocks_[2];
+    std::uint32_t const merged_count = b2.value_a_ + b2.value_b_ - b0.value_a_;
+    auto const [first, count] = draw_range(b0, merged_count);
+    std::size_t separate = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        auto const [f, c] = draw_range(snow.blocks_[k], snow.blocks_[k].value_b_);
+        separate += strip_triangles(snow.vbo_, f, c).size();
+    }
+    auto const merged = strip_triangles(snow.vbo_, first, count);
+    EXPECT_EQ(merged.size(), separate);
+    for (auto const& t : merged)
+        EXPECT_GT(math::cross(t[1] - t[0], t[2] - t[0]).z, 0.0f);
+}
+
+TEST(GroundMesh, VerticesCarryTheTerrainNormalAndTheLayoutOfTheirKind) {
+    auto const handlers = mountain::MakeGroundHandlers(plane_model(), 1);
+    V3 const up = math::Vec3<float>{-0.5f, -0.25f, 1.0f} / math::length(V3{-0.5f, -0.25f, 1.0f});
+    for (auto const& [material, handler] : handlers) {
+        SCOPED_TRACE(static_cast<int>(material));
+        gl::GLVBOHolder const& vbo = handler.vbo_;
+        bool const normal_mapped = static_cast<int>(material) == 200;
+        EXPECT_EQ(vbo.layout().size(), normal_mapped ? 4u : 3u);
+        EXPECT_EQ(vbo.stride(), normal_mapped ? 32u : 24u);
+        EXPECT_EQ(vbo.raw_data().size(), std::size_t{vbo.vertex_count()} * vbo.stride());
+        for (std::size_t k = 0; k < vbo.vertex_count(); ++k)
+            EXPECT_NEAR(math::length(vertex_at(vbo, k).normal - up), 0.0f, 1e-3f) << k;
+    }
+}
+
+// A coarser mesh keeps every other grid point (and the last), still covering the whole rectangle.
+TEST(GroundMesh, ACoarserStepSkipsGridPointsButNotTheEdges) {
+    auto const handlers = mountain::MakeGroundHandlers(plane_model(false), 2);
+    ASSERT_EQ(handlers.size(), 1u);
+    game::ns_ground::BlockHandler const& snow = handlers.begin()->second;
+    float area = 0.0f;
+    std::set<std::tuple<float, float>> corners;
+    for (auto const& block : snow.blocks_) {
+        auto const [first, count] = draw_range(block, block.value_b_);
+        for (auto const& t : strip_triangles(snow.vbo_, first, count)) {
+            area += 0.5f * math::cross(t[1] - t[0], t[2] - t[0]).z;
+            for (V3 const& p : t)
+                corners.insert({p.x, p.y});
+        }
+    }
+    EXPECT_NEAR(area, 160.0f * 96.0f, 1e-2f);
+    for (auto const& [x, y] : corners) {
+        bool const on_step = std::fmod(x, 32.0f) == 0.0f || x == 160.0f;
+        EXPECT_TRUE(on_step && (std::fmod(y, 32.0f) == 0.0f || y == 96.0f)) << x << "," << y;
+    }
+}
+
+}  // namespace
