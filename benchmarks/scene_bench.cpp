@@ -1,13 +1,15 @@
-// The demo mountain: loading it from the assets as the game does at build quality 3 (editor scene,
-// scene data, minimap, scene info and ski marks; median of several loads), and batches of the
-// queries the game update asks every frame: terrain heights and normals, and the entity index's
-// sphere and frustum queries over the mountain's items. Reads the baked assets beside the program:
+// The demo mountains: loading each from the assets as the game does at build quality 3 (editor
+// scene, scene data, minimap, scene info and ski marks; median of several loads), and on the first
+// one batches of the queries the game update asks every frame: terrain heights and normals, and the
+// entity index's sphere and frustum queries over the mountain's items. Reads the baked assets beside
+// the program:
 //
 //   scripts/build.sh bench && (cd build/bench/bin && ./scene_bench)
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game_src/scene/editor_scene.h"
@@ -24,8 +26,8 @@
 namespace {
 
 // The parts the game loads for a scene it enters.
-game::ns_serialization::loaded_scene_t load_demo_mountain() {
-    return game::ns_serialization::LoadSceneFromAssets(game::ESceneBuildQuality::GQ3, "firnhorn",
+game::ns_serialization::loaded_scene_t load_demo_mountain(std::string const& name = "firnhorn") {
+    return game::ns_serialization::LoadSceneFromAssets(game::ESceneBuildQuality::GQ3, name,
                                                        {.editor_scene_ = true,
                                                         .scene_data_ = true,
                                                         .minimap_ = true,
@@ -62,13 +64,30 @@ std::vector<math::Vec2<float>> positions(std::size_t n) {
     return out;
 }
 
-void BM_LoadDemoMountainFromAssets(benchmark::State& state) {
+// Each demo mountain in the order they unlock; counters: its ground vertices and blocks.
+void BM_LoadDemoMountainFromAssets(benchmark::State& state, std::string const& name) {
+    std::size_t vertices = 0;
+    std::size_t blocks = 0;
     for (auto _ : state) {
-        game::ns_serialization::loaded_scene_t const l = load_demo_mountain();
+        game::ns_serialization::loaded_scene_t const l = load_demo_mountain(name);
         benchmark::DoNotOptimize(l.editor_scene_->items_.data());
+        vertices = 0;
+        blocks = 0;
+        for (auto const& [material, handler] : l.scene_data_->blockhandlers_) {
+            vertices += handler.vbo_.vertex_count();
+            blocks += handler.blocks_.size();
+        }
     }
+    state.counters["ground_vertices"] = static_cast<double>(vertices);
+    state.counters["ground_blocks"] = static_cast<double>(blocks);
 }
-BENCHMARK(BM_LoadDemoMountainFromAssets)
+BENCHMARK_CAPTURE(BM_LoadDemoMountainFromAssets, firnhorn, std::string("firnhorn"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadDemoMountainFromAssets, kaltsee, std::string("kaltsee"))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(9)
