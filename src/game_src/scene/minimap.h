@@ -15,7 +15,9 @@ struct MiniMap {
     util::marray<math::Vec2<unsigned char>> gnormals_;  // ground normal per cell as two bytes
     util::marray<float> hdata_;                         // terrain height per cell, metres
     util::marray<unsigned char> mdata_;                 // ground material per cell
-    std::vector<math::Vec3<float>> points_;
+    std::vector<math::Vec3<float>> points_;  // the map's terrain mesh, one triangle strip, world metres
+    // Two unit directions the map's terrain is lit from: the generated maps carry the direction towards
+    // the sun and a fill light from the opposite side of the sky.
     math::Vec3<float> first_point_{0.0f, 0.0f, 1.0f};
     math::Vec3<float> second_point_{0.0f, 0.0f, 1.0f};
 };
