@@ -49,8 +49,8 @@ struct grid_t {
     math::Vec2<float> cell;  // metres between grid points
 
     math::Vec3<float> position(std::int32_t i, std::int32_t j) const {
-        return {m.world_min.x + cell.x * static_cast<float>(i), m.world_min.y + cell.y * static_cast<float>(j),
-                m.heights(i, j)};
+        return {m.world_min.x + cell.x * static_cast<float>(i),
+                m.world_min.y + cell.y * static_cast<float>(j), m.heights(i, j)};
     }
     // Central differences over the neighbouring grid points (one-sided at the edges).
     math::Vec3<float> normal(std::int32_t i, std::int32_t j) const {
@@ -67,7 +67,8 @@ struct grid_t {
         math::Vec3<float> const p = position(i, j);
         math::Vec3<float> const nrm = normal(i, j);
         s.positions.push_back(p);
-        s.normals.push_back({math::pack_snorm16(nrm.x), math::pack_snorm16(nrm.y), math::pack_snorm16(nrm.z)});
+        s.normals.push_back(
+            {math::pack_snorm16(nrm.x), math::pack_snorm16(nrm.y), math::pack_snorm16(nrm.z)});
         auto unorm16 = [](float v) {
             return static_cast<std::uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
         };
@@ -90,8 +91,8 @@ std::vector<std::int32_t> stops(std::int32_t from, std::int32_t to, std::int32_t
 // Appends the strip of one material over one block to `s`; returns false when the material has no
 // cell in the block. The cell between stops (xs[a], ys[b]) and (xs[a + 1], ys[b + 1]) takes the
 // material of its lower left grid point.
-bool append_block_strip(grid_t const& g, std::vector<std::int32_t> const& xs, std::vector<std::int32_t> const& ys,
-                        unsigned char material, streams_t& s) {
+bool append_block_strip(grid_t const& g, std::vector<std::int32_t> const& xs,
+                        std::vector<std::int32_t> const& ys, unsigned char material, streams_t& s) {
     bool any = false;
     for (std::size_t b = 0; b + 1 < ys.size(); ++b) {
         std::size_t a = 0;
@@ -158,7 +159,8 @@ gl::GLVBOHolder make_vbo(streams_t const& s, bool normal_mapped) {
 
 game::ns_serialization::blockhandlers_t MakeGroundHandlers(model_t const& m, std::int32_t step) {
     util::marray_size_t const n = m.heights.size();
-    grid_t const g{m, n,
+    grid_t const g{m,
+                   n,
                    {(m.world_max.x - m.world_min.x) / static_cast<float>(n.width - 1),
                     (m.world_max.y - m.world_min.y) / static_cast<float>(n.height - 1)}};
     step = std::max(1, step);
@@ -186,8 +188,9 @@ game::ns_serialization::blockhandlers_t MakeGroundHandlers(model_t const& m, std
     for (auto& [material, list] : blocks) {
         game::ns_ground::BlockHandler handler;
         handler.blocks_ = std::move(list);
-        handler.vbo_ = make_vbo(streams.at(material),
-                                game::ns_ground::IsNormalMappedGround(static_cast<game::EGroundMaterial>(material)));
+        handler.vbo_ =
+            make_vbo(streams.at(material),
+                     game::ns_ground::IsNormalMappedGround(static_cast<game::EGroundMaterial>(material)));
         handlers.emplace(static_cast<game::EGroundMaterial>(material), std::move(handler));
     }
     return handlers;

@@ -58,7 +58,8 @@ vertex_t vertex_at(gl::GLVBOHolder const& vbo, std::size_t k) {
 
 // The triangles with area of a strip over vertices [first, first + count), corners as drawn (the odd
 // triangles of a strip swap their first two corners).
-std::vector<std::array<V3, 3>> strip_triangles(gl::GLVBOHolder const& vbo, std::size_t first, std::size_t count) {
+std::vector<std::array<V3, 3>> strip_triangles(gl::GLVBOHolder const& vbo, std::size_t first,
+                                               std::size_t count) {
     std::vector<std::array<V3, 3>> out;
     for (std::size_t k = 0; k + 2 < count; ++k) {
         V3 a = vertex_at(vbo, first + k).position;

@@ -61,8 +61,8 @@ void expect_ground_on_terrain(game::EditorScene const& e, game::SceneData const&
         for (std::size_t k = 0; k < vbo.vertex_count(); k += 101) {
             math::Vec3<float> p;
             std::memcpy(&p, vbo.raw_data().data() + k * vbo.stride(), sizeof p);
-            float const ground = game::ns_scene::SampleGridBilinear(e.grids_.heights_, e.world_min_, e.world_max_,
-                                                                    {p.x, p.y});
+            float const ground =
+                game::ns_scene::SampleGridBilinear(e.grids_.heights_, e.world_min_, e.world_max_, {p.x, p.y});
             ASSERT_NEAR(p.z, ground, tolerance) << k;
         }
     }
@@ -94,7 +94,8 @@ TEST(DemoMountains, EachLoadsFromTheAssetsAtQualityThreeAsItsGeneratorBuiltIt) {
         SCOPED_TRACE(name);
         mountain::model_t const& m = model(name);
         progress_log log;
-        ser::loaded_scene_t const s = ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, name, kEveryPart, log.sink());
+        ser::loaded_scene_t const s =
+            ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, name, kEveryPart, log.sink());
         EXPECT_EQ(log.last["als_ls"], "10");
         ASSERT_TRUE(s.editor_scene_ && s.scene_data_ && s.minimap_ && s.scene_info_ && s.ski_marks_);
 
@@ -141,7 +142,8 @@ TEST(DemoMountains, EachLoadsFromItsFolderAtQualityOne) {
         SCOPED_TRACE(name);
         std::string const dropped =
             kestel::assets::asset_path(std::string("Scenes/") + name + "/" + name + ".scene.json");
-        ser::loaded_scene_t const s = ser::LoadSceneFromFileSystem(ESceneBuildQuality::GQ1, dropped, kEveryPart);
+        ser::loaded_scene_t const s =
+            ser::LoadSceneFromFileSystem(ESceneBuildQuality::GQ1, dropped, kEveryPart);
         ASSERT_TRUE(s.editor_scene_ && s.scene_data_ && s.minimap_ && s.scene_info_ && s.ski_marks_);
         expect_ground_on_terrain(*s.editor_scene_, *s.scene_data_, 0.2f);  // 8-bit heights at quality 1
         EXPECT_EQ(s.editor_scene_->items_, model(name).items);

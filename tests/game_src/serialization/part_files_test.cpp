@@ -448,8 +448,9 @@ std::string small_handler_file() {
     block.box_ = math::box_from_min_max({0, 0, 0}, {1, 1, 1});
     block.points_ = {{1, 2, 3}};
     handler.blocks_ = {block};
-    handler.vbo_ = gl::GLVBOHolder(std::vector<std::uint8_t>(24, 1), 2,
-                                   {{.offset = 0, .component_count = 3, .byte_size = 12, .component_type = 0x1406}});
+    gl::VertexAttribLayout const position{
+        .offset = 0, .component_count = 3, .byte_size = 12, .component_type = 0x1406};
+    handler.vbo_ = gl::GLVBOHolder(std::vector<std::uint8_t>(24, 1), 2, {position});
     handlers.emplace(static_cast<game::EGroundMaterial>(100), std::move(handler));
     return text_of(game::ns_serialization::WriteBlockHandlerFile(handlers));
 }
@@ -497,7 +498,8 @@ TEST(PartFiles, CountsBeyondTheFileAndCutFilesFail) {
             lying[i] = '\x7F';
         expect_failure(lying, c.read, std::string(c.file) + ": count");
     }
-    for (auto const& [bytes, read] : {std::pair{&minimap, read_minimap_fn}, std::pair{&handlers, read_handlers_fn}}) {
+    for (auto const& [bytes, read] :
+         {std::pair{&minimap, read_minimap_fn}, std::pair{&handlers, read_handlers_fn}}) {
         {
             std::istringstream whole(*bytes);
             EXPECT_NO_THROW(read(whole));
