@@ -44,6 +44,13 @@ std::span<float const> RandomFloatSequence() {
     return Tables().floats;
 }
 
+math::Vec3<float> RandomUnitVectorFromTable(std::uint32_t i) {
+    float const a = RandomFloatAt(i) * 50.0f + 10.0f;
+    float const b = RandomFloatAt(static_cast<std::uint32_t>(i * i + 10u)) * 50.0f + 10.0f;
+    math::Vec3<float> const v{std::cos(a) * std::sin(b), std::sin(a) * std::sin(b), std::cos(b)};
+    return v / math::length(v);
+}
+
 random_floats_read_t ParseRandomFloats(std::span<unsigned char const> bytes) {
     random_floats_read_t read;
     std::size_t const count = bytes.size() / 4;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "math_src/vec.h"
+
 namespace game {
 
 inline constexpr std::size_t kRandomTableSize = 65536;
@@ -24,6 +26,9 @@ float RandomFloatAt(std::uint64_t index);
 double RandomDoubleAt(std::uint64_t index);
 // The whole float table, for readers that index it themselves.
 std::span<float const> RandomFloatSequence();
+// A unit vector from two angles of the float table: a = r[i] x 50 + 10 and b = r[i x i + 10] x 50
+// + 10 (the product in 32-bit unsigned arithmetic); (cos a sin b, sin a sin b, cos b), normalised.
+math::Vec3<float> RandomUnitVectorFromTable(std::uint32_t i);
 
 // The float table of a random-float file: headerless little-endian 32-bit floats, trailing bytes
 // that make no whole value ignored. Readers index the table modulo 65,536, so a file of fewer
