@@ -255,6 +255,7 @@ std::map<std::string, env_preset_t, std::less<>> const& EnvPresetNames() {
         {"agpat_island", {{"waldtal0", "waldtal_night", "red_morning_fast"}, {"waldtal"}}},
         // The demo mountains.
         {"firnhorn", {{"firnhorn_light"}, {"firnhorn"}}},
+        {"kaltsee", {{"kaltsee_light"}, {"kaltsee"}}},
     };
     return presets;
 }

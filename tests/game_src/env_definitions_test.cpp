@@ -233,8 +233,12 @@ TEST(ShippedEnvDefinitions, DefineWhatTheRenderersLookUp) {
                 EXPECT_TRUE(t.seasons.contains(season)) << mountain << " " << season;
         }
     }
-    ASSERT_TRUE(t.seasons.contains("firnhorn"));
-    ASSERT_TRUE(t.lights.contains("firnhorn_light"));
+    // The demo mountains' own definitions, whether or not their scenes are baked here.
+    for (char const* mountain : {"firnhorn", "kaltsee"}) {
+        game::mountain_env_names_t const names = game::MountainEnvNames(t, mountain);
+        EXPECT_EQ(names.lights, std::vector<std::string>{std::string(mountain) + "_light"}) << mountain;
+        EXPECT_EQ(names.seasons, std::vector<std::string>{mountain}) << mountain;
+    }
 
     for (auto const& [name, light] : t.lights) {
         for (math::Vec4<float> const c : {light.colorSun_, light.colorSky_}) {

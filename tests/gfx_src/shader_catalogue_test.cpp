@@ -11,8 +11,8 @@
 
 #include "gfx_src/shader_catalogue.h"
 #include "gl_src/gl_shader_fetcher.h"
+#include "gl_src/gl_test_fixture.h"
 #include "kestel_src/assets.h"
-#include "../gl_src/gl_test_fixture.h"
 
 namespace {
 
