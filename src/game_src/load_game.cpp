@@ -9,6 +9,7 @@
 #include "game_src/globals.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/preferences_local.h"
+#include "game_src/random_sequences.h"
 #include "game_src/saved_game_holder.h"
 #include "game_src/start_scene_steps.h"
 #include "gfx_src/fonts.h"
@@ -155,6 +156,7 @@ void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
     g.game_data_.input_scheme_ = 1;
 
     auto& queue = *g.asyncawait_loading_;
+    queue.add("RandomFloats", [](queue_adder) { LoadRandomFloatSequence(); });
     queue.add("Initializing general handlers", [&g](queue_adder) { InitGeneralHandlers(g); });
     AddStartSceneSteps(g, queue);
     queue.add("Setting states", [&g](queue_adder) { SetTitlePage(g); });

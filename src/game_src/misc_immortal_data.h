@@ -24,6 +24,7 @@
 #include "game_src/head_flags.h"
 #include "game_src/player/player_state.h"
 #include "game_src/player_input.h"
+#include "game_src/render_switches.h"
 #include "game_src/renderers/igame_item_renderer.h"
 #include "game_src/season_env.h"
 #include "game_src/session_state.h"
@@ -41,6 +42,7 @@ struct SceneInfo;
 }
 
 struct immortal_data_t {
+    RenderSwitches render_switches_;  // what the frames draw; every feature on by default
     head_flags_t head_flags_;
     Camera camera_;         // replaced by every game update
     Camera second_camera_;  // a copy of the default camera

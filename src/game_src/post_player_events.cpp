@@ -75,7 +75,7 @@ void AddRestartPoint(SessionMutator& mutator, RestartPosition const& at, math::V
 void ShowMessage(SessionInfo const& info, SessionMutator& mutator, status_message_t const& message) {
     std::u32string text = message.text.empty() ? std::u32string() : ns_game_texts::Translate(message.text);
     text += ns_game_texts::Translate(message.suffix);
-    ns_game_texts::AddBigMessage(info, mutator, std::move(text), message.duration_ms, message.size_step);
+    ns_game_texts::AddBigMessage(info, mutator, std::move(text), message.duration_ms, {}, message.size_step);
 }
 
 bool SignInRunning() {

@@ -1,43 +1,96 @@
 #include "game_src/random_sequences.h"
 
-#include <algorithm>
-#include <random>
+#include <bit>
+#include <cmath>
 #include <vector>
+
+#include "kestel_src/assets.h"
+#include "util_src/exception.h"
+#include "util_src/log.h"
+#include "util_src/shuffled_steps.h"
 
 namespace game {
 namespace {
 
-constexpr std::size_t kTableSize = 65536;
+struct tables_t {
+    std::vector<float> floats = util::ShuffledSteps<float>(kRandomTableSize, 42);
+    std::vector<double> doubles = util::ShuffledSteps<double>(kRandomTableSize, 135);
+};
 
-// The steps k / 65536, shuffled once with a fixed seed: every value appears exactly once.
-template <typename T>
-std::vector<T> ShuffledSteps(std::uint32_t seed) {
-    std::vector<T> table(kTableSize);
-    for (std::size_t k = 0; k < kTableSize; ++k)
-        table[k] = static_cast<T>(k) / static_cast<T>(kTableSize);
-    std::mt19937 rng(seed);
-    std::shuffle(table.begin(), table.end(), rng);
-    return table;
+tables_t& Tables() {
+    static tables_t tables;
+    return tables;
 }
 
-std::vector<float> const& FloatTable() {
-    static std::vector<float> const table = ShuffledSteps<float>(42);
-    return table;
+// Writes only what differs, so that a repeated loading sequence, which finds the same values,
+// leaves the tables untouched while a reader might still hold a span of them.
+template <typename T>
+void Replace(std::vector<T>& table, std::vector<T> values) {
+    if (table != values)
+        table = std::move(values);
 }
 
 }  // namespace
 
 float RandomFloatAt(std::uint64_t index) {
-    return FloatTable()[index % kTableSize];
+    return Tables().floats[index % kRandomTableSize];
 }
 
 double RandomDoubleAt(std::uint64_t index) {
-    static std::vector<double> const table = ShuffledSteps<double>(135);
-    return table[index % kTableSize];
+    return Tables().doubles[index % kRandomTableSize];
 }
 
 std::span<float const> RandomFloatSequence() {
-    return FloatTable();
+    return Tables().floats;
+}
+
+math::Vec3<float> RandomUnitVectorFromTable(std::uint32_t i) {
+    float const a = RandomFloatAt(i) * 50.0f + 10.0f;
+    float const b = RandomFloatAt(static_cast<std::uint32_t>(i * i + 10u)) * 50.0f + 10.0f;
+    math::Vec3<float> const v{std::cos(a) * std::sin(b), std::sin(a) * std::sin(b), std::cos(b)};
+    return v / math::length(v);
+}
+
+random_floats_read_t ParseRandomFloats(std::span<unsigned char const> bytes) {
+    random_floats_read_t read;
+    std::size_t const count = bytes.size() / 4;
+    if (count < kRandomTableSize) {
+        read.error = "holds " + std::to_string(count) + " floats, fewer than " + std::to_string(kRandomTableSize);
+        return read;
+    }
+    read.floats.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t bits = 0;
+        for (int b = 0; b < 4; ++b)
+            bits |= std::uint32_t{bytes[i * 4 + b]} << (8 * b);
+        float const value = std::bit_cast<float>(bits);
+        if (!(value >= 0.0f && value <= 1.0f)) {
+            read.error = "value " + std::to_string(i) + " is not in [0, 1]";
+            read.floats.clear();
+            return read;
+        }
+        read.floats.push_back(value);
+    }
+    return read;
+}
+
+void LoadRandomFloatSequence() {
+    tables_t& tables = Tables();
+    Replace(tables.floats, util::ShuffledSteps<float>(kRandomTableSize, 42));
+    Replace(tables.doubles, util::ShuffledSteps<double>(kRandomTableSize, 135));
+
+    std::optional<std::string> const vpath = kestel::assets::find_vpath(kRandomFloatsAsset);
+    if (!vpath)
+        return;
+    LOG_I << "Loading random floats...";
+    std::optional<std::vector<unsigned char>> const bytes = kestel::assets::load_raw(*vpath);
+    KESTEL_ASSERT_MSG(bytes.has_value(), "cannot read the random float table " << *vpath);
+    random_floats_read_t read = ParseRandomFloats(*bytes);
+    if (!read.error.empty()) {
+        LOG_W << "Random float table " << *vpath << " refused: " << read.error << "; the generated table stays";
+        return;
+    }
+    Replace(tables.floats, std::move(read.floats));
 }
 
 }  // namespace game

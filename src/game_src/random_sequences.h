@@ -4,16 +4,45 @@
 // every device. Draws that need no fixed index read the entry at the session's incremented cursor
 // (immortal_data_t::random_cursor_), so one script replays the same session however often it runs.
 //
-// The tables are built once on first use and never change: any thread.
+// Both tables start as the shuffled steps k / 65536 (seeds 42 and 135, util_src/shuffled_steps.h),
+// built on first use. The first loading step (LoadRandomFloatSequence) then takes the float table
+// from the asset "gen_brenholt_floats.bin" when the assets list it. Readers may run on any thread,
+// but only after the loading step, which the loading sequence runs while the worker is idle.
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
+
+#include "math_src/vec.h"
 
 namespace game {
+
+inline constexpr std::size_t kRandomTableSize = 65536;
+inline constexpr char const* kRandomFloatsAsset = "gen_brenholt_floats.bin";
 
 float RandomFloatAt(std::uint64_t index);
 double RandomDoubleAt(std::uint64_t index);
 // The whole float table, for readers that index it themselves.
 std::span<float const> RandomFloatSequence();
+// A unit vector from two angles of the float table: a = r[i] x 50 + 10 and b = r[i x i + 10] x 50
+// + 10 (the product in 32-bit unsigned arithmetic); (cos a sin b, sin a sin b, cos b), normalised.
+math::Vec3<float> RandomUnitVectorFromTable(std::uint32_t i);
+
+// The float table of a random-float file: headerless little-endian 32-bit floats, trailing bytes
+// that make no whole value ignored. Readers index the table modulo 65,536, so a file of fewer
+// values, or one holding a value outside [0, 1] (or not a number), is refused: the message says
+// why and the caller keeps the table it has.
+struct random_floats_read_t {
+    std::vector<float> floats;
+    std::string error;  // empty when `floats` is usable
+};
+random_floats_read_t ParseRandomFloats(std::span<unsigned char const> bytes);
+
+// Builds both tables from their seeds, then takes the float table from the asset when it is listed
+// and valid (a refused file is logged and the generated table stays). Throws when the asset is
+// listed but cannot be read. Call with no reader running.
+void LoadRandomFloatSequence();
 
 }  // namespace game

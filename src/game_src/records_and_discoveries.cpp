@@ -328,7 +328,7 @@ void UpdateStarGroups(SessionInfo const& info, SessionMutator& mutator) {
         ns_game_texts::AddWorldText(
             info, mutator, ns_game_texts::Translate(Format("%llu/%zu", static_cast<unsigned long long>(index + 1),
                                                            group.stars_.size())),
-            2000, centre);
+            2000, 0);
         PushStarGroupProgress(info, mutator, g, 1, index);
         PlayGameSound(info, mutator, StarSoundName(index));
         s.group = g;

@@ -1,15 +1,84 @@
 #pragma once
-// The season and light environment the environment handler chooses. The update keeps the session's
-// copy in the immortal data and hands a copy to the render side through the session mutator. Only
-// the sky colour exists so far; the light, fog and season join it with the environment handler.
+// A season environment: how a mountain's surfaces, trees, fog and wind look, as a season definition
+// file gives it (game_src/env_definitions.h reads them). The environment handler picks one per
+// session; the update keeps the session's copy in the immortal data and hands a copy to the render
+// side through the session mutator, so a SeasonEnv is a plain value, copied whole.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "math_src/vec.h"
+#include "misc_src/snowy_material.h"
 
 namespace game {
 
+// A surface material of a season. The colour is linear RGB with an intensity in w.
+struct EnvMaterial {
+    math::Vec4<float> color_{1.0f, 0.0f, 0.0f, 1.0f};
+    float alpha_ = 1.0f;
+    float emission_ = 1.0f;     // 1 ignores the light
+    float sunSpecular_ = 1.0f;  // strength of the sun's highlight
+    float sunShine_ = 1.0f;     // exponent of the sun's highlight
+    friend bool operator==(EnvMaterial const&, EnvMaterial const&) = default;
+};
+
+// Values by name: names ascending byte-wise without duplicates, values[i] named names[i]; looked up
+// by binary search.
+template <typename T>
+struct env_named_t {
+    std::vector<std::string> names;
+    std::vector<T> values;
+
+    T const* find(std::string_view name) const {
+        auto const it = std::lower_bound(names.begin(), names.end(), name);
+        if (it == names.end() || *it != name)
+            return nullptr;
+        return &values[static_cast<std::size_t>(it - names.begin())];
+    }
+    friend bool operator==(env_named_t const&, env_named_t const&) = default;
+};
+
 struct SeasonEnv {
-    math::Vec3<float> sky_colour_{0.35f, 0.55f, 0.85f};  // linear RGB, 0..1
+    SnowyMaterial snow_tree_leaves_;  // the second number is the snow amount of snowy trees
+    SnowyMaterial snow_tree_trunk_;
+    SnowyMaterial snow_standing_;
+    math::Vec4<float> snow_color_{1.0f, 1.0f, 1.0f, 1.0f};
+    float amount_snowy_trees01_ = 0.0f;  // fraction of trees with snow, in [0, 1]
+    float liftSpeed_ = 1.0f;
+    float lightscattering_alpha_ = 0.0f;
+    float lightscattering_length_ = 10.0f;                 // at least 0.1
+    math::Vec2<float> lightscattering_widths_{1.0f, 1.0f};  // each at least 0.1
+    math::Vec3<float> fogColor_{1.0f, 1.0f, 1.0f};
+    float fogColorMul_ = 0.5f;
+    math::Vec3<float> fogBlends_{0.33f, 0.33f, 0.33f};
+    math::Vec3<float> wind_{1.0f, 0.0f, 0.0f};
+    EnvMaterial base_material_;
+    EnvMaterial base_material_emissive_;  // base_material_ with emission_ 1
+    EnvMaterial base_metallic_material_;
+    env_named_t<EnvMaterial> materials_;
+    env_named_t<math::Vec4<float>> colors_;  // rgb and an intensity
+    env_named_t<float> floats_;
+    std::uint32_t id_ = 0;  // unique per definition read; 0 for a record no definition made
+    // The clear colour behind the scene (linear RGB, 0..1) until a sky is drawn there; not read
+    // from the definitions.
+    math::Vec3<float> sky_colour_{0.35f, 0.55f, 0.85f};
     friend bool operator==(SeasonEnv const&, SeasonEnv const&) = default;
+
+    // The material of that name, or base_material_ when the season has none.
+    EnvMaterial const& MaterialOrBase(std::string_view name) const {
+        EnvMaterial const* m = materials_.find(name);
+        return m ? *m : base_material_;
+    }
+    // The colour of that name as rgb x intensity; (1, 0, 0) when the season has none.
+    math::Vec3<float> ColorByName(std::string_view name) const {
+        math::Vec4<float> const* c = colors_.find(name);
+        if (!c)
+            return {1.0f, 0.0f, 0.0f};
+        return {c->x * c->w, c->y * c->w, c->z * c->w};
+    }
 };
 
 // The environment and fog parameters read by the session info, the environment and fog handlers

@@ -22,13 +22,20 @@ namespace game {
 
 struct RenderLoopData;  // gfx_src/render_loop_data.h
 
-// The frame's light: the fields the lighting upload (SetLightingUniforms) reads. Each colour is
-// linear RGB with a weight in w; the upload sends rgb x w x scale_.
+// One light environment, as a light definition file gives it (game_src/env_definitions.h). Each
+// colour is linear RGB with a weight in w; the lighting upload (SetLightingUniforms) sends
+// rgb x w x scale_.
 struct LightEnv {
     float scale_ = 1.0f;
     math::Vec4<float> colorSun_;
     math::Vec4<float> colorSky_;
     math::Vec4<float> colorSunIndirect_;
+    math::Vec4<float> colorAmbient_;
+    math::Vec2<float> fao_dark_light_{0.1f, 0.1f};  // flat ambient occlusion: dark and light levels
+    float material_color_scale_ = 0.2f;             // multiplies material and season colours
+    float gamma_denominator_ = 2.2f;
+    float lightsource_amplitude_ = 1.0f;
+    friend bool operator==(LightEnv const&, LightEnv const&) = default;
 };
 
 }  // namespace game

@@ -1,16 +1,23 @@
 #pragma once
-// The texts gameplay code puts on the screen during play: short animated texts (notices, records),
-// the one big message, texts at a place in the world and the new-best text of a mountain. Each is
-// a simple renderer with an animated text (`SimpleRenderer::text_`) added to the session's timed
-// list at the session time; it removes itself when its duration has passed.
+// The texts gameplay code puts on the screen during play: centred notices, texts beside the player,
+// trick lines, animated texts, the one big message and the new-best text of a mountain. Each is an
+// animated text (MakeSimpleAnimatedText, simple_renderers.h) added to the session's timed list at
+// the session time (later by a delay where one is given); it animates and removes itself when its
+// duration has passed or its keep-alive test answers dead. Every text has a one-pixel shadow.
 //
 //   game::ns_game_texts::AddAnimatedText(info, mutator, U"Out of bounds", 2500);
 //
+// Positions are fractions of the drawable (x right, y down), sizes fractions of its height,
+// durations milliseconds. The fonts "staatliches", "lobster" and "contrailone" become "mplus" for
+// languages without Latin script, except in AddAnimatedText, which keeps the name it is given.
+//
 // Worker thread, inside the game update.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "game_src/simple_renderers.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -24,18 +31,32 @@ namespace ns_game_texts {
 // reads as itself, as the dictionary shows a key it lacks.
 std::u32string Translate(std::string_view key);
 
-// Centred on the screen for `duration_ms`, starting `delay_ms` after now; font "lobster".
-void AddAnimatedText(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int duration_ms,
-                     int line = 0, int delay_ms = 0, math::Vec3<float> colour = {1.0f, 1.0f, 1.0f},
-                     float size_step = 1.0f);
-// Replaces the big message on screen, if any (at most one is shown).
-void AddBigMessage(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int duration_ms,
-                   float size_step = 1.0f);
-// At a world position (metres) for `duration_ms`.
+// Fixed at (x, y), of constant height `size`; fades (0.1, 0.7).
+void AddCenteredText(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int duration_ms,
+                     std::string_view font, text_alive_fn alive, float x, float y, float size,
+                     math::Vec3<float> colour);
+// Beside the player on line `line`: starts 0.05 right of the player's centre on screen and drifts
+// 0.15 further right and one line up; height 0.08 x `scale`; font "staatliches".
 void AddWorldText(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int duration_ms,
-                  math::Vec3<float> position);
+                  int line, text_alive_fn alive = {}, math::Vec3<float> colour = {1.0f, 1.0f, 1.0f},
+                  float scale = 1.0f, math::Vec2<float> offset = {}, math::Vec2<float> end_offset = {});
+// Below the player on line `line` for 3 s, white, rising by 0.1.
+void AddTrickLineText(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int line,
+                      text_alive_fn alive = {});
+// Centred on the screen on line `line` (0.07 apart), starting `delay_ms` after now; height
+// 0.07 x `size_step`; font "lobster" unless one is given.
+void AddAnimatedText(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int duration_ms,
+                     int line = 0, int delay_ms = 0, text_alive_fn alive = {},
+                     math::Vec3<float> colour = {1.0f, 1.0f, 1.0f}, float size_step = 1.0f,
+                     std::optional<std::string_view> font = std::nullopt);
+// At the top of the screen, white; replaces the big message on screen, if any (at most one shows).
+void AddBigMessage(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int duration_ms,
+                   text_alive_fn alive = {}, float size_step = 1.0f);
 // A new best on this mountain, for 3 s, gone as soon as the player stops roaming freely.
 void AddNewSceneMaxText(SessionInfo const& info, SessionMutator& mutator, std::u32string text);
+
+// (x, y) of a world point in fractions of the screen, y down; (0, 0) for a point on the camera plane.
+math::Vec2<float> ScreenFractionOf(SessionInfo const& info, math::Vec3<float> world);
 
 }  // namespace ns_game_texts
 }  // namespace game
