@@ -1,5 +1,6 @@
 // Start-up costs that do not need a GL context: building the configuration table from the
-// scrambled group files, parsing the six fonts' glyph tables, and decoding their PNG atlases.
+// scrambled group files, parsing the six fonts' glyph tables, and decoding their PNG atlases (as the
+// font loader does, and by the alternatives it was measured against).
 // Reads the baked assets beside the program (build/bench/bin/assets):
 //
 //   scripts/build.sh bench && build/bench/bin/startup_bench
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <lodepng.h>
+#include <stb_image.h>
 
 #include <future>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "gfx_src/font.h"
+#include "gfx_src/font_atlas.h"
 #include "gfx_src/font_table.h"
 #include "kestel_src/assets.h"
 #include "misc_src/live_file.h"
@@ -76,7 +79,7 @@ void BM_LoadAllGlyphTablesInParallel(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAllGlyphTablesInParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The atlas decode of the texture loader: PNG to RGBA floats.
+// The atlas decode as it was: PNG to RGBA floats (the general texture path).
 void BM_DecodeFontAtlas(benchmark::State& state) {
     std::string const name = font_name(state);
     std::vector<unsigned char> const bytes = read_asset(name + "_rgba.png");
@@ -103,6 +106,42 @@ void BM_DecodeFontAtlasRgba8(benchmark::State& state) {
     state.SetLabel(name);
 }
 BENCHMARK(BM_DecodeFontAtlasRgba8)->Apply(font_args)->Unit(benchmark::kMillisecond);
+
+// What the font loader does: the atlas read and decoded to 8-bit RGBA by stb_image (its own inflate,
+// about three times LodePNG's speed here).
+void BM_DecodeFontAtlasAsLoaded(benchmark::State& state) {
+    std::string const name = font_name(state);
+    std::mutex asset_read_lock;
+    for (auto _ : state) {
+        gfx::FontAtlas atlas = gfx::DecodeFontAtlas(name, asset_read_lock);
+        benchmark::DoNotOptimize(atlas.image.texels.data());
+    }
+    state.SetLabel(name);
+}
+BENCHMARK(BM_DecodeFontAtlasAsLoaded)->Apply(font_args)->Unit(benchmark::kMillisecond);
+
+// The font atlases are white with the coverage in alpha: the alpha channel alone as a grey PNG,
+// decoded by stb_image (what a one-channel atlas would cost).
+void BM_DecodeFontAtlasAlphaOnlyStb(benchmark::State& state) {
+    std::string const name = font_name(state);
+    std::vector<unsigned char> const bytes = read_asset(name + "_rgba.png");
+    std::vector<unsigned char> rgba;
+    unsigned width = 0, height = 0;
+    lodepng::decode(rgba, width, height, bytes, LCT_RGBA, 8);
+    std::vector<unsigned char> alpha(rgba.size() / 4);
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+        alpha[i] = rgba[i * 4 + 3];
+    std::vector<unsigned char> grey_png;
+    lodepng::encode(grey_png, alpha, width, height, LCT_GREY, 8);
+    for (auto _ : state) {
+        int w = 0, h = 0, channels = 0;
+        stbi_uc* grey = stbi_load_from_memory(grey_png.data(), static_cast<int>(grey_png.size()), &w, &h, &channels, 1);
+        benchmark::DoNotOptimize(grey);
+        stbi_image_free(grey);
+    }
+    state.SetLabel(name + " " + std::to_string(grey_png.size() / 1024) + " KiB");
+}
+BENCHMARK(BM_DecodeFontAtlasAlphaOnlyStb)->Apply(font_args)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

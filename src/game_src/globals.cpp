@@ -70,6 +70,7 @@ GlobalsImpl::GlobalsImpl()
     game_data_.ad_state_shared_ = game_data_.ad_state_;
     csp_proxy_ptr_ = std::make_shared<CSPProxy>();
     preferences_local_->Load();
+    preferences_local_->EnsureUserGroup();
     savedgameholder_loadinginfo_ = std::make_shared<SavedGameHolderLoadingInfo>();
     die_or_ski_ = std::make_unique<DieOrSki>(*this);
     float const expected_ms = std::max(preferences_local_->GetFloat("load_time_ms"), 2000.0f);

@@ -1,10 +1,14 @@
 #include "game_src/preferences_local.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include "kestel_src/async_que.h"
+#include "kestel_src/env.h"
 #include "kestel_src/storage.h"
 #include "util_src/exception.h"
 #include "util_src/log.h"
@@ -17,6 +21,10 @@ struct PreferencesLocal::ImplPreferencesLocal {
     kestel::async_que que;
     std::atomic<std::uint8_t> write_state{0};  // 0 never written, 1 writing, 2 failed, 3 stored
     std::atomic<std::uint8_t> read_failed{0};
+    // The newest snapshot no write has taken yet; null when the last request has been written.
+    // Guarded by pending_mutex: _Save runs on the frame's thread, the writes on queue threads.
+    std::mutex pending_mutex;
+    std::shared_ptr<std::string const> pending;
 };
 
 namespace {
@@ -35,6 +43,10 @@ bool IsLineBreak(char c) {
 
 namespace PreferencesUtil {
 
+bool ContainsAnyOf(std::string_view value, char a, char b, char c) {
+    return std::any_of(value.begin(), value.end(), [&](char x) { return x == a || x == b || x == c; });
+}
+
 bool IsValidKey(std::string_view key) {
     if (key.empty())
         return false;
@@ -49,7 +61,7 @@ bool IsValidKey(std::string_view key) {
 }
 
 bool SetValue(preference_map_t& map, std::string_view key, std::string_view value) {
-    if (!IsValidKey(key) || value.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos)
+    if (!IsValidKey(key) || ContainsAnyOf(value, '\n', '\r', '\0'))
         return false;
     auto it = map.find(key);
     if (it != map.end()) {
@@ -190,10 +202,21 @@ void PreferencesLocal::SetString(std::string_view key, std::string value) {
 }
 
 void PreferencesLocal::_Save() {
-    auto text = std::make_shared<std::string const>(PreferencesUtil::MapToRawString(values_));
-    impl_->que.add([impl = impl_, text] {
-        std::vector<unsigned char> const bytes(text->begin(), text->end());
+    {
+        std::lock_guard lock(impl_->pending_mutex);
+        impl_->pending = std::make_shared<std::string const>(PreferencesUtil::MapToRawString(values_));
+    }
+    impl_->que.add([impl = impl_] {
         std::lock_guard lock(WriteMutex());
+        std::shared_ptr<std::string const> text;
+        {
+            std::lock_guard pending_lock(impl->pending_mutex);
+            text = std::move(impl->pending);
+            impl->pending.reset();
+        }
+        if (!text)
+            return;  // an earlier-started write already took this request's snapshot or a newer one
+        std::vector<unsigned char> const bytes(text->begin(), text->end());
         impl->write_state = 1;
         if (!kestel::storage::write(kFileName, bytes)) {
             LOG_W << "PreferencesLocal write failure";
@@ -203,6 +226,67 @@ void PreferencesLocal::_Save() {
         }
         LOG_I << "PreferencesLocal stored";
     });
+}
+
+std::uint8_t PreferencesLocal::WriteState() const {
+    return impl_->write_state.load();
+}
+
+std::string PreferencesLocal::GetLanguage() const {
+    return GetString("language", "");
+}
+
+bool PreferencesLocal::UsesPerspective() const {
+    return GetUInt("perspective", 1) != 0 ? true : GetBool("reverse_turn", false);
+}
+
+int PreferencesLocal::GetGfxResolution(std::initializer_list<int> allowed) const {
+    std::uint32_t const value = GetUInt("gfx_resolution", 3);
+    for (int const a : allowed) {
+        if (a >= 0 && static_cast<std::uint32_t>(a) == value)
+            return a;
+    }
+    return 3;
+}
+
+std::uint8_t PreferencesLocal::GetCharacterModelIdx(std::span<std::uint8_t const> allowed) const {
+    std::uint32_t const value = GetUInt("character_model_idx", 0);
+    if (allowed.empty())
+        return 0;
+    if (value <= 0xff && std::find(allowed.begin(), allowed.end(), static_cast<std::uint8_t>(value)) != allowed.end())
+        return static_cast<std::uint8_t>(value);
+    return allowed.front();
+}
+
+bool PreferencesLocal::GetHasNotch() const {
+    // Written by the main-thread job, read by any thread.
+    static std::atomic<bool> detected{false};
+    static std::once_flag queued;
+    std::call_once(queued, [] {
+        if (!kestel::env::exists())
+            return;
+        // The window has no safe-area insets on this platform, so the detection answers false;
+        // it runs on the main thread where the window may be asked.
+        kestel::env::the().add_main_thread_job([](kestel::env&) { detected.store(false); });
+    });
+    return GetBool("has_notch", detected.load());
+}
+
+void PreferencesLocal::EnsureUserGroup() {
+    if (std::string const* text = Find("user_group"); text && util::stoul_opt(*text))
+        return;
+    auto const now = std::chrono::system_clock::now().time_since_epoch();
+    std::mt19937 generator(static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count()));
+    std::uint32_t sum = 0;  // wraps modulo 2^32
+    for (int i = 0; i < 50; ++i)
+        sum += generator() & 0x7fffffffu;
+    auto const since = std::chrono::steady_clock::now().time_since_epoch();
+    sum += static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::hours>(since).count() % 65537);
+    sum += static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::minutes>(since).count() % 65537);
+    sum += static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count() % 65537);
+    // Stored as the unsigned value: a negative text would never read back.
+    if (PreferencesUtil::SetValue(values_, "user_group", std::to_string(sum)))
+        _Save();
 }
 
 void PreferencesLocal::WaitForWrites() {

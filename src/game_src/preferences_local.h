@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,8 @@ using preference_map_t = std::map<std::string, std::string, std::less<>>;
 namespace PreferencesUtil {
 // Non-empty; ASCII lower-case letters, digits, '_' and '.'; no two consecutive dots.
 bool IsValidKey(std::string_view key);
+// True when `value` holds any of the three characters.
+bool ContainsAnyOf(std::string_view value, char a, char b, char c);
 // A validated set: false (nothing changed) for a bad key, a value holding a line break or NUL, an
 // unchanged value, or an empty value for an absent key.
 bool SetValue(preference_map_t& map, std::string_view key, std::string_view value);
@@ -61,12 +65,31 @@ public:
     // "game_controller": the normalised name of the preferred controller; empty when unset.
     std::string const& GetGameController() const;
     std::string const& GetLocalPlayerName() const;
+    // "language": the chosen display language; empty means the device's.
+    std::string GetLanguage() const;
+    // "perspective" (default on); when it is off, "reverse_turn" (default off).
+    bool UsesPerspective() const;
+    // "gfx_resolution" (default 3) when it is one of `allowed`, else 3.
+    int GetGfxResolution(std::initializer_list<int> allowed) const;
+    // "character_model_idx" (default 0) as a byte when it is in `allowed`, else allowed's first
+    // entry (0 for an empty list).
+    std::uint8_t GetCharacterModelIdx(std::span<std::uint8_t const> allowed) const;
+    // "has_notch" when set, else whether the window has a bottom safe-area inset. The detection is
+    // a main-thread job queued by the first call; until it has run the answer is false. Any thread.
+    bool GetHasNotch() const;
+
+    // "user_group": a pseudo-random number drawn once per installation, stored unsigned. Drawn
+    // again when absent or when the stored text does not read as an unsigned number (older
+    // installations stored negative values, which read as 0 for ever). Called once after Load.
+    void EnsureUserGroup();
 
     // Stores the decimal text; queues a write when it changed.
     void SetInt(std::string_view key, std::int64_t value);
     // Inserts or replaces without validation and without writing.
     void SetString(std::string_view key, std::string value);
-    // Queues a write of the whole store.
+    // Queues a write of the whole store. Writes run one at a time on the store's queue; each takes
+    // the newest snapshot requested so far, so the file ends up holding the last one whatever the
+    // order the write threads run in, and writes made redundant by a newer one are skipped.
     void _Save();
     // Returns once every write queued so far has finished.
     void WaitForWrites();
@@ -74,6 +97,8 @@ public:
     std::string const* Find(std::string_view key) const;
     bool IsLoaded() const { return loaded_; }
     bool ReadFailed() const;
+    // 0 never written, 1 writing, 2 the last write failed, 3 the last write stored. Any thread.
+    std::uint8_t WriteState() const;
     preference_map_t const& Map() const { return values_; }
 
 private:

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "gl_src/sorted_names.h"
+#include "util_src/exception.h"
 
 namespace gfx {
 
@@ -13,6 +14,14 @@ MultiObjVBO& MeshMap::GetOrInsert(std::string_view name) {
     std::size_t const at = gl::lower_bound_by_name(names_, name);
     names_.insert(names_.begin() + static_cast<std::ptrdiff_t>(at), std::string(name));
     return *buffers_.insert(buffers_.begin() + static_cast<std::ptrdiff_t>(at), MultiObjVBO());
+}
+
+void MeshMap::Replace(std::vector<std::string> names, std::vector<MultiObjVBO> buffers) {
+    KESTEL_ASSERT(names.size() == buffers.size());
+    for (std::size_t i = 1; i < names.size(); ++i)
+        KESTEL_ASSERT_MSG(names[i - 1] < names[i], "names not ascending at " << names[i]);
+    names_ = std::move(names);
+    buffers_ = std::move(buffers);
 }
 
 }  // namespace gfx

@@ -23,6 +23,10 @@ public:
     // The multi-buffer of `name`, inserted empty at its sorted place when absent.
     MultiObjVBO& GetOrInsert(std::string_view name);
 
+    // Replaces every name and buffer (the object pool file's contents). `names` must be ascending
+    // byte-wise without duplicates and as many as `buffers` (assertions).
+    void Replace(std::vector<std::string> names, std::vector<MultiObjVBO> buffers);
+
     // Ascending byte-wise, no duplicates; names()[i] owns buffers()[i].
     std::vector<std::string> const& names() const { return names_; }
     std::span<MultiObjVBO> buffers() { return buffers_; }

@@ -149,4 +149,21 @@ void MultiObjVBO::UploadGL() {
     uploaded_ = true;
 }
 
+MultiObjVBO MultiObjVBO::FromStored(stored_t stored) {
+    MultiObjVBO out;
+    out.entries_.max_load_factor(0.9f);
+    out.entries_.reserve(stored.entries.size());
+    for (auto& [name, entry] : stored.entries) {
+        entry.capsule = math::BoxToBoundingCapsule(entry.bounds);
+        out.entries_.try_emplace(std::move(name), std::move(entry));
+    }
+    out.vertex_total_ = stored.vertex_total;
+    out.strip_total_ = stored.strip_total;
+    out.vertex_layout_ = std::move(stored.vertex_layout);
+    out.strip_layout_ = std::move(stored.strip_layout);
+    out.vertex_bytes_ = std::move(stored.vertex_bytes);
+    out.strip_bytes_ = std::move(stored.strip_bytes);
+    return out;
+}
+
 }  // namespace gfx

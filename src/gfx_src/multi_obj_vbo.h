@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gfx_src/obj_vbo.h"
@@ -64,6 +65,23 @@ public:
     SubObjVBO const* Find(std::string const& name) const;
     // The caller guarantees the name is present; an absent name is an assertion failure.
     SubObjVBO const& Get(std::string const& name) const;
+
+    // What a stored multi-buffer (the object pool file) holds: entries whose ranges index the two
+    // buffers, the element count and layout of each buffer, and their bytes.
+    struct stored_t {
+        std::vector<std::pair<std::string, SubObjVBO>> entries;  // of a repeated name the first counts
+        std::uint32_t vertex_total = 0;
+        std::uint32_t strip_total = 0;
+        std::vector<gl::VertexAttribLayout> vertex_layout;
+        std::vector<gl::VertexAttribLayout> strip_layout;
+        std::vector<std::uint8_t> vertex_bytes;
+        std::vector<std::uint8_t> strip_bytes;
+    };
+    // A multi-buffer holding `stored`, not uploaded; each entry's capsule is made from its bounds.
+    // The table is sized for all entries before they are inserted. Any thread.
+    static MultiObjVBO FromStored(stored_t stored);
+    // The entries by name, for writing a pool file.
+    std::unordered_map<std::string, SubObjVBO> const& entries() const { return entries_; }
 
     // Uploads the shared buffers when they are not current. GL thread only.
     void UploadGL();

@@ -74,4 +74,24 @@ std::size_t GLProgramCache::size() const { return impl_ ? impl_->map.size() : 0;
 
 std::size_t GLProgramCache::bucket_count() const { return impl_ ? impl_->map.bucket_count() : 0; }
 
+void GLProgramCache::for_each(std::function<void(ShaderCacheEntry const&)> const& fn) const {
+    if (!impl_)
+        return;
+    for (auto const& [key, entry] : impl_->map)
+        fn(*entry);
+}
+
+void GLProgramCache::for_each(std::function<void(ShaderCacheEntry&)> const& fn) {
+    if (!impl_)
+        return;
+    for (auto const& [key, entry] : impl_->map)
+        fn(*entry);
+}
+
+void GLProgramCache::reserve(std::size_t n) {
+    if (!impl_)
+        impl_ = std::make_unique<impl>();
+    impl_->map.reserve(n);
+}
+
 }  // namespace gl

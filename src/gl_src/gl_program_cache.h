@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ public:
     // stored under the name (the earlier one when it was present).
     ShaderCacheEntry& insert(ShaderCacheEntry entry);
     void clear();
+    // Every entry, in the table's iteration order.
+    void for_each(std::function<void(ShaderCacheEntry const&)> const& fn) const;
+    void for_each(std::function<void(ShaderCacheEntry&)> const& fn);
+    // Room for `n` entries without rehashing.
+    void reserve(std::size_t n);
     std::size_t size() const;
     bool empty() const { return size() == 0; }
     std::size_t bucket_count() const;

@@ -116,7 +116,8 @@ bool is_jpeg(std::span<unsigned char const> bytes) {
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-std::optional<util::marray<unsigned char>> decode_grey_u8(std::vector<unsigned char>& bytes) {
+// `channels` bytes per pixel (1 grey, 4 RGBA), rows top to bottom.
+std::optional<util::marray<unsigned char>> decode_u8(std::vector<unsigned char>& bytes, int channels) {
     // stb_image takes an int length; a larger buffer is no image it could read anyway.
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX) ||
         (is_jpeg(bytes) && !jpeg_huffman_tables_fit(bytes)) || (is_png(bytes) && !png_chunks_fit(bytes))) {
@@ -137,14 +138,19 @@ std::optional<util::marray<unsigned char>> decode_grey_u8(std::vector<unsigned c
         }
     }
     stbi_uc* const pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
-                                                  &height, &channels_in_file, 1);
+                                                  &height, &channels_in_file, channels);
     release(bytes);
     if (!pixels)
         return std::nullopt;
-    std::size_t const count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::size_t const count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                              static_cast<std::size_t>(channels);
     std::vector<unsigned char> cells(pixels, pixels + count);
     stbi_image_free(pixels);
-    return util::marray<unsigned char>({width, height}, std::move(cells));
+    return util::marray<unsigned char>({width * channels, height}, std::move(cells));
+}
+
+std::optional<util::marray<unsigned char>> decode_grey_u8(std::vector<unsigned char>& bytes) {
+    return decode_u8(bytes, 1);
 }
 
 }  // namespace
@@ -184,6 +190,14 @@ util::marray<unsigned char> load_png_grey_u8_or_throw(std::vector<unsigned char>
     if (!image)
         throw kestel::exception("Load png error");
     return std::move(*image);
+}
+
+rgba8_image_t load_png_rgba8_or_throw(std::vector<unsigned char> bytes) {
+    std::optional<util::marray<unsigned char>> image = decode_u8(bytes, 4);
+    if (!image)
+        throw kestel::exception("Load png error");
+    return rgba8_image_t{
+        .width = image->size().width / 4, .height = image->size().height, .texels = image->data()};
 }
 
 util::marray<unsigned char> load_png_grey_u8(std::vector<unsigned char> bytes) {

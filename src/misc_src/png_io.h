@@ -35,4 +35,15 @@ util::marray<unsigned char> load_png_grey_u8_or_throw(std::vector<unsigned char>
 // still throws.
 util::marray<unsigned char> load_png_grey_u8(std::vector<unsigned char> bytes);
 
+// An image as 8-bit RGBA, the form an RGBA8 texture takes without conversion.
+struct rgba8_image_t {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<unsigned char> texels;  // four bytes per pixel, rows top to bottom
+};
+// Any image stb_image reads, as 8-bit RGBA, with the checks and errors of load_png_grey_u8_or_throw.
+// About three times faster than LodePNG's 8-bit decode and ten times faster than load_png_rgba_f
+// on the 2048 x 2048 font atlas (benchmarks/startup_bench.cpp).
+rgba8_image_t load_png_rgba8_or_throw(std::vector<unsigned char> bytes);
+
 }  // namespace util

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+
+#include "kestel_src/storage.h"
+#include "support/test_support.h"
+#include "util_src/string_util.h"
 
 namespace {
 
@@ -62,6 +69,174 @@ TEST(PreferencesLocal, TypedGettersFallBackToTheirDefaults) {
     EXPECT_EQ(prefs.GetFloat("f"), 1234.5f);
     EXPECT_EQ(prefs.GetFloat("missing"), 10000.0f);
     EXPECT_EQ(prefs.GetLocalPlayerName(), "");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points the preference folder at a fresh folder of this test and restores the old setting after.
+class ScopedPrefFolder {
+public:
+    explicit ScopedPrefFolder(std::string const& name) {
+        if (char const* old = std::getenv("XDG_DATA_HOME"))
+            old_ = old;
+        root_ = fs::path(test::output_dir()) / ("prefs_" + name);
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    }
+    ~ScopedPrefFolder() {
+        if (old_)
+            setenv("XDG_DATA_HOME", old_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    std::string file_text() const {
+        auto const bytes = kestel::storage::read(game::PreferencesLocal::kFileName);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
+    }
+
+private:
+    fs::path root_;
+    std::optional<std::string> old_;
+};
+
+TEST(PreferencesLocal, PreferenceTextCases) {
+    struct case_t {
+        char const* text;
+        game::preference_map_t expected;
+    };
+    case_t const cases[] = {
+        {"a:1\nb:2", {{"a", "1"}, {"b", "2"}}},
+        {"a:1\r\n\r\nb:2\r\n", {{"a", "1"}, {"b", "2"}}},
+        {"a:b:c", {{"a", "b:c"}}},
+        {":x\nnocolon\na:1", {{"a", "1"}}},
+        {"Aa:1\na b:1\na..b:1\na.b:1\n.a:1\na_1:1", {{".a", "1"}, {"a.b", "1"}, {"a_1", "1"}}},
+        {"a: v \t", {{"a", "v"}}},
+        {"a:", {{"a", ""}}},
+        {"a:1\na:2", {{"a", "1"}}},
+    };
+    for (case_t const& c : cases)
+        EXPECT_EQ(Parse(c.text), c.expected) << c.text;
+    // A value holding a NUL skips its line.
+    EXPECT_EQ(Parse(std::string_view("a:x\0y\nb:1", 9)), (game::preference_map_t{{"b", "1"}}));
+    EXPECT_EQ(game::PreferencesUtil::MapToRawString(Parse("a:")), "");
+}
+
+TEST(PreferencesLocal, TrimmedValuesAreLogged) {
+    test::LogCapture log;
+    EXPECT_EQ(Parse("a: v ").at("a"), "v");
+    EXPECT_EQ(log.lines_with("|v |||").size(), 1u) << log.text();
+}
+
+TEST(PreferencesLocal, KeyAndValueRules) {
+    struct case_t {
+        char const* key;
+        bool valid;
+    };
+    case_t const keys[] = {{"a.b", true}, {".a", true}, {"a.", true}, {"a_1", true}, {"", false},
+                           {"A", false},  {"a b", false}, {"a..b", false}, {"a-b", false}};
+    for (case_t const& c : keys)
+        EXPECT_EQ(game::PreferencesUtil::IsValidKey(c.key), c.valid) << c.key;
+    EXPECT_TRUE(game::PreferencesUtil::ContainsAnyOf("a\rb", '\n', '\r', '\0'));
+    EXPECT_TRUE(game::PreferencesUtil::ContainsAnyOf(std::string_view("a\0", 2), '\n', '\r', '\0'));
+    EXPECT_FALSE(game::PreferencesUtil::ContainsAnyOf("", '\n', '\r', '\0'));
+}
+
+TEST(PreferencesLocal, SettingGettersApplyTheirFallbacks) {
+    std::uint8_t const models[] = {4, 2, 7};
+    struct case_t {
+        char const* resolution;
+        int expected_resolution;
+        char const* model;
+        std::uint8_t expected_model;
+    };
+    case_t const cases[] = {
+        {"5", 5, "7", 7}, {"4", 3, "3", 4}, {"x", 3, "259", 4}, {"1", 1, "2", 2},
+    };
+    for (case_t const& c : cases) {
+        game::PreferencesLocal prefs;
+        prefs.SetString("gfx_resolution", c.resolution);
+        prefs.SetString("character_model_idx", c.model);
+        EXPECT_EQ(prefs.GetGfxResolution({1, 3, 5}), c.expected_resolution) << c.resolution;
+        EXPECT_EQ(prefs.GetCharacterModelIdx(models), c.expected_model) << c.model;
+    }
+    game::PreferencesLocal empty;
+    EXPECT_EQ(empty.GetGfxResolution({1, 3, 5}), 3);
+    EXPECT_EQ(empty.GetCharacterModelIdx(models), 4);
+    EXPECT_EQ(empty.GetLanguage(), "");
+    EXPECT_FALSE(empty.GetHasNotch());
+    empty.SetString("has_notch", "1");
+    EXPECT_TRUE(empty.GetHasNotch());
+}
+
+TEST(PreferencesLocal, PerspectiveFallsBackToReverseTurn) {
+    struct case_t {
+        char const* perspective;  // null: absent
+        char const* reverse_turn;
+        bool expected;
+    };
+    case_t const cases[] = {
+        {nullptr, nullptr, true}, {"1", "0", true}, {"0", nullptr, false}, {"0", "1", true}, {"x", "0", true},
+    };
+    for (case_t const& c : cases) {
+        game::PreferencesLocal prefs;
+        if (c.perspective)
+            prefs.SetString("perspective", c.perspective);
+        if (c.reverse_turn)
+            prefs.SetString("reverse_turn", c.reverse_turn);
+        EXPECT_EQ(prefs.UsesPerspective(), c.expected);
+    }
+}
+
+TEST(PreferencesLocal, FileHoldsTheLastRequestedSnapshot) {
+    ScopedPrefFolder const folder("last_snapshot");
+    {
+        game::PreferencesLocal prefs;
+        prefs.Load();
+        EXPECT_TRUE(prefs.ReadFailed());
+        for (int i = 0; i < 40; ++i)
+            prefs.SetInt("num_session_starts", i);
+        prefs.SetInt("gfx_fps", 0);
+        // Leaving scope waits for the queued writes.
+    }
+    EXPECT_EQ(folder.file_text(), "gfx_fps:0\nnum_session_starts:39\n");
+
+    game::PreferencesLocal again;
+    again.Load();
+    EXPECT_FALSE(again.ReadFailed());
+    EXPECT_EQ(again.GetUInt("num_session_starts", 0), 39u);
+    EXPECT_EQ(again.WriteState(), 0);
+    again.SetInt("gfx_fps", 0);  // unchanged: no write requested
+    again.WaitForWrites();
+    EXPECT_EQ(again.WriteState(), 0);
+    again.SetInt("gfx_fps", 1);
+    again.WaitForWrites();
+    EXPECT_EQ(again.WriteState(), 3);
+    EXPECT_EQ(folder.file_text(), "gfx_fps:1\nnum_session_starts:39\n");
+}
+
+TEST(PreferencesLocal, UserGroupIsDrawnOnceAndNeverNegative) {
+    ScopedPrefFolder const folder("user_group");
+    for (char const* stored : {static_cast<char const*>(nullptr), "-12345", "abc"}) {
+        game::PreferencesLocal prefs;
+        if (stored)
+            prefs.SetString("user_group", stored);
+        prefs.EnsureUserGroup();
+        std::string const drawn = prefs.GetString("user_group", "");
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_NE(drawn[0], '-');
+        EXPECT_TRUE(util::stoul_opt(drawn).has_value()) << drawn;
+        prefs.EnsureUserGroup();
+        EXPECT_EQ(prefs.GetString("user_group", ""), drawn);
+    }
+    game::PreferencesLocal kept;
+    kept.SetString("user_group", "77");
+    kept.EnsureUserGroup();
+    EXPECT_EQ(kept.GetUInt("user_group", 0), 77u);
 }
 
 }  // namespace

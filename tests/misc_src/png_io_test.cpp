@@ -231,3 +231,40 @@ TEST(LoadPngGreyU8, ChunksReachingPastTheFileAreRefusedBeforeDecoding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoadPngRgba8, AnyColourTypeBecomesFourBytesPerPixelRowByRow) {
+    struct case_t {
+        char const* name;
+        std::vector<unsigned char> png;
+        std::vector<unsigned char> want;  // 2 x 1 pixels
+    };
+    case_t const cases[] = {
+        {"RGBA", encode({1, 2, 3, 4, 250, 251, 252, 253}, 2, 1, LCT_RGBA, 8), {1, 2, 3, 4, 250, 251, 252, 253}},
+        {"grey", encode({0, 200}, 2, 1, LCT_GREY, 8), {0, 0, 0, 255, 200, 200, 200, 255}},
+        {"RGB", encode({9, 8, 7, 6, 5, 4}, 2, 1, LCT_RGB, 8), {9, 8, 7, 255, 6, 5, 4, 255}},
+    };
+    for (case_t const& c : cases) {
+        util::rgba8_image_t const image = util::load_png_rgba8_or_throw(c.png);
+        EXPECT_EQ(image.width, 2) << c.name;
+        EXPECT_EQ(image.height, 1) << c.name;
+        EXPECT_EQ(image.texels, c.want) << c.name;
+    }
+    // Rows top to bottom.
+    util::rgba8_image_t const tall = util::load_png_rgba8_or_throw(encode({10, 20}, 1, 2, LCT_GREY, 8));
+    EXPECT_EQ(tall.texels, (std::vector<unsigned char>{10, 10, 10, 255, 20, 20, 20, 255}));
+}
+
+TEST(LoadPngRgba8, BadAndOversizedFilesThrow) {
+    EXPECT_THROW(util::load_png_rgba8_or_throw({}), kestel::exception);
+    EXPECT_THROW(util::load_png_rgba8_or_throw({1, 2, 3}), kestel::exception);
+    try {
+        util::load_png_rgba8_or_throw(png_declaring(8193, 1));
+        ADD_FAILURE() << "decoded";
+    } catch (kestel::exception const& e) {
+        EXPECT_NE(std::string(e.what()).find("image of 8193 x 1 pixels"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace

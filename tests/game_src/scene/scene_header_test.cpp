@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -104,10 +105,24 @@ TEST(SceneList, TheNamesFileIsRequired) {
                  kestel::exception);
 }
 
+// The demo mountains the content names, in its order ('#' lines are comments).
+std::vector<std::string> content_scene_names() {
+    std::ifstream in(std::string(ZUV_CONTENT_DIR) + "/mountains/scene_names.txt");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#')
+            names.push_back(line);
+    }
+    return names;
+}
+
 TEST(SceneList, TheAssetsHoldTheDemoMountainsInTheirOrderAtQualityThree) {
-    // The built-in mountains are not part of this build's assets.
-    EXPECT_EQ(firstnames(game::FindAllSceneHeaders()), (std::vector<std::string>{"firnhorn", "kaltsee"}));
-    for (char const* name : {"firnhorn", "kaltsee"}) {
+    // The built-in mountains are not part of this build's assets; the baked list is the content's.
+    std::vector<std::string> const demo = content_scene_names();
+    ASSERT_FALSE(demo.empty());
+    EXPECT_EQ(demo.front(), "firnhorn");
+    EXPECT_EQ(firstnames(game::FindAllSceneHeaders()), demo);
+    for (std::string const& name : demo) {
         EXPECT_FALSE(game::IsSceneMissing("gq3", name)) << name;
         EXPECT_FALSE(game::IsSceneMissing("gq1", name)) << name;
     }
