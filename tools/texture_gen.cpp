@@ -283,6 +283,23 @@ image_u8_t make_crystal(int size, std::uint32_t seed) {
     return img;
 }
 
+// The loading screen's progress line: white, brightest along its middle, its upper and lower edges
+// fading out, so that the line reads as a soft stroke at any length it is stretched to.
+image_u8_t make_loading_line(std::int32_t width, std::int32_t height) {
+    image_u8_t img{.width = width, .height = height, .channels = 4,
+                   .texels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    for (std::int32_t y = 0; y < height; ++y) {
+        double const v = (y + 0.5) / height * 2.0 - 1.0;  // -1 at the top edge, 1 at the bottom
+        double const alpha = std::clamp((1.0 - std::abs(v)) * 2.5, 0.0, 1.0);
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t* t = &img.texels[(static_cast<std::size_t>(y) * width + x) * 4];
+            t[0] = t[1] = t[2] = to_byte(0.9 + 0.1 * (1.0 - std::abs(v)));
+            t[3] = to_byte(alpha);
+        }
+    }
+    return img;
+}
+
 // ---- Output -------------------------------------------------------------------------------------
 
 void write_png(std::string const& path, image_u8_t const& img) {
@@ -319,5 +336,6 @@ int main(int argc, char** argv) {
     write_png(out + "minimap_snow_r.png", make_soft_flake(64));
     for (std::uint32_t i = 0; i < 7; ++i)
         write_png(out + "snowflake" + std::to_string(i) + "_r.png", make_crystal(128, i + 1));
+    write_png(out + "loadingline_rgba.png", make_loading_line(64, 16));
     return 0;
 }

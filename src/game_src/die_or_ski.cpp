@@ -171,11 +171,21 @@ void DieOrSki::RunLoadingFrame(kestel::env& env) {
     LoadingScreen& screen = *globals_.loading_screen_renderer_;
     gl::GLGlobalState::instance().mark_out_of_sync();
     if (!loading.has_error() && env.get_error_msgs().empty()) {
-        if (LoadingScreen::UsesFullScreen(globals_.Events(idle)))
-            screen.DrawLoading(env.framebuffer_size(), loading.get_status());
+        if (LoadingScreen::UsesFullScreen(globals_.Events(idle))) {
+            auto const& headers = globals_.Session(idle).Data().scene_headers_;
+            screen.DrawLoading(env.framebuffer_size(),
+                               {.status = loading.get_status(),
+                                .player_name = globals_.Preferences(idle).GetLocalPlayerName(),
+                                .scene_headers = headers ? &*headers : nullptr,
+                                .textures = &globals_.texture_pool_},
+                               std::chrono::steady_clock::now());
+        }
         loading.work_for(kLoadingBudget);
     } else {
-        screen.DrawFailure(env.framebuffer_size(), loading.error_exception(), env.get_error_msgs());
+        screen.DrawFailure(env.framebuffer_size(), {.stored = loading.error_exception(),
+                                                    .errors = env.get_error_msgs(),
+                                                    .info = env.get_info(),
+                                                    .keys = &env.input().key_phase});
     }
     gl::detail::run_gl_tasks();
     globals_.frame_clock_.Tick();

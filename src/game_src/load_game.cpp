@@ -6,6 +6,7 @@
 
 #include "game_src/die_or_ski.h"
 #include "game_src/general_handlers/ad_handler.h"
+#include "game_src/general_handlers/scene_unlock_handler.h"
 #include "game_src/globals.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/preferences_local.h"
@@ -113,6 +114,7 @@ void DoNothing(kestel::env&) {}
 
 void InitGeneralHandlers(GlobalsImpl& g) {
     g.general_handlers_.push_back(std::make_unique<AdHandler>());
+    g.general_handlers_.push_back(std::make_unique<SceneUnlockHandler>());
 }
 
 void SetTitlePage(GlobalsImpl& g) {

@@ -17,6 +17,7 @@
 namespace game {
 
 class CSPProxy;
+struct SceneHeader;
 
 // Shared state of loading and saving the progress, with the two queues its writes run on.
 struct SavedGameHolderLoadingInfo {
@@ -50,6 +51,12 @@ public:
     // "inventory_item.<id>" is present.
     bool HasInventoryItem(std::string_view id) const;
     preference_map_t& Strings() { return strings_; }
+
+    // The mountain was loaded in this session or in an earlier one ("scene_achievements.<first
+    // name>.num_times_loaded_" present).
+    bool HasLoadedScene(SceneHeader const& scene) const;
+    // Records one more load of the mountain; saved with the next change, it counts none itself.
+    void AddLoadedSceneHeader(SceneHeader const& scene);
 
     // The progress counter and the count of discoveries (trials and hidden spots found).
     std::uint64_t Progress() const { return progress_; }

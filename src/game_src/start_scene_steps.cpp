@@ -11,6 +11,7 @@
 #include "game_src/platform_load_progress.h"
 #include "game_src/preferences_local.h"
 #include "game_src/render_thread_data.h"
+#include "game_src/saved_game_holder.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/serialization/scene_loader.h"
@@ -81,6 +82,7 @@ void InstallStartScene(GlobalsImpl& g, start_scene_t& start, float time) {
                      std::make_unique<ns_scene::SceneInfo>(std::move(*loaded.scene_info_)), time,
                      std::move(marks));
     session.Data().current_scene_ = std::make_unique<SceneHeader>(start.header.firstname_);
+    g.SavedGame(idle).AddLoadedSceneHeader(start.header);
     LOG_I << "Installed scene" << start.header.firstname_;
     start.loaded.reset();
 }

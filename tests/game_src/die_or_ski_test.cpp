@@ -12,6 +12,8 @@
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
@@ -155,7 +157,11 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
     Frame();
     EXPECT_EQ(presents_, loading_frames + 1);
     driver().WaitForWorker();
-    EXPECT_EQ(globals_->general_handlers_.size(), 1u);  // the handlers the loading step created
+    // The handlers the loading step created, in update order.
+    std::vector<std::string> names;
+    for (auto const& handler : globals_->general_handlers_)
+        names.push_back(handler->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"adhandler", "sceneunlocker"}));
     EXPECT_EQ(globals_->game_data_.update_count_, 3u);
     EXPECT_TRUE(history().Newest(game::EEvent::LoadSceneFinished) != nullptr);
 

@@ -60,6 +60,10 @@ SceneHeader::SceneHeader(std::string_view name) {
     hash_ = h1 ^ (h2 + 0x9e3779b9ull + (h1 << 6) + (h1 >> 2));
 }
 
+bool IsBuiltInSceneName(std::string_view firstname) {
+    return std::find(std::begin(kBuiltInNames), std::end(kBuiltInNames), firstname) != std::end(kBuiltInNames);
+}
+
 bool IsSceneNameSafe(std::string_view name) {
     return !name.empty() && name.find('/') == std::string_view::npos &&
            name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;

@@ -42,6 +42,10 @@ bool IsSceneNameSafe(std::string_view name);
 // is an asset. `quality_infix` is the build quality as file names write it, e.g. "gq3".
 bool IsSceneMissing(std::string_view quality_infix, std::string const& name);
 
+// One of the eleven built-in names (lower case, as first names are written). The mountains the
+// names file adds after them are the generated ones.
+bool IsBuiltInSceneName(std::string_view firstname);
+
 // The scene list: the eleven built-in names, then the lines of the asset
 // "gen_generated_scenenames.txt" in file order; lower-cased, first occurrence kept, unsafe names
 // (IsSceneNameSafe) dropped with a warning, and names whose scene is missing at build quality 3

@@ -1,0 +1,251 @@
+#include "game_src/general_handlers/scene_unlock_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+
+#include "game_src/event_history.h"
+#include "game_src/frame_info.h"
+#include "game_src/game_data.h"
+#include "game_src/game_event.h"
+#include "game_src/gamemenu/active_tool_state.h"
+#include "game_src/gamemenu/minimap_database.h"
+#include "game_src/saved_game_holder.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/serialization/scene_loader.h"
+#include "game_src/session_fixture.h"
+#include "kestel_src/input_state.h"
+#include "misc_src/live_file.h"
+
+namespace {
+
+using game::EEvent;
+
+game::ns_scene::SceneInfo FirnhornSceneInfo() {
+    auto loaded = game::ns_serialization::LoadSceneFromAssets(game::ESceneBuildQuality::GQ3, "firnhorn",
+                                                              {.scene_info_ = true});
+    return std::move(loaded.scene_info_.value());
+}
+
+// A player on "firnhorn", the first of a scene list of generated mountains, with the menu closed at
+// t = 0; updates run at whole seconds plus a quarter so that the banner's blink is visible.
+class UnlockSession {
+public:
+    explicit UnlockSession(std::vector<std::string> const& list,
+                           game::ns_scene::SceneInfo current_info = FirnhornSceneInfo()) {
+        std::vector<game::SceneHeader> headers;
+        for (auto const& name : list)
+            headers.emplace_back(name);
+        session_.immortal().scene_headers_ = std::move(headers);
+        session_.immortal().current_scene_ = std::make_unique<game::SceneHeader>("firnhorn");
+        skipasses_.clear();
+        for (auto const& pass : current_info.skipasses_)
+            skipasses_.push_back(pass.name_);
+        session_.immortal().scene_info_ = std::make_unique<game::ns_scene::SceneInfo>(std::move(current_info));
+        session_.history().PushEmpty(EEvent::MenuClosed, 0.0f);
+    }
+
+    // Records the ski pass as the pick-up does: its name among the mountain's collected names.
+    void Catch(std::size_t pass) {
+        auto& list = session_.context().game_data_.scene_achievements_;
+        std::uint64_t const id = game::SceneHeader("firnhorn").hash_;
+        if (list.empty())
+            list.push_back({.scene_id_ = id, .achievements_ = {}});
+        list.front().achievements_.names_.insert(skipasses_.at(pass));
+    }
+    std::size_t SkiPasses() const { return skipasses_.size(); }
+    void MarkLoaded(std::string const& name) {
+        session_.context().saved_game_.AddLoadedSceneHeader(game::SceneHeader(name));
+    }
+
+    // One update at `t` (through `db` instead of the session's database when given); the events it raised.
+    std::vector<game::GameEvent> Update(float t, game::MinimapDatabase* db = nullptr) {
+        auto frame = session_.Frame(t);
+        game::SessionMutator m = frame->mutator;
+        game::SessionMutator mutator{.event_history_ = m.event_history_,
+                                     .event_history_b_ = m.event_history_b_,
+                                     .skimarks_handler_ = m.skimarks_handler_,
+                                     .entity_tree_ = m.entity_tree_,
+                                     .preferences_local_ = m.preferences_local_,
+                                     .saved_game_ = m.saved_game_,
+                                     .immortal_ = m.immortal_,
+                                     .session_state_ = m.session_state_,
+                                     .immortal_value_ = m.immortal_value_,
+                                     .minimap_database_ = db ? *db : m.minimap_database_,
+                                     .context_ = m.context_,
+                                     .ad_state = m.ad_state};
+        kestel::input_state const input;
+        game::inputhandled_t handled;
+        std::size_t const before = session_.history().Incoming().size();
+        handler_.impl_update(frame->info, mutator, input, handled);
+        auto const& incoming = session_.history().Incoming();
+        return {incoming.begin() + static_cast<std::ptrdiff_t>(before), incoming.end()};
+    }
+    std::optional<game::unlock_banner_t> Banner(float t) {
+        auto frame = session_.Frame(t);
+        boost::any data = handler_.impl_construct_renderdata();
+        game::FrameInfo info;
+        game::FrameInfoMutator mutator{info};
+        handler_.impl_create_render_data(frame->info, mutator, data);
+        return boost::any_cast<game::sceneunlockhandler_renderdata_t>(data).banner;
+    }
+    game::EventHistory& history() { return session_.history(); }
+
+private:
+    test::SessionFixture session_;
+    game::SceneUnlockHandler handler_;
+    std::vector<std::string> skipasses_;
+};
+
+std::optional<game::ns_events::popup_t> PopupOf(std::vector<game::GameEvent> const& events) {
+    for (auto const& e : events)
+        if (e.type == EEvent::PopupOpened)
+            return *e.PayloadIf<EEvent::PopupOpened>();
+    return std::nullopt;
+}
+bool Has(std::vector<game::GameEvent> const& events, EEvent type) {
+    return std::any_of(events.begin(), events.end(), [type](game::GameEvent const& e) { return e.type == type; });
+}
+
+TEST(SceneUnlockHandler, CatchingEverySkiPassOfFirnhornUnlocksTheNextMountainWithPopupAndBanner) {
+    UnlockSession s({"firnhorn", "zweitberg"});
+    ASSERT_GE(s.SkiPasses(), 2u);
+    float t = 2.25f;
+    EXPECT_TRUE(s.Update(t).empty());  // initialises: only firnhorn is open
+    EXPECT_TRUE(s.Update(t += 1.0f).empty());  // the first snapshot of firnhorn
+    for (std::size_t i = 0; i + 1 < s.SkiPasses(); ++i) {
+        s.Catch(i);
+        EXPECT_TRUE(s.Update(t += 1.0f).empty()) << "after ski pass " << i;
+    }
+    s.Catch(s.SkiPasses() - 1);
+    auto const unlocked = s.Update(t += 1.0f);
+    EXPECT_TRUE(Has(unlocked, EEvent::MountainUnlocked));
+    EXPECT_FALSE(PopupOf(unlocked));
+    auto const popup = PopupOf(s.Update(t += 1.0f));
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->kind, 5);
+    EXPECT_EQ(popup->flags, 1);
+    EXPECT_EQ(popup->text, "1");
+
+    // While the modal popup is open nothing more is raised and no banner shows.
+    EXPECT_TRUE(s.Update(t += 1.0f).empty());
+    EXPECT_FALSE(s.Banner(t));
+    s.history().PushEmpty(EEvent::PopupClosed, t + 0.5f);
+    t = 4.0f * std::numbers::pi_v<float> + 1.0f;  // the sine near its top
+    EXPECT_TRUE(s.Update(t).empty());              // finds the new mountain
+    auto const banner = s.Banner(t);
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->text, U"New mountain unlocked: Zweitberg");
+    auto const colour = util::live_file::get_vec4("ingame.new_mountain_unlocked_text.color", {});
+    EXPECT_NEAR(banner->colour.w, colour.w * std::sin(t), 1e-4f);  // the fade is full
+    EXPECT_GT(banner->colour.w, 0.0f);
+}
+
+TEST(SceneUnlockHandler, TheBannerBlinksWithTheSineOfTheTimeAndHidesInZenModeAndForLaterMountains) {
+    struct case_t {
+        char const* what;
+        std::vector<std::string> list;
+        float t;
+        std::uint8_t tool;
+        bool shown;
+        std::vector<std::string> loaded = {};
+    };
+    case_t const cases[] = {
+        {"sine above 0.01", {"firnhorn", "zweitberg"}, 2.0f * std::numbers::pi_v<float> + 1.0f, 0, true},
+        {"sine below 0.01", {"firnhorn", "zweitberg"}, 2.0f * std::numbers::pi_v<float> + 3.5f, 0, false},
+        {"zen mode", {"firnhorn", "zweitberg"}, 2.0f * std::numbers::pi_v<float> + 1.0f, 2, false},
+        {"index 3", {"hirschalm", "agpat_island", "firnhorn", "zweitberg"}, 2.0f * std::numbers::pi_v<float> + 1.0f, 0, false,
+         {"hirschalm", "agpat_island"}},
+    };
+    for (case_t const& c : cases) {
+        UnlockSession s(c.list);
+        for (std::size_t i = 0; i < s.SkiPasses(); ++i)
+            s.Catch(i);
+        for (auto const& name : c.loaded)
+            s.MarkLoaded(name);
+        (void)s.Update(2.0f);  // initialises with the next mountain open and never loaded
+        (void)s.Update(c.t);   // finds it
+        game::ActiveToolState::Set(c.tool);
+        EXPECT_EQ(s.Banner(c.t).has_value(), c.shown) << c.what;
+        game::ActiveToolState::Set(game::ActiveToolState::kNone);
+    }
+}
+
+TEST(SceneUnlockHandler, AVisitedMountainRaisesNoPopupAndNoBannerAtStartUp) {
+    UnlockSession s({"firnhorn", "zweitberg"});
+    for (std::size_t i = 0; i < s.SkiPasses(); ++i)
+        s.Catch(i);
+    s.MarkLoaded("zweitberg");
+    for (float t = 2.0f; t < 12.0f; t += 1.0f) {
+        EXPECT_TRUE(s.Update(t).empty()) << t;
+        EXPECT_FALSE(s.Banner(t)) << t;
+    }
+}
+
+TEST(SceneUnlockHandler, NothingIsRaisedWhileTheMenuIsOpenAndTheBannerFadesOutOverASecond) {
+    UnlockSession s({"firnhorn", "zweitberg"});
+    (void)s.Update(2.25f);
+    (void)s.Update(3.25f);
+    for (std::size_t i = 0; i < s.SkiPasses(); ++i)
+        s.Catch(i);
+    EXPECT_TRUE(Has(s.Update(4.25f), EEvent::MountainUnlocked));
+    s.history().PushEmpty(EEvent::MenuOpened, 4.5f);
+    for (float t = 5.25f; t < 9.0f; t += 1.0f)
+        EXPECT_FALSE(PopupOf(s.Update(t))) << t;
+    s.history().PushEmpty(EEvent::MenuClosed, 9.0f);
+    auto const popup = PopupOf(s.Update(9.5f));
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->kind, 5);
+}
+
+TEST(SceneUnlockHandler, TheSecondToLastSkiPassOpensTheOneLeftPopupWithoutAnUnlockCheck) {
+    game::ns_scene::SceneInfo small;
+    small.skipasses_ = {{.name_ = "Upper"}, {.name_ = "Lower"}};
+    UnlockSession s({"firnhorn"}, std::move(small));
+    (void)s.Update(2.25f);
+    (void)s.Update(3.25f);
+    s.Catch(0);
+    auto const events = s.Update(4.25f);
+    EXPECT_FALSE(Has(events, EEvent::MountainUnlocked));
+    auto const popup = PopupOf(s.Update(5.25f));
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->kind, 9);
+    EXPECT_EQ(popup->text, "");
+}
+
+// A scene info that is not cached when the unlock list is computed again is "not known yet": the
+// handler asks again on a later update instead of ending the session.
+TEST(SceneUnlockHandler, AnUnknownUnlockAnswerAfterStartUpIsAskedAgainLater) {
+    UnlockSession s({"firnhorn", "zweitberg"});
+    (void)s.Update(2.25f);
+    (void)s.Update(3.25f);
+    std::promise<void> release;
+    std::shared_future<void> const released = release.get_future().share();
+    game::MinimapDatabase slow([&](game::SceneHeader const&) {
+        released.wait();
+        return FirnhornSceneInfo();
+    });
+    for (std::size_t i = 0; i < s.SkiPasses(); ++i)
+        s.Catch(i);
+    std::vector<game::GameEvent> events;
+    ASSERT_NO_THROW(events = s.Update(4.25f, &slow));
+    EXPECT_FALSE(Has(events, EEvent::MountainUnlocked));
+    ASSERT_NO_THROW(events = s.Update(5.25f, &slow));
+    EXPECT_FALSE(Has(events, EEvent::MountainUnlocked));
+    release.set_value();
+    slow.Wait();
+    EXPECT_TRUE(Has(s.Update(6.25f, &slow), EEvent::MountainUnlocked));
+}
+
+TEST(SceneUnlockHandler, IsNamedSceneunlocker) {
+    EXPECT_EQ(game::SceneUnlockHandler().GetName(), "sceneunlocker");
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The whole game on the demo mountain: the player catches every ski pass of the start mountain, and
+// the next mountain of the scene list is announced: MountainUnlocked, then the new-mountain popup
+// with the mountain's list index, then, once the popup is closed, the banner naming it.
+//
+// When the scene list holds only the start mountain, a second, generated mountain is appended to it
+// for the test; the handler reads no more of that mountain than its header.
+
+#include <gtest/gtest.h>
+
+#include <boost/any.hpp>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "game_src/die_or_ski.h"
+#include "game_src/event_history.h"
+#include "game_src/frame_info.h"
+#include "game_src/game_event.h"
+#include "game_src/gamemenu/minimap_database.h"
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/scene_unlock_handler.h"
+#include "game_src/globals.h"
+#include "game_src/load_game.h"
+#include "game_src/misc_immortal_data.h"
+#include "game_src/records_and_discoveries.h"
+#include "game_src/game_data.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/session_info.h"
+#include "game_src/session_mutator.h"
+#include "gl_src/gl_global_state.h"
+#include "gl_src/gl_screen.h"
+#include "gl_src/gl_task_list.h"
+#include "kestel_src/env.h"
+#include "kestel_src/host_options.h"
+#include "kestel_src/input_state.h"
+#include "support/test_support.h"
+#include "util_src/aawait/asyncawait.h"
+
+namespace {
+
+using game::EEvent;
+
+// Records one ski pass per update, as the pick-up does, while `catching` holds names.
+class SkiPassCatcher final : public game::IGeneralHandler {
+public:
+    SkiPassCatcher() : IGeneralHandler("skipasscatcher") {}
+    void impl_update(game::SessionInfo const&, game::SessionMutator& mutator, kestel::input_state const&,
+                     game::inputhandled_t&) override {
+        if (catching.empty())
+            return;
+        game::SceneAchievements* achievements = game::MutableCurrentSceneAchievements(mutator);
+        ASSERT_NE(achievements, nullptr);
+        achievements->names_.insert(catching.back());
+        catching.pop_back();
+        game::StoreAchievements(mutator);
+    }
+    boost::any impl_construct_renderdata() const override { return {}; }
+
+    std::vector<std::string> catching;
+};
+
+class UnlockSession : public ::testing::Test {
+public:
+    void SetUp() override {
+        gl::detail::context_lost = false;
+        gl::detail::state_destroyed = false;
+        gl::detail::set_default_framebuffer(0);
+        kestel::host_options().fixed_step_ns = 66'666'667;
+        env_ = &kestel::env::create_if_missing();
+        env_->framebuffer_size() = {64, 48};
+        env_->active() = true;
+        env_->set_present_callback([](kestel::env&) { return true; });
+        game::SetupZUVKestelGame(*env_);
+        game::Globals& globals = game::Globals::Instance();
+        if (!globals.IsInitialized())
+            globals.Recreate();
+    }
+    void TearDown() override {
+        game::Globals::Instance().Shutdown();
+        kestel::env::destroy();
+        gl::GLGlobalState::teardown();
+        kestel::host_options() = {};
+    }
+
+    game::GlobalsImpl& g() { return game::Globals::Instance().Impl(); }
+    game::DieOrSki& driver() { return *g().die_or_ski_; }
+    game::immortal_data_t& data() { return g().Session(driver().WaitForWorker()).Data(); }
+    game::EventHistory& history() { return data().event_history_; }
+
+    void Frame() {
+        kestel::advance_frame_time();
+        driver().doDraw(kestel::edraw_info::normal);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+    void FinishLoading() {
+        for (int i = 0; i < 400 && (g().asyncawait_loading_->task_count() != 0 || i < 2); ++i)
+            Frame();
+        ASSERT_EQ(g().asyncawait_loading_->task_count(), 0u);
+        Frames(2);
+    }
+    // The newest of the listed events, or none.
+    std::vector<game::GameEvent> All(EEvent type) {
+        auto const& q = history().OfType(type);
+        return {q.begin(), q.end()};
+    }
+    game::SceneUnlockHandler& UnlockHandler() {
+        driver().WaitForWorker();
+        for (auto& h : g().general_handlers_)
+            if (h->GetName() == "sceneunlocker")
+                return static_cast<game::SceneUnlockHandler&>(*h);
+        throw std::runtime_error("no sceneunlocker among the general handlers");
+    }
+    // The banner the handler's render data would carry at game time `t`.
+    std::optional<game::unlock_banner_t> Banner(float t) {
+        game::WorkerIdle const idle = driver().WaitForWorker();
+        game::UpdateContext& context = driver().Context(idle);
+        game::FrameEvents const events(history().ThisFrame());
+        game::SessionInfo const info = game::BuildSessionInfo(context, t, 1.0f / 15.0f, events, std::nullopt, 1);
+        boost::any slot = UnlockHandler().impl_construct_renderdata();
+        game::FrameInfo frame;
+        game::FrameInfoMutator mutator{frame};
+        UnlockHandler().impl_create_render_data(info, mutator, slot);
+        return boost::any_cast<game::sceneunlockhandler_renderdata_t>(slot).banner;
+    }
+
+    test::HeadlessGL gl_{64, 48};
+    kestel::env* env_ = nullptr;
+};
+
+TEST_F(UnlockSession, CatchingEverySkiPassOfTheStartMountainAnnouncesTheNextMountain) {
+    FinishLoading();
+    ASSERT_NE(data().current_scene_, nullptr);
+    ASSERT_EQ(data().current_scene_->firstname_, "firnhorn");
+    std::vector<game::SceneHeader>& headers = data().scene_headers_.value();
+    ASSERT_EQ(headers.front().firstname_, "firnhorn");
+    if (headers.size() < 2)
+        headers.emplace_back("zweitberg");
+    game::SceneHeader const next = headers[1];
+
+    auto catcher = std::make_unique<SkiPassCatcher>();
+    SkiPassCatcher* catcher_ptr = catcher.get();
+    g().general_handlers_.push_back(std::move(catcher));
+
+    // The title page is open after loading; the player closes the menu and roams for a while.
+    history().PushEmpty(EEvent::MenuClosed, g().frame_clock_.game_time_f_);
+    Frames(20);
+    EXPECT_TRUE(All(EEvent::MountainUnlocked).empty());
+    EXPECT_TRUE(All(EEvent::PopupOpened).empty());
+
+    for (auto const& pass : data().scene_info_->skipasses_)
+        catcher_ptr->catching.push_back(pass.name_);
+    ASSERT_FALSE(catcher_ptr->catching.empty());
+    Frames(static_cast<int>(catcher_ptr->catching.size()) + 2);
+    // The start mountain's scene info, which the next mountain's requirement reads, may still be
+    // loading in the background (the appended mountain was not there when the handler started);
+    // the handler asks again until it is there.
+    driver().WaitForWorker();
+    g().minimap_database_->Wait();
+    Frames(5);
+
+    ASSERT_EQ(All(EEvent::MountainUnlocked).size(), 1u);
+    auto const popups = All(EEvent::PopupOpened);
+    ASSERT_EQ(popups.size(), 1u);
+    auto const* popup = popups.front().PayloadIf<EEvent::PopupOpened>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->kind, 5);
+    EXPECT_EQ(popup->flags & 1, 1);
+    EXPECT_EQ(popup->text, "1");
+    EXPECT_GE(popups.front().time, All(EEvent::MountainUnlocked).front().time);
+
+    // The player closes the popup; the banner names the new mountain while it blinks.
+    history().PushEmpty(EEvent::PopupClosed, g().frame_clock_.game_time_f_);
+    Frames(5);
+    EXPECT_EQ(All(EEvent::PopupOpened).size(), 1u);
+    float const now = g().frame_clock_.game_time_f_;
+    float const bright = now + std::fmod(2.5f * std::numbers::pi_v<float> - std::fmod(now, 2.0f * std::numbers::pi_v<float>),
+                                         2.0f * std::numbers::pi_v<float>);
+    auto const banner = Banner(bright);
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->text, game::SceneUnlockHandler::BannerText(next.displayname_u32_));
+    EXPECT_FALSE(Banner(bright + std::numbers::pi_v<float>));  // the dark half of the blink
+}
+
+}  // namespace
