@@ -38,7 +38,8 @@ void add_lake_outlines(desc_t const& d, model_t& m) {
         auto const count = std::max<std::int32_t>(
             3, static_cast<std::int32_t>(std::ceil(2.0f * std::numbers::pi_v<float> * r / kWaterSpacing)));
         for (std::int32_t k = 0; k < count; ++k) {
-            float const a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(count);
+            float const a =
+                2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(count);
             m.items.push_back(marker(m, game::EGameItemSub::Water_Water0,
                                      lake.at + V2{std::cos(a), std::sin(a)} * r, 1.0f));
         }

@@ -145,8 +145,9 @@ struct ground_category_t {
 }  // namespace
 
 WaterTriangles BuildWaterAreas(ItemTables const& tables, SceneInfo& info) {
-    for (EGameItemSub const sub : {EGameItemSub::Water_Water0, EGameItemSub::Water_Water1, EGameItemSub::Water_Water2,
-                                   EGameItemSub::Water_Water3, EGameItemSub::Water_Water4}) {
+    for (EGameItemSub const sub :
+         {EGameItemSub::Water_Water0, EGameItemSub::Water_Water1, EGameItemSub::Water_Water2,
+          EGameItemSub::Water_Water3, EGameItemSub::Water_Water4}) {
         for (std::vector<Vec3<float>>& area :
              math::cluster_points(detail::PlacedPositions(tables.of_subtype(sub)), kWaterRadius))
             info.water_polygons_.push_back(std::move(area));
@@ -168,12 +169,22 @@ void BuildGroundPaths(ItemTables const& tables, SceneInfo& info) {
     using S = EGameItemSub;
     using I = ns_scene::SceneInfo;
     std::array<ground_category_t, 6> const categories{{
-        {&I::groomed_paths_, {S::Ground_GroomedPist0, S::Ground_GroomedPist1, S::Ground_GroomedPist2, S::Ground_GroomedPist3}, 4},
+        {&I::groomed_paths_,
+         {S::Ground_GroomedPist0, S::Ground_GroomedPist1, S::Ground_GroomedPist2, S::Ground_GroomedPist3},
+         4},
         {&I::hardpressed_paths_, {S::Ground_HardPressed0, S::Ground_HardPressed1}, 2},
-        {&I::skimarks_single_paths_, {S::Ground_SkiMarks_Single0, S::Ground_SkiMarks_Single1, S::Ground_SkiMarks_Single2}, 3},
-        {&I::footmarks_paths_, {S::Ground_FootMarks_Single0, S::Ground_FootMarks_Single1, S::Ground_FootMarks_Single2}, 3},
-        {&I::skimarks_few_paths_, {S::Ground_SkiMarks_Few0, S::Ground_SkiMarks_Few1, S::Ground_SkiMarks_Few2}, 3},
-        {&I::skimarks_many_paths_, {S::Ground_SkiMarks_Many0, S::Ground_SkiMarks_Many1, S::Ground_SkiMarks_Many2}, 3},
+        {&I::skimarks_single_paths_,
+         {S::Ground_SkiMarks_Single0, S::Ground_SkiMarks_Single1, S::Ground_SkiMarks_Single2},
+         3},
+        {&I::footmarks_paths_,
+         {S::Ground_FootMarks_Single0, S::Ground_FootMarks_Single1, S::Ground_FootMarks_Single2},
+         3},
+        {&I::skimarks_few_paths_,
+         {S::Ground_SkiMarks_Few0, S::Ground_SkiMarks_Few1, S::Ground_SkiMarks_Few2},
+         3},
+        {&I::skimarks_many_paths_,
+         {S::Ground_SkiMarks_Many0, S::Ground_SkiMarks_Many1, S::Ground_SkiMarks_Many2},
+         3},
     }};
     for (ground_category_t const& category : categories) {
         std::vector<path4_t>& member = info.*category.member;
@@ -222,7 +233,8 @@ void BuildShaperPaths(ItemTables const& tables, SceneInfo& info) {
             GameItem const* item = detail::FindItemAt(items, p);
             pairs.push_back({mean_scale(*item), item->rot_x_, 0.0f});
         }
-        std::vector<Vec3<float>> const points = math::polyline_subdivide_hermite(chain, kSamplesPerSegment, false);
+        std::vector<Vec3<float>> const points =
+            math::polyline_subdivide_hermite(chain, kSamplesPerSegment, false);
         std::vector<Vec3<float>> const widths = ResamplePairs(std::move(pairs), kSamplesPerSegment);
         // Both have samples * segments + 1 entries, unless markers sharing a position made the
         // points merge; then the path ends with the shorter list.
@@ -238,10 +250,12 @@ void BuildCentreLinesAndOffPistePaths(ItemTables const& tables, SceneInfo& info)
     for (path4_t const& path : info.groomed_paths_)
         info.groomed_centerlines_.push_back(RoundedLine(WithoutWidths(path)));
 
-    for (EGameItemSub const sub : {EGameItemSub::Ground_NonGroomedPist0, EGameItemSub::Ground_NonGroomedPist1,
-                                   EGameItemSub::Ground_NonGroomedPist2, EGameItemSub::Ground_NonGroomedPist3}) {
+    for (EGameItemSub const sub :
+         {EGameItemSub::Ground_NonGroomedPist0, EGameItemSub::Ground_NonGroomedPist1,
+          EGameItemSub::Ground_NonGroomedPist2, EGameItemSub::Ground_NonGroomedPist3}) {
         std::span<GameItem const* const> const items = tables.of_subtype(sub);
-        for (std::vector<std::size_t> const& group : detail::ClusterItemsInGroundPlane(items, kOffPisteRadius)) {
+        for (std::vector<std::size_t> const& group :
+             detail::ClusterItemsInGroundPlane(items, kOffPisteRadius)) {
             if (group.size() < 2)
                 continue;
             std::vector<Vec3<float>> points;

@@ -33,7 +33,7 @@ GameItem const* FindItemAt(std::span<GameItem const* const> items, math::Vec3<fl
 }
 
 std::vector<std::vector<std::size_t>> ClusterItemsInGroundPlane(std::span<GameItem const* const> items,
-                                                               float radius) {
+                                                                float radius) {
     std::vector<math::Vec3<float>> flat;
     flat.reserve(items.size());
     for (GameItem const* item : items) {

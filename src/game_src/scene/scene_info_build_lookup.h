@@ -34,7 +34,7 @@ GameItem const* FindItemAt(std::span<GameItem const* const> items, math::Vec3<fl
 // Groups of `items` by their placed (x, y) alone, linked by ground distances below `radius`, as
 // indices into `items` (seed first, then in joining order).
 std::vector<std::vector<std::size_t>> ClusterItemsInGroundPlane(std::span<GameItem const* const> items,
-                                                               float radius);
+                                                                float radius);
 
 // The terrain height at (x, y) on the scene's grids (metres).
 float TerrainHeight(EditorScene const& scene, math::Vec2<float> pos);

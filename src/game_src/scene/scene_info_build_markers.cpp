@@ -91,7 +91,8 @@ std::uint64_t HashLen17To32(char const* s, std::uint64_t len) {
 
 std::uint64_t ShortTextHash(std::string_view text) {
     KESTEL_ASSERT_MSG(text.size() <= 32, "length:" << text.size());
-    return text.size() <= 16 ? HashLen0To16(text.data(), text.size()) : HashLen17To32(text.data(), text.size());
+    return text.size() <= 16 ? HashLen0To16(text.data(), text.size())
+                             : HashLen17To32(text.data(), text.size());
 }
 
 std::string InfoTextBaseWord(std::string const& text) {
@@ -165,7 +166,9 @@ float HalfpipeRadiusAt(halfpipe_grid_t const& grid, Vec2<float> s) {
 // At least one radius is positive.
 void FillMissingRadii(std::vector<float>& radii) {
     std::size_t const n = radii.size();
-    auto const any_negative = [&radii] { return std::any_of(radii.begin(), radii.end(), [](float r) { return r < 0.0f; }); };
+    auto const any_negative = [&radii] {
+        return std::any_of(radii.begin(), radii.end(), [](float r) { return r < 0.0f; });
+    };
     while (any_negative()) {
         for (std::size_t i = 0; i < n; ++i) {
             if (radii[i] > 0.0f)
@@ -179,7 +182,8 @@ void FillMissingRadii(std::vector<float>& radii) {
     }
 }
 
-ns_sceneinfo_types::HalfpipeInfo MakeHalfpipe(std::vector<Vec2<float>> const& samples, std::vector<float> const& radii) {
+ns_sceneinfo_types::HalfpipeInfo MakeHalfpipe(std::vector<Vec2<float>> const& samples,
+                                              std::vector<float> const& radii) {
     ns_sceneinfo_types::HalfpipeInfo pipe;
     Vec2<float> lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     Vec2<float> hi{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
@@ -229,8 +233,10 @@ void BuildJumps(ItemTables const& tables, SceneInfo& info) {
 
 void BuildTutorialTriggers(ItemTables const& tables, SceneInfo& info) {
     for (GameItem const* item : tables.of_subtype(EGameItemSub::Various_TutorialTrigger))
-        info.tutorial_triggers_.push_back(
-            {.sphere_ = detail::RawSphere(*item), .a_ = item->ints_[3], .b_ = item->ints_[4], .text_ = item->text_});
+        info.tutorial_triggers_.push_back({.sphere_ = detail::RawSphere(*item),
+                                           .a_ = item->ints_[3],
+                                           .b_ = item->ints_[4],
+                                           .text_ = item->text_});
 }
 
 void BuildHalfpipes(ItemTables const& tables, SceneInfo& info) {
@@ -245,7 +251,8 @@ void BuildHalfpipes(ItemTables const& tables, SceneInfo& info) {
         markers.push_back(item);
     }
 
-    for (std::vector<Vec3<float>> const& cluster : math::cluster_points(detail::PlacedPositions(markers), kHalfpipeRadius)) {
+    for (std::vector<Vec3<float>> const& cluster :
+         math::cluster_points(detail::PlacedPositions(markers), kHalfpipeRadius)) {
         if (cluster.size() < 2)
             continue;
         std::vector<Vec3<float>> chain = math::chain_points(cluster);
@@ -262,8 +269,8 @@ void BuildHalfpipes(ItemTables const& tables, SceneInfo& info) {
         }
         if (!std::any_of(radii.begin(), radii.end(), [](float r) { return r > 0.0f; })) {
             // A line of markers that all have no size: the scene is broken, not the player's doing.
-            kestel::assert_site site("util::any_of(radiuses, predicates::is_greater_than(0))", __FILE__, __func__,
-                                     __LINE__);
+            kestel::assert_site site("util::any_of(radiuses, predicates::is_greater_than(0))", __FILE__,
+                                     __func__, __LINE__);
             kestel::throw_error(site);
         }
         FillMissingRadii(radii);
@@ -274,13 +281,15 @@ void BuildHalfpipes(ItemTables const& tables, SceneInfo& info) {
 void BuildAvalanches(ItemTables const& tables, SceneInfo& info) {
     for (EGameItemSub const sub : {EGameItemSub::Particles_Avalanche0, EGameItemSub::Particles_Avalanche1}) {
         std::span<GameItem const* const> const items = tables.of_subtype(sub);
-        for (std::vector<std::size_t> const& group : detail::ClusterItemsInGroundPlane(items, kAvalancheRadius)) {
+        for (std::vector<std::size_t> const& group :
+             detail::ClusterItemsInGroundPlane(items, kAvalancheRadius)) {
             if (group.size() < 2)
                 continue;
             std::vector<Vec3<float>> points;
             for (std::size_t const i : group)
                 points.push_back(items[i]->placed());
-            std::vector<Vec3<float>> track = math::polyline_smooth(math::chain_points(points), kAvalancheSpacing);
+            std::vector<Vec3<float>> track =
+                math::polyline_smooth(math::chain_points(points), kAvalancheSpacing);
             if (track.size() < 2)
                 continue;
             info.avalanches_.push_back({.path_ = std::move(track),
@@ -296,7 +305,8 @@ void BuildAvalanches(ItemTables const& tables, SceneInfo& info) {
         ns_sceneinfo_types::AvalancheInfo* nearest = nullptr;
         float nearest_d = 0.0f;
         for (ns_sceneinfo_types::AvalancheInfo& avalanche : info.avalanches_) {
-            float const d = math::length_sq(math::closest_point_on_polyline(centre, avalanche.path_) - centre);
+            float const d =
+                math::length_sq(math::closest_point_on_polyline(centre, avalanche.path_) - centre);
             if (nearest == nullptr || d < nearest_d) {
                 nearest = &avalanche;
                 nearest_d = d;
@@ -310,8 +320,9 @@ void BuildAvalanches(ItemTables const& tables, SceneInfo& info) {
 void BuildRollingTriggerZones(ItemTables const& tables, SceneInfo& info) {
     for (GameItem const* item : tables.of_subtype(EGameItemSub::Moving_TriggerZone)) {
         Vec4<float> const sphere = detail::RawSphere(*item);
-        for (EGameItemSub const key : {EGameItemSub::Moving_RollingTriggered_Rock0, EGameItemSub::Moving_RollingTriggered_TreeLog0,
-                                       EGameItemSub::Moving_RollingTriggered_TreeLogWheel0}) {
+        for (EGameItemSub const key :
+             {EGameItemSub::Moving_RollingTriggered_Rock0, EGameItemSub::Moving_RollingTriggered_TreeLog0,
+              EGameItemSub::Moving_RollingTriggered_TreeLogWheel0}) {
             // Three entries per zone: the rolling-object update reads them that way.
             std::vector<Vec4<float>>& zones = info.rolling_trigger_zones_[static_cast<std::uint32_t>(key)];
             zones.insert(zones.end(), 3, sphere);
@@ -322,7 +333,8 @@ void BuildRollingTriggerZones(ItemTables const& tables, SceneInfo& info) {
 void BuildInfoTexts(ItemTables const& tables, SceneInfo& info) {
     constexpr float kMinRadius = 10.0f;
     std::unordered_set<std::string> taken;
-    for (EGameItemSub const sub : {EGameItemSub::Various_InfoText0, EGameItemSub::Various_InfoTextEverywhere0}) {
+    for (EGameItemSub const sub :
+         {EGameItemSub::Various_InfoText0, EGameItemSub::Various_InfoTextEverywhere0}) {
         for (GameItem const* item : tables.of_subtype(sub)) {
             // A stable id made from the text, so a saved list of texts seen survives other edits.
             std::string const base = detail::InfoTextBaseWord(item->text_);

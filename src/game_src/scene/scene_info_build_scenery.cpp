@@ -100,12 +100,18 @@ ns_sceneinfo_types::TreeInfo MakeTree(GameItem const& tree, std::span<GameItem c
 
 Vec3<float> LightColour(EGameItemSub sub) {
     switch (sub) {
-        case EGameItemSub::Various_Light_Blue: return {0, 0, 1};
-        case EGameItemSub::Various_Light_Cyan: return {0, 1, 1};
-        case EGameItemSub::Various_Light_Red: return {1, 0, 0};
-        case EGameItemSub::Various_Light_White: return {1, 1, 1};
-        case EGameItemSub::Various_Light_Yellow: return {1, 1, 0};
-        default: return {0, 0, 0};  // Various_Light_Proxy and any other light
+        case EGameItemSub::Various_Light_Blue:
+            return {0, 0, 1};
+        case EGameItemSub::Various_Light_Cyan:
+            return {0, 1, 1};
+        case EGameItemSub::Various_Light_Red:
+            return {1, 0, 0};
+        case EGameItemSub::Various_Light_White:
+            return {1, 1, 1};
+        case EGameItemSub::Various_Light_Yellow:
+            return {1, 1, 0};
+        default:
+            return {0, 0, 0};  // Various_Light_Proxy and any other light
     }
 }
 
@@ -128,7 +134,8 @@ bool IsLight(EGameItemSub sub) {
 
 void BuildTrees(ItemTables const& tables, SceneInfo& info) {
     std::vector<GameItem const*> triggers;
-    for (EGameItemSub const sub : {EGameItemSub::Tree_Trigger_FallAway, EGameItemSub::Tree_Trigger_FallTowards}) {
+    for (EGameItemSub const sub :
+         {EGameItemSub::Tree_Trigger_FallAway, EGameItemSub::Tree_Trigger_FallTowards}) {
         std::span<GameItem const* const> const items = tables.of_subtype(sub);
         triggers.insert(triggers.end(), items.begin(), items.end());
     }

@@ -28,7 +28,9 @@ TEST(SceneInfoBuildWater, AreasNeedThreeLinkedMarkersOfOneSubtype) {
         std::size_t areas;
     };
     std::vector<case_t> const cases{
-        {"two markers", {Item(EGameItemSub::Water_Water0, {0, 0, 0}), Item(EGameItemSub::Water_Water0, {10, 0, 0})}, 0},
+        {"two markers",
+         {Item(EGameItemSub::Water_Water0, {0, 0, 0}), Item(EGameItemSub::Water_Water0, {10, 0, 0})},
+         0},
         {"three within 20 m",
          {Item(EGameItemSub::Water_Water0, {0, 0, 0}), Item(EGameItemSub::Water_Water0, {15, 0, 0}),
           Item(EGameItemSub::Water_Water0, {0, 15, 0})},
@@ -96,7 +98,8 @@ TEST(SceneInfoBuildGroundPaths, RowsOfFewerThanFiveMarkersNeverSplit) {
     std::vector<GameItem> items;
     std::vector<float> const z{0, 3, 1, 2};  // up, down, up: would split if it could
     for (std::size_t k = 0; k < z.size(); ++k)
-        items.push_back(Item(EGameItemSub::Ground_FootMarks_Single2, {0, 6.0f * static_cast<float>(k), z[k]}, 1.0f));
+        items.push_back(
+            Item(EGameItemSub::Ground_FootMarks_Single2, {0, 6.0f * static_cast<float>(k), z[k]}, 1.0f));
     items.push_back(Item(EGameItemSub::Ground_FootMarks_Single2, {300, 0, 0}));  // alone: no path
     game::EditorScene const scene = Scene(items);
     build::ItemTables const tables(scene);

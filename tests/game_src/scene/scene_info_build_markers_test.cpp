@@ -235,8 +235,9 @@ TEST(SceneInfoBuildRollingTriggerZones, OneZoneGivesThreeEntriesUnderEachRolling
 
     Vec4<float> const sphere{1, 2, 3, 9};
     ASSERT_EQ(info.rolling_trigger_zones_.size(), 3u);
-    for (EGameItemSub const key : {EGameItemSub::Moving_RollingTriggered_Rock0, EGameItemSub::Moving_RollingTriggered_TreeLog0,
-                                   EGameItemSub::Moving_RollingTriggered_TreeLogWheel0})
+    for (EGameItemSub const key :
+         {EGameItemSub::Moving_RollingTriggered_Rock0, EGameItemSub::Moving_RollingTriggered_TreeLog0,
+          EGameItemSub::Moving_RollingTriggered_TreeLogWheel0})
         EXPECT_EQ(info.rolling_trigger_zones_.at(static_cast<std::uint32_t>(key)),
                   (std::vector<Vec4<float>>{sphere, sphere, sphere}));
 }

@@ -116,7 +116,8 @@ TEST(SceneInfoBuildLights, ColoursVaryByAtMostFiveHundredthsInsideZeroToOne) {
     for (case_t const& c : cases) {
         std::vector<GameItem> items;
         for (int k = 0; k < 40; ++k)
-            items.push_back(Item(c.sub, {1.5f * static_cast<float>(k), -7.0f * static_cast<float>(k), 0}, 6.0f));
+            items.push_back(
+                Item(c.sub, {1.5f * static_cast<float>(k), -7.0f * static_cast<float>(k), 0}, 6.0f));
         game::EditorScene const scene = Scene(items, 12.0f);
         build::ItemTables const tables(scene);
         SceneInfo info;
@@ -144,8 +145,8 @@ TEST(SceneInfoBuildLights, ColoursVaryByAtMostFiveHundredthsInsideZeroToOne) {
 TEST(SceneInfoBuildLampPosts, OnlyTheFirstLampPostKindStandsAsAOneMetreSegment) {
     GameItem lamp = Item(EGameItemSub::Standing_Lyktstolpe0, {4, 5, 6});
     lamp.offset_ = {0, 0, 1};
-    game::EditorScene const scene =
-        Scene({lamp, Item(EGameItemSub::Standing_Lyktstolpe1, {9, 9, 9}), Item(EGameItemSub::House_Cottage0, {1, 1, 1})});
+    game::EditorScene const scene = Scene({lamp, Item(EGameItemSub::Standing_Lyktstolpe1, {9, 9, 9}),
+                                           Item(EGameItemSub::House_Cottage0, {1, 1, 1})});
     build::ItemTables const tables(scene);
     SceneInfo info;
     build::BuildLampPostsChimneysAndLights(tables, info);
