@@ -59,12 +59,13 @@ function(area_of path out)
   set(${out} ${best} PARENT_SCOPE)
 endfunction()
 
-# Sets <out> to the narrow part holding `path`, or "".
+# Sets <out> to the narrow part holding `path` (a folder entry holding it, or a file entry that is it),
+# or "".
 function(narrow_of path out)
   set(found "")
   foreach(n IN LISTS narrow)
     string(FIND "${path}" "${n}/" at)
-    if(at EQUAL 0)
+    if(at EQUAL 0 OR path STREQUAL n)
       set(found ${n})
     endif()
   endforeach()

@@ -193,6 +193,8 @@ struct model_t {
 };
 
 model_t Build(desc_t const& desc);
+// Appends the markers only the scene info reads: water outlines of the lakes, the groomed piste line.
+void AddSceneryItems(desc_t const& desc, model_t& model);
 
 // The terrain height of the model at a world position: bilinear over the height grid, as the game
 // samples it before material offsets.

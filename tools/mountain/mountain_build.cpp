@@ -281,6 +281,7 @@ model_t Build(desc_t const& d) {
     }
 
     place_trees(d, m);
+    AddSceneryItems(d, m);
     m.play = d.play;
     return m;
 }
