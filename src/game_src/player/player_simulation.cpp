@@ -5,6 +5,7 @@
 #include "game_src/event_history.h"
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"
+#include "game_src/player/player_trace.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
@@ -68,6 +69,7 @@ void StepPlayerSimulation(PlayerState& player, SessionInfo const& info, control_
                           .on_voice = &on_voice,
                           .challenge_active = info.event_history_.ActiveChallengePayload() != nullptr};
     StepPlayer(player, ctx, control, frozen, block, dt);
+    WritePlayerTrace(time, player, ctx);
 }
 
 }  // namespace game

@@ -175,7 +175,8 @@ void LandAndFall(frame_t& f) {
     PlayerMotion const& m0 = f.previous;
     float impact = 0.0f;
     if (f.Grounded()) {
-        if (!IsGrounded(m0) && !m.tumbling_) {
+        // A body never posed has no joints to judge the landing by.
+        if (!IsGrounded(m0) && !m.tumbling_ && f.player.posture_.has_pose_) {
             V3 const ankles = GetCharacterJointPosition(f.player.posture_, 28, false);
             V3 const head = GetCharacterJointPosition(f.player.posture_, 19, false);
             if (AngleBetween(head - ankles, m.surface_.normal) > 1.3962634f)
@@ -296,7 +297,10 @@ void Carve(frame_t& f) {
     ETurnKind const kind = GetTurnKind(m, f.c, f.t);
     V3 const facing = FacingDirection(m);
     V3 const v = Velocity(m);
-    float const skid = std::min(AngleBetween(facing, v), AngleBetween(-facing, v));
+    // The skid angle unclamped: AngleBetween's clamp would leave 2.6 degrees of skid with the skis
+    // along the travel, and the carve would swing the travel to and fro across the skis.
+    float const cos_skid = std::fabs(math::dot(NormalizeOrDefault(facing), m.velocity_dir_));
+    float const skid = std::acos(std::clamp(cos_skid, 0.0f, 1.0f));
     V3 const n = m.surface_.normal;
     V3 t = ProjectHeadingOntoSurface(n, {facing.x, facing.y});
     float const nn = math::length_sq(n);
@@ -317,7 +321,9 @@ void Carve(frame_t& f) {
     V3 const axis = NormalizeOrDefault(n, kVertical);
     V3 const rotated = RotateAboutAxis(v, axis, r);
     float const loss = f.OnRail() || ice ? 0.0f : std::array<float, 4>{10.0f, 0.0f, 1.0f, 0.0f}[kind];
-    float const keep = f.OnRail() ? 1.0f : std::cos(AngleBetween(v, rotated));
+    // The cosine of the turn itself: through AngleBetween's clamp it would never exceed 0.999 and
+    // take a thousandth of the speed every sub-step.
+    float const keep = f.OnRail() ? 1.0f : std::clamp(math::dot(m.velocity_dir_, NormalizeOrDefault(rotated)), 0.0f, 1.0f);
     float const len = math::length(rotated);
     m.speed_ = std::max(len - skid * loss * kDt, 0.0f) * keep;
     m.velocity_dir_ = NormalizeOrDefault(rotated);

@@ -1,6 +1,7 @@
 // The fallen rider: 31 point masses joined by 30 distance links, integrated with damped Verlet steps
 // of 0.02 s, held up by the terrain, and read back as the player's position and motion.
 
+#include <algorithm>
 #include <cmath>
 
 #include "game_src/player/player_motion.h"
@@ -44,6 +45,9 @@ void GroundResponse(TumblingNode& n, PlayerTerrain const& terrain) {
     q.x = p.x + d.x * (-0.25 * normal.x) * kDamping;
     q.y = p.y + d.y * (-0.25 * normal.y) * kDamping;
     q.z = h + d.z * (-0.25 * normal.z) * kDamping;
+    // The motion into the ground ends at the contact. Kept, it would grow under gravity to a steady
+    // 0.14 m per sub-step downward, and a body lying still would read as moving at 7 m/s.
+    q.z = std::min(q.z, h);
     D3 const d2 = p - q;
     double const before = math::length_sq(d);
     double const after = math::length_sq(d2);
