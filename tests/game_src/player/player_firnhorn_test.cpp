@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,8 +45,10 @@ struct Mountain {
     std::optional<game::ns_scene::SceneInfo> info;
 };
 
-// The controller of the run, by frame: slot values.
-std::vector<std::pair<int, float>> Controller(int frame) {
+// The virtual controller of the run: a skate push to start, then it steers along the piste's centre
+// line (the mountain's corridor, x = 384 + 55 sin(y / 260)) with turns of the steering slots, and
+// jumps once at 30 s. Slot values by slot.
+std::vector<std::pair<int, float>> Controller(int frame, game::PlayerMotion const& m) {
     float const t = frame * kStep;
     if (t < 0.1f)
         return {{0, 1.0f}};  // a skate push: right tapped, then left
@@ -51,16 +57,22 @@ std::vector<std::pair<int, float>> Controller(int frame) {
     if (t < 0.25f)
         return {{1, 1.0f}};
     if (t > 30.0f && t < 30.1f)
-        return {{10, 1.0f}};  // a jump
-    float const phase = std::fmod(t, 6.0f);
-    if (phase > 1.0f && phase < 2.2f)
-        return {{1, 0.7f}};
-    if (phase > 4.0f && phase < 5.2f)
-        return {{0, 0.7f}};
+        return {{10, 1.0f}};
+    math::Vec2<float> const at{m.position_.x, m.position_.y};
+    float const ahead = at.y - 60.0f;
+    math::Vec2<float> const target{384.0f + 55.0f * std::sin(ahead / 260.0f), ahead};
+    math::Vec3<float> const f = game::FacingDirection(m);
+    math::Vec2<float> const to = target - at;
+    float const side = f.x * to.y - f.y * to.x;  // > 0: the target lies to the left
+    float const off = side / std::max(math::length(to), 1.0f);
+    if (off > 0.1f)
+        return {{1, std::min(1.0f, off * 2.0f)}};
+    if (off < -0.1f)
+        return {{0, std::min(1.0f, -off * 2.0f)}};
     return {};
 }
 
-struct Run {
+struct RunResult {
     std::string trace;
     float descent = 0.0f;
     float lowest_gap = 1e9f;
@@ -68,8 +80,8 @@ struct Run {
     std::size_t jumps = 0;
 };
 
-Run RideFirnhorn(Mountain const& mountain, game::EntityTree const& tree) {
-    Run run;
+RunResult RideFirnhorn(Mountain const& mountain, game::EntityTree const& tree) {
+    RunResult run;
     game::PlayerTerrain const terrain = mountain.Terrain();
     game::RestartPosition const start = mountain.info->start_position_;
     game::PlayerState player;
@@ -85,7 +97,7 @@ Run RideFirnhorn(Mountain const& mountain, game::EntityTree const& tree) {
     for (int frame = 0; frame < 60 * 60; ++frame) {
         history.AdvanceFrame(t);
         game::FrameEvents const events(history.ThisFrame());
-        auto const inputs = Controller(frame);
+        auto const inputs = Controller(frame, player.motion_);
         for (int s = 0; s < 31; ++s) {
             float value = 0.0f;
             for (auto const& [slot, v] : inputs)
@@ -124,8 +136,8 @@ TEST(FirnhornRun, AScriptedMinuteDescendsWithoutFallingAndRepeatsOnAWorker) {
             math::box_from_min_max(p - math::Vec3<float>{0.3f, 0.3f, 0}, p + math::Vec3<float>{0.3f, 0.3f, 6});
         tree.MoveBody(tree.AddBody(item.subtype_, box), box, 2);
     }
-    Run const inline_run = RideFirnhorn(mountain, tree);
-    Run worker_run;
+    RunResult const inline_run = RideFirnhorn(mountain, tree);
+    RunResult worker_run;
     std::thread worker([&] { worker_run = RideFirnhorn(mountain, tree); });
     worker.join();
 
@@ -135,6 +147,8 @@ TEST(FirnhornRun, AScriptedMinuteDescendsWithoutFallingAndRepeatsOnAWorker) {
     EXPECT_EQ(inline_run.crashes, 0u);
     EXPECT_EQ(inline_run.jumps, 1u);
     EXPECT_EQ(inline_run.trace, worker_run.trace);
+    if (char const* dump = std::getenv("ZUV_DUMP_TRACE"))
+        std::ofstream(dump) << inline_run.trace;
     EXPECT_EQ(std::count(inline_run.trace.begin(), inline_run.trace.end(), '\n'), 3601);
 }
 

@@ -23,12 +23,12 @@ game::RideTuning const& ShippedTuning() {
         game::RideTuning r;
         V3 const p{0.0f, 0.4f, 1.0f};
         V3 const half{0.0f, 0.5f, 1.0f};
-        r.turn_velocity = {Curve(half, {1.2f, 1.0f, 0.8f}), Curve(p, {1.9f, 1.25f, 0.75f}),
-                           Curve(p, {3.2f, 2.4f, 1.7f}), Curve(p, {2.6f, 2.0f, 1.4f})};
-        r.turn_turntime = {Curve({0, 0.3f, 1}, {0, 0, 0}), Curve({0, 0.3f, 1}, {-0.5f, 0, 0.15f}),
-                           Curve({0, 0.15f, 0.5f}, {-0.4f, 0, 0.2f}), Curve({0, 0.3f, 1}, {-0.3f, 0, 0.2f})};
+        r.turn_velocity = {Curve(half, {1.2f, 1.0f, 0.8f}), Curve(p, {1.0f, 0.65f, 0.45f}),
+                           Curve(p, {1.8f, 1.4f, 1.1f}), Curve(p, {1.6f, 1.3f, 1.0f})};
+        r.turn_turntime = {Curve({0, 0.3f, 1}, {0, 0, 0}), Curve({0, 0.3f, 1}, {-0.3f, 0, 0.15f}),
+                           Curve({0, 0.15f, 0.5f}, {-0.3f, 0, 0.2f}), Curve({0, 0.3f, 1}, {-0.3f, 0, 0.2f})};
         r.drift_velocity = {Curve(half, {0.008f, 0.006f, 0.005f}), Curve(half, {0.0075f, 0.006f, 0.005f}),
-                            Curve(half, {0.0035f, 0.0025f, 0.002f}), Curve(half, {0.0015f, 0.001f, 0.0008f})};
+                            Curve(half, {0.0035f, 0.003f, 0.0028f}), Curve(half, {0.0028f, 0.0024f, 0.002f})};
         r.drift_turntime = {Curve(half, {}), Curve(half, {0, 0.0005f, 0.001f}), Curve(half, {}), Curve(half, {})};
         r.water_buoyancy = {0, 1, 1, 0.6f};
         r.water_depth_spring = {0, 2, 0, 0.05f};
