@@ -58,7 +58,7 @@ TEST(RiderScenario, AHeldTurnTurnsTheSkisAndTheTravelFollows) {
     Slope const slope(15.0f);
     Rider r(slope, {200, 380}, DownTheSlope(12.0f, 15.0f));
     HeadingTurn turn;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 90; ++i) {
         r.Frame({{1, 1.0f}});  // steer left
         turn.Add(r.m().heading_);
     }
