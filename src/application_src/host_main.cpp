@@ -17,6 +17,7 @@
 #include "application_src/display_link.h"
 #include "application_src/entry.h"
 #include "application_src/input_script.h"
+#include "game_src/player/player_trace.h"
 #include "gl_src/gl_screen.h"
 #include "kestel_src/env.h"
 #include "kestel_src/host_options.h"
@@ -33,6 +34,7 @@ constexpr char const* k_usage =
     "  --window WxH           a window of this size instead of the full screen\n"
     "  --script FILE          replay a script of touches and controller input (see README)\n"
     "  --inline-worker        run the frame driver's worker jobs on the main thread\n"
+    "  --trace FILE           write the player's state, one tab-separated line per game frame\n"
     "  --help                 this text\n";
 
 struct options_t {
@@ -42,6 +44,7 @@ struct options_t {
     std::optional<kestel::int2> window;
     std::optional<std::string> script;
     bool inline_worker = false;
+    std::optional<std::string> trace;
     bool help = false;
 };
 
@@ -91,6 +94,8 @@ options_t parse_options(int argc, char** argv) {
             o.window = kestel::int2{*w, *h};
         } else if (arg == "--script") {
             o.script = need_value(i);
+        } else if (arg == "--trace") {
+            o.trace = need_value(i);
         } else if (arg == "--inline-worker") {
             o.inline_worker = true;
         } else {
@@ -130,6 +135,7 @@ int host_main(int argc, char** argv) {
             return 0;
         }
         if (options.script) script = parse_input_script(read_text_file(*options.script));
+        if (options.trace) game::StartPlayerTrace(*options.trace);
     } catch (std::exception const& e) {
         std::cerr << "zuvella: " << e.what() << "\n" << k_usage;
         return 2;

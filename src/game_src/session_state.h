@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "game_src/player/player_step.h"
 #include "game_src/simple_renderer.h"
 #include "game_src/sound_request.h"
 #include "game_src/weapon_trigger_state.h"
@@ -35,9 +36,6 @@ struct restart_point_t {
     std::int32_t kind = kAnyTime;
 };
 
-// Session values the player step reads and writes between frames; its fields join it with the
-// player simulation.
-struct player_step_block_t {};
 
 // The star-group collection game: one group at a time, its stars taken in order.
 struct star_group_state_t {

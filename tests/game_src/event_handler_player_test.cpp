@@ -101,22 +101,26 @@ std::vector<game::EEvent> TypesOf(std::vector<std::pair<game::EEvent, float>> co
 }
 
 TEST_F(PlayerPass, AScriptedRunThroughRestartsAndWarps) {
-    // The start-up restart request finds no restart point: nothing moves, nothing is raised.
+    // The start-up restart request finds no restart point: nothing moves the player from where a
+    // new player record stands, nothing is raised.
     Update(1.0f);
-    EXPECT_EQ(Where(), (V2{0, 0}));
+    EXPECT_EQ(Where(), (V2{0, 1}));
 
     PushWarp({100, 150}, 1.5f);
     Update(2.0f);
     EXPECT_EQ(Where(), (V2{100, 150}));
-    EXPECT_FLOAT_EQ(player().center_.z, kGround);
+    EXPECT_NEAR(player().center_.z, kGround + 0.5f, 0.5f) << "the body stands on the ground";
 
     // Kind-0 points 100 m, 40 m and 10 m behind the player, the nearest the newest.
     state().restart_points_ = {Point({100, 50}), Point({100, 110}), Point({100, 140})};
     history().PushEmpty(Restart, 2.5f);
     Update(3.0f);
     EXPECT_EQ(Where(), (V2{100, 50}));
-    ASSERT_EQ(state().restart_points_.size(), 1u) << "the last point stays";
+    ASSERT_GE(state().restart_points_.size(), 1u) << "the last point stays";
     EXPECT_EQ(state().restart_points_[0].position, (V2{100, 50}));
+    // Behind it only the rewind point the player's step raised where the warp had put it.
+    for (std::size_t k = 1; k < state().restart_points_.size(); ++k)
+        EXPECT_EQ(state().restart_points_[k].position, (V2{100, 150}));
 
     // A second request 0.1 s after the restart is refused.
     PushWarp({150, 150}, 3.02f);
@@ -302,7 +306,7 @@ TEST_F(PlayerPass, TheEndOfARidePlacesThePlayerAtTheLiftsExit) {
     Pass(1.6f, 0.0f);
     // No event spot: 5 m beyond the top station along the last segment, facing back down.
     EXPECT_EQ(Where(), (V2{20, 125}));
-    EXPECT_FLOAT_EQ(player().center_.z, kGround);
+    EXPECT_NEAR(player().center_.z, kGround + 0.5f, 0.5f) << "the body stands on the ground";
     EXPECT_EQ(player().heading_, (V2{0, -1}));
 }
 
@@ -332,12 +336,18 @@ TEST_F(PlayerPass, ThePlayerStepsOnlyWhenNothingHoldsIt) {
         history().PushEmpty(PopupClosed, t);
         history().PushEmpty(MenuClosed, t);
         history().PushEmpty(TelescopeOff, t);
-        PushWarp({100, 100}, t, V3{1, 0, 0});
+        PushWarp({100, 100}, t, V3{10, 0, 0});
         Pass(t + 0.1f, 0.0f);
         c.push(history(), t + 0.2f);
         Pass(t + 0.3f, 0.0f);
         Pass(t + 0.4f, 0.5f);
-        EXPECT_FLOAT_EQ(player().center_.x, c.steps ? 100.5f : 100.0f) << c.name;
+        // Half a second at 10 m/s on flat snow, a little slowed by the snow.
+        if (c.steps) {
+            EXPECT_GT(player().center_.x, 104.0f) << c.name;
+            EXPECT_LE(player().center_.x, 105.0f) << c.name;
+        } else {
+            EXPECT_FLOAT_EQ(player().center_.x, 100.0f) << c.name;
+        }
         EXPECT_EQ(immortal().control_, game::control_record_t{}) << c.name;
         t += 10.0f;
     }

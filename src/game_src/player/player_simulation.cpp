@@ -2,41 +2,74 @@
 
 #include <cmath>
 
+#include "game_src/event_history.h"
 #include "game_src/player/player_state.h"
+#include "game_src/player/player_step.h"
+#include "game_src/player/player_trace.h"
 #include "game_src/scene/editor_scene.h"
-#include "game_src/scene/scene_sampling.h"
 #include "game_src/session_info.h"
+#include "game_src/session_mutator.h"
 
 namespace game {
 
 void ResetPlayer(PlayerState& player, std::uint8_t sport, bool posture_reset, util::marray<float> const&,
                  float velocity_x, float velocity_y, float velocity_z, std::uint8_t keep, float x, float y,
                  float height, float heading_x, float heading_y) {
-    player = PlayerState{};
+    PlayerMotion& m = player.motion_;
+    m = PlayerMotion{};
+    m.sport_ = sport >= 1 && sport <= 4 ? sport : 1;
+    m.position_ = {x, y, height + 0.6f};
+    // The caller places the player on `height`: the ground is taken to lie there until the first
+    // sub-step samples the terrain.
+    m.surface_ = TerrainContact(height, {0.0f, 0.0f, 1.0f}, 100);
+    math::Vec2<float> heading{heading_x, heading_y};
+    float const len_sq = math::length_sq(heading);
+    heading = len_sq <= math::zero_length_sq ? math::Vec2<float>{0.0f, 1.0f} : heading / std::sqrt(len_sq);
+    SetPlayerForward(m, {heading.x, heading.y, 0.0f}, 1.0f);
+    math::Vec3<float> const v{velocity_x, velocity_y, velocity_z};
+    if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) {
+        m.velocity_dir_ = {heading.x, heading.y, 0.0f};
+        m.speed_ = 0.0f;
+    } else {
+        SetVelocity(m, v);
+    }
+    m.switch_turn_ = 0.0f;
+    player.controls_ = control_record_t{};
+    static EventHistory const no_events;
+    UpdateCharacterPosture(player.posture_, m, player.controls_, no_events, 0, 0.0f, 0.0f);
+    SyncPlayerSummary(player);
     player.center_ = {x, y, height};
-    player.velocity_ = {velocity_x, velocity_y, velocity_z};
-    math::Vec2<float> const heading{heading_x, heading_y};
-    float const length = math::length(heading);
-    player.heading_ = length > 0.0f ? heading * (1.0f / length) : math::Vec2<float>{0.0f, 1.0f};
-    player.sport_ = sport;
+    player.sport_ = m.sport_;
     player.posture_reset_ = posture_reset;
     player.keep_ = keep;
 }
 
-void StepPlayerSimulation(PlayerState& player, SessionInfo const& info, control_record_t const&,
-                          SessionMutator&, voice_event_fn const&, bool frozen, float, std::int32_t,
-                          player_step_block_t&, float dt) {
-    if (frozen || !(dt > 0.0f))
+PlayerTerrain TerrainOf(SessionInfo const& info) {
+    EditorScene const* scene = info.editor_scene_;
+    if (!scene || scene->grids_.heights_.empty() || scene->grids_.material_idx_.empty())
+        return {};
+    return {.heights = &scene->grids_.heights_,
+            .materials = &scene->grids_.material_idx_,
+            .world_min = scene->world_min_,
+            .world_max = scene->world_max_};
+}
+
+void StepPlayerSimulation(PlayerState& player, SessionInfo const& info, control_record_t const& control,
+                          SessionMutator& mutator, voice_event_fn const& on_voice, bool frozen, float time,
+                          std::int32_t sport, player_step_block_t& block, float dt) {
+    if (!(dt >= 0.0f) || !std::isfinite(dt))
         return;
-    math::Vec2<float> const pos =
-        math::Vec2<float>{player.center_.x, player.center_.y} +
-        math::Vec2<float>{player.velocity_.x, player.velocity_.y} * dt;
-    float height = player.center_.z + player.velocity_.z * dt;
-    if (EditorScene const* scene = info.editor_scene_; scene && !scene->grids_.heights_.empty() &&
-                                                          !scene->grids_.material_idx_.empty())
-        height = ns_scene::SampleHeight(scene->grids_.heights_, scene->grids_.material_idx_, scene->world_min_,
-                                        scene->world_max_, pos);
-    player.center_ = {pos.x, pos.y, height};
+    player.motion_.sport_ = sport >= 1 && sport <= 4 ? static_cast<std::uint8_t>(sport) : 1;
+    PlayerStepContext ctx{.terrain = TerrainOf(info),
+                          .history = info.event_history_,
+                          .frame = info.frame_events_,
+                          .sink = mutator.event_history_,
+                          .time = time,
+                          .entities = &info.entity_tree_,
+                          .on_voice = &on_voice,
+                          .challenge_active = info.event_history_.ActiveChallengePayload() != nullptr};
+    StepPlayer(player, ctx, control, frozen, block, dt);
+    WritePlayerTrace(time, player, ctx);
 }
 
 }  // namespace game

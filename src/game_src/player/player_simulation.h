@@ -3,13 +3,13 @@
 // per update: the reset that places the player (restart, warp, lift rides, pushes) and the step that
 // advances it by one frame.
 //
-// For now a stand-in: the reset places the player as asked and the step slides it along its
-// velocity on the ground, so the session runs end to end. The player simulation replaces this file
-// behind the same two signatures. Worker thread only.
+// The step runs the rider's physics (player_step.h) over the session's terrain, entities and
+// events. Worker thread only.
 
 #include <cstdint>
 #include <functional>
 
+#include "game_src/player/player_step.h"
 #include "math_src/marray.h"
 
 namespace game {
@@ -18,12 +18,6 @@ struct PlayerState;
 struct SessionInfo;
 struct SessionMutator;
 struct control_record_t;
-struct player_step_block_t;
-namespace ns_audio {
-struct VoiceEvent;
-}
-
-using voice_event_fn = std::function<void(ns_audio::VoiceEvent const&)>;
 
 // Re-creates the player standing at (x, y) on `height` (metres), facing (heading_x, heading_y),
 // moving with the velocity (m/s). `sport` is 1 to 4; `posture_reset` resets the posture; `keep` is

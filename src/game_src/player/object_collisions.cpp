@@ -1,0 +1,231 @@
+// The objects the rider meets while riding: trunks and poles to glance off, sliders that push,
+// vehicles and walls that bounce, animals that knock the rider over; and the pole swing that slaps
+// what is near.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "game_src/event_history.h"
+#include "game_src/game_event.h"
+#include "game_src/player/player_motion.h"
+#include "game_src/player/player_step.h"
+#include "game_src/random_sequences.h"
+#include "math_src/remap.h"
+
+namespace game {
+namespace {
+
+using V3 = math::Vec3<float>;
+using enum EEvent;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr std::int32_t kBulletSubType = 623;
+
+V3 Horizontal(V3 v) {
+    return {v.x, v.y, 0.0f};
+}
+
+V3 ClosestOnSegment(V3 p, V3 a, V3 b) {
+    V3 const ab = b - a;
+    float const len_sq = math::length_sq(ab);
+    if (len_sq < 0.0001f)
+        return b;
+    float const s = math::dot(p - a, ab) / len_sq;
+    if (s <= 0.0f)
+        return a;
+    if (s >= 1.0f)
+        return b;
+    return a + ab * s;
+}
+
+// The horizontal part of v turned about the vertical.
+V3 TurnHorizontal(V3 v, float angle) {
+    float const c = std::cos(angle);
+    float const s = std::sin(angle);
+    return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
+
+void PushImpulse(PlayerStepContext& ctx, V3 position, math::Vec2<float> xy) {
+    GameEvent e;
+    e.type = Impulse;
+    e.time = ctx.time;
+    e.position = position;
+    ns_events::bytes_t<30, 8> payload;
+    std::memcpy(payload.bytes.data(), &xy, sizeof xy);
+    e.payload.value = payload;
+    ctx.PushOncePerStep(std::move(e));
+}
+
+math::Vec2<float> UnitHorizontal(V3 v) {
+    math::Vec2<float> const h{v.x, v.y};
+    float const len = math::length(h);
+    return len * len > math::zero_length_sq ? h / len : math::Vec2<float>{};
+}
+
+}  // namespace
+
+void AddObjectCollisions(PlayerMotion& m, PlayerStepContext& ctx, std::vector<ContactEntry> const& contacts) {
+    auto const touch_age = ctx.EventAge(TreeTrunkHit);
+    bool const skip_touch = touch_age && *touch_age < 1.0f;
+    for (ContactEntry const& e : contacts) {
+        if (skip_touch && e.Has(kCodeReportTouch))
+            continue;
+        if (!e.capsule)
+            continue;
+        math::Capsule const& cap = *e.capsule;
+        V3 const c = ClosestOnSegment(m.position_, cap.a, cap.b);
+        if (!(math::length(m.position_ - c) < cap.radius + 0.3f))
+            continue;
+        if (e.Has(kCodeKnockDown)) {
+            if (!m.tumbling_) {
+                m.fall_reason_ = kFallKnockedDown;
+                m.tumbling_ = 1;
+            }
+            return;
+        }
+        bool const bullet = e.sub_type == kBulletSubType;
+        V3 const before = Velocity(m);
+        bool acted = false;
+        float const entity_speed = math::length(e.entity_velocity);
+        if (e.Has(kCodeDeflect)) {
+            V3 n = Horizontal(m.position_ - c);
+            n = math::length_sq(n) <= math::zero_length_sq ? NormalizeOrDefault(Horizontal(before))
+                                                           : NormalizeOrDefault(n);
+            V3 const p{-n.y, n.x, 0.0f};
+            float const a = AngleBetween(m.velocity_dir_, p);
+            float const k = bullet ? 0.5f : 0.35f;
+            float const amount = std::clamp(k * (a < kPi / 2.0f ? a : kPi - a), 0.0f, kPi / 2.0f);
+            V3 v = TurnHorizontal(before, a < kPi / 2.0f ? -amount : amount);
+            v = NormalizeOrDefault(v) * (m.speed_ * (bullet ? 0.7f : 0.9f));
+            if (entity_speed > 0.0f)
+                v += e.entity_velocity / entity_speed * std::clamp(0.3f * entity_speed, 0.0f, 5.0f);
+            SetVelocity(m, v);
+            PushImpulse(ctx, m.position_, UnitHorizontal(v - before));
+            acted = true;
+        }
+        if (e.Has(kCodePush) && entity_speed > 0.0f) {
+            V3 const mid = (cap.a + cap.b) * 0.5f;
+            if (math::dot(Horizontal(m.position_ - mid), e.entity_velocity) > 0.0f) {
+                V3 const v = Velocity(m);
+                SetVelocity(m, v + (e.entity_velocity * 8.0f - v) * 0.2f);
+                PushImpulse(ctx, m.position_, UnitHorizontal(Velocity(m) - before));
+                acted = true;
+            }
+        }
+        if (e.Has(kCodeBounce)) {
+            V3 const n = Horizontal(m.position_ - c);
+            V3 const v = Velocity(m);
+            if (math::length_sq(n) > 0.0f && math::dot(v, n) < 0.0f) {
+                V3 const p{-n.y, n.x, 0.0f};
+                V3 out;
+                if (m.speed_ <= 0.1f || math::length(Horizontal(v)) < 0.1f) {
+                    out = NormalizeOrDefault(p) * std::max(0.1f, math::dot(p, e.entity_velocity));
+                    out.z = 0.0f;
+                } else {
+                    float const cos_a = std::clamp(math::dot(m.velocity_dir_, p) / math::length(p), -1.0f, 1.0f);
+                    float const a = std::acos(cos_a);
+                    // Mirrored at the obstacle's tangent: the side decides the turn's sign.
+                    float const side = (v.x * p.y - v.y * p.x) > 0.0f ? 1.0f : -1.0f;
+                    out = TurnHorizontal(v, side * 2.0f * a);
+                    float const cap_speed = util::remap_clamped(2.0f * a, 0.0f, kPi, EffectiveLimit(m.top_speed_) / 2.0f, 6.0f);
+                    float const speed =
+                        std::min(cap_speed, std::max(entity_speed, m.speed_ * std::max(0.75f, std::cos(2.0f * a))));
+                    out = NormalizeOrDefault(out) * speed;
+                }
+                SetVelocity(m, out);
+                V3 const change = out - v;
+                ctx.PushAt(Bounce, m.position_);
+                PushImpulse(ctx, m.position_,
+                            UnitHorizontal(change) * std::min(math::length(change) / 10.0f, 1.0f));
+                acted = true;
+                if (math::length(change) > 40.0f && !m.tumbling_) {
+                    m.fall_reason_ = kFallBounce;
+                    m.tumbling_ = 1;
+                    return;
+                }
+            }
+        }
+        if (e.Has(kCodeKeepClear)) {
+            V3 const away = m.position_ - c;
+            if (math::length_sq(away) > 0.0f)
+                m.position_ += NormalizeOrDefault(away) * 0.006f;
+        }
+        if (e.Has(kCodeReportTouch) && acted)
+            ctx.PushAt(TreeTrunkHit, m.position_);
+        if (acted || math::length(Velocity(m) - before) > 5.0f) {
+            GameEvent hit;
+            hit.type = Collision;
+            hit.time = ctx.time;
+            hit.position = m.position_;
+            ns_events::bytes_t<28, 4> payload;
+            std::memcpy(payload.bytes.data(), &e.sub_type, sizeof e.sub_type);
+            hit.payload.value = payload;
+            ctx.PushOncePerStep(std::move(hit));
+        }
+    }
+}
+
+void ApplyPoleSwing(PlayerMotion& m, PlayerMotion const& previous, PlayerStepContext& ctx,
+                    control_record_t const& controls, control_record_t const& previous_controls,
+                    std::vector<ContactEntry> const& contacts, player_step_block_t& block) {
+    for (int s : {11, 12, 13})
+        if (IsActive(previous_controls.slots[s]))
+            return;
+    auto const age = ctx.EventAge(PoleSwing);
+    if (age && !(*age > 0.5f))
+        return;
+    // Side 1 swings to the right, side 0 to the left.
+    int side;
+    if (IsActive(controls.slots[11]))
+        side = 1;
+    else if (IsActive(controls.slots[13]))
+        side = m.last_steer_side_;
+    else if (IsActive(controls.slots[12]))
+        side = 0;
+    else
+        return;
+
+    V3 const facing = FacingDirection(m);
+    V3 const left = math::cross(m.up_, facing);
+    V3 const reach = side == 0 ? m.position_ + left * 2.0f : m.position_ - left * 2.0f;
+    V3 target = reach;
+    math::Vec2<float> const hf{facing.x, facing.y};
+    if (math::length_sq(hf) > math::zero_length_sq) {
+        float best = 5.0f;
+        for (ContactEntry const& e : contacts) {
+            if (!e.capsule || !(e.Has(kCodeDeflect) || e.Has(kCodePush) || e.Has(kCodeBounce)))
+                continue;
+            V3 const mid = (e.capsule->a + e.capsule->b) * 0.5f;
+            math::Vec2<float> const rel{mid.x - m.position_.x, mid.y - m.position_.y};
+            bool const on_left = hf.x * rel.y - hf.y * rel.x > 0.0f;
+            bool const other_side = on_left != (side == 0);
+            bool const behind = math::dot(rel, hf) <= 0.0f;
+            if (math::length(rel) >= 0.5f && other_side && behind)
+                continue;
+            float const d = math::length(mid - m.position_);
+            if (d < best) {
+                best = d;
+                target = mid;
+            }
+        }
+    }
+    float const bit = RandomFloatAt(block.random_draws_++);
+    ctx.PlaySound(bit < 0.5f ? "pole_swing0" : "pole_swing1");
+    GameEvent e;
+    e.type = PoleSwing;
+    e.time = ctx.time;
+    e.position = GetPlayerFeetPoint(previous);
+    ns_events::bytes_t<37, 20> payload;
+    auto const id = static_cast<std::uint32_t>(RandomFloatAt(block.random_draws_++) * 4294967040.0f);
+    // The flag names the arm the posture pulls: 1 the right arm, so a left swing moves the left arm.
+    std::uint8_t const right = side == 1 ? 1 : 0;
+    std::memcpy(payload.bytes.data(), &id, sizeof id);
+    std::memcpy(payload.bytes.data() + 4, &target, sizeof target);
+    payload.bytes[16] = right;
+    e.payload.value = payload;
+    ctx.PushOncePerStep(std::move(e));
+}
+
+}  // namespace game

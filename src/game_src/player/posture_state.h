@@ -1,0 +1,105 @@
+#pragma once
+// The rider's posture: the posed body parts in world coordinates, the smoothed weights that the
+// pose solvers read, and the tumbling body (31 point masses and 30 links) that takes over when the
+// rider falls. Until the pose solvers exist the body stands upright on the feet point.
+//
+//   game::UpdateCharacterPosture(posture, motion, controls, history, 0, dt, t);
+//   math::Vec3<float> head = game::GetCharacterJointPosition(posture, 19, motion.tumbling_);
+//
+// Plain data; worker thread only while the player step runs.
+
+#include <array>
+#include <cstdint>
+
+#include "game_src/control_record.h"
+#include "math_src/vec.h"
+
+namespace game {
+
+class EventHistory;
+struct PlayerMotion;
+
+struct PostureSegment {
+    math::Vec3<double> axis_{0.0, 0.0, 1.0};  // unit, across the part
+    double axis_length_ = 1.0;
+    math::Vec3<double> start_;  // m
+    math::Vec3<double> end_;
+};
+
+struct SmoothedWeight {
+    float value_ = 0.0f;
+    float up_rate_ = 0.13f;
+    float down_rate_ = 0.13f;
+};
+
+struct TumblingNode {
+    math::Vec3<double> position;  // m
+    math::Vec3<double> previous;  // m, one 0.02 s sub-step ago
+};
+
+struct TumblingLink {
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    double rest_length_sq = 1.0;  // m^2; 0 makes the link inactive
+    double weight_a = 1.0;
+    double weight_b = 1.0;
+};
+
+inline constexpr int kSegmentCount = 22;
+inline constexpr int kWeightCount = 85;
+inline constexpr int kTumblingNodes = 31;
+inline constexpr int kTumblingLinks = 30;
+
+// Weight indices read outside the posture update.
+enum EPostureWeight : int { kWeightCompression = 52, kWeightSkidAngle = 53 };
+
+struct PostureState {
+    PostureState();
+    std::uint8_t has_pose_ = 0;
+    std::uint8_t sport_ = 1;
+    std::array<PostureSegment, kSegmentCount> segments_;
+    std::uint8_t tumbling_seeded_ = 0;
+    std::array<TumblingLink, kTumblingLinks> tumbling_links_{};
+    std::array<TumblingNode, kTumblingNodes> tumbling_nodes_{};
+    math::Vec3<float> torso_up_{0.0f, 0.0f, 1.0f};
+    math::Vec3<float> hip_up_{0.0f, 0.0f, 1.0f};
+    std::array<SmoothedWeight, kWeightCount> weights_{};
+};
+
+// What the pose solvers take besides the weights.
+struct PostureParams {
+    float time_ = 0.0f;
+    math::Vec3<float> pole_plant_point_;
+    // 1 when the newest pole swing pulls the right arm; inverted for a skier riding switch.
+    std::uint8_t pole_plant_right_ = 1;
+    math::Vec2<float> waggle_;
+    std::uint8_t steer_side_ = 0;
+};
+
+PostureParams BuildPostureParams(PlayerMotion const& m, EventHistory const& events, float t);
+
+// Eases the value toward the target: the up rate below it, the down rate above, f = clamp(80 dt rate).
+void EaseWeight(SmoothedWeight& w, float target, float up, float down, float dt);
+
+// The compression target of the signed vertical speed change c: a dead zone of half-width min, full
+// at max. Bounds with max <= min give 0.
+float CompressionTarget(float c, float min, float max);
+
+// Eases the weights from the motion, the controls and the events, poses the body and seeds the
+// tumbling body from it. dt is the stepped time of the frame (0 poses without easing).
+void UpdateCharacterPosture(PostureState& posture, PlayerMotion const& motion, control_record_t const& controls,
+                            EventHistory const& events, std::uint32_t participant_id, float dt, float t);
+
+// The rider standing upright on its feet point, facing its facing direction.
+void PoseUpright(PostureState& posture, PlayerMotion const& motion);
+
+// Joint 0..30 of the posed body (28, 29, 30 the midpoints of the ankles, hips and shoulders); any
+// other index gives (0, 0, 0).
+math::Vec3<float> ComputeCharacterJointPosition(PostureState const& posture, int joint);
+// The same while riding; from the tumbling nodes while tumbling.
+math::Vec3<float> GetCharacterJointPosition(PostureState const& posture, int joint, bool tumbling);
+// Moves the current nodes to the previous ones, takes the pose's joints as the current ones (an
+// implied rise of at most 0.1 m) and links them at their present lengths.
+void SeedTumblingBody(PostureState& posture);
+
+}  // namespace game

@@ -1,0 +1,188 @@
+// Whole runs at a fixed step of 1/60 s over the synthetic slope: how the rider rides.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "game_src/player/player_step.h"
+#include "game_src/scene/entity_subtypes.h"
+#include "game_src/scene/entity_tree.h"
+#include "math_src/bounds.h"
+#include "player_fixture.h"
+
+namespace {
+
+using namespace test;
+using enum game::EEvent;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+float Degrees(V3 a, V3 b) {
+    return game::AngleBetween(a, b) * 180.0f / kPi;
+}
+
+// The signed heading angle about the vertical, radians, unwrapped from frame to frame.
+struct HeadingTurn {
+    float total = 0.0f;
+    math::Vec2<float> last{};
+    void Add(V3 h) {
+        math::Vec2<float> const now{h.x, h.y};
+        if (last.x != 0.0f || last.y != 0.0f)
+            total += std::atan2(last.x * now.y - last.y * now.x, math::dot(last, now));
+        last = now;
+    }
+};
+
+TEST(RiderScenario, AStraightRunStaysOnTheSurfaceAlongTheFallLine) {
+    Slope const slope(20.0f);
+    Rider r(slope, {200, 380}, DownTheSlope(2.0f, 20.0f));
+    float lowest_gap = 1e9f;
+    float widest = 0.0f;
+    for (int i = 0; i < 8 * 60; ++i) {
+        r.Frame();
+        lowest_gap = std::min(lowest_gap, r.m().position_.z - r.GroundBelow());
+        widest = std::max(widest, std::fabs(r.m().position_.x - 200.0f));
+    }
+    EXPECT_GE(lowest_gap, 0.55f) << "never below the surface";
+    EXPECT_TRUE(game::IsGrounded(r.m()));
+    // Along the fall line, but for the 2.4 degrees a placement turns the skis before the first step.
+    float const run = 380.0f - r.m().position_.y;
+    EXPECT_LT(widest, run * std::tan(3.0f * kPi / 180.0f));
+    EXPECT_LT(Degrees(r.m().velocity_dir_, DownTheSlope(1.0f, 20.0f)), 3.0f);
+    EXPECT_GT(r.m().speed_, 20.0f) << "it gathers speed";
+    EXPECT_EQ(r.Count(Crash), 0u);
+    EXPECT_EQ(r.Count(TakeOff), 0u);
+}
+
+TEST(RiderScenario, AHeldTurnTurnsTheSkisAndTheTravelFollows) {
+    Slope const slope(15.0f);
+    Rider r(slope, {200, 380}, DownTheSlope(12.0f, 15.0f));
+    HeadingTurn turn;
+    for (int i = 0; i < 90; ++i) {
+        r.Frame({{1, 1.0f}});  // steer left
+        turn.Add(r.m().heading_);
+    }
+    EXPECT_GT(turn.total, 0.8f) << "left is counter-clockwise";
+    EXPECT_LT(Degrees(r.m().velocity_dir_, game::FacingDirection(r.m())), 35.0f) << "the travel follows the skis";
+    EXPECT_GT(r.m().velocity_dir_.x, 0.3f) << "facing -y, a left turn goes toward +x";
+    EXPECT_EQ(r.Count(Crash), 0u);
+}
+
+TEST(RiderScenario, ATakeOffLandsWithAnImpactBetweenZeroAndOne) {
+    Slope const slope(20.0f);
+    Rider r(slope, {200, 380}, DownTheSlope(10.0f, 20.0f));
+    r.Frames(30);
+    r.Frames(5, {{10, 1.0f}});
+    r.Frames(240);
+    EXPECT_EQ(r.Count(Jump), 1u);
+    EXPECT_EQ(r.Count(TakeOff), 1u);
+    ASSERT_EQ(r.history.OfType(Landed).size(), 1u);
+    float impact;
+    auto const& bytes = r.history.Newest(Landed)->Payload<Landed>().bytes;
+    std::memcpy(&impact, bytes.data() + 4, sizeof impact);
+    EXPECT_GE(impact, 0.0f);
+    EXPECT_LE(impact, 1.0f);
+    EXPECT_EQ(r.Count(Crash), 0u);
+}
+
+TEST(RiderScenario, ASpinInTheAirRaisesOneEventPer45Degrees) {
+    Slope const slope(20.0f);
+    Rider r(slope, {200, 380}, DownTheSlope(10.0f, 20.0f));
+    r.Frames(30);
+    // Off a kicker: a strong upward throw, then the spin held until the landing.
+    game::SetVelocity(r.m(), game::Velocity(r.m()) + V3{0, 0, 9});
+    r.m().position_.z += 0.5f;
+    HeadingTurn turn;
+    turn.Add(r.m().heading_);
+    int frames = 0;
+    do {
+        r.Frame({{2, 1.0f}});
+        if (!game::IsGrounded(r.m()))
+            turn.Add(r.m().heading_);
+    } while (!game::IsGrounded(r.m()) && ++frames < 600);
+    std::size_t const events = r.Count(SpinPos) + r.Count(SpinNeg);
+    EXPECT_GT(std::fabs(turn.total), kPi);
+    EXPECT_EQ(events, static_cast<std::size_t>(std::fabs(turn.total) / 0.7853982f));
+    EXPECT_EQ(r.Count(SpinPos), 0u) << "a right spin counts down";
+}
+
+TEST(RiderScenario, AHardLandingTumblesAndTheBodyComesToRest) {
+    Slope const slope(10.0f);
+    Rider r(slope, {200, 200}, DownTheSlope(5.0f, 10.0f));
+    r.Frame();
+    r.m().position_.z += 30.0f;
+    game::SetVelocity(r.m(), {0, -5, -28});
+    r.Frames(120);
+    EXPECT_EQ(r.m().tumbling_, 1);
+    EXPECT_EQ(r.m().fall_reason_, game::kFallHardLanding);
+    EXPECT_EQ(r.Count(Crash), 1u);
+    r.Frames(20 * 60);
+    EXPECT_LT(r.m().speed_, 0.5f);
+    EXPECT_GT(r.m().position_.z, r.GroundBelow() - 0.5f) << "held up by the terrain";
+}
+
+// A rider running down -y toward an entity placed on its line.
+struct Obstacle {
+    Obstacle(game::EGameItemSub sub, math::BoundingBox box, float speed = 12.0f, float y = 300.0f)
+        : slope(5.0f), rider(slope, {200, y}, DownTheSlope(speed, 5.0f)) {
+        rider.entities = std::make_unique<game::EntityTree>(0.0f, 0.0f, 400.0f, 400.0f);
+        std::uint32_t const id = rider.entities->AddBody(sub, box);
+        rider.entities->MoveBody(id, box, 2);
+    }
+    Slope slope;
+    Rider rider;
+};
+
+TEST(RiderScenario, ATreeTrunkDeflectsTheRiderOnce) {
+    float const ground = std::tan(5.0f * kPi / 180.0f) * 290.0f;
+    Obstacle o(game::EGameItemSub::Tree_Gran_Tall0,
+               math::box_from_min_max({200.55f, 289.8f, ground - 1}, {200.95f, 290.2f, ground + 9}));
+    float leftmost = 0.0f;
+    for (int i = 0; i < 3 * 60; ++i) {
+        o.rider.Frame();
+        leftmost = std::min(leftmost, o.rider.m().velocity_dir_.x);
+    }
+    EXPECT_EQ(o.rider.Count(TreeTrunkHit), 1u);
+    EXPECT_EQ(o.rider.Count(Collision), 1u);
+    // The trunk stood just right of the line (+x): the rider glances off to the left.
+    EXPECT_LT(leftmost, -0.1f);
+    EXPECT_LT(o.rider.m().position_.y, 285.0f) << "and rides on past the trunk";
+    EXPECT_EQ(o.rider.Count(Crash), 0u);
+}
+
+TEST(RiderScenario, AWallHeadOnSendsTheRiderBack) {
+    float const ground = std::tan(5.0f * kPi / 180.0f) * 290.0f;
+    Obstacle o(game::EGameItemSub::House_Barnyard0,
+               math::box_from_min_max({150, 288, ground - 2}, {250, 290, ground + 4}), 8.0f);
+    float lowest_y = 1e9f;
+    bool reversed = false;
+    for (int i = 0; i < 4 * 60; ++i) {
+        o.rider.Frame();
+        lowest_y = std::min(lowest_y, o.rider.m().position_.y);
+        reversed = reversed || o.rider.m().velocity_dir_.y > 0.5f;
+    }
+    EXPECT_TRUE(reversed);
+    EXPECT_GE(o.rider.Count(Bounce), 1u);
+    EXPECT_GT(lowest_y, 288.0f) << "never through the wall";
+}
+
+TEST(RiderScenario, ARailUnderTheFeetIsGrinded) {
+    Slope const slope(5.0f);
+    Rider r(slope, {200, 300}, DownTheSlope(10.0f, 5.0f));
+    r.entities = std::make_unique<game::EntityTree>(0.0f, 0.0f, 400.0f, 400.0f);
+    float const top = std::tan(5.0f * kPi / 180.0f) * 290.0f + 0.3f;
+    // A thin box along y: its bounding capsule is a rail along the run.
+    math::BoundingBox const box = math::box_from_min_max({199.95f, 260, top - 0.1f}, {200.05f, 295, top});
+    std::uint32_t const id = r.entities->AddBody(game::EGameItemSub::Net_Proxy_HardPole_Railable0, box);
+    r.entities->MoveBody(id, box, 2);
+    bool railed = false;
+    for (int i = 0; i < 3 * 60 && !railed; ++i) {
+        r.Frame();
+        railed = game::IsGrounded(r.m()) && r.m().surface_.kind == game::kSurfaceRail;
+    }
+    EXPECT_TRUE(railed);
+    r.Frame();
+    EXPECT_EQ(r.Count(RailOn), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// The player step and its sub-step phases over a synthetic slope.
+
+#include "game_src/player/player_step.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "game_src/game_event.h"
+#include "game_src/player/posture_state.h"
+#include "player_fixture.h"
+
+namespace {
+
+using namespace test;
+using enum game::EEvent;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// A motion standing on flat terrain of the material at height 0, moving along +y.
+game::PlayerMotion OnFlat(float speed, std::uint8_t material = 100) {
+    game::PlayerMotion m;
+    m.position_ = {200, 200, 0.6f};
+    m.surface_ = game::TerrainContact(0.0f, {0, 0, 1}, material);
+    m.speed_ = speed;
+    return m;
+}
+
+// One sub-step of `m` over the slope with the controls.
+struct SubStep {
+    explicit SubStep(Slope const& s, game::RideTuning const& t = ShippedTuning()) : slope(s), tuning(t) {
+        history.AdvanceFrame(1.0f);
+    }
+    game::PlayerMotion Run(game::PlayerMotion const& m, game::control_record_t const& c = {},
+                           std::vector<game::ContactEntry> const& contacts = {}) {
+        game::FrameEvents const frame(history.ThisFrame());
+        game::PlayerStepContext ctx{.terrain = slope.Terrain(), .history = history, .frame = frame,
+                                    .sink = history, .time = time, .tuning = &tuning};
+        game::PlayerMotion next = m;
+        next.surface_ = game::SelectSurface(m, slope.Terrain(), contacts);
+        game::PoseUpright(player.posture_, m);
+        game::RidePlayerSubStep(next, player, m, ctx, c, previous, contacts, block);
+        return next;
+    }
+    Slope const& slope;
+    game::RideTuning const& tuning;
+    game::EventHistory history;
+    game::PlayerState player;
+    game::player_step_block_t block;
+    game::control_record_t previous;
+    float time = 1.0f;
+};
+
+game::control_record_t Pressing(std::initializer_list<std::pair<int, float>> slots, float since = 0.5f) {
+    game::control_record_t c;
+    for (auto const& [slot, value] : slots)
+        c.slots[slot] = {.value = value, .activation_time = since, .release_time = std::nullopt};
+    return c;
+}
+
+TEST(PlayerStep, TheAccumulatorRunsWholeRidingSubStepsAndKeepsTheRest) {
+    Slope const flat(0.0f);
+    struct case_t {
+        std::vector<float> frames;
+        float left;
+    };
+    case_t const cases[] = {{{0.0025f}, 0.0025f}, {{0.0025f, 0.0025f}, 0.002f}, {{0.1f}, 0.001f}};
+    for (case_t const& c : cases) {
+        Rider r(flat, {200, 200}, {0, 0, 0});
+        for (float dt : c.frames)
+            r.Frame({}, dt);
+        EXPECT_NEAR(r.player.time_accumulator_, c.left, 1e-5f) << c.frames.size();
+    }
+}
+
+TEST(PlayerStep, HoldingJumpOnTheGroundJumpsOnceAndNotRightAfterARewind) {
+    Slope const flat(0.0f);
+    Rider r(flat, {200, 200}, {0, 8, 0}, {0, 1});
+    r.Frames(20);
+    r.Frames(120, {{10, 1.0f}});
+    EXPECT_EQ(r.Count(Jump), 1u);
+    EXPECT_EQ(r.Count(TakeOff), 1u);
+    EXPECT_EQ(r.Count(Landed), 1u);
+
+    Rider late(flat, {200, 200}, {0, 8, 0}, {0, 1});
+    late.Frames(20);
+    late.history.PushEmpty(Restart, late.t);
+    late.Frames(6, {{10, 1.0f}});
+    EXPECT_EQ(late.Count(Jump), 0u) << "within 0.2 s of a rewind";
+}
+
+TEST(PlayerStep, RisingTerrainJustAheadIsAWall) {
+    struct case_t {
+        char const* name;
+        float rise_per_m;
+        bool wall;
+    };
+    for (case_t const& c : {case_t{"flat", 0.0f, false}, case_t{"gentle", 0.5f, false}, case_t{"steep", 3.0f, true}}) {
+        Slope s(0.0f);
+        s.Ramp(200.0f, 400.0f, c.rise_per_m);
+        game::PlayerMotion m = OnFlat(5.0f);
+        m.position_.y = 199.9f;
+        game::EventHistory h;
+        game::FrameEvents const frame;
+        game::PlayerStepContext ctx{.terrain = s.Terrain(), .history = h, .frame = frame, .sink = h};
+        std::vector<game::ContactEntry> contacts;
+        game::BuildContacts(m, ctx, contacts);
+        EXPECT_EQ(!contacts.empty(), c.wall) << c.name;
+        if (!contacts.empty())
+            EXPECT_TRUE(contacts[0].Has(game::kCodeBounce)) << c.name;
+    }
+}
+
+TEST(PlayerStep, AFrozenPlayerStaysAndStandsFacingItsHeading) {
+    Slope const slope(20.0f);
+    Rider r(slope, {200, 200}, {0, -10, 0});
+    r.Frames(5);
+    V3 const before = r.m().position_;
+    game::FrameEvents const frame;
+    game::PlayerStepContext ctx{.terrain = slope.Terrain(), .history = r.history, .frame = frame, .sink = r.history,
+                                .time = r.t, .tuning = r.tuning};
+    game::StepPlayer(r.player, ctx, {}, true, r.block, kFrame);
+    EXPECT_EQ(r.m().position_, before);
+    EXPECT_EQ(r.m().speed_, 0.0f);
+    EXPECT_NEAR(math::dot(r.m().velocity_dir_, r.m().heading_), 1.0f, 1e-5f);
+}
+
+TEST(RidingSubStep, WithoutTuningSteeringNeitherTurnsNorCarves) {
+    Slope const flat(0.0f, 103);
+    SubStep step(flat, ZeroTuning());
+    game::PlayerMotion m = OnFlat(10.0f, 103);
+    game::PlayerMotion const next = step.Run(m, Pressing({{0, 1.0f}}));
+    EXPECT_EQ(next.turn_rate_, 0.0f);
+    EXPECT_NEAR(next.heading_.x, 0.0f, 1e-6f);
+    // Skis 40 degrees off the travel: no carving pulls the velocity; the skid limit drags the skis.
+    float const a = 40.0f * kPi / 180.0f;
+    m.heading_ = {std::sin(a), std::cos(a), 0.0f};
+    game::PlayerMotion const dragged = step.Run(m);
+    EXPECT_NEAR(dragged.velocity_dir_.x, 0.0f, 1e-6f);
+    EXPECT_LT(game::AngleBetween(dragged.heading_, dragged.velocity_dir_), a);
+}
+
+TEST(RidingSubStep, BrakingHoldsASlowRiderAndSlowsAFastOne) {
+    Slope const flat(0.0f, 103);  // no friction
+    SubStep step(flat);
+    game::control_record_t const brake = Pressing({{8, 1.0f}});
+    game::PlayerMotion const slow = step.Run(OnFlat(2.0f, 103), brake);
+    EXPECT_EQ(slow.speed_, 0.0f);
+    EXPECT_EQ(slow.position_.y, 200.0f);
+    game::PlayerMotion const fast = step.Run(OnFlat(10.0f, 103), brake);
+    EXPECT_NEAR(fast.speed_, 10.0f - 0.075f, 0.02f);
+}
+
+TEST(RidingSubStep, FrictionFollowsTheGroundMaterial) {
+    struct case_t {
+        std::uint8_t material;
+        float loss;  // per sub-step at 10 m/s
+    };
+    for (case_t const& c : {case_t{103, 0.0f}, case_t{100, 0.2f * 10 * 0.003f * 0.1f}, case_t{202, 10 * 10 * 0.003f * 0.1f}}) {
+        Slope const flat(0.0f, c.material);
+        SubStep step(flat);
+        game::PlayerMotion const next = step.Run(OnFlat(10.0f, c.material));
+        EXPECT_NEAR(10.0f - next.speed_, c.loss, 2e-4f) << int(c.material);
+    }
+}
+
+TEST(RidingSubStep, TwinTipsRidingBackwardsBecomeSwitchUnlessTheyJustBounced) {
+    Slope const flat(0.0f);
+    struct case_t {
+        char const* name;
+        std::uint8_t sport;
+        bool bounced;
+        std::uint8_t switch_after;
+    };
+    case_t const cases[] = {{"twin tips", 2, false, 1}, {"after a bounce", 2, true, 0}, {"plain skis", 1, false, 0}};
+    for (case_t const& c : cases) {
+        SubStep step(flat);
+        if (c.bounced) {
+            step.history.PushEmpty(Bounce, 1.0f);
+            step.history.AdvanceFrame(1.1f);
+            step.time = 1.1f;
+        }
+        game::PlayerMotion m = OnFlat(8.0f);
+        m.sport_ = c.sport;
+        m.heading_ = {0, -1, 0};
+        EXPECT_EQ(step.Run(m).riding_switch_, c.switch_after) << c.name;
+    }
+}
+
+game::ContactEntry Capsule(std::initializer_list<std::uint8_t> codes, V3 a, V3 b, float r, std::int32_t sub = 0) {
+    game::ContactEntry e;
+    e.codes.assign(codes.begin(), codes.end());
+    e.capsule = math::Capsule{a, b, r};
+    e.sub_type = sub;
+    return e;
+}
+
+game::ContactEntry WaterTriangle(float height) {
+    game::ContactEntry e;
+    e.codes = {game::kCodeWaterSurface};
+    e.triangle = std::array<V3, 3>{V3{190, 190, height}, V3{215, 190, height}, V3{190, 215, height}};
+    return e;
+}
+
+TEST(SurfaceContact, ARailWinsOverWaterAndTerrainButAStandingPoleIsNoRail) {
+    Slope const flat(0.0f);
+    game::PlayerMotion m = OnFlat(5.0f);
+    m.position_.z = 0.9f + 0.3f;  // feet at 0.3 m
+    game::ContactEntry const rail = Capsule({game::kCodeRailable}, {200, 190, 0.2f}, {200, 210, 0.2f}, 0.05f);
+    game::ContactEntry const pole = Capsule({game::kCodeRailable}, {200, 200, 0.0f}, {200.05f, 200, 3.0f}, 0.05f);
+    game::ContactEntry const top = Capsule({game::kCodeWalkableTop}, {195, 200, 0.1f}, {205, 200, 0.1f}, 0.1f);
+    struct case_t {
+        char const* name;
+        std::vector<game::ContactEntry> contacts;
+        std::int32_t kind;
+    };
+    case_t const cases[] = {
+        {"rail over water", {WaterTriangle(0.5f), rail}, game::kSurfaceRail},
+        {"standing pole", {pole}, game::kSurfaceTerrain},
+        {"object top", {top}, game::kSurfaceObjectTop},
+        {"water", {WaterTriangle(0.5f)}, game::kSurfaceWater},
+        {"water below the feet", {WaterTriangle(0.1f)}, game::kSurfaceTerrain},
+        {"nothing", {}, game::kSurfaceTerrain},
+    };
+    for (case_t const& c : cases)
+        EXPECT_EQ(game::SelectSurface(m, flat.Terrain(), c.contacts).kind, c.kind) << c.name;
+    game::SurfaceContact const s = game::SelectSurface(m, flat.Terrain(), {rail});
+    EXPECT_NEAR(s.height, 0.25f, 1e-5f);
+    EXPECT_EQ(std::get<2>(s.source), (V3{0, 1, 0}));
+    EXPECT_EQ(game::GroundMaterial(s), 255);
+}
+
+TEST(SurfaceContact, WaterOverHighTerrainIsNoWater) {
+    Slope raised(0.0f);
+    raised.Ramp(-1.0f, 400.0f, 0.0f);
+    for (int j = 0; j < 201; ++j)
+        for (int i = 0; i < 201; ++i)
+            raised.heights(i, j) = 0.45f;
+    game::PlayerMotion m = OnFlat(5.0f);
+    m.position_.z = 0.9f + 0.3f;
+    EXPECT_EQ(game::SelectSurface(m, raised.Terrain(), {WaterTriangle(0.5f)}).kind, game::kSurfaceWater);
+    for (int j = 0; j < 201; ++j)
+        for (int i = 0; i < 201; ++i)
+            raised.heights(i, j) = 0.65f;
+    m.position_.z = 0.9f + 0.4f;
+    EXPECT_EQ(game::SelectSurface(m, raised.Terrain(), {WaterTriangle(0.5f)}).kind, game::kSurfaceTerrain);
+}
+
+TEST(Landing, TheImpactSlowsThenFells) {
+    Slope const flat(0.0f, 103);
+    struct case_t {
+        float impact;
+        float kept;  // share of the speed
+        bool falls;
+    };
+    for (case_t const& c : {case_t{21.05f, 0.7f, false}, case_t{23.5f, 0.35f, false}, case_t{26.5f, 0.0f, true}}) {
+        SubStep step(flat);
+        game::PlayerMotion previous = OnFlat(0.0f, 103);
+        previous.surface_.height = -10.0f;  // airborne before this sub-step
+        // Lands within this sub-step: the downward speed is the impact, less this sub-step's gravity.
+        game::SetVelocity(previous, {0.0f, 10.0f, -(c.impact - 0.03f) });
+        previous.position_.z = 0.55f + (c.impact - 0.03f) * 0.003f;
+        game::PlayerMotion const next = step.Run(previous);
+        EXPECT_EQ(next.tumbling_ != 0, c.falls) << c.impact;
+        if (c.falls) {
+            EXPECT_EQ(next.fall_reason_, game::kFallHardLanding);
+            continue;
+        }
+        EXPECT_NEAR(next.speed_ / 10.0f, c.kept, 0.02f) << c.impact;
+        EXPECT_EQ(step.history.Incoming().back().type, Impulse);
+    }
+}
+
+TEST(Landing, OnlyABodyLyingOffTheNormalLandsAsAFall) {
+    Slope const flat(0.0f);
+    struct case_t {
+        char const* name;
+        int pose;  // 0 never posed, 1 upright, 2 lying
+        bool falls;
+    };
+    for (case_t const& c : {case_t{"never posed", 0, false}, case_t{"upright", 1, false}, case_t{"lying", 2, true}}) {
+        game::EventHistory h;
+        h.AdvanceFrame(1.0f);
+        game::FrameEvents const frame(h.ThisFrame());
+        game::PlayerStepContext ctx{.terrain = flat.Terrain(), .history = h, .frame = frame, .sink = h,
+                                    .time = 1.0f, .tuning = &ShippedTuning()};
+        game::PlayerState p;
+        game::PlayerMotion previous = OnFlat(5.0f);
+        previous.position_.z = 0.8f;  // airborne over a surface 0.5 m lower; grounded on the terrain at 0
+        previous.surface_.height = -0.5f;
+        if (c.pose >= 1)
+            game::PoseUpright(p.posture_, previous);
+        if (c.pose == 2)
+            for (game::PostureSegment& s : p.posture_.segments_) {
+                s.start_ = {s.start_.x, s.start_.y + s.start_.z, 0.0};  // laid flat along +y
+                s.end_ = {s.end_.x, s.end_.y + s.end_.z, 0.0};
+            }
+        game::PlayerMotion next = previous;
+        next.surface_ = game::TerrainContact(0.0f, {0, 0, 1}, 100);
+        game::player_step_block_t block;
+        game::RidePlayerSubStep(next, p, previous, ctx, {}, {}, {}, block);
+        EXPECT_EQ(next.fall_reason_ == game::kFallBadLanding, c.falls) << c.name;
+    }
+}
+
+}  // namespace
