@@ -1,15 +1,17 @@
 #pragma once
-// The hand-over of finished frames from the worker to the main thread, with the pool that recycles
-// them. The worker pushes a finished frame; the main thread, while the worker is idle, takes only
-// the newest one (older ones are dropped, so the render side never falls behind the update) and
-// gives it back after drawing it.
+// The frame infos that are neither being filled nor drawn: ready frames, filled by the worker and
+// waiting to be drawn, and free frames, drawn and waiting to be filled again.
 //
-//   auto frame = queue.AcquireFree();    // main thread, before starting the worker
-//   ... worker fills it, then queue.PushReady(std::move(frame));
-//   auto shown = queue.TakeNewestReady();  // main thread, after the next wait
-//   queue.Recycle(std::move(shown));
+//   auto frame = pool.AcquireFree();       // main thread, before queueing the render-data job
+//   ... the job fills it, then pool.PushReady(std::move(frame));   // worker
+//   auto shown = pool.TakeNewestReady();   // main thread, after the next wait for the worker
+//   pool.ReleaseToFree(std::move(shown));
 //
-// No lock: the frame driver's wait for the worker orders every access.
+// Frame infos move: free list -> the frame driver's slot -> the job -> ready list -> drawn -> free
+// list. One leaves the cycle only by being destroyed: an older ready frame replaced by a newer one,
+// a frame of an old scene generation, or Clear. No lock: the frame driver's wait for the worker
+// orders every access (the worker only pushes ready frames while the main thread leaves the pool
+// alone).
 
 #include <cstddef>
 #include <memory>
@@ -20,16 +22,19 @@
 
 namespace game {
 
-class FrameQueue {
+class FramePool {
 public:
     using frame_ptr = std::unique_ptr<FrameInfo>;
 
-    // The newest finished frame, or null; every older finished frame is destroyed.
+    // The newest ready frame, or null; every older ready frame is destroyed.
     frame_ptr TakeNewestReady();
-    // A recycled frame (cleared), or a new one.
+    // The last free frame as it was left (the render-data job resets it), or a new one.
     frame_ptr AcquireFree();
-    void Recycle(frame_ptr frame);
-    void PushReady(frame_ptr frame);
+    void ReleaseToFree(frame_ptr frame);
+    // Worker: a finished frame. When the list cannot grow the frame is destroyed.
+    void PushReady(frame_ptr frame) noexcept;
+    // Destroys every frame of both lists.
+    void Clear();
 
     std::size_t ReadyCount() const { return ready_.size(); }
     std::size_t FreeCount() const { return free_.size(); }
