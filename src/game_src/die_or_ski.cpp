@@ -293,7 +293,7 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FramePool::fra
         PresentIfActive(env);
         return;
     }
-    if (newest->scene_generation_ != scene_generation_) {
+    if (static_cast<std::uint32_t>(newest->scene_generation_) != scene_generation_) {
         // Built for a scene that is gone: dropped unrendered.
         DropUnrendered(std::move(newest));
         if (!after_foreground)

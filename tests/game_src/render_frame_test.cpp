@@ -4,6 +4,7 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,8 @@
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/renderers/igame_item_renderer.h"
+#include "game_src/scene/entity_tree.h"
+#include "math_src/bounds.h"
 #include "kestel_src/input_state.h"
 #include "session_fixture.h"
 
@@ -187,6 +190,31 @@ TEST_F(FrameRenderData, FaintAndEmptySpritesAreDroppedBeforeBatching) {
     handlers().clear();
     Run(frame, 2.0f);
     EXPECT_TRUE(frame.layers_[1].batch_red.groups.empty());
+}
+
+TEST_F(FrameRenderData, VisibleEntitiesAreListedOnceNearestFirst) {
+    calls_t calls;
+    s_.immortal().item_renderers_.push_back(
+        std::make_unique<CountingRenderer>(game::EGameItemBaseType::Tree, calls));
+    s_.immortal().camera_.SetPerspective({1280, 720}, {1, 1000}, {0, 0, 10}, {0, 100, 0}, {0, 0, 1}, 60);
+    game::EntityTree& tree = *s_.immortal().entity_tree_;
+    auto add = [&](float y) {
+        return tree.AddBody(game::EGameItemSub::Tree_Gran_Tall0, math::box_from_centre_size({0, y, 2}, {2, 2, 4}));
+    };
+    std::uint32_t const far = add(60);
+    std::uint32_t const behind = add(-300);
+    std::uint32_t const near = add(20);
+    auto frame = std::make_unique<game::FrameInfo>();
+    frame->target_sizes_ = game::MakeRenderTargetSizes({1280, 720}, {1280, 720}, 3, {1024, 1024});
+    Run(*frame);
+    std::size_t const tree_index = game::to_index(game::EGameItemBaseType::Tree);
+    // Two in the camera's view and in the sun's: each listed once, nearest first, none as
+    // occlusion-only; the one behind the camera in neither.
+    EXPECT_EQ(frame->visible_items_[tree_index], (std::vector<std::uint32_t>{near, far}));
+    EXPECT_TRUE(frame->occlusion_only_items_[tree_index].empty());
+    EXPECT_EQ(std::count(frame->camera_frustum_items_[tree_index].begin(),
+                         frame->camera_frustum_items_[tree_index].end(), behind),
+              0);
 }
 
 TEST(FrameFadeChannels, AFrameWithoutEventsHasNoSceneChangeFade) {
