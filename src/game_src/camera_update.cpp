@@ -10,17 +10,9 @@ namespace game {
 
 Camera MakePerspectiveCamera(float fov_degrees, float width, float height, float near_plane, float far_plane,
                              math::Vec3<float> eye, math::Vec3<float> target, math::Vec3<float> up) {
-    float const f = 1.0f / std::tan(fov_degrees * std::numbers::pi_v<float> / 360.0f);
-    float const aspect = height > 0.0f ? width / height : 1.0f;
-    math::Mat4 projection{};
-    projection.m[0] = f / aspect;
-    projection.m[5] = f;
-    projection.m[10] = (far_plane + near_plane) / (near_plane - far_plane);
-    projection.m[11] = 2.0f * far_plane * near_plane / (near_plane - far_plane);
-    projection.m[14] = -1.0f;
-    // LookAt stores its matrix transposed; every other Mat4 holds rows.
-    math::Mat4 const view = math::mat4_transpose(math::LookAt(eye, target, up));
-    return Camera{.eye = eye, .view_projection = math::mat4_mul(projection, view)};
+    Camera camera;
+    camera.SetPerspective({width, height}, {near_plane, far_plane}, eye, target, up, fov_degrees);
+    return camera;
 }
 
 std::array<math::Vec3<float>, 8> CameraFrustumCorners(Camera const& camera) {

@@ -7,10 +7,12 @@
 #include "game_src/load_game.h"
 #include "game_src/loading_screen.h"
 #include "game_src/preferences_local.h"
+#include "game_src/frame_skimarks.h"
 #include "game_src/render_frame.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/skimarks/skimarks_upload.h"
+#include "gfx_src/render_loop_data.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_task_list.h"
@@ -27,6 +29,8 @@ namespace game {
 namespace {
 
 constexpr std::chrono::milliseconds kLoadingBudget{100};
+// Texels of the sun's occlusion target.
+constexpr kestel::int2 kOcclusionTargetSize{1024, 1024};
 
 bool IsLoading(util::aawait::asyncawait const& loading, kestel::env const& env) {
     return loading.has_error() || loading.task_count() != 0 || loading.busy() ||
@@ -114,11 +118,11 @@ void DieOrSki::UpdateGameFrame() {
 }
 
 void DieOrSki::ConstructFrameRenderData() {
-    FrameQueue::frame_ptr frame = std::move(render_slot_);
+    FramePool::frame_ptr frame = std::move(render_slot_);
     if (!frame)
         return;
-    CreateFrameRenderData(context_, *frame, frame->time_, frame->step_, kestel::frame_input_snapshot());
-    frame_queue_.PushReady(std::move(frame));
+    CreateFrameRenderData(context_, *frame, snapshot_time_, snapshot_step_, kestel::frame_input_snapshot());
+    frame_pool_.PushReady(std::move(frame));
 }
 
 void DieOrSki::doDraw(kestel::edraw_info info) {
@@ -155,9 +159,12 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
     }
 
     kestel::frame_input_snapshot() = env.input();
+    target_sizes_ = MakeRenderTargetSizes(env.drawable_size(), env.framebuffer_size(),
+                                          globals_.Preferences(idle).GetUInt("gfx_resolution", 3),
+                                          kOcclusionTargetSize);
     snapshot_time_ = globals_.frame_clock_.game_time_f_;
     snapshot_step_ = globals_.frame_clock_.step_f_;
-    FrameQueue::frame_ptr newest = frame_queue_.TakeNewestReady();
+    FramePool::frame_ptr newest = frame_pool_.TakeNewestReady();
     StartJobs(idle, full_rate || (frame_counter_ % 2) == 1);
     Present(env, info, std::move(newest), !full_rate);
     ++frame_counter_;
@@ -166,7 +173,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
 void DieOrSki::RunLoadingFrame(kestel::env& env) {
     WorkerIdle const idle = WaitForWorker();
     ReadPreferences(idle);
-    DropUnrendered(frame_queue_.TakeNewestReady());
+    DropUnrendered(frame_pool_.TakeNewestReady());
     auto& loading = *globals_.asyncawait_loading_;
     LoadingScreen& screen = *globals_.loading_screen_renderer_;
     gl::GLGlobalState::instance().mark_out_of_sync();
@@ -207,25 +214,24 @@ void DieOrSki::ReadPreferences(WorkerIdle const& idle) {
 void DieOrSki::HandleSceneEvents(WorkerIdle const& idle) {
     MiscImmortalData& immortal = globals_.Session(idle);
     immortal_data_t& d = immortal.Data();
+    item_renderer_resources_t const resources{
+        .meshes = globals_.render_loop_data_ ? &globals_.render_loop_data_->meshes : nullptr,
+        .saved_game = globals_.saved_game_holder_.get()};
     bool const new_scene = TakeNewer(d.event_history_, EEvent::NewScene, last_new_scene_time_);
     bool const items_changed = TakeNewer(d.event_history_, EEvent::PlayerMoved, last_items_changed_time_);
     if (new_scene) {
         immortal.ResetSessionState();
         d.skimarks_handler_.dirty_rects_.clear();
         d.entity_tree_->Clear();
-        OnNewSceneLoaded(d.item_renderers_, immortal);
-        if (d.scene_data_)
-            for (auto& renderer : d.item_renderers_)
-                renderer->doFlushGL(*d.scene_data_);
+        OnNewSceneLoaded(d.item_renderers_, immortal, resources);
+        FlushGameItemRenderers(d.item_renderers_, immortal);
         d.scene_generation_ = static_cast<std::uint32_t>(util::next_object_id());
     }
     scene_generation_ = d.scene_generation_;
     if (items_changed) {
         d.skimarks_handler_.dirty_rects_.clear();
-        RefreshGameItemRenderers(d.item_renderers_, immortal);
-        if (d.scene_data_)
-            for (auto& renderer : d.item_renderers_)
-                renderer->doFlushGL(*d.scene_data_);
+        RefreshGameItemRenderers(d.item_renderers_, immortal, resources);
+        FlushGameItemRenderers(d.item_renderers_, immortal);
     }
 }
 
@@ -268,9 +274,8 @@ void DieOrSki::UploadSkiMarks(WorkerIdle const& idle, kestel::env& env) {
 // The token is taken by reference to show that the jobs start only where the worker was idle.
 void DieOrSki::StartJobs(WorkerIdle const&, bool build_render_data) {
     if (build_render_data) {
-        render_slot_ = frame_queue_.AcquireFree();
-        render_slot_->time_ = snapshot_time_;
-        render_slot_->step_ = snapshot_step_;
+        render_slot_ = frame_pool_.AcquireFree();
+        render_slot_->target_sizes_ = target_sizes_;
     }
     if (!inline_jobs_) {
         worker_->push_task([this] { UpdateGameFrame(); });
@@ -289,7 +294,7 @@ void DieOrSki::StartJobs(WorkerIdle const&, bool build_render_data) {
     }
 }
 
-void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::frame_ptr newest, bool pace) {
+void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FramePool::frame_ptr newest, bool pace) {
     bool const after_foreground = info != kestel::edraw_info::normal;
     if (!newest) {
         if (!after_foreground)
@@ -298,7 +303,7 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::fr
         PresentIfActive(env);
         return;
     }
-    if (newest->scene_generation_ != scene_generation_) {
+    if (static_cast<std::uint32_t>(newest->scene_generation_) != scene_generation_) {
         // Built for a scene that is gone: dropped unrendered.
         DropUnrendered(std::move(newest));
         if (!after_foreground)
@@ -308,7 +313,7 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::fr
         return;
     }
     RenderFrame(scene_generation_, globals_.render_thread_data_, *newest, env.framebuffer_size());
-    frame_queue_.Recycle(std::move(newest));
+    frame_pool_.ReleaseToFree(std::move(newest));
     if (after_foreground) {
         ClearToBlack();
         PresentIfActive(env);
@@ -319,14 +324,14 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FrameQueue::fr
         Pace();
 }
 
-void DieOrSki::DropUnrendered(FrameQueue::frame_ptr frame) {
+void DieOrSki::DropUnrendered(FramePool::frame_ptr frame) {
     if (!frame)
         return;
-    // Its ski-mark cells are the grid's all the same: they go to the texture (when it holds that
+    // Its ski-mark regions are the grid's all the same: they go to the texture (when it holds that
     // grid) so that the stamps of a dropped frame are not lost.
-    ns_skimarkshandler::UploadDirtyCells(frame->skimarks_patch_, globals_.render_thread_data_.skimarks_texture_,
-                                         globals_.render_thread_data_.skimarks_grid_id_);
-    frame_queue_.Recycle(std::move(frame));
+    UploadSkiMarkRegions(frame->skimarks_, globals_.render_thread_data_.skimarks_texture_,
+                         globals_.render_thread_data_.skimarks_grid_id_);
+    frame_pool_.ReleaseToFree(std::move(frame));
 }
 
 void DieOrSki::Pace() {

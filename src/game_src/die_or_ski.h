@@ -21,7 +21,7 @@
 //   M  scene data still waiting for its GPU upload: queue its upload on the loading queue, stop.
 //   M  copy the platform's input into the snapshot the update reads.
 //   W  the game update (game_update.h), then, unless "gfx_fps" is 0 and the frame is even, the
-//      render-data job, which fills a pooled FrameInfo and hands it to the frame queue.
+//      render-data job, which fills a pooled FrameInfo and hands it to the frame pool.
 //   M  meanwhile take the newest finished frame: render it when it belongs to the current scene
 //      generation (an older one is dropped unrendered), present, and with "gfx_fps" 0 pace the
 //      frame to at least 28 ms.
@@ -39,7 +39,7 @@
 #include <optional>
 #include <string>
 
-#include "game_src/frame_queue.h"
+#include "game_src/frame_pool.h"
 #include "game_src/game_update.h"
 #include "game_src/update_context.h"
 #include "game_src/worker_idle.h"
@@ -90,7 +90,7 @@ public:
     bool InlineJobs() const { return inline_jobs_; }
     std::uint64_t FrameCount() const { return frame_counter_; }
     bool Started() const { return started_; }
-    FrameQueue& Frames() { return frame_queue_; }
+    FramePool& Frames() { return frame_pool_; }
 
     // With the reduced frame rate a frame lasts at least this long.
     static constexpr std::chrono::milliseconds kMinPacedFrame{28};
@@ -105,10 +105,10 @@ private:
     bool QueueSceneDataUpload(WorkerIdle const& idle);
     void UploadSkiMarks(WorkerIdle const& idle, kestel::env& env);
     void StartJobs(WorkerIdle const& idle, bool build_render_data);
-    void Present(kestel::env& env, kestel::edraw_info info, FrameQueue::frame_ptr newest, bool pace);
+    void Present(kestel::env& env, kestel::edraw_info info, FramePool::frame_ptr newest, bool pace);
     void Pace();
     // Main thread: recycles a finished frame that is not rendered, keeping what it must not lose.
-    void DropUnrendered(FrameQueue::frame_ptr frame);
+    void DropUnrendered(FramePool::frame_ptr frame);
 
     GlobalsImpl& globals_;
     UpdateContext context_;  // the session side of globals_, handed to the worker's jobs
@@ -116,7 +116,7 @@ private:
     std::optional<float> last_items_changed_time_;  // newest PlayerMoved event handled
     bool started_ = false;
     std::uint64_t frame_counter_ = 0;
-    FrameQueue frame_queue_;
+    FramePool frame_pool_;
     std::shared_ptr<util::worker_thread> worker_;
     bool inline_jobs_ = false;
     std::exception_ptr inline_exception_;  // a failed inline job, rethrown by the next wait
@@ -126,10 +126,11 @@ private:
     update_scratch_t update_scratch_;
     float snapshot_time_ = 0.0f;
     float snapshot_step_ = 0.0f;
-    FrameQueue::frame_ptr render_slot_;
+    FramePool::frame_ptr render_slot_;
     std::optional<std::chrono::steady_clock::time_point> last_paced_;
     // Main-thread copies taken while the worker is idle, read while it runs.
     std::uint32_t scene_generation_ = 0;  // the session's, after the scene events were handled
+    RenderTargetSizes target_sizes_;      // of this frame, copied into the frame being built
     std::string preferred_controller_;
 };
 

@@ -175,6 +175,7 @@ struct lift_ride_t {
 // 24, MenuPage: a menu page id (9 is the title page, 10 the minimap page).
 struct menu_page_t {
     std::uint8_t page = 0;
+    std::uint8_t flag = 0;  // 0 softens the frame's popup fade
     friend bool operator==(menu_page_t const&, menu_page_t const&) = default;
 };
 

@@ -1,3 +1,4 @@
+#include "gfx_src/render_loop_data.h"
 #include "game_src/globals.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ GlobalsImpl::GlobalsImpl()
     game_data_.ad_state_ = std::make_shared<ns_ads::AdState>();
     game_data_.ad_state_shared_ = game_data_.ad_state_;
     csp_proxy_ptr_ = std::make_shared<CSPProxy>();
+    render_loop_data_ = std::make_unique<RenderLoopData>();
     preferences_local_->Load();
     preferences_local_->EnsureUserGroup();
     savedgameholder_loadinginfo_ = std::make_shared<SavedGameHolderLoadingInfo>();

@@ -7,6 +7,7 @@
 #include "game_src/die_or_ski.h"
 #include "game_src/general_handlers/ad_handler.h"
 #include "game_src/general_handlers/scene_unlock_handler.h"
+#include "game_src/general_handlers/general_handler_load_params.h"
 #include "game_src/globals.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/preferences_local.h"
@@ -14,6 +15,7 @@
 #include "game_src/saved_game_holder.h"
 #include "game_src/start_scene_steps.h"
 #include "gfx_src/fonts.h"
+#include "gfx_src/render_loop_data.h"
 #include "gl_src/gl_global_state.h"
 #include "kestel_src/audio_handler.h"
 #include "kestel_src/env.h"
@@ -112,9 +114,25 @@ void DoNothing(kestel::env&) {}
 // Each step runs on the main thread inside a loading frame, after that frame's wait for the worker;
 // a step that touches the session takes its own WorkerIdle (the wait returns at once).
 
-void InitGeneralHandlers(GlobalsImpl& g) {
+// One follow-up step per handler, in list order: its GL data, then its loaded flag.
+void InitGeneralHandlers(GlobalsImpl& g, queue_adder adder) {
     g.general_handlers_.push_back(std::make_unique<AdHandler>());
     g.general_handlers_.push_back(std::make_unique<SceneUnlockHandler>());
+    for (auto& handler : g.general_handlers_) {
+        IGeneralHandler* const h = handler.get();
+        adder.add("Loading ghandler: " + h->GetName(), [&g, h](queue_adder) {
+            WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+            IGeneralHandler_LoadParams params{.texture_pool = g.texture_pool_,
+                                              .mesh_caches = g.render_loop_data_->meshes,
+                                              .render_loop_data = *g.render_loop_data_,
+                                              .preferences = g.Preferences(idle),
+                                              .saved_game = g.SavedGame(idle),
+                                              .immortal = g.Session(idle),
+                                              .minimap_database = *g.minimap_database_};
+            h->impl_load_gl(params);
+            h->gl_loaded_ = 1;
+        });
+    }
 }
 
 void SetTitlePage(GlobalsImpl& g) {
@@ -159,7 +177,8 @@ void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
 
     auto& queue = *g.asyncawait_loading_;
     queue.add("RandomFloats", [](queue_adder) { LoadRandomFloatSequence(); });
-    queue.add("Initializing general handlers", [&g](queue_adder) { InitGeneralHandlers(g); });
+    queue.add("Loading render loop data", [&g](queue_adder) { g.render_loop_data_->LoadGL(); });
+    queue.add("Initializing general handlers", [&g](queue_adder adder) { InitGeneralHandlers(g, adder); });
     AddStartSceneSteps(g, queue);
     queue.add("Setting states", [&g](queue_adder) { SetTitlePage(g); });
     queue.add("Adding LoadSceneFinished Event", [&g](queue_adder) { AddLoadSceneFinished(g); });

@@ -182,13 +182,14 @@ void GLTextureHolder::upload_impl(std::int32_t requested_mips, math::Vec2<std::i
 }
 
 void GLTextureHolder::upload_region(math::Vec2<std::int32_t> origin, math::Vec2<std::int32_t> size, GLenum type,
-                                    void const* data, GLenum pixel_format, std::string_view label) const {
+                                    void const* data, GLenum pixel_format, std::string_view label,
+                                    std::int32_t level) const {
     GLGlobalState& gs = GLGlobalState::instance();
     bind(kUploadSampling);
     detail::LogGLErrors(GL_POS);
     set_unpack_alignment(gs, type, pixel_format, size.x);
     gs.bind_pixel_unpack_buffer(0);
-    glTexSubImage2D(target, 0, origin.x, origin.y, size.x, size.y, pixel_format, type, data);
+    glTexSubImage2D(target, level, origin.x, origin.y, size.x, size.y, pixel_format, type, data);
     detail::ThrowGLErrors(GL_POS, label);
 }
 

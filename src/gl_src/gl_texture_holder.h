@@ -61,11 +61,11 @@ public:
     // the texture.
     void upload_impl(std::int32_t mip_count, math::Vec2<std::int32_t> size, GLenum gl_type, void const* data,
                      GLenum format, GLenum internal_format, GLenum target, std::string_view label);
-    // Level 0's texels [origin, origin + size) from `data` (rows of `format` x `gl_type`, tightly
-    // packed) into the existing storage, which must cover the region (GL error otherwise). The
-    // holder's fields do not change, so this is const like bind.
+    // The texels [origin, origin + size) of `level` from `data` (rows of `format` x `gl_type`,
+    // tightly packed) into the existing storage, which must cover the region (GL error otherwise).
+    // The holder's fields do not change, so this is const like bind.
     void upload_region(math::Vec2<std::int32_t> origin, math::Vec2<std::int32_t> size, GLenum gl_type,
-                       void const* data, GLenum format, std::string_view label) const;
+                       void const* data, GLenum format, std::string_view label, std::int32_t level = 0) const;
     // Every level below 0 generated anew from level 0; nothing when the texture has one level.
     void generate_mipmaps(std::string_view label) const;
     // A new texture from the container's ETC2/EAC levels, each level half the size of the one

@@ -214,6 +214,8 @@ public:
     Entity& entity(std::uint32_t id) { return entities_[id]; }
     Entity const& entity(std::uint32_t id) const { return entities_[id]; }
     std::size_t slot_count() const { return entities_.size(); }
+    // Every slot, indexed by id (free slots included).
+    std::span<Entity const> entities() const { return entities_; }
     std::vector<std::uint32_t> const& free_ids() const { return free_ids_; }
     std::vector<node_t> const& nodes() const { return nodes_; }
     std::vector<std::uint32_t> const& free_nodes() const { return free_nodes_; }

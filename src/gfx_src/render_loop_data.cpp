@@ -1,0 +1,122 @@
+#include "gfx_src/render_loop_data.h"
+
+#include <string>
+#include <vector>
+
+#include "gl_src/gl_errors.h"
+#include "gl_src/gl_global_state.h"
+#include "gl_src/gl_headers.h"
+#include "gl_src/gl_task_list.h"
+#include "gl_src/gl_vertex_layout.h"
+#include "util_src/log.h"
+
+namespace game {
+namespace {
+
+bool GLContextAlive() { return !gl::detail::context_lost.load() && !gl::detail::state_destroyed.load(); }
+
+struct fallback_spec_t {
+    GLenum internal_format;
+    GLenum format;
+    GLenum type;
+    int fill;  // every byte's value; -1: no data
+};
+
+// In the order of RenderLoopData::fallback_textures.
+constexpr fallback_spec_t kFallbackSpecs[7] = {
+    {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, -1},
+    {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, -1},
+    {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0},  // 0, 0, 0, 255 below
+    {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 255},
+    {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, -1},
+    {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 0},
+    {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 255},
+};
+
+gl::GLVBOHolder MakeQuad(std::vector<math::Vec2<float>> const& corners) {
+    gl::GLVBOHolder quad(gl::VertexData{
+        .vertex_count = static_cast<std::uint32_t>(corners.size()), .streams = {{corners.data(), 8, 2, GL_FLOAT, 4}}});
+    quad.flush_raw_dataGL_();
+    return quad;
+}
+
+}  // namespace
+
+UnpackBufferRing::~UnpackBufferRing() {
+    bool any = false;
+    for (GLuint id : ids_)
+        any = any || id != 0;
+    if (!any || !GLContextAlive())
+        return;
+    gl::detail::queue_gl_task([ids = ids_] {
+        for (GLuint id : ids) {
+            if (id == 0)
+                continue;
+            if (glIsBuffer(id) == GL_TRUE)
+                glDeleteBuffers(1, &id);
+            else
+                LOG_W << "GL: Tried deleting non-buffer" << id << " ";
+        }
+    });
+}
+
+void UnpackBufferRing::CreateGL() {
+    for (GLuint& id : ids_) {
+        if (id != 0)
+            continue;
+        std::optional<GLuint> const name = gl::detail::GenGLName(glGenBuffers, GL_POS);
+        gl::detail::ThrowGLErrors(GL_POS, "glGenBuffers");
+        id = name.value_or(0);
+        gl::GLGlobalState::instance().bind_pixel_unpack_buffer(id);
+        glBufferData(GL_PIXEL_UNPACK_BUFFER, kBufferBytes, nullptr, GL_DYNAMIC_DRAW);
+        gl::detail::ThrowGLErrors(GL_POS, "glBufferData");
+    }
+    // Left bound, every later texture upload would read from the buffer instead of client memory.
+    gl::GLGlobalState::instance().bind_pixel_unpack_buffer(0);
+}
+
+void RenderLoopData::LoadGL() {
+    unpack_ring.CreateGL();
+    for (std::size_t i = 0; i < fallback_textures.size(); ++i) {
+        fallback_spec_t const& spec = kFallbackSpecs[i];
+        std::vector<std::uint8_t> pixels;
+        if (spec.fill >= 0) {
+            std::size_t const channels = spec.format == GL_RGBA ? 4 : 1;
+            pixels.assign(2 * 2 * channels, static_cast<std::uint8_t>(spec.fill));
+            if (channels == 4)
+                for (std::size_t p = 3; p < pixels.size(); p += 4)
+                    pixels[p] = 255;  // opaque black, or all 255
+        }
+        fallback_textures[i].texture.upload_impl(1, {2, 2}, spec.type, pixels.empty() ? nullptr : pixels.data(),
+                                                 spec.format, spec.internal_format, GL_TEXTURE_2D,
+                                                 fallback_textures[i].name);
+    }
+    postprocess_quad = MakeQuad({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}});
+    if (!sprite_quad.flushed())
+        sprite_quad = MakeQuad({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    light_quad = MakeQuad({{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+}
+
+std::string RenderLoopCacheKey(std::string_view name, std::uint64_t n) {
+    std::string key(name);
+    key += '#';
+    key += std::to_string(n);
+    return key;
+}
+
+gl::GLVBOHolder& RenderLoopData::GetVBO(std::uint64_t n) {
+    return vbo_cache.try_emplace(RenderLoopCacheKey("doRender", n)).first->second;
+}
+
+gl::GLTextureHolder& RenderLoopData::GetTexture(std::string_view name, std::uint64_t n) {
+    return texture_cache.try_emplace(RenderLoopCacheKey(name, n)).first->second;
+}
+
+gl::GLTextureHolder const* RenderLoopData::FallbackTexture(std::string_view name) const {
+    for (fallback_texture_t const& f : fallback_textures)
+        if (f.name == name)
+            return &f.texture;
+    return nullptr;
+}
+
+}  // namespace game

@@ -1,0 +1,227 @@
+#include "game_src/render_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/any.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game_src/frame_info.h"
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/misc_immortal_data.h"
+#include "game_src/renderers/igame_item_renderer.h"
+#include "game_src/scene/entity_tree.h"
+#include "math_src/bounds.h"
+#include "kestel_src/input_state.h"
+#include "session_fixture.h"
+
+namespace {
+
+struct calls_t {
+    int constructed = 0;
+    int created = 0;
+};
+
+// The render data of the fakes: how often this very record was filled.
+struct fill_count_t {
+    int fills = 0;
+};
+
+class CountingRenderer final : public game::IGameItemRenderer {
+public:
+    CountingRenderer(game::EGameItemBaseType base, calls_t& calls) : IGameItemRenderer(base), calls_(calls) {}
+    boost::any doConstructRenderData() const override {
+        ++calls_.constructed;
+        return fill_count_t{};
+    }
+    void doCreateRenderData(game::GameItemRendererParams_CreateRenderData& p) override {
+        ++calls_.created;
+        ++boost::any_cast<fill_count_t&>(p.renderdata).fills;
+    }
+    void doEdited(game::GameItemRendererParams_Edited&) override {}
+
+private:
+    calls_t& calls_;
+};
+
+class CountingHandler : public game::IGeneralHandler {
+public:
+    CountingHandler(std::string name, calls_t& calls) : IGeneralHandler(std::move(name)), calls_(calls) {}
+    boost::any impl_construct_renderdata() const override {
+        ++calls_.constructed;
+        return fill_count_t{};
+    }
+    void impl_create_render_data(game::SessionInfo const&, game::FrameInfoMutator&, boost::any& data) override {
+        ++calls_.created;
+        ++boost::any_cast<fill_count_t&>(data).fills;
+    }
+
+private:
+    calls_t& calls_;
+};
+
+class ThrowingHandler final : public game::IGeneralHandler {
+public:
+    ThrowingHandler() : IGeneralHandler("thrower") {}
+    boost::any impl_construct_renderdata() const override { return 0; }
+    void impl_create_render_data(game::SessionInfo const&, game::FrameInfoMutator&, boost::any&) override {
+        if (throwing)
+            throw std::runtime_error("handler failed");
+    }
+    bool throwing = true;
+};
+
+// Draws sprites of the given alphas and sizes into layer 1, red-channel textures named by index.
+class SpriteHandler final : public game::IGeneralHandler {
+public:
+    struct sprite_t {
+        float alpha;
+        float size;
+    };
+    explicit SpriteHandler(std::vector<sprite_t> sprites) : IGeneralHandler("sprites"), sprites_(std::move(sprites)) {}
+    boost::any impl_construct_renderdata() const override { return 0; }
+    void impl_create_render_data(game::SessionInfo const&, game::FrameInfoMutator& m, boost::any&) override {
+        for (std::size_t i = 0; i < sprites_.size(); ++i)
+            game::AddTextureSpriteToLayer(m.frame, "s" + std::to_string(i) + "_r",
+                                          {0.1f, 0.1f, 0.1f + sprites_[i].size, 0.1f + sprites_[i].size},
+                                          {1, 1, 1, sprites_[i].alpha}, 1, 0.0f, {0, 0, 1, 1});
+    }
+
+private:
+    std::vector<sprite_t> sprites_;
+};
+
+class FrameRenderData : public ::testing::Test {
+protected:
+    void Run(game::FrameInfo& frame, float time = 1.0f) {
+        s_.Frame(time);
+        game::CreateFrameRenderData(s_.context(), frame, time, 1.0f / 60.0f, input_);
+    }
+    std::vector<std::unique_ptr<game::IGeneralHandler>>& handlers() { return s_.globals().general_handlers_; }
+
+    test::SessionFixture s_;
+    kestel::input_state input_;
+};
+
+TEST_F(FrameRenderData, EachFrameInfoConstructsTheRenderDataOfEveryRendererAndHandlerOnce) {
+    calls_t renderer_calls, handler_calls;
+    for (game::EGameItemBaseType base : {game::EGameItemBaseType::Tree, game::EGameItemBaseType::House})
+        s_.immortal().item_renderers_.push_back(std::make_unique<CountingRenderer>(base, renderer_calls));
+    handlers().push_back(std::make_unique<CountingHandler>("a", handler_calls));
+    handlers().push_back(std::make_unique<CountingHandler>("b", handler_calls));
+
+    auto first = std::make_unique<game::FrameInfo>();
+    auto second = std::make_unique<game::FrameInfo>();
+    Run(*first, 1.0f);
+    Run(*first, 2.0f);   // recycled: refilled, not constructed again
+    Run(*second, 3.0f);  // a new frame info constructs its own
+    EXPECT_EQ(renderer_calls.constructed, 4);
+    EXPECT_EQ(renderer_calls.created, 6);
+    EXPECT_EQ(handler_calls.constructed, 4);
+    EXPECT_EQ(handler_calls.created, 6);
+    ASSERT_EQ(first->item_render_data_.size(), 2u);
+    ASSERT_EQ(first->handler_render_data_.size(), 2u);
+    EXPECT_EQ(boost::any_cast<fill_count_t const&>(first->item_render_data_[0].data).fills, 2);
+    EXPECT_EQ(boost::any_cast<fill_count_t const&>(first->handler_render_data_[1].data).fills, 2);
+    EXPECT_EQ(first->handler_render_data_[1].handler_id, handlers()[1]->Id());
+}
+
+TEST_F(FrameRenderData, AThrowingHandlerEndsTheJobAndTheHandlersAfterItDoNotRun) {
+    calls_t before, after;
+    handlers().push_back(std::make_unique<CountingHandler>("before", before));
+    handlers().push_back(std::make_unique<ThrowingHandler>());
+    handlers().push_back(std::make_unique<CountingHandler>("after", after));
+    game::FrameInfo frame;
+    EXPECT_THROW(Run(frame), std::runtime_error);
+    EXPECT_EQ(before.created, 1);
+    EXPECT_EQ(after.created, 0);
+
+    // The frame info stays usable: once the handler recovers, the next job fills every slot.
+    static_cast<ThrowingHandler&>(*handlers()[1]).throwing = false;
+    Run(frame, 2.0f);
+    EXPECT_EQ(after.created, 1);
+    EXPECT_EQ(frame.handler_render_data_.size(), 3u);
+}
+
+TEST_F(FrameRenderData, TheHandlerTableHoldsFortySixHandlers) {
+    calls_t calls;
+    for (int i = 0; i < 46; ++i)
+        handlers().push_back(std::make_unique<CountingHandler>("h" + std::to_string(i), calls));
+    game::FrameInfo frame;
+    EXPECT_NO_THROW(Run(frame));
+    handlers().push_back(std::make_unique<CountingHandler>("one too many", calls));
+    game::FrameInfo fresh;
+    EXPECT_ANY_THROW(Run(fresh));
+}
+
+TEST_F(FrameRenderData, FaintAndEmptySpritesAreDroppedBeforeBatching) {
+    struct case_t {
+        float alpha;
+        float size;
+        bool kept;
+    } const cases[] = {
+        {0.009f, 0.1f, false},   // too faint
+        {0.01f, 0.1f, true},     // just visible
+        {1.0f, 0.0005f, false},  // area below 1e-6
+        {1.0f, 0.002f, true},
+    };
+    std::vector<SpriteHandler::sprite_t> sprites;
+    for (case_t const& c : cases)
+        sprites.push_back({c.alpha, c.size});
+    handlers().push_back(std::make_unique<SpriteHandler>(sprites));
+    game::FrameInfo frame;
+    Run(frame);
+    gfx::SpriteBatch const& batch = frame.layers_[1].batch_red;
+    std::vector<std::string> kept;
+    for (gfx::SpriteGroup const& group : batch.groups)
+        kept.emplace_back(group.texture.view());
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].kept)
+            expected.push_back("s" + std::to_string(i) + "_r");
+    EXPECT_EQ(kept, expected);
+    EXPECT_TRUE(frame.layers_[1].sprites_red.empty());  // the list went into the batch
+
+    // A recycled frame info starts empty: nothing of the last frame is drawn again.
+    handlers().clear();
+    Run(frame, 2.0f);
+    EXPECT_TRUE(frame.layers_[1].batch_red.groups.empty());
+}
+
+TEST_F(FrameRenderData, VisibleEntitiesAreListedOnceNearestFirst) {
+    calls_t calls;
+    s_.immortal().item_renderers_.push_back(
+        std::make_unique<CountingRenderer>(game::EGameItemBaseType::Tree, calls));
+    s_.immortal().camera_.SetPerspective({1280, 720}, {1, 1000}, {0, 0, 10}, {0, 100, 0}, {0, 0, 1}, 60);
+    game::EntityTree& tree = *s_.immortal().entity_tree_;
+    auto add = [&](float y) {
+        return tree.AddBody(game::EGameItemSub::Tree_Gran_Tall0, math::box_from_centre_size({0, y, 2}, {2, 2, 4}));
+    };
+    std::uint32_t const far = add(60);
+    std::uint32_t const behind = add(-300);
+    std::uint32_t const near = add(20);
+    auto frame = std::make_unique<game::FrameInfo>();
+    frame->target_sizes_ = game::MakeRenderTargetSizes({1280, 720}, {1280, 720}, 3, {1024, 1024});
+    Run(*frame);
+    std::size_t const tree_index = game::to_index(game::EGameItemBaseType::Tree);
+    // Two in the camera's view and in the sun's: each listed once, nearest first, none as
+    // occlusion-only; the one behind the camera in neither.
+    EXPECT_EQ(frame->visible_items_[tree_index], (std::vector<std::uint32_t>{near, far}));
+    EXPECT_TRUE(frame->occlusion_only_items_[tree_index].empty());
+    EXPECT_EQ(std::count(frame->camera_frustum_items_[tree_index].begin(),
+                         frame->camera_frustum_items_[tree_index].end(), behind),
+              0);
+}
+
+TEST(FrameFadeChannels, AFrameWithoutEventsHasNoSceneChangeFade) {
+    game::EventHistory history;
+    std::array<float, 9> const c = game::FrameFadeChannels(history, 10.0f);
+    for (float v : c)
+        EXPECT_EQ(v, 0.0f);
+}
+
+}  // namespace
