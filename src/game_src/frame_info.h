@@ -19,6 +19,7 @@
 #include <boost/any.hpp>
 #include <boost/container/static_vector.hpp>
 
+#include "game_src/render_switches.h"
 #include "game_src/frame_layers.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/scene/entity_subtypes.h"
@@ -39,15 +40,6 @@ struct RenderTargetSizes {
     math::Vec2<std::int32_t> occlusion;
     math::Vec2<float> render_f;
     math::Vec2<float> drawable_f;
-};
-
-// The switches of render features a frame is drawn with.
-struct RenderSwitches {
-    std::uint8_t occlusion_pass = 1;  // bit 0: draw the occlusion depth pass
-    std::uint8_t debug_overlay = 0;   // above 0: the debug texts are drawn
-    std::uint8_t gamma_off = 0;       // bit 0: no gamma correction
-    std::uint8_t anti_aliasing = 0;
-    std::uint8_t vignette = 1;
 };
 
 // The post-processing inputs the render-data job derives from the session.

@@ -67,7 +67,7 @@ void CopySession(FrameInfo& frame, UpdateContext const& context, float time, flo
     frame.height_query_ = d.editor_scene_ ? MakeSceneProxy(*d.editor_scene_, d.scene_info_.get()) : SceneProxy{};
     frame.frame_number_ = context.game_data_.update_count_;
     frame.player_centre_ = GetPlayerCenterPosition(d.players_[0]);
-    frame.render_switches_ = RenderSwitches{};
+    frame.render_switches_ = d.render_switches_;
     frame.scene_generation_ = static_cast<std::int32_t>(d.scene_generation_);
     frame.time_ = time;
     frame.step_ = step;
@@ -254,7 +254,8 @@ void RunSimpleRenderers(FrameInfo& frame, SessionInfo const& info, SessionState 
     for (SimpleRenderer const& renderer : session->simple_renderers_) {
         boost::any empty;
         GameItemRendererParams_CreateRenderData params = MakeParams(frame, info, none, none, empty, entities);
-        CreateSimpleRendererRenderData(renderer, params);
+        if (renderer.create_render_data_)
+            renderer.create_render_data_(params, renderer);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "math_src/vec.h"
@@ -23,6 +24,14 @@ struct EnvMaterial {
     float sunSpecular_ = 1.0f;  // strength of the sun's highlight
     float sunShine_ = 1.0f;     // exponent of the sun's highlight
     friend bool operator==(EnvMaterial const&, EnvMaterial const&) = default;
+    // An order for batch keys: by colour, then the scalars.
+    friend auto operator<=>(EnvMaterial const& a, EnvMaterial const& b) {
+        auto const key = [](EnvMaterial const& m) {
+            return std::tuple(m.color_.x, m.color_.y, m.color_.z, m.color_.w, m.alpha_, m.emission_,
+                              m.sunSpecular_, m.sunShine_);
+        };
+        return key(a) <=> key(b);
+    }
 };
 
 // Values by name: names ascending byte-wise without duplicates, values[i] named names[i]; looked up
