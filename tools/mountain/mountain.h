@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_src/scene/editor_scene.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/serialization/scene_paths.h"
@@ -190,19 +191,30 @@ struct model_t {
     play_lists_t play;
 };
 
+// The terrain, the items of the description, the forest, and last the items of the play lists.
 model_t Build(desc_t const& desc);
 
 // The terrain height of the model at a world position: bilinear over the height grid, as the game
 // samples it before material offsets.
 float HeightAt(model_t const& model, math::Vec2<float> pos);
 
-// The scene info the game reads: the start position, houses and box from the items and terrain, and
-// the play lists with heights, smoothed lift curves and challenge kinds worked out.
-game::ns_scene::SceneInfo MakeSceneInfo(model_t const& model);
+// The placed items the play lists become (lift poles, slalom poles, ski passes, stars, info texts and
+// event spots), added to the model's items by Build. Throws std::runtime_error for a lift of fewer
+// than two poles or a challenge of fewer than two gates.
+std::vector<game::GameItem> PlayListItems(model_t const& model);
 
-// The play lists' records added to `info` (used by MakeSceneInfo). Throws std::runtime_error for a
-// lift of fewer than two poles or a challenge of fewer than two gates.
-void AddPlayLists(model_t const& model, game::ns_scene::SceneInfo& info);
+// Throws std::runtime_error when the scene info built from the model's items does not hold what the
+// play lists describe (a lift split in two because its poles stand too far apart, a challenge whose
+// gates did not pair, a star group that fell apart), naming the list entry and the rule.
+void CheckPlayLists(model_t const& model, game::ns_scene::SceneInfo const& info);
+
+// The editor scene the game loads at one build quality: the model's items and materials with the
+// heights as the compressed height file of that quality stores them.
+game::EditorScene MakeEditorScene(model_t const& model, game::ESceneBuildQuality quality);
+
+// The scene info the game reads at one build quality: the game's builder run on MakeEditorScene,
+// checked against the play lists (CheckPlayLists).
+game::ns_scene::SceneInfo MakeSceneInfo(model_t const& model, game::ESceneBuildQuality quality);
 
 // Every part file of the scene at one build quality, as (file name, bytes); file names as the game
 // asks for them ("gen_.firnhorn.scene.gq3.pbin", ...).
