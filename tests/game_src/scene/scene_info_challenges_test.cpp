@@ -6,7 +6,7 @@
 
 #include "game_src/scene/scene_info.h"
 #include "util_src/string_util.h"
-#include "scene_info_build_fixture.h"
+#include "scene_info_core_fixture.h"
 
 namespace {
 

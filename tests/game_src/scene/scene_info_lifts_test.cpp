@@ -6,7 +6,7 @@
 #include <set>
 
 #include "game_src/scene/scene_info.h"
-#include "scene_info_build_fixture.h"
+#include "scene_info_core_fixture.h"
 
 namespace {
 
