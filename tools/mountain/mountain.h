@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_src/scene/editor_scene.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/serialization/blockhandler_file.h"
@@ -192,6 +193,7 @@ struct model_t {
     play_lists_t play;
 };
 
+// The terrain, the items of the description, the forest, and last the items of the play lists.
 model_t Build(desc_t const& desc);
 // Appends the markers only the scene info reads: water outlines of the lakes, the groomed piste line.
 void AddSceneryItems(desc_t const& desc, model_t& model);
@@ -200,13 +202,23 @@ void AddSceneryItems(desc_t const& desc, model_t& model);
 // samples it before material offsets.
 float HeightAt(model_t const& model, math::Vec2<float> pos);
 
-// The scene info the game reads: the start position, houses and box from the items and terrain, and
-// the play lists with heights, smoothed lift curves and challenge kinds worked out.
-game::ns_scene::SceneInfo MakeSceneInfo(model_t const& model);
+// The placed items the play lists become (lift poles, slalom poles, ski passes, stars, info texts and
+// event spots), added to the model's items by Build. Throws std::runtime_error for a lift of fewer
+// than two poles or a challenge of fewer than two gates.
+std::vector<game::GameItem> PlayListItems(model_t const& model);
 
-// The play lists' records added to `info` (used by MakeSceneInfo). Throws std::runtime_error for a
-// lift of fewer than two poles or a challenge of fewer than two gates.
-void AddPlayLists(model_t const& model, game::ns_scene::SceneInfo& info);
+// Throws std::runtime_error when the scene info built from the model's items does not hold what the
+// play lists describe (a lift split in two because its poles stand too far apart, a challenge whose
+// gates did not pair, a star group that fell apart), naming the list entry and the rule.
+void CheckPlayLists(model_t const& model, game::ns_scene::SceneInfo const& info);
+
+// The editor scene the game loads at one build quality: the model's items and materials with the
+// heights as the compressed height file of that quality stores them.
+game::EditorScene MakeEditorScene(model_t const& model, game::ESceneBuildQuality quality);
+
+// The scene info the game reads at one build quality: the game's builder run on MakeEditorScene,
+// checked against the play lists (CheckPlayLists).
+game::ns_scene::SceneInfo MakeSceneInfo(model_t const& model, game::ESceneBuildQuality quality);
 
 // The ground meshes: the terrain surface of every 64 m block, one handler per ground material of
 // the material grid, over every `step`-th grid point (see game::ns_ground::BlockHandler).

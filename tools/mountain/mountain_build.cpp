@@ -283,6 +283,8 @@ model_t Build(desc_t const& d) {
     place_trees(d, m);
     AddSceneryItems(d, m);
     m.play = d.play;
+    std::vector<game::GameItem> play_items = PlayListItems(m);
+    m.items.insert(m.items.end(), play_items.begin(), play_items.end());
     return m;
 }
 

@@ -263,6 +263,13 @@ game::MiniMap minimap(model_t const& m) {
     return map;
 }
 
+// How the compressed height file of a build quality cuts and quantises the heights.
+game::ns_compressed_hdata::compress_options_t height_options(game::ESceneBuildQuality quality) {
+    if (quality == game::ESceneBuildQuality::GQ1)
+        return {.block_cells = 32, .bits = 8, .downsample = 1};
+    return {.block_cells = 64, .bits = 16, .downsample = 1};
+}
+
 math::BoundingBox world_box(model_t const& m) {
     auto const [lo, hi] = std::minmax_element(m.heights.data().begin(), m.heights.data().end());
     return math::box_from_min_max({m.world_min.x, m.world_min.y, *lo}, {m.world_max.x, m.world_max.y, *hi});
@@ -270,17 +277,18 @@ math::BoundingBox world_box(model_t const& m) {
 
 }  // namespace
 
-game::ns_scene::SceneInfo MakeSceneInfo(model_t const& m) {
-    game::ns_scene::SceneInfo info;
-    for (game::GameItem const& item : m.items) {
-        if (item.subtype_ == game::EGameItemSub::Various_StartPosition)
-            info.start_position_ = {{item.pos_.x, item.pos_.y},
-                                    {std::cos(item.rot_z_), std::sin(item.rot_z_)}};
-        if (game::GetBaseTypeOfEntityType(item.subtype_) == game::EGameItemBaseType::House)
-            info.house_positions_.push_back(item.pos_);
-    }
-    info.bounds_ = world_box(m);
-    AddPlayLists(m, info);
+game::EditorScene MakeEditorScene(model_t const& m, game::ESceneBuildQuality quality) {
+    util::marray<float> heights =
+        game::ns_compressed_hdata::CompressHeights(m.heights, height_options(quality)).to_marrayf_par();
+    util::marray<unsigned char> materials = m.materials;
+    game::SceneGrids grids(std::move(heights), std::move(materials));
+    return game::EditorScene(m.items, m.world_min, m.world_max, std::move(grids),
+                             game::ns_serialization::SunPolarFromDirection(m.sun_direction));
+}
+
+game::ns_scene::SceneInfo MakeSceneInfo(model_t const& m, game::ESceneBuildQuality quality) {
+    game::ns_scene::SceneInfo info(MakeEditorScene(m, quality));
+    CheckPlayLists(m, info);
     return info;
 }
 
@@ -303,9 +311,7 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> MakeParts(model_
     grey_t const hard = hard_occlusion(m, ow, oh);
     grey_t const soft = soft_occlusion(hard);
 
-    game::ns_compressed_hdata::compress_options_t const heights_options =
-        high ? game::ns_compressed_hdata::compress_options_t{.block_cells = 64, .bits = 16, .downsample = 1}
-             : game::ns_compressed_hdata::compress_options_t{.block_cells = 32, .bits = 8, .downsample = 1};
+    game::ns_compressed_hdata::compress_options_t const heights_options = height_options(quality);
 
     std::vector<std::pair<std::string, std::vector<unsigned char>>> parts;
     parts.emplace_back(name("scene", "pbin"),
@@ -319,7 +325,7 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> MakeParts(model_
     parts.emplace_back(name("ski_marks", "jpg"), jpg(ski_marks(m, high ? 1 : 2)));
     parts.emplace_back(name("minimap", "pbin"), game::ns_serialization::WriteMinimapFile(minimap(m)));
     parts.emplace_back(name("sceneinfo", "pbin"),
-                       game::ns_serialization::WriteSceneInfoFile(MakeSceneInfo(m)));
+                       game::ns_serialization::WriteSceneInfoFile(MakeSceneInfo(m, quality)));
     parts.emplace_back(name("occlusion_env", "png"), png(environment_occlusion(m, ow / 2, oh / 2)));
     parts.emplace_back(name("avoiddata", "png"), png(avoid_grid(m)));
     parts.emplace_back(name("blockhandlers", "pbin"),

@@ -1,23 +1,22 @@
 // The play lists of a demo mountain (lifts, challenges, ski passes, star groups, info texts, restart
-// points): their description lines and the scene info records made from them.
+// points): their description lines and the placed items they become. The game's scene-info builder
+// makes the lifts, challenges and collectables from these items, as it does for any editor scene.
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
 
 #include "game_src/scene/entity_subtypes.h"
-#include "math_src/polyline.h"
 #include "mountain/line_reader.h"
 #include "mountain/mountain.h"
+#include "util_src/string_util.h"
 
 namespace mountain {
 namespace {
 
 using V2 = math::Vec2<float>;
-using V3 = math::Vec3<float>;
 
 template <typename T>
 T& last_of(std::vector<T>& list, line_reader const& line, char const* key, char const* owner) {
@@ -26,119 +25,50 @@ T& last_of(std::vector<T>& list, line_reader const& line, char const* key, char 
     return list.back();
 }
 
-std::u32string widen(std::string const& s) {
-    std::u32string w;
-    for (char c : s)
-        w.push_back(static_cast<unsigned char>(c));
-    return w;
+game::GameItem on_ground(model_t const& m, std::string const& subtype, V2 at, float above = 0.0f) {
+    game::GameItem item;
+    item.subtype_ = *game::FindEntityTypeByName(subtype);  // checked when the line was read
+    item.pos_ = {at.x, at.y, HeightAt(m, at)};
+    item.offset_ = {0.0f, 0.0f, above};
+    return item;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+float radians(float degrees) {
+    return degrees * std::numbers::pi_v<float> / 180.0f;
 }
 
-V3 on_ground(model_t const& m, V2 p, float above = 0.0f) {
-    return {p.x, p.y, HeightAt(m, p) + above};
-}
-
-game::EGameItemSub sub_of(std::string const& name) {
-    return *game::FindEntityTypeByName(name);  // checked when the line was read
-}
-
-// The lift's pole stands between the ground normal and the vertical; the end stations nearly upright.
-std::vector<V3> up_vectors(model_t const& m, std::vector<V3> const& poles) {
-    constexpr float e = 1.0f;
-    V3 const up{0.0f, 0.0f, 1.0f};
-    std::vector<V3> ups;
-    for (V3 const& p : poles) {
-        float const gx = (HeightAt(m, {p.x + e, p.y}) - HeightAt(m, {p.x - e, p.y})) / (2.0f * e);
-        float const gy = (HeightAt(m, {p.x, p.y + e}) - HeightAt(m, {p.x, p.y - e})) / (2.0f * e);
-        V3 n{-gx, -gy, 1.0f};
-        n = n / math::length(n);
-        V3 const v = n + (up - n) * 0.5f;
-        ups.push_back(v / math::length(v));
-    }
-    for (V3* end : {&ups.front(), &ups.back()})
-        *end = *end + (up - *end) * 0.95f;
-    return ups;
-}
-
-game::ns_sceneinfo_types::LiftInfo make_lift(model_t const& m, lift_desc_t const& d) {
-    game::ns_sceneinfo_types::LiftInfo l;
-    for (V2 const& p : d.poles)
-        l.linear_curve_.push_back(on_ground(m, p));
-    std::vector<V3> const once = math::polyline_smooth3(l.linear_curve_);
-    std::vector<V3> const finer = math::polyline_subdivide(once, 1);
-    l.smooth_curve_ = math::polyline_smooth3(finer);
-    l.up_vectors_ = up_vectors(m, l.linear_curve_);
-    l.subtype_ = static_cast<std::int32_t>(sub_of(d.subtype));
-    l.required_skipasses_ = d.required_skipasses;
-    l.name_ = d.name;
-    l.name_u32_ = widen(d.name);
-    l.text_ = d.name;
-    return l;
-}
-
-// Kind (1 gates, 2 timed tricks, 3 gates with tricks, 4 distance, 5 various, 6 drop) and trial flag
-// from the pole sub-type's name.
-std::pair<std::uint8_t, bool> challenge_kind(std::string const& subtype) {
-    auto has = [&](char const* part) { return subtype.find(part) != std::string::npos; };
-    bool const trial = has("_Trial");
-    if (has("GateTrick"))
-        return {3, trial};
-    if (has("TimeTrick"))
-        return {2, trial};
-    if (has("Distance"))
-        return {4, trial};
-    if (has("Various"))
-        return {5, trial};
-    if (has("Drop"))
-        return {6, trial};
-    if (has("Gate") || has("Invincible") || has("TopToBottom"))
-        return {1, trial};
-    return {0, trial};
-}
-
-game::ChallengeInfo make_challenge(model_t const& m, challenge_desc_t const& d) {
-    game::ChallengeInfo c;
-    for (gate_desc_t const& g : d.gates)
-        c.beamlight_gates_.push_back({on_ground(m, g.a), on_ground(m, g.b)});
-    c.gates_ = c.beamlight_gates_;
-    auto const [kind, trial] = challenge_kind(d.subtype);
-    c.kind_ = c.kind2_ = kind;
-    c.param_ = c.param2_ = d.param;
-    c.subtype_ = static_cast<std::int32_t>(sub_of(d.subtype));
-    c.is_trial_ = trial ? 1 : 0;
-    c.required_skipasses_ = trial ? 0 : d.required_skipasses;
-    c.thresholds_.assign(d.thresholds.begin(), d.thresholds.end());
-    if (kind >= 2)
-        c.time_limit_ = d.time_limit >= 5.0f ? d.time_limit : 20.0f;
-    std::string bare;
-    for (std::size_t i = 0; i < d.name.size(); ++i) {
-        if (d.name[i] == '(') {
-            std::size_t const close = d.name.find(')', i);
-            i = close == std::string::npos ? d.name.size() : close;
-            continue;
+// One item per pole; the top pole carries the lift's name and the ski passes it needs (the builder
+// names a lift after the highest named item standing on its poles).
+void add_lift(model_t const& m, lift_desc_t const& d, std::vector<game::GameItem>& items) {
+    if (d.poles.size() < 2)
+        throw std::runtime_error(m.name + ": lift " + d.name + " needs at least two poles");
+    for (std::size_t i = 0; i < d.poles.size(); ++i) {
+        game::GameItem pole = on_ground(m, d.subtype, d.poles[i]);
+        if (i + 1 == d.poles.size()) {
+            pole.text_ = d.name;
+            pole.ints_[0] = d.required_skipasses;
         }
-        bare.push_back(d.name[i]);
+        items.push_back(std::move(pole));
     }
-    std::size_t const first = bare.find_first_not_of(' ');
-    std::size_t const last = bare.find_last_not_of(' ');
-    c.name_ = first == std::string::npos ? std::string() : bare.substr(first, last - first + 1);
-    c.name_u32_ = widen(c.name_);
-    c.text_ = d.name;
-    c.reference_speed_ = 13.888889f;
-    std::string const lowered = lower(d.name);
-    char const* const levels[] = {"(easy)", "(intermediate)", "(hard)", "(expert)"};
-    for (int i = 0; i < 4; ++i) {
-        if (lowered.find(levels[i]) != std::string::npos) {
-            c.difficulty_ = i + 1;
-            break;
+}
+
+// Two slalom poles per gate; the first pole of the start gate carries the challenge's settings:
+// name, sub-kind, ski passes, time limit and thresholds.
+void add_challenge(model_t const& m, challenge_desc_t const& d, std::vector<game::GameItem>& items) {
+    if (d.gates.size() < 2)
+        throw std::runtime_error(m.name + ": challenge " + d.name + " needs at least two gates");
+    for (std::size_t i = 0; i < d.gates.size(); ++i) {
+        game::GameItem a = on_ground(m, d.subtype, d.gates[i].a);
+        if (i == 0) {
+            a.text_ = d.name;
+            a.int_param_ = d.param;
+            a.ints_[0] = d.required_skipasses;
+            a.ints_[5] = static_cast<std::int32_t>(std::lround(d.time_limit));
+            a.values_.assign(d.thresholds.begin(), d.thresholds.end());
         }
+        items.push_back(std::move(a));
+        items.push_back(on_ground(m, d.subtype, d.gates[i].b));
     }
-    return c;
 }
 
 }  // namespace
@@ -203,43 +133,75 @@ bool ParsePlayListLine(std::string const& key, std::string const& rest, std::str
     return true;
 }
 
-void AddPlayLists(model_t const& m, game::ns_scene::SceneInfo& info) {
+std::vector<game::GameItem> PlayListItems(model_t const& m) {
     play_lists_t const& p = m.play;
-    for (lift_desc_t const& d : p.lifts) {
-        if (d.poles.size() < 2)
-            throw std::runtime_error(m.name + ": lift " + d.name + " needs at least two poles");
-        info.lifts_.push_back(make_lift(m, d));
-        // Lifts are seen from above around their bottom station.
-        V3 const bottom = info.lifts_.back().linear_curve_.front();
-        info.topdown_camera_zones_.push_back({bottom.x, bottom.y, bottom.z, 20.0f});
+    std::vector<game::GameItem> items;
+    for (lift_desc_t const& d : p.lifts)
+        add_lift(m, d, items);
+    for (challenge_desc_t const& d : p.challenges)
+        add_challenge(m, d, items);
+    for (skipass_desc_t const& d : p.skipasses) {
+        game::GameItem pass = on_ground(m, "Various_Star0", d.at, 1.0f);
+        pass.text_ = d.name;
+        items.push_back(std::move(pass));
     }
-    for (challenge_desc_t const& d : p.challenges) {
-        if (d.gates.size() < 2)
-            throw std::runtime_error(m.name + ": challenge " + d.name + " needs at least two gates");
-        info.challenges_.push_back(make_challenge(m, d));
-    }
-    for (skipass_desc_t const& d : p.skipasses)
-        info.skipasses_.push_back({.pos_ = on_ground(m, d.at, 1.0f),
-                                   .warp_ = game::RestartPosition{d.at, {0.0f, -1.0f}},
-                                   .name_ = d.name,
-                                   .text_ = d.name});
     for (stargroup_desc_t const& d : p.stargroups) {
-        game::ns_sceneinfo_types::StarGroupInfo g{
-            .name_ = d.name, .name_u32_ = widen(d.name), .text_ = d.name};
-        for (V2 const& s : d.stars) {
-            V3 const at = on_ground(m, s, 1.5f);
-            g.stars_.push_back({at.x, at.y, at.z, 1.0f});
+        for (std::size_t i = 0; i < d.stars.size(); ++i) {
+            game::GameItem star = on_ground(m, "Various_StarGroup0", d.stars[i], 1.5f);
+            if (i == 0)
+                star.text_ = d.name;
+            items.push_back(std::move(star));
         }
-        info.stargroups_.push_back(std::move(g));
     }
     for (infotext_desc_t const& d : p.infotexts) {
-        V3 const at = on_ground(m, d.at);
-        info.infotexts_.push_back({.id_ = d.id, .text_ = d.text, .sphere_ = {at.x, at.y, at.z, d.radius}});
+        game::GameItem text = on_ground(m, "Various_InfoText0", d.at);
+        text.scale_ = {d.radius, d.radius, d.radius};
+        text.text_ = d.text;
+        items.push_back(std::move(text));
     }
     for (restart_desc_t const& d : p.restarts) {
-        V3 const at = on_ground(m, d.at);
-        info.event_spots_.push_back(
-            {at.x, at.y, at.z, d.facing_degrees * std::numbers::pi_v<float> / 180.0f});
+        // An event spot faces a quarter turn left of its rotation.
+        game::GameItem spot = on_ground(m, "Various_EventSpot0", d.at);
+        spot.rot_z_ = radians(d.facing_degrees - 90.0f);
+        items.push_back(std::move(spot));
+    }
+    return items;
+}
+
+void CheckPlayLists(model_t const& m, game::ns_scene::SceneInfo const& info) {
+    auto fail = [&m](std::string const& what) { throw std::runtime_error(m.name + ": " + what); };
+    play_lists_t const& p = m.play;
+    if (info.lifts_.size() + info.powerlines_.size() != p.lifts.size())
+        fail("the lift poles make " + std::to_string(info.lifts_.size() + info.powerlines_.size()) +
+             " lifts, not " + std::to_string(p.lifts.size()) +
+             ": poles of one lift must lie closer than its station distance, other lifts of the same "
+             "sub-type farther");
+    for (lift_desc_t const& d : p.lifts) {
+        std::string const name = util::capitalize_words(d.name);
+        auto const& list = d.subtype.starts_with("Lift_ElLedning") ? info.powerlines_ : info.lifts_;
+        if (std::none_of(list.begin(), list.end(), [&name](auto const& l) { return l.name_ == name; }))
+            fail("lift " + d.name + " was not made from its poles (its top pole must be its highest)");
+    }
+    if (info.challenges_.size() != p.challenges.size())
+        fail("the slalom poles make " + std::to_string(info.challenges_.size()) + " challenges, not " +
+             std::to_string(p.challenges.size()) +
+             ": the poles of a gate must lie within 50 m, gates of one course within 200 m, and other "
+             "courses of the same sub-type farther");
+    for (challenge_desc_t const& d : p.challenges) {
+        if (std::none_of(info.challenges_.begin(), info.challenges_.end(),
+                         [&d](game::ChallengeInfo const& c) { return c.text_ == d.name; }))
+            fail("challenge " + d.name + " was not made from its gates");
+    }
+    std::size_t const stargroups = std::count_if(p.stargroups.begin(), p.stargroups.end(),
+                                                 [](stargroup_desc_t const& g) { return g.stars.size() >= 2; });
+    if (info.stargroups_.size() != stargroups)
+        fail("the stars make " + std::to_string(info.stargroups_.size()) + " star groups, not " +
+             std::to_string(stargroups) + ": stars of one group lie within 30 m, other groups farther");
+    for (stargroup_desc_t const& d : p.stargroups) {
+        if (d.stars.size() >= 2 &&
+            std::none_of(info.stargroups_.begin(), info.stargroups_.end(),
+                         [&d](auto const& g) { return g.name_ == d.name; }))
+            fail("star group " + d.name + " was not made from its stars");
     }
 }
 

@@ -24,6 +24,8 @@
 
 namespace game {
 
+class EditorScene;
+
 // A place to put the player: ground position and unit facing direction in the ground plane.
 struct RestartPosition {
     math::Vec2<float> pos_;
@@ -186,6 +188,10 @@ namespace ns_scene {
 // Members in declaration order, which is also the order of the generated file.
 struct SceneInfo {
     SceneInfo();
+    // Built from the placed items and the grids of an editor scene, which must not change meanwhile.
+    // Runs on the caller's thread and a few short-lived threads of its own; a thread that cannot be
+    // started ends it with std::system_error ("thread constructor failed").
+    explicit SceneInfo(EditorScene const& scene);
 
     // Users index lifts_, challenges_ and skipasses_ by position, below these counts.
     std::size_t GetLiftCount() const { return lifts_.size(); }

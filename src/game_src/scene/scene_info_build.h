@@ -48,6 +48,19 @@ float mean_scale(GameItem const& item);
 // Triangles of the water areas, read by the ski-pass stage; not stored in the scene info.
 using WaterTriangles = std::vector<std::array<math::Vec3<float>, 3>>;
 
+// Whether p lies strictly inside the triangle in the ground plane (x, y); a point on an edge and
+// every point of a triangle without area are outside.
+bool StrictlyInsideTriangle2d(std::array<math::Vec3<float>, 3> const& triangle, math::Vec2<float> p);
+
+// Enters one lift cable polyline into the cable grid: into the cell of each of 8 of its points (the
+// first, those at n * k / 7 for k = 1..6, the last), unless that cell already holds an equal
+// polyline; every entry counts in cable_grid_count_. An empty polyline enters nothing.
+void AddCablePolylineToGrid(std::vector<math::Vec3<float>> const& polyline, SceneInfo& info);
+
+// Station distance of a lift sub-type (metres): pole items of one lift lie within it of each other;
+// 0 for a sub-type that is not a lift.
+float LiftStationDistance(EGameItemSub subtype);
+
 // The stages, in the order the builder runs them. The height range and the bounds, the event spots,
 // the start positions and the snowfall threshold are filled by the builder itself.
 void BuildJumps(ItemTables const& tables, SceneInfo& info);                                   // jumps_

@@ -44,8 +44,8 @@ ser::scene_parts_wanted_t const kEveryPart{
     .editor_scene_ = true, .scene_data_ = true, .minimap_ = true, .scene_info_ = true, .ski_marks_ = true};
 
 // The scene info read back holds every list the generator wrote, member for member.
-void expect_scene_info_matches_generator(game::ns_scene::SceneInfo const& back) {
-    game::ns_scene::SceneInfo const made = mountain::MakeSceneInfo(firnhorn());
+void expect_scene_info_matches_generator(game::ns_scene::SceneInfo const& back, ESceneBuildQuality quality) {
+    game::ns_scene::SceneInfo const made = mountain::MakeSceneInfo(firnhorn(), quality);
     EXPECT_EQ(back.skipasses_, made.skipasses_);
     EXPECT_EQ(back.stargroups_, made.stargroups_);
     EXPECT_EQ(back.start_position_, made.start_position_);
@@ -58,7 +58,7 @@ void expect_scene_info_matches_generator(game::ns_scene::SceneInfo const& back) 
     EXPECT_TRUE(math::same_corners(back.bounds_, made.bounds_));
 }
 
-void expect_matches_generator(ser::loaded_scene_t const& s, float height_tolerance) {
+void expect_matches_generator(ser::loaded_scene_t const& s, ESceneBuildQuality quality, float height_tolerance) {
     mountain::model_t const& m = firnhorn();
     ASSERT_TRUE(s.editor_scene_ && s.scene_data_ && s.minimap_ && s.scene_info_ && s.ski_marks_);
     game::EditorScene const& e = *s.editor_scene_;
@@ -99,7 +99,7 @@ void expect_matches_generator(ser::loaded_scene_t const& s, float height_toleran
     EXPECT_EQ(d.blockhandlers_.size(), 6u);
     EXPECT_EQ(s.scene_info_->start_position_.pos_, (math::Vec2<float>{330, 1205}));
     EXPECT_EQ(s.scene_info_->house_positions_.size(), 6u);
-    expect_scene_info_matches_generator(*s.scene_info_);
+    expect_scene_info_matches_generator(*s.scene_info_, quality);
     EXPECT_GT(s.ski_marks_->size().product(), 0);
     EXPECT_EQ(s.ski_marks_->data().size(), static_cast<std::size_t>(s.ski_marks_->size().product()));
     EXPECT_EQ(s.minimap_->hdata_.size(), (util::marray_size_t{96, 160}));
@@ -107,7 +107,7 @@ void expect_matches_generator(ser::loaded_scene_t const& s, float height_toleran
 
 TEST(SceneLoader, DemoMountainLoadsFromTheAssetsAtQualityThree) {
     ser::loaded_scene_t const s = ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, "firnhorn", kEveryPart);
-    expect_matches_generator(s, 0.01f);
+    expect_matches_generator(s, ESceneBuildQuality::GQ3, 0.01f);
     game::SceneData const& d = *s.scene_data_;
     ASSERT_TRUE(d.occlusion_soft_compressed_.has_value());
     ASSERT_TRUE(d.occlusion_hard_compressed_.has_value());
@@ -129,7 +129,7 @@ TEST(SceneLoader, DemoMountainLoadsFromTheAssetsAtQualityThree) {
 TEST(SceneLoader, DemoMountainLoadsFromItsFolderAtQualityOne) {
     std::string const dropped = kestel::assets::asset_path("Scenes/firnhorn/firnhorn.scene.json");
     ser::loaded_scene_t const s = ser::LoadSceneFromFileSystem(ESceneBuildQuality::GQ1, dropped, kEveryPart);
-    expect_matches_generator(s, 0.2f);  // 8 bits per height sample at quality 1
+    expect_matches_generator(s, ESceneBuildQuality::GQ1, 0.2f);  // 8 bits per height sample at quality 1
     game::SceneData const& d = *s.scene_data_;
     EXPECT_FALSE(d.occlusion_soft_compressed_.has_value());
     EXPECT_EQ(d.occlusion_hard_.size(), (util::marray_size_t{192, 320}));
@@ -352,10 +352,12 @@ TEST(SceneLoader, DemoMountainHoldsItsLiftsChallengesAndCollectables) {
     ser::loaded_scene_t const s =
         ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, "firnhorn", {.scene_info_ = true});
     game::ns_scene::SceneInfo const& info = *s.scene_info_;
+    // Lifts and challenges come in the order of their sub-types: the drag lift before the chair, the
+    // distance record before the slalom before the trial.
     ASSERT_EQ(info.GetLiftCount(), 2u);
-    EXPECT_EQ(info.lifts_[0].name_, "Firnhorn Chair");
-    EXPECT_EQ(info.lifts_[0].subtype_, static_cast<std::int32_t>(*game::FindEntityTypeByName("Lift_Sitt0")));
-    EXPECT_EQ(info.lifts_[1].subtype_, static_cast<std::int32_t>(*game::FindEntityTypeByName("Lift_Ankar0")));
+    EXPECT_EQ(info.lifts_[1].name_, "Firnhorn Chair");
+    EXPECT_EQ(info.lifts_[1].subtype_, static_cast<std::int32_t>(*game::FindEntityTypeByName("Lift_Sitt0")));
+    EXPECT_EQ(info.lifts_[0].subtype_, static_cast<std::int32_t>(*game::FindEntityTypeByName("Lift_Ankar0")));
     for (auto const& lift : info.lifts_) {
         SCOPED_TRACE(lift.name_);
         EXPECT_EQ(lift.up_vectors_.size(), lift.linear_curve_.size());
@@ -381,9 +383,9 @@ TEST(SceneLoader, DemoMountainHoldsItsLiftsChallengesAndCollectables) {
         EXPECT_LT(start->dir_.y, 0.0f);  // every course runs downhill, to the south
     }
     EXPECT_EQ(kinds, (std::set<int>{1, 2, 4}));
-    EXPECT_EQ(info.challenges_[0].name_, "Firnhorn Slalom");
-    EXPECT_EQ(info.challenges_[0].difficulty_, 1);
-    EXPECT_EQ(info.challenges_[1].is_trial_, 1);
+    EXPECT_EQ(info.challenges_[1].name_, "Firnhorn Slalom");
+    EXPECT_EQ(info.challenges_[1].difficulty_, 1);
+    EXPECT_EQ(info.challenges_[2].is_trial_, 1);
 
     EXPECT_EQ(info.skipasses_.size(), 3u);
     EXPECT_EQ(info.stargroups_.size(), 2u);
