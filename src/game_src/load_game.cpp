@@ -6,9 +6,11 @@
 
 #include "game_src/die_or_ski.h"
 #include "game_src/general_handlers/ad_handler.h"
-#include "game_src/general_handlers/scene_unlock_handler.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
+#include "game_src/general_handlers/scene_unlock_handler.h"
 #include "game_src/globals.h"
+#include "game_src/load_fonts.h"
+#include "game_src/load_shaders.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/preferences_local.h"
 #include "game_src/random_sequences.h"
@@ -16,7 +18,9 @@
 #include "game_src/start_scene_steps.h"
 #include "gfx_src/fonts.h"
 #include "gfx_src/render_loop_data.h"
+#include "gfx_src/shader_catalogue.h"
 #include "gl_src/gl_global_state.h"
+#include "gl_src/gl_shader_fetcher.h"
 #include "kestel_src/audio_handler.h"
 #include "kestel_src/env.h"
 #include "misc_src/live_file.h"
@@ -177,6 +181,11 @@ void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
 
     auto& queue = *g.asyncawait_loading_;
     queue.add("RandomFloats", [](queue_adder) { LoadRandomFloatSequence(); });
+    ns_loaders::LoadFonts(queue);
+    // The shipped GLSL sources are scrambled; set before any loading thread reads a source.
+    gl::GLShaderFetcher::EnsureCache();
+    gl::GLShaderFetcher::scrambled_sources = true;
+    ns_loaders::LoadShaders(queue, 3, gfx::BuildShaderCatalogue(std::uint8_t{3}));
     queue.add("Loading render loop data", [&g](queue_adder) { g.render_loop_data_->LoadGL(); });
     queue.add("Initializing general handlers", [&g](queue_adder adder) { InitGeneralHandlers(g, adder); });
     AddStartSceneSteps(g, queue);
