@@ -13,6 +13,7 @@
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info_build.h"
+#include "game_src/scene/scene_info_build_common.h"
 #include "game_src/scene/scene_info_build_lookup.h"
 #include "math_src/polyline.h"
 #include "math_src/triangulator.h"
@@ -123,7 +124,7 @@ std::vector<Vec3<float>> CarLane(EditorScene const& scene, std::vector<GameItem 
         Vec3<float> const p = road[k]->pos_;
         Vec2<float> const side = LeftOf(p, road[k + 1]->pos_) * (0.4f * mean_scale(*road[k]));
         Vec2<float> const at{p.x + side.x, p.y + side.y};
-        lane.push_back({at.x, at.y, detail::TerrainHeight(scene, at)});
+        lane.push_back({at.x, at.y, TerrainHeight(scene, at)});
     }
     lane.push_back(road.back()->pos_);
 
@@ -132,7 +133,7 @@ std::vector<Vec3<float>> CarLane(EditorScene const& scene, std::vector<GameItem 
     lane = math::polyline_smooth3(math::polyline_subdivide(lane, 2));
     detail::MergeEqualNeighbours(lane);
     for (Vec3<float>& p : lane)
-        p.z = detail::TerrainHeight(scene, {p.x, p.y});
+        p.z = TerrainHeight(scene, {p.x, p.y});
     return lane;
 }
 

@@ -1,8 +1,6 @@
 #include "game_src/scene/scene_info_build_lookup.h"
 
-#include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_info_build.h"
-#include "game_src/scene/scene_sampling.h"
 #include "math_src/polyline.h"
 
 namespace game::ns_scene::build::detail {
@@ -41,11 +39,6 @@ std::vector<std::vector<std::size_t>> ClusterItemsInGroundPlane(std::span<GameIt
         flat.push_back({p.x, p.y, 0.0f});
     }
     return math::cluster_point_indices(flat, radius);
-}
-
-float TerrainHeight(EditorScene const& scene, math::Vec2<float> pos) {
-    return SampleHeight(scene.grids_.heights_, scene.grids_.material_idx_, scene.world_min_, scene.world_max_,
-                        pos);
 }
 
 }  // namespace game::ns_scene::build::detail

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the scene-info builder's stages: spheres of items, item lookup by
-// position, clustering of items in the ground plane and the terrain height under a point. Internal
-// to the builder (included by its .cpp files only).
+// position and clustering of items in the ground plane; the terrain height under a point is in
+// scene_info_build_common.h. Internal to the builder (included by its .cpp files only).
 
 #include <algorithm>
 #include <cstddef>
@@ -35,9 +35,6 @@ GameItem const* FindItemAt(std::span<GameItem const* const> items, math::Vec3<fl
 // indices into `items` (seed first, then in joining order).
 std::vector<std::vector<std::size_t>> ClusterItemsInGroundPlane(std::span<GameItem const* const> items,
                                                                 float radius);
-
-// The terrain height at (x, y) on the scene's grids (metres).
-float TerrainHeight(EditorScene const& scene, math::Vec2<float> pos);
 
 // The 64-bit hash that info-text ids carry (CityHash64 as the platform string hash of the ids' first
 // makers computed it), for texts of at most 32 bytes (assertion).

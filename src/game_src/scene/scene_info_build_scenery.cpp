@@ -15,6 +15,7 @@
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info_build.h"
+#include "game_src/scene/scene_info_build_common.h"
 #include "game_src/scene/scene_info_build_lookup.h"
 #include "math_src/mat4.h"
 #include "util_src/string_util.h"
@@ -121,7 +122,7 @@ ns_sceneinfo_types::LightInfo MakeLight(EditorScene const& scene, GameItem const
     std::array<float, 3> rgb{base.x, base.y, base.z};
     for (std::uint32_t k = 0; k < 3; ++k)
         rgb[k] = std::clamp(rgb[k] + (RandomOf(item, k) * 0.1f - 0.05f), 0.0f, 1.0f);
-    return {.sphere_ = {at.x, at.y, detail::TerrainHeight(scene, {at.x, at.y}) + 1.0f, mean_scale(item)},
+    return {.sphere_ = {at.x, at.y, TerrainHeight(scene, {at.x, at.y}) + 1.0f, mean_scale(item)},
             .color_ = {rgb[0], rgb[1], rgb[2], 0.2f}};
 }
 
