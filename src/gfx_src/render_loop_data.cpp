@@ -15,7 +15,7 @@ namespace {
 
 bool GLContextAlive() { return !gl::detail::context_lost.load() && !gl::detail::state_destroyed.load(); }
 
-struct fallback_spec_t {
+struct fallback_fill_t {
     GLenum internal_format;
     GLenum format;
     GLenum type;
@@ -23,7 +23,7 @@ struct fallback_spec_t {
 };
 
 // In the order of RenderLoopData::fallback_textures.
-constexpr fallback_spec_t kFallbackSpecs[7] = {
+constexpr fallback_fill_t kFallbackFills[7] = {
     {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, -1},
     {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, -1},
     {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0},  // 0, 0, 0, 255 below
@@ -78,17 +78,17 @@ void UnpackBufferRing::CreateGL() {
 void RenderLoopData::LoadGL() {
     unpack_ring.CreateGL();
     for (std::size_t i = 0; i < fallback_textures.size(); ++i) {
-        fallback_spec_t const& spec = kFallbackSpecs[i];
+        fallback_fill_t const& fallback = kFallbackFills[i];
         std::vector<std::uint8_t> pixels;
-        if (spec.fill >= 0) {
-            std::size_t const channels = spec.format == GL_RGBA ? 4 : 1;
-            pixels.assign(2 * 2 * channels, static_cast<std::uint8_t>(spec.fill));
+        if (fallback.fill >= 0) {
+            std::size_t const channels = fallback.format == GL_RGBA ? 4 : 1;
+            pixels.assign(2 * 2 * channels, static_cast<std::uint8_t>(fallback.fill));
             if (channels == 4)
                 for (std::size_t p = 3; p < pixels.size(); p += 4)
                     pixels[p] = 255;  // opaque black, or all 255
         }
-        fallback_textures[i].texture.upload_impl(1, {2, 2}, spec.type, pixels.empty() ? nullptr : pixels.data(),
-                                                 spec.format, spec.internal_format, GL_TEXTURE_2D,
+        fallback_textures[i].texture.upload_impl(1, {2, 2}, fallback.type, pixels.empty() ? nullptr : pixels.data(),
+                                                 fallback.format, fallback.internal_format, GL_TEXTURE_2D,
                                                  fallback_textures[i].name);
     }
     postprocess_quad = MakeQuad({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}});
