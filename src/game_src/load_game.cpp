@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "game_src/die_or_ski.h"
-#include "game_src/general_handlers/ad_handler.h"
+#include "game_src/general_handlers/general_handler_list.h"
+#include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
-#include "game_src/general_handlers/scene_unlock_handler.h"
 #include "game_src/globals.h"
 #include "game_src/load_fonts.h"
 #include "game_src/load_shaders.h"
@@ -120,8 +120,7 @@ void DoNothing(kestel::env&) {}
 
 // One follow-up step per handler, in list order: its GL data, then its loaded flag.
 void InitGeneralHandlers(GlobalsImpl& g, queue_adder adder) {
-    g.general_handlers_.push_back(std::make_unique<AdHandler>());
-    g.general_handlers_.push_back(std::make_unique<SceneUnlockHandler>());
+    CreateGeneralHandlers(g.general_handlers_);
     for (auto& handler : g.general_handlers_) {
         IGeneralHandler* const h = handler.get();
         adder.add("Loading ghandler: " + h->GetName(), [&g, h](queue_adder) {
