@@ -11,6 +11,7 @@
 #include "game_src/globals.h"
 #include "game_src/load_fonts.h"
 #include "game_src/load_shaders.h"
+#include "game_src/load_textures.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/preferences_local.h"
 #include "game_src/random_sequences.h"
@@ -185,6 +186,7 @@ void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
     gl::GLShaderFetcher::EnsureCache();
     gl::GLShaderFetcher::scrambled_sources = true;
     ns_loaders::LoadShaders(queue, 3, gfx::BuildShaderCatalogue(std::uint8_t{3}));
+    ns_loaders::LoadTextures(queue, g.texture_pool_);
     queue.add("Loading render loop data", [&g](queue_adder) { g.render_loop_data_->LoadGL(); });
     queue.add("Initializing general handlers", [&g](queue_adder adder) { InitGeneralHandlers(g, adder); });
     AddStartSceneSteps(g, queue);

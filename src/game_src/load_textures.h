@@ -1,0 +1,18 @@
+#pragma once
+// The loading steps of the game's textures.
+
+namespace util::aawait {
+class asyncawait;
+}
+namespace gfx {
+class TexturePool;
+}
+
+namespace game::ns_loaders {
+
+// Appends one main-thread step per game texture, in list order, each named "Load Game Texture "
+// followed by the texture's first name; a step loads its texture into `pool` unless the pool holds
+// the name already.
+void LoadTextures(util::aawait::asyncawait& queue, gfx::TexturePool& pool);
+
+}  // namespace game::ns_loaders
