@@ -1,6 +1,9 @@
 #pragma once
 // The loading steps of the game's textures.
 
+#include <span>
+#include <string_view>
+
 namespace util::aawait {
 class asyncawait;
 }
@@ -9,6 +12,9 @@ class TexturePool;
 }
 
 namespace game::ns_loaders {
+
+// The first names of the interface textures the loading sequence loads, in load order (179).
+std::span<std::string_view const> GameTextureNames();
 
 // Appends one main-thread step per game texture, in list order, each named "Load Game Texture "
 // followed by the texture's first name; a step loads its texture into `pool` unless the pool holds
