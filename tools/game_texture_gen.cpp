@@ -1,8 +1,8 @@
 // Bakes the game's interface textures (icons, map icons, flags, glyphs, gradients, animation atlases,
 // backdrops, logotypes) into <out>/, each painted by its function in tools/game_textures/. A name's
 // suffix gives its channels as the game reads them: "_r" grey, "_rgb" colour, anything else RGBA.
-// Textures marked compressed are written as ".etc2" containers of their mip levels (the game loads
-// those without decoding a PNG); the others as PNG.
+// Textures are written as ".etc2" containers of their mip levels (the game loads those without
+// decoding a PNG or generating mipmaps) unless marked otherwise; those as PNG.
 //
 //   zuv_game_texture_gen <out folder> --script lobster.otf --caps BebasNeue-Regular.otf
 //                        --display Cabin-BoldItalic.otf [--sheet contact.png] [--only NAME]

@@ -22,7 +22,10 @@ struct fonts_t {
 struct entry_t {
     std::string name;              // first name; its suffix gives the channels
     std::function<canvas()> paint;
-    bool compressed = false;       // also written as an ".etc2" container, which the game prefers
+    // Written as an ".etc2" container of its mip levels instead of a PNG: the game then uploads the
+    // levels as they are, with no PNG decode and no mipmap generation (on a software GL, five times
+    // faster for these textures; benchmarks/texture_load_bench.cpp).
+    bool compressed = true;
 };
 
 void add_icons(std::vector<entry_t>& out, fonts_t const& fonts);        // icons.cpp: "icon_*", glyphs, logos

@@ -301,7 +301,7 @@ canvas studio_logo(fonts_t const& f) {
 }  // namespace
 
 void add_surfaces(std::vector<entry_t>& out, fonts_t const& f) {
-    auto add = [&](std::string name, std::function<canvas()> paint, bool compressed = false) {
+    auto add = [&](std::string name, std::function<canvas()> paint, bool compressed = true) {
         out.push_back({std::move(name), std::move(paint), compressed});
     };
     add("pressglyph_r", press_glyph);
@@ -311,17 +311,18 @@ void add_surfaces(std::vector<entry_t>& out, fonts_t const& f) {
     add("countdown_beeplight_front_r", beeplight_front);
     add("energy_gradient_on_rgba", [] { return energy_gradient({hex(0x2fd16b), hex(0xb6f03c), hex(0xffd23a)}); });
     add("energy_gradient_off_rgba", [] { return energy_gradient({hex(0x4a5260), hex(0x6a7280)}); });
-    add("avalanche0_anim16f_r", [] { return atlas([](vec2 p, double t) { return snow_cloud(p, t, 0xA0u); }); }, true);
-    add("avalanche4_anim16f_r", [] { return atlas([](vec2 p, double t) { return snow_cloud(p, t, 0xA4u); }); }, true);
-    add("avalanche5_anim16f_r", [] { return atlas([](vec2 p, double t) { return snow_cloud(p, t, 0xA5u); }); }, true);
+    add("avalanche0_anim16f_r", [] { return atlas([](vec2 p, double t) { return snow_cloud(p, t, 0xA0u); }); });
+    add("avalanche4_anim16f_r", [] { return atlas([](vec2 p, double t) { return snow_cloud(p, t, 0xA4u); }); });
+    add("avalanche5_anim16f_r", [] { return atlas([](vec2 p, double t) { return snow_cloud(p, t, 0xA5u); }); });
     add("empty_white_r", [] { return flat(4, 1.0); });
     add("empty_black_r", [] { return flat(4, 0.0); });
     add("flowometer_gradient_rgb", [] {
         return horizontal_gradient(256, 8, {hex(0x2a5bd7), hex(0x2ec4e8), hex(0x3ddc5a), hex(0xf5e03a), hex(0xf08a24), hex(0xe3342f)});
     });
-    add("zuv_logotype_rgba", [&f] { return logotype(f, false); });
+    // The loading screen shows the logotype before the textures load, from its PNG.
+    add("zuv_logotype_rgba", [&f] { return logotype(f, false); }, false);
     add("zuv_plus_logotype_rgba", [&f] { return logotype(f, true); });
-    add("generic_noise_texture_r", [] { return noise(256, 0x6E01u, 8, 5, 1.6); }, true);
+    add("generic_noise_texture_r", [] { return noise(256, 0x6E01u, 8, 5, 1.6); });
     add("glyph_textbkg_r", text_background);
     add("glyph_circle_r", [] {
         canvas c(128, 128);
@@ -346,14 +347,14 @@ void add_surfaces(std::vector<entry_t>& out, fonts_t const& f) {
     add("glyph_gradient_square_variant5_r", [] { return gradient_square([](vec2 p) { return 1.0 - std::abs(p.x - 0.5) * 2; }); });
     add("glyph_gradient_square_variant6_r", [] { return gradient_square([](vec2 p) { return 1.0 - (p.x + p.y) / 2; }); });
     add("lights_fade_r", lights_fade);
-    add("minimap_bkg_r", minimap_background, true);
-    add("moving_clouds_r", moving_clouds, true);
-    add("new_particles_texture1_anim16f_r", [] { return atlas(sparkle); }, true);
-    add("noisy_normals0_rgb", [] { return normals(256, 0x0A0Au, 16, 3, 10.0); }, true);
+    add("minimap_bkg_r", minimap_background);
+    add("moving_clouds_r", moving_clouds);
+    add("new_particles_texture1_anim16f_r", [] { return atlas(sparkle); });
+    add("noisy_normals0_rgb", [] { return normals(256, 0x0A0Au, 16, 3, 10.0); });
     add("newbackdrop_0_rgb", [] { return backdrop(hex(0x4d8fd6), hex(0xcfe4f7), hex(0x7c8fa8), hex(0x56657a), 0xB0u); });
     add("newbackdrop_2_rgb", [] { return backdrop(hex(0x27407a), hex(0xf2b487), hex(0x6c6780), hex(0x463f57), 0xB2u); });
     add("newbackdrop_3_rgb", [] { return backdrop(hex(0x9fb4c8), hex(0xe6ecf2), hex(0xa3adb8), hex(0x7d8894), 0xB3u); });
-    add("smoke_animation0_anim16f_r", [] { return atlas([](vec2 p, double t) { return smoke(p, t, 0x5A0Au); }); }, true);
+    add("smoke_animation0_anim16f_r", [] { return atlas([](vec2 p, double t) { return smoke(p, t, 0x5A0Au); }); });
     add("smoke_animation1_anim16f_rgb", smoke_colour);
     add("white_square_r", [] { return flat(16, 1.0); });
     add("skimarks_unloaded_r", [] { return flat(4, 0.0); });
