@@ -92,10 +92,11 @@ public:
         driver().doDraw(kestel::edraw_info::normal);
     }
     // Runs frames until the loading queue is empty and one game frame has run that left it empty (the
-    // first game frame after the start mountain arrives queues the upload of its textures).
+    // first game frame after the start mountain arrives queues the upload of its textures). The bound
+    // leaves room for one step a frame (a slow sanitized build) over every step of the sequence.
     void FinishLoading() {
         Frame();
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             if (g().asyncawait_loading_->task_count() != 0) {
                 Frame();
                 continue;
