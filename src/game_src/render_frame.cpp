@@ -480,7 +480,9 @@ env_tables_t const& StandInEnvTables() {
 
 void DrawGroundStandIn(RenderThreadData& render, RenderLoopData& loop, FrameInfo& frame, kestel::int2 framebuffer) {
     env_tables_t const& tables = StandInEnvTables();
-    if (render.season_env_.id_ == 0)
+    // Without an applied season the base season lights the ground for this draw only.
+    SeasonEnv const applied = render.season_env_;
+    if (applied.materials_.names.empty())
         if (auto it = tables.seasons.find(tables.base_season_name); it != tables.seasons.end())
             render.season_env_ = it->second;
     if (frame.light_.colorSun_.w == 0.0f)
@@ -511,6 +513,7 @@ void DrawGroundStandIn(RenderThreadData& render, RenderLoopData& loop, FrameInfo
                                       .skimarks_fence = &loop.skimarks_fence});
     gls.requested().depth_test = false;
     gls.mark_out_of_sync();
+    render.season_env_ = applied;
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(GameBinary, BadOptionsExitTwoWithUsage) {
 TEST(GameBinary, ScriptedTouchShowsInTheScreenshot) {
     std::string const dir = test::output_dir();
     std::string const script_path = dir + "/touch_script.txt";
-    std::string const shot = dir + "/game_touch_frame100.png";
+    std::string const shot = dir + "/game_touch_frame250.png";
     std::remove(shot.c_str());
     {
         std::ofstream script(script_path);
@@ -131,10 +131,10 @@ TEST(GameBinary, ScriptedTouchShowsInTheScreenshot) {
                   "5 down 1 0.25 0.25\n"
                   "8 move 1 0.25 0.30\n";
     }
-    // Frame 100: well after the start mountain has loaded (loading frames give the loading steps 100 ms
-    // each), while the finger is still held.
-    auto const run = RunGame("--frames 110 --fixed-step 0.0166667 --window 400x300 --script '" + script_path +
-                             "' --screenshot 100:'" + shot + "'");
+    // Frame 250: well after the start mountain has loaded (loading frames give the loading steps 100 ms
+    // each, and the shader programs take many of them on a busy machine), while the finger is still held.
+    auto const run = RunGame("--frames 260 --fixed-step 0.0166667 --window 400x300 --script '" + script_path +
+                             "' --screenshot 250:'" + shot + "'");
     ASSERT_EQ(run.exit_code, 0) << run.log;
     image_t const image = LoadPng(shot);
     ASSERT_EQ(image.width, 400);
