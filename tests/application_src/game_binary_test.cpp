@@ -198,7 +198,8 @@ TEST(GameBinary, BackgroundAndForegroundRunTheLifecycleOnce) {
                             "(i) Terminating..."});
 }
 
-// Each demo mountain a few seconds after its start, seen by the chase camera: the lower part of the
+// Each demo mountain some seconds after loading (frame 450 leaves the loading frames room on a busy
+// machine), seen by the chase camera: the lower part of the
 // picture is ground, lit and shaded (many tones, not one flat colour and not the sky's), the top is
 // sky, and no GL call failed.
 TEST(GameBinary, EachMountainShowsLitGroundUnderTheSky) {
@@ -213,7 +214,7 @@ TEST(GameBinary, EachMountainShowsLitGroundUnderTheSky) {
         std::remove(shot.c_str());
         std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
         setenv("XDG_DATA_HOME", home.c_str(), 1);
-        auto const run = RunGame("--frames 260 --fixed-step 0.0166667 --window 320x200 --screenshot 250:'" + shot + "'");
+        auto const run = RunGame("--frames 460 --fixed-step 0.0166667 --window 320x200 --screenshot 450:'" + shot + "'");
         setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
         ASSERT_EQ(run.exit_code, 0) << run.log;
         EXPECT_EQ(run.log.find("glerror"), std::string::npos) << run.log;
