@@ -95,7 +95,9 @@ public:
     // first game frame after the start mountain arrives queues the upload of its textures).
     void FinishLoading() {
         Frame();
-        for (int i = 0; i < 200; ++i) {
+        // Each loading frame gives the steps 100 ms; compiling the shader programs takes many of them
+        // on a busy machine.
+        for (int i = 0; i < 600; ++i) {
             if (g().asyncawait_loading_->task_count() != 0) {
                 Frame();
                 continue;
