@@ -9,6 +9,7 @@
 #include "game_src/preferences_local.h"
 #include "game_src/frame_skimarks.h"
 #include "game_src/render_frame.h"
+#include "game_src/render_passes/ground_group.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/skimarks/skimarks_upload.h"
@@ -162,6 +163,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
     target_sizes_ = MakeRenderTargetSizes(env.drawable_size(), env.framebuffer_size(),
                                           globals_.Preferences(idle).GetUInt("gfx_resolution", 3),
                                           kOcclusionTargetSize);
+    globals_.game_data_.drawable_size_ = target_sizes_.drawable_f;
     snapshot_time_ = globals_.frame_clock_.game_time_f_;
     snapshot_step_ = globals_.frame_clock_.step_f_;
     FramePool::frame_ptr newest = frame_pool_.TakeNewestReady();
@@ -245,8 +247,10 @@ bool DieOrSki::QueueSceneDataUpload(WorkerIdle const& idle) {
         WorkerIdle const step_idle = WaitForWorker();
         immortal_data_t& data = globals_.Session(step_idle).Data();
         auto& textures = globals_.render_thread_data_.scene_textures_;
-        if (data.scene_data_)
+        if (data.scene_data_) {
             SceneData::UploadOcclusionTexturesGL(*data.scene_data_, textures[0], textures[1]);
+            ShareGroundMeshes(*data.scene_data_, globals_.render_thread_data_.ground_meshes_);
+        }
     });
     return true;
 }
@@ -312,7 +316,8 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FramePool::fra
         PresentIfActive(env);
         return;
     }
-    RenderFrame(scene_generation_, globals_.render_thread_data_, *newest, env.framebuffer_size());
+    RenderFrame(scene_generation_, globals_.render_thread_data_, *globals_.render_loop_data_, *newest,
+                env.framebuffer_size());
     frame_pool_.ReleaseToFree(std::move(newest));
     if (after_foreground) {
         ClearToBlack();

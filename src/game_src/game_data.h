@@ -79,6 +79,8 @@ struct game_data_t {
     std::string preferred_language_;  // UTF-8, the first preferred language
     ECameraDistance camera_distance_ = ECameraDistance::Normal;
     float camera_base_distance_ = 37.0f;  // metres, scaled by the camera distance setting
+    // The drawable's size in pixels, the camera's aspect; the frame driver sets it before each update.
+    math::Vec2<float> drawable_size_{1000.0f, 1000.0f};
     std::uint64_t update_count_ = 0;      // game updates run
     post_player_memory_t post_player_;
     std::uint32_t big_message_id_ = 0;     // the simple renderer of the big message on screen, 0: none

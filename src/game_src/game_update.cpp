@@ -266,7 +266,7 @@ void RunGameUpdate(UpdateContext& context, update_scratch_t& scratch, float time
 
     EventHandler::ProcessEvents_InclPlayer(info, immortal, input, mutator);
     EventHandler::ProcessEvents_PostPlayer(info, immortal, mutator);
-    d.camera_ = UpdateCamera(context.game_data_.camera_base_distance_, d.camera_, info);
+    d.camera_ = UpdateCamera(context.game_data_.camera_base_distance_, d.camera_, info, state.camera_state_);
     EntityTree& tree = *d.entity_tree_;
     tree.FlushRemovedIds(state.entity_ids_to_remove_);
     tree.CollectVisibleByBaseType(WidenedViewFrustum(d.camera_), scratch.visible_by_base_type);

@@ -1,6 +1,7 @@
 #include "game_src/load_game.h"
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game_src/load_textures.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/preferences_local.h"
+#include "game_src/renderers/item_renderer_list.h"
 #include "game_src/random_sequences.h"
 #include "game_src/saved_game_holder.h"
 #include "game_src/start_scene_steps.h"
@@ -139,6 +141,29 @@ void InitGeneralHandlers(GlobalsImpl& g, queue_adder adder) {
     }
 }
 
+// One follow-up step per item renderer, in list order: its GL data, then its loaded flag. The
+// renderers live in the session, so each step waits for the worker.
+void InitItemRenderers(GlobalsImpl& g, queue_adder adder) {
+    item_renderers_t& renderers = g.Session(g.die_or_ski_->WaitForWorker()).Data().item_renderers_;
+    if (renderers.empty())
+        CreateItemRenderers(renderers);
+    for (auto& renderer : renderers) {
+        IGameItemRenderer* const r = renderer.get();
+        adder.add("Loading renderer " + std::string(GetBaseTypeName(r->BaseType())), [&g, r](queue_adder) {
+            WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+            (void)idle;
+            if (r->IsLoaded())
+                return;
+            std::map<std::string, std::string> scratch;
+            GameItemRendererParams_Load params{.mesh_caches = g.render_loop_data_->meshes,
+                                               .texture_pool = g.texture_pool_,
+                                               .scratch_map = scratch};
+            r->doLoadGL(params);
+            r->SetLoaded();
+        });
+    }
+}
+
 void SetTitlePage(GlobalsImpl& g) {
     GameEvent page;
     page.type = EEvent::MenuPage;
@@ -189,6 +214,7 @@ void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
     ns_loaders::LoadTextures(queue, g.texture_pool_);
     queue.add("Loading render loop data", [&g](queue_adder) { g.render_loop_data_->LoadGL(); });
     queue.add("Initializing general handlers", [&g](queue_adder adder) { InitGeneralHandlers(g, adder); });
+    queue.add("Initializing item renderers", [&g](queue_adder adder) { InitItemRenderers(g, adder); });
     AddStartSceneSteps(g, queue);
     queue.add("Setting states", [&g](queue_adder) { SetTitlePage(g); });
     queue.add("Adding LoadSceneFinished Event", [&g](queue_adder) { AddLoadSceneFinished(g); });

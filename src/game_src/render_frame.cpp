@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "game_src/env_definitions.h"
 #include "game_src/event_history.h"
 #include "game_src/frame_info.h"
 #include "game_src/frame_skimarks.h"
@@ -11,6 +12,7 @@
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/preferences_local.h"
+#include "game_src/render_passes/material_pass.h"
 #include "game_src/render_thread_data.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"
@@ -18,12 +20,16 @@
 #include "game_src/session_state.h"
 #include "game_src/simple_renderer.h"
 #include "game_src/update_context.h"
+#include "gfx_src/render_loop_data.h"
 #include "gl_src/gl_global_state.h"
+#include "gl_src/gl_headers.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_task_list.h"
 #include "kestel_src/input_state.h"
 #include "math_src/fade_times.h"
 #include "math_src/remap.h"
+#include "util_src/exception.h"
+#include "util_src/log.h"
 
 namespace game {
 namespace {
@@ -455,12 +461,69 @@ void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time,
     AddFingerMarkers(input, frame);
 }
 
-void RenderFrame(std::uint32_t scene_generation, RenderThreadData const& render_state, FrameInfo& frame,
-                 kestel::int2 framebuffer) {
+// ---- Stand-in until the render passes run the material pass: the ground alone, drawn straight to
+// the window with the season and light the definitions give when no environment has been applied.
+// The whole block goes when RenderMaterialPass is called from the render passes.
+namespace {
+
+env_tables_t const& StandInEnvTables() {
+    static env_tables_t const tables = [] {
+        try {
+            return LoadEnvDefinitions(asset_env_files());
+        } catch (kestel::exception const& e) {
+            LOG_E << "Ground stand-in: no environment definitions:" << e.what();
+            return env_tables_t{};
+        }
+    }();
+    return tables;
+}
+
+void DrawGroundStandIn(RenderThreadData& render, RenderLoopData& loop, FrameInfo& frame, kestel::int2 framebuffer) {
+    env_tables_t const& tables = StandInEnvTables();
+    // Without an applied season the base season lights the ground for this draw only.
+    SeasonEnv const applied = render.season_env_;
+    if (applied.materials_.names.empty())
+        if (auto it = tables.seasons.find(tables.base_season_name); it != tables.seasons.end())
+            render.season_env_ = it->second;
+    if (frame.light_.colorSun_.w == 0.0f)
+        if (auto it = tables.lights.find(tables.base_light_name); it != tables.lights.end())
+            frame.light_ = it->second;
+    math::Vec3<float> const sun = frame.height_query_.sun_dir_;
+    math::Vec3<float> const bounce = Normalised({-sun.x, -sun.y, 0.4f}, {0.0f, 0.0f, 1.0f});
+    RenderPassContext const context{
+        .environment = {.sun_direction = sun, .second_light = bounce},
+        .scene_min = frame.height_query_.world_min_,
+        .scene_max = frame.height_query_.world_max_,
+        .lighting = frame.light_,
+        .brightness = 1.0f,
+        .shader_quality = static_cast<gfx::EShaderQuality>(frame.gfx_quality_[0]),
+        .render_loop_data = &loop};
+    auto& gls = gl::GLGlobalState::instance();
+    gls.requested().mask = "rgbad";
+    gls.requested().depth_test = true;
+    gls.requested().depth_func = GL_LEQUAL;
+    gls.requested().viewport_width = framebuffer.x;
+    gls.requested().viewport_height = framebuffer.y;
+    gls.mark_out_of_sync();
+    DrawGroundGroup(MaterialPassInput{.frame = frame,
+                                      .context = context,
+                                      .occlusion_depth_texture = 0,
+                                      .shading = {.flag = 1, .time = frame.time_},
+                                      .render_thread = &render,
+                                      .skimarks_fence = &loop.skimarks_fence});
+    gls.requested().depth_test = false;
+    gls.mark_out_of_sync();
+    render.season_env_ = applied;
+}
+
+}  // namespace
+// ---- End of the stand-in.
+
+void RenderFrame(std::uint32_t scene_generation, RenderThreadData& render_state, RenderLoopData& loop,
+                 FrameInfo& frame, kestel::int2 framebuffer) {
     (void)scene_generation;
     // GL objects dropped on the worker or a loading thread are deleted here, on the GL thread.
     gl::detail::run_gl_tasks();
-    UploadSkiMarkRegions(frame.skimarks_, render_state.skimarks_texture_, render_state.skimarks_grid_id_);
     auto& gls = gl::GLGlobalState::instance();
     gls.requested().viewport_x = 0;
     gls.requested().viewport_y = 0;
@@ -470,6 +533,7 @@ void RenderFrame(std::uint32_t scene_generation, RenderThreadData const& render_
     gls.mark_out_of_sync();
     gls.set_clear_colour({frame.sky_colour_.x, frame.sky_colour_.y, frame.sky_colour_.z, 1.0f});
     gl::BindScreenAndClear();
+    DrawGroundStandIn(render_state, loop, frame, framebuffer);
     if (frame.markers_.empty())
         return;
     float const size = 0.08f * static_cast<float>(std::min(framebuffer.x, framebuffer.y));

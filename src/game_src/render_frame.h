@@ -37,6 +37,7 @@ namespace game {
 struct UpdateContext;
 struct FrameInfo;
 struct RenderThreadData;
+struct RenderLoopData;
 struct RenderTargetSizes;
 class EventHistory;
 
@@ -55,9 +56,9 @@ RenderTargetSizes MakeRenderTargetSizes(kestel::int2 screen, kestel::int2 drawab
                                         kestel::int2 occlusion);
 
 // Main thread: draws `frame` (built for `scene_generation`) to the window's framebuffer of
-// `framebuffer` pixels, with the render side's own data; first writes the frame's ski-mark regions
-// into the ski-mark texture.
-void RenderFrame(std::uint32_t scene_generation, RenderThreadData const& render_state, FrameInfo& frame,
-                 kestel::int2 framebuffer);
+// `framebuffer` pixels, with the render side's own data and GL resources. The frame's ski-mark
+// regions go into the ski-mark texture with the ground.
+void RenderFrame(std::uint32_t scene_generation, RenderThreadData& render_state, RenderLoopData& loop,
+                 FrameInfo& frame, kestel::int2 framebuffer);
 
 }  // namespace game

@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 
 #include "game_src/season_env.h"
 #include "gl_src/gl_texture_holder.h"
+#include "gl_src/gl_vbo_holder.h"
 
 namespace game {
 
@@ -19,6 +22,9 @@ struct RenderThreadData {
     // driver while the worker is idle, changed cells from each frame's render data.
     gl::GLTextureHolder skimarks_texture_;
     std::int32_t skimarks_grid_id_ = 0;  // the SkimarksHandler::grid_id_ of its last full upload
+    // The scene's ground meshes by ground kind, uploaded; replaced whole by the "Flush SceneData"
+    // step of every scene (ShareGroundMeshes), so the ground group never draws another scene's.
+    std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>> ground_meshes_;
 };
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "game_src/camera_update.h"
 #include "game_src/player/player_step.h"
 #include "game_src/simple_renderer.h"
 #include "game_src/sound_request.h"
@@ -68,6 +69,7 @@ struct SessionState {
     std::vector<std::uint32_t> entity_ids_to_remove_;        // emptied by the entity-index flush
     std::vector<restart_point_t> restart_points_;            // oldest first
     float lift_ride_progress_ = 0.0f;  // of the active lift ride, 0 at boarding, 1 at the exit
+    camera_state_t camera_state_;      // the camera's easing between updates (camera_update.h)
     player_step_block_t player_step_block_;
     std::vector<sound_request_t> sound_requests_;            // emptied by the sound step
     std::optional<math::Vec3<float>> map_pin_wpos_;          // metres; empty: no pin

@@ -10,6 +10,7 @@
 #include "game_src/misc_immortal_data.h"
 #include "game_src/platform_load_progress.h"
 #include "game_src/preferences_local.h"
+#include "game_src/render_passes/ground_group.h"
 #include "game_src/render_thread_data.h"
 #include "game_src/saved_game_holder.h"
 #include "game_src/scene/scene_data.h"
@@ -93,8 +94,10 @@ void FlushSceneGL(GlobalsImpl& g) {
     WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
     immortal_data_t& data = g.Session(idle).Data();
     auto& textures = g.render_thread_data_.scene_textures_;
-    if (data.scene_data_)
+    if (data.scene_data_) {
         SceneData::UploadOcclusionTexturesGL(*data.scene_data_, textures[0], textures[1]);
+        ShareGroundMeshes(*data.scene_data_, g.render_thread_data_.ground_meshes_);
+    }
 }
 
 }  // namespace

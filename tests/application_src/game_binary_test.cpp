@@ -4,10 +4,13 @@
 #include <stb_image.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,52 @@ TEST(GameBinary, BackgroundAndForegroundRunTheLifecycleOnce) {
     ExpectInOrder(run.log, {"(i) Will enter background...", "(i) Did enter background.", "(i) Will enter background...",
                             "(i) Did enter background.", "(i) Will enter foreground...", "(i) Did enter foreground.",
                             "(i) Terminating..."});
+}
+
+// Each demo mountain some seconds after loading (frame 450 leaves the loading frames room on a busy
+// machine), seen by the chase camera: the lower part of the
+// picture is ground, lit and shaded (many tones, not one flat colour and not the sky's), the top is
+// sky, and no GL call failed.
+TEST(GameBinary, EachMountainShowsLitGroundUnderTheSky) {
+    for (std::string const mountain : {"firnhorn", "kaltsee"}) {
+        SCOPED_TRACE(mountain);
+        std::string const home = test::output_dir() + "/ground_" + mountain;
+        std::filesystem::create_directories(home + "/brenholt/zuvella");
+        // The chase camera (perspective 0) looks along the slope, so sky and ground share the picture.
+        std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+            << "start_location:" << mountain << "\nperspective:0\n";
+        std::string const shot = home + "/frame.png";
+        std::remove(shot.c_str());
+        std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        auto const run = RunGame("--frames 460 --fixed-step 0.0166667 --window 320x200 --screenshot 450:'" + shot + "'");
+        setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+        ASSERT_EQ(run.exit_code, 0) << run.log;
+        EXPECT_EQ(run.log.find("glerror"), std::string::npos) << run.log;
+        image_t const image = LoadPng(shot);
+        ASSERT_EQ(image.width, 320);
+        ASSERT_EQ(image.height, 200);
+
+        auto const sky = image.at(160, 2);
+        EXPECT_GT(sky[2], sky[0]);  // blue above red
+        std::set<std::array<unsigned char, 4>> tones;
+        int lowest = 255;
+        int highest = 0;
+        int sky_like = 0;
+        for (int y = 130; y < 200; y += 2)
+            for (int x = 0; x < 320; x += 2) {
+                auto const p = image.at(x, y);
+                tones.insert(p);
+                int const grey = (p[0] + p[1] + p[2]) / 3;
+                lowest = std::min(lowest, grey);
+                highest = std::max(highest, grey);
+                sky_like += p == sky ? 1 : 0;
+            }
+        EXPECT_GT(tones.size(), 40u);
+        EXPECT_GT(highest - lowest, 12);
+        EXPECT_LT(sky_like, 160 * 35 / 10);  // under a tenth of the ground region is the clear colour
+        EXPECT_GT(lowest, 20);               // lit: no black holes
+    }
 }
 
 }  // namespace

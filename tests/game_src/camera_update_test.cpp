@@ -31,4 +31,36 @@ TEST(CameraUpdate, ASingularCameraGivesCornersAtTheEye) {
         EXPECT_EQ(corner, degenerate.eye);
 }
 
+TEST(CameraUpdate, NearAndFarPlanesGrowWithTheFollowCameraAndTheLongView) {
+    struct Case {
+        std::uint32_t perspective;
+        std::uint32_t view_distance;
+        math::Vec2<float> want;
+    };
+    for (Case const c : {Case{0, 0, {1, 480}}, Case{1, 0, {6, 500}}, Case{0, 1, {1, 570}}, Case{1, 1, {6, 590}},
+                         Case{1, 2, {6, 500}}}) {
+        math::Vec2<float> const nf = game::GetCameraNearFar({1, 480}, c.perspective, c.view_distance);
+        EXPECT_EQ(nf, c.want) << c.perspective << " " << c.view_distance;
+    }
+    // The whole growth: near + 5, far + 110.
+    EXPECT_EQ(game::GetCameraNearFar({0, 0}, 1, 1), (math::Vec2<float>{5, 110}));
+}
+
+TEST(CameraUpdate, TheChaseYawFollowsFasterTheFurtherItIsOff) {
+    struct Case {
+        float degrees;
+        float rate;
+    };
+    for (Case const c : {Case{0, 0.005f}, Case{15, 0.01f}, Case{30, 0.255f}, Case{90, 2.0f}, Case{180, 8.0f},
+                         Case{270, 12.0f}, Case{360, 16.0f}, Case{400, 16.0f}})
+        EXPECT_NEAR(game::ChaseYawRate(c.degrees), c.rate, 1e-5f) << c.degrees;
+}
+
+TEST(CameraUpdate, TheFollowPitchStaysWithinItsRangeAndRisesOffTheGround) {
+    EXPECT_FLOAT_EQ(game::NextFollowPitch(87.0f, 120.0f, 40.0f, 1.0f), 88.0f);  // wanted above 88 stops there
+    EXPECT_FLOAT_EQ(game::NextFollowPitch(50.0f, 52.0f, 4.0f, 0.1f), 60.0f);    // eye under 5 m: +10 at once
+    EXPECT_FLOAT_EQ(game::NextFollowPitch(50.0f, 60.0f, 40.0f, 0.25f), 52.5f);  // eased by dt
+    EXPECT_FLOAT_EQ(game::NextFollowPitch(3.0f, -40.0f, 40.0f, 1.0f), 2.0f);
+}
+
 }  // namespace

@@ -87,8 +87,7 @@ TEST(ShaderCatalogue, FixedProgramsFallBackToLowQualityForOtherBytes) {
 // Programs of the catalogue that no shipped source backs yet. Each program a drawing part of the
 // game starts to use gets its source, and leaves this list.
 std::set<std::string> const kProgramsWithoutSource = {
-    "GroundSnow", "GroundSnow_LowGfx", "GroundGrass", "GroundIce", "GroundSmoothGeneric",
-    "GroundFlat_NormalMapped", "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern",
+    "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern",
     "DefaultOcclusion_Instanced", "Occlusion_3Frames_Instanced", "Tree_BirchTrunk", "TreeLeaves", "FogParticles",
     "GenericParticlesSquare", "LiftCableFixed", "Net", "SnowBalls_Instanced", "IceBalls_Instanced",
     "SimpleMaterial_NormalMap_Instanced", "SimpleMaterial_3Frames_Instanced", "Glass", "VariousLight_ByLines",

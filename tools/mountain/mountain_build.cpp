@@ -204,6 +204,7 @@ model_t Build(desc_t const& d) {
     m.world_max = d.world;
     m.sun_direction = d.sun;
     m.piste_material = d.materials.piste;
+    m.water_material = d.materials.water;
     std::int32_t const nx = static_cast<std::int32_t>(std::lround(d.world.x / d.cell)) + 1;
     std::int32_t const ny = static_cast<std::int32_t>(std::lround(d.world.y / d.cell)) + 1;
     std::vector<float> const base = fall_line(d, ny);

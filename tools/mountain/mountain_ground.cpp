@@ -88,21 +88,22 @@ std::vector<std::int32_t> stops(std::int32_t from, std::int32_t to, std::int32_t
     return out;
 }
 
-// Appends the strip of one material over one block to `s`; returns false when the material has no
+// Appends the strip of one ground kind over one block to `s`; returns false when the kind has no
 // cell in the block. The cell between stops (xs[a], ys[b]) and (xs[a + 1], ys[b + 1]) takes the
-// material of its lower left grid point.
+// kind of its lower left grid point's material.
 bool append_block_strip(grid_t const& g, std::vector<std::int32_t> const& xs,
-                        std::vector<std::int32_t> const& ys, unsigned char material, streams_t& s) {
+                        std::vector<std::int32_t> const& ys, unsigned char kind, streams_t& s) {
+    auto const kind_at = [&](std::int32_t i, std::int32_t j) { return GroundMeshKind(g.m, g.m.materials(i, j)); };
     bool any = false;
     for (std::size_t b = 0; b + 1 < ys.size(); ++b) {
         std::size_t a = 0;
         while (a + 1 < xs.size()) {
-            if (g.m.materials(xs[a], ys[b]) != material) {
+            if (kind_at(xs[a], ys[b]) != kind) {
                 ++a;
                 continue;
             }
             std::size_t end = a;
-            while (end + 1 < xs.size() && g.m.materials(xs[end], ys[b]) == material)
+            while (end + 1 < xs.size() && kind_at(xs[end], ys[b]) == kind)
                 ++end;
             // Cells a .. end - 1 of this row: a strip over columns a .. end.
             if (any) {
@@ -157,6 +158,14 @@ gl::GLVBOHolder make_vbo(streams_t const& s, bool normal_mapped) {
 
 }  // namespace
 
+unsigned char GroundMeshKind(model_t const& model, unsigned char material) {
+    if (material > 100 && material < 200)
+        return 100;
+    if (model.water_material != 0 && material == model.water_material)
+        return 204;
+    return material;
+}
+
 game::ns_serialization::blockhandlers_t MakeGroundHandlers(model_t const& m, std::int32_t step) {
     util::marray_size_t const n = m.heights.size();
     grid_t const g{m,
@@ -171,7 +180,7 @@ game::ns_serialization::blockhandlers_t MakeGroundHandlers(model_t const& m, std
     std::map<unsigned char, streams_t> streams;
     std::map<unsigned char, std::vector<game::ns_ground::GroundBlock>> blocks;
     for (unsigned char const material : m.materials.data())
-        streams.try_emplace(material);
+        streams.try_emplace(GroundMeshKind(m, material));
     for (std::int32_t j0 = 0; j0 < n.height - 1; j0 += block_cells) {
         std::vector<std::int32_t> const ys = stops(j0, std::min(j0 + block_cells, n.height - 1), step);
         for (std::int32_t i0 = 0; i0 < n.width - 1; i0 += block_cells) {

@@ -1,7 +1,272 @@
+#include "game_src/render_passes/ground_group.h"
+
+#include <algorithm>
+#include <array>
+
+#include <boost/any.hpp>
+
+#include "game_src/frame_info.h"
+#include "game_src/frame_skimarks.h"
 #include "game_src/render_passes/material_pass.h"
+#include "game_src/render_thread_data.h"
+#include "game_src/renderers/ground_renderer.h"
+#include "game_src/scene/scene_data.h"
+#include "game_src/season_env.h"
+#include "gfx_src/lit_material.h"
+#include "gfx_src/render_loop_data.h"
+#include "gfx_src/shader_catalogue.h"
+#include "gl_src/gl_global_state.h"
+#include "gl_src/gl_headers.h"
+#include "gl_src/gl_syncer.h"
+#include "gl_src/material_set.h"
+#include "gl_src/sorted_names.h"
+#include "util_src/log.h"
 
 namespace game {
+namespace {
 
-void DrawGroundGroup(MaterialPassInput const&) {}
+struct kind_name_t {
+    std::uint8_t kind;
+    std::string_view name;
+};
+
+constexpr std::array<kind_name_t, 19> kKindNames = {{
+    {100, "Snow_Any_Normal"},   {101, "Snow_Any_Powder"}, {102, "Snow_Any_Pist_Fast"},
+    {103, "Snow_Any_Avalanche"}, {104, "Snow_Pist"},       {105, "Snow_WindBlown"},
+    {106, "Snow_Cracked"},      {107, "Snow_Rough"},      {108, "Snow_MeshDetail"},
+    {150, "Snow_OutOfBounds"},  {200, "Hard_Stone0"},     {201, "Hard_Stone1"},
+    {202, "Hard_Grass"},        {203, "Hard_Mud"},        {204, "Hard_Ice"},
+    {205, "Hard_Snow"},         {206, "Hard_Asphalt"},    {250, "Hard_OutOfBounds"},
+    {255, "Undefined"},
+}};
+
+using ns_framedata::GroundPatchDraw;
+using ns_framedata::GroundRenderData;
+
+GroundRenderData const* FindGroundRenderData(FrameInfo const& frame) {
+    for (item_render_data_t const& entry : frame.item_render_data_)
+        if (entry.base_type == static_cast<std::uint8_t>(EGameItemBaseType::Ground))
+            return boost::any_cast<GroundRenderData>(&entry.data);
+    return nullptr;
+}
+
+std::vector<GroundPatchDraw> const* PatchesOf(GroundRenderData const& data, std::uint8_t kind) {
+    for (auto const& entry : data.materials)
+        if (entry.material == kind)
+            return &entry.patches;
+    return nullptr;
+}
+
+// A texture of the pool, or the fallback of that kind when the pool lacks it (logged once per
+// name). GL thread.
+gl::GLTextureHolder const& PoolTexture(RenderLoopData const& loop, std::string_view name,
+                                       std::string_view fallback) {
+    auto const [index, found] = gl::BinarySearchByName(loop.textures.names(), name);
+    if (found)
+        return loop.textures.textures()[index];
+    static std::set<std::string, std::less<>> logged;  // GL thread only
+    if (!logged.contains(name)) {
+        logged.emplace(name);
+        LOG_W << "Ground: texture not loaded, drawing with" << fallback << "instead:" << name;
+    }
+    gl::GLTextureHolder const* empty = loop.FallbackTexture(fallback);
+    return empty != nullptr ? *empty : loop.fallback_texture;
+}
+
+gl::Material ToMaterial(EnvMaterial const& m) {
+    return gl::Material{.red = m.color_.x,
+                        .green = m.color_.y,
+                        .blue = m.color_.z,
+                        .intensity = m.color_.w,
+                        .p0 = m.alpha_,
+                        .p1 = m.emission_,
+                        .p2 = m.sunSpecular_,
+                        .p3 = m.sunShine_};
+}
+
+void DrawPatches(std::vector<GroundPatchDraw> const& patches) {
+    for (GroundPatchDraw const& p : patches)
+        if (p.count != 0)
+            gl::DrawArrays(p.join != 0 ? GL_TRIANGLE_STRIP : GL_TRIANGLES, static_cast<GLint>(p.first),
+                           static_cast<GLsizei>(p.count), false);
+}
+
+// What every kind of one frame shares.
+struct ground_pass_t {
+    MaterialPassInput const& input;
+    RenderThreadData const& render;
+    RenderLoopData const& loop;
+    GroundRenderData const& data;
+    gl::GLTextureHolder const& occlusion_depth;
+};
+
+gl::ShaderUse BindKind(ground_pass_t const& pass, ground_program_t const& p) {
+    FrameInfo const& frame = pass.input.frame;
+    SeasonEnv const& season = pass.render.season_env_;
+    std::string_view const material = GroundMaterialName(season, p.kind);
+    gl::ShaderUse use = gl::BindLitMaterialShader(
+        pass.input.context, GroundProgramName(p, pass.data.quality, frame.gfx_quality_[0]), material, frame.camera_,
+        frame.occlusion_camera_, pass.occlusion_depth, pass.render.scene_textures_[p.scene_occlusion],
+        pass.input.shading, gl::LitPass{.value = 1, .mode = 2});  // mode 2: always the lit path
+    // The season's own material, whether or not the render loop's material set has it yet.
+    use.SetMaterialUniforms(ToMaterial(season.MaterialOrBase(material)), pass.input.context.brightness);
+    use.SetIdentityModel();
+    use.SetInt(lit_uniform_names::kSurfaceKind, 1);
+    return use;
+}
+
+void DrawPlainKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLVBOHolder const& mesh,
+                   std::vector<GroundPatchDraw> const& patches) {
+    FrameInfo const& frame = pass.input.frame;
+    gl::ShaderUse use = BindKind(pass, p);
+    use.SetVec4("uSkiMarksRectOpt", SkiMarksRectOpt(pass.data.bounds2));
+    use.SetSamplerByHash(gl::name_hash("uSkiMarksTexture"), pass.render.skimarks_texture_, GL_LINEAR_MIPMAP_NEAREST,
+                         GL_REPEAT);
+    use.SetVec2("uSkiMarksOffset", pass.data.drift_offset);
+    use.SetSampler("uTextureReflection", PoolTexture(pass.loop, "newbackdrop_2_rgb", "emptyTexture2D_RGB"),
+                   GL_REPEAT);
+    math::Vec2<float> const canvas = frame.target_sizes_.render_f;
+    use.SetVec2("uCanvasSizeInv", {canvas.x > 0.0f ? 1.0f / canvas.x : 1.0f, canvas.y > 0.0f ? 1.0f / canvas.y : 1.0f});
+    use.EnableAttribute("aVertex", mesh, 0);
+    use.EnableAttribute("aNormal", mesh, 1);
+    use.DisableUnusedAttributes();
+    ground_colours_t const colours = GroundColours(pass.render.season_env_, p.kind, frame.light_.material_color_scale_);
+    use.SetVec3("uMaterialColor", colours.material);
+    use.SetVec3("uColor0", colours.colour0);
+    use.SetVec3("uColor1", colours.colour1);
+    DrawPatches(patches);
+}
+
+void DrawNormalMappedKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLVBOHolder const& mesh,
+                          std::vector<GroundPatchDraw> const& patches) {
+    gl::ShaderUse use = BindKind(pass, p);
+    use.EnableAttribute("aVertex", mesh, 0);
+    use.EnableAttribute("aNormal", mesh, 1);
+    use.EnableAttribute("aFlatAmbientOcclusionCoord", mesh, 2);
+    use.EnableAttribute("aNormalUV", mesh, mesh.layout().size() == 4 ? 3 : 2);
+    use.DisableUnusedAttributes();
+    use.SetFloat("uNormalTextureScale", 1.0f);
+    use.SetSampler("uNormalTexture", PoolTexture(pass.loop, "noisy_normals4_rgb", "emptyTexture2D_RGB"), GL_REPEAT);
+    DrawPatches(patches);
+}
+
+}  // namespace
+
+std::vector<ground_program_t> const& GroundPrograms() {
+    static std::vector<ground_program_t> const programs = {
+        {.kind = 100, .program = "GroundSnow", .low_program = "GroundSnow_LowGfx", .scene_occlusion = 0},
+        {.kind = 202, .program = "GroundGrass", .scene_occlusion = 1},
+        {.kind = 204, .program = "GroundIce", .scene_occlusion = 1},
+        {.kind = 206, .program = "GroundSmoothGeneric", .scene_occlusion = 1},
+        {.kind = 200, .program = "GroundFlat_NormalMapped", .normal_mapped = true, .scene_occlusion = 1},
+        {.kind = 201, .program = "GroundFlat_NormalMapped", .normal_mapped = true, .scene_occlusion = 1},
+    };
+    return programs;
+}
+
+std::string_view GroundKindName(std::uint8_t kind) {
+    for (kind_name_t const& k : kKindNames)
+        if (k.kind == kind)
+            return k.name;
+    return "Undefined";
+}
+
+std::string GroundProgramName(ground_program_t const& p, std::int32_t ground_quality, std::uint8_t shader_quality) {
+    std::string_view const base = ground_quality == 1 && !p.low_program.empty() ? p.low_program : p.program;
+    return gfx::FixedProgramName(base, shader_quality);
+}
+
+std::vector<ground_program_t> DrawableGroundKinds(GroundRenderData const& data, std::set<std::uint8_t> const& present) {
+    std::vector<ground_program_t> out;
+    for (ground_program_t const& p : GroundPrograms()) {
+        std::vector<GroundPatchDraw> const* patches = PatchesOf(data, p.kind);
+        if (present.contains(p.kind) && patches != nullptr && !patches->empty())
+            out.push_back(p);
+    }
+    // Plain kinds first, each path in table order.
+    std::stable_partition(out.begin(), out.end(), [](ground_program_t const& p) { return !p.normal_mapped; });
+    return out;
+}
+
+std::string_view GroundMaterialName(SeasonEnv const& season, std::uint8_t kind) {
+    std::string_view const name = GroundKindName(kind);
+    return season.materials_.find(name) != nullptr ? name : std::string_view("GroundHard");
+}
+
+ground_colours_t GroundColours(SeasonEnv const& season, std::uint8_t kind, float material_color_scale) {
+    std::string const name(GroundKindName(kind));
+    return ground_colours_t{.material = season.ColorByName(name) * (material_color_scale * material_color_scale),
+                            .colour0 = season.ColorByName(name + "0") * material_color_scale,
+                            .colour1 = season.ColorByName(name + "1") * material_color_scale};
+}
+
+math::Vec4<float> SkiMarksRectOpt(math::Vec4<float> const& rect) {
+    math::Vec4<float> m;
+    float const w = rect.z - rect.x;
+    float const h = rect.w - rect.y;
+    if (w != 0.0f) {
+        m.x = 1.0f / w;
+        m.z = rect.x / w;
+    }
+    if (h != 0.0f) {
+        m.y = 1.0f / h;
+        m.w = rect.y / h;
+    }
+    return m;
+}
+
+void ShareGroundMeshes(SceneData& scene, std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& meshes) {
+    meshes.clear();
+    for (auto& [kind, handler] : scene.blockhandlers_) {
+        if (!handler.vbo_.uploaded())
+            continue;
+        auto shared = std::make_shared<gl::GLVBOHolder>();
+        shared->swap(handler.vbo_);
+        meshes[static_cast<std::uint8_t>(kind)] = std::move(shared);
+    }
+}
+
+void DrawGroundGroup(MaterialPassInput const& input) {
+    if (input.render_thread == nullptr || input.context.render_loop_data == nullptr)
+        return;
+    RenderThreadData const& render = *input.render_thread;
+    RenderLoopData const& loop = *input.context.render_loop_data;
+    FrameInfo& frame = input.frame;
+    auto& gls = gl::GLGlobalState::instance();
+    gls.requested().blend = false;
+    gls.requested().cull = true;
+    gls.requested().polygon_offset_fill = false;
+    gls.mark_out_of_sync();
+
+    // The previous frame's ground draws read the ski-mark texture: they finish before it changes.
+    // The regions go up even with the ground off, so no stamp is lost.
+    if (input.skimarks_fence != nullptr)
+        input.skimarks_fence->client_waitGL();
+    UploadSkiMarkRegions(frame.skimarks_, render.skimarks_texture_, render.skimarks_grid_id_);
+    if (frame.render_switches_.ground_on != 1)
+        return;
+    GroundRenderData const* data = FindGroundRenderData(frame);
+    if (data == nullptr)
+        return;
+
+    std::set<std::uint8_t> present;
+    for (auto const& [kind, mesh] : render.ground_meshes_)
+        if (mesh && mesh->buffer())
+            present.insert(kind);
+    ground_pass_t const pass{.input = input,
+                             .render = render,
+                             .loop = loop,
+                             .data = *data,
+                             .occlusion_depth = loop.occlusion_depth[frame.frame_number_ & 1]};
+    std::vector<ground_program_t> const kinds = DrawableGroundKinds(*data, present);
+    for (ground_program_t const& p : kinds)
+        if (!p.normal_mapped)
+            DrawPlainKind(pass, p, *render.ground_meshes_.at(p.kind), *PatchesOf(*data, p.kind));
+    if (input.skimarks_fence != nullptr)
+        input.skimarks_fence->fenceGL();
+    for (ground_program_t const& p : kinds)
+        if (p.normal_mapped)
+            DrawNormalMappedKind(pass, p, *render.ground_meshes_.at(p.kind), *PatchesOf(*data, p.kind));
+}
 
 }  // namespace game

@@ -8,9 +8,14 @@
 
 #include "gfx_src/render_context.h"
 
+namespace gl {
+class GLSyncer;
+}
+
 namespace game {
 
 struct FrameInfo;
+struct RenderThreadData;
 
 // Built by the render passes for one call; the pass keeps nothing of it.
 struct MaterialPassInput {
@@ -18,6 +23,12 @@ struct MaterialPassInput {
     RenderPassContext const& context;           // light, quality and render-loop resources
     std::uint32_t occlusion_depth_texture = 0;  // GL name of this frame's occlusion depth texture
     ShadingRecord shading;                      // flag 1 (full lit binding) and the frame time
+    // The render side's data: the season, the scene's occlusion textures and ground meshes, the
+    // ski-mark texture. The ground group draws nothing without it.
+    RenderThreadData const* render_thread = nullptr;
+    // The fence of the ski-mark uploads (RenderLoopData::skimarks_fence); the ground group waits on
+    // it before it writes the texture and replaces it after its draws that read the texture.
+    gl::GLSyncer* skimarks_fence = nullptr;
 };
 
 void RenderMaterialPass(MaterialPassInput const& input);

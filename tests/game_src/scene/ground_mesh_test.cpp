@@ -179,4 +179,32 @@ TEST(GroundMesh, ACoarserStepSkipsGridPointsButNotTheEdges) {
     }
 }
 
+// The mesh draws snow kinds as snow and open water's bed as ice; the material grid is not touched.
+TEST(GroundMesh, SnowKindsJoinTheSnowMeshAndOpenWaterIsDrawnAsIce) {
+    mountain::model_t m = plane_model(false);
+    m.materials(1, 1) = 101;  // powder
+    m.materials(2, 1) = 102;  // groomed piste
+    m.materials(3, 4) = 150;  // out of bounds snow
+    m.materials(5, 2) = 200;  // the lake bed
+    m.materials(7, 3) = 202;  // grass stays grass
+    m.water_material = 200;
+    auto const handlers = mountain::MakeGroundHandlers(m, 1);
+    std::set<int> kinds;
+    for (auto const& [kind, handler] : handlers)
+        kinds.insert(static_cast<int>(kind));
+    EXPECT_EQ(kinds, (std::set<int>{100, 202, 204}));
+    EXPECT_EQ(m.materials(1, 1), 101);
+
+    struct Case {
+        unsigned char water;
+        unsigned char material;
+        unsigned char kind;
+    };
+    for (Case const c : {Case{200, 100, 100}, Case{200, 108, 100}, Case{200, 199, 100}, Case{200, 200, 204},
+                         Case{0, 200, 200}, Case{200, 201, 201}, Case{200, 204, 204}, Case{200, 206, 206}}) {
+        m.water_material = c.water;
+        EXPECT_EQ(mountain::GroundMeshKind(m, c.material), c.kind) << int(c.water) << " " << int(c.material);
+    }
+}
+
 }  // namespace
