@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game_src/misc_immortal_data.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
+#include "game_src/serialization/scene_loader.h"
 #include "game_src/session_state.h"
 #include "game_src/sound_request.h"
 #include "kestel_src/input_state.h"
@@ -241,6 +243,74 @@ TEST_F(ChallengeRun, AStepNamingAGateOutsideTheCourseCountsForNothing) {
     auto const passed = Pushed(EEvent::ChallengeStep);
     ASSERT_EQ(passed.size(), 1u);
     EXPECT_EQ(passed[0].Payload<EEvent::ChallengeStep>().value1, 1u);
+}
+
+// The demo mountain's slalom as the scene info builder made it from the mountain's description: the
+// rider is taken through the middle of every gate from above the start line to below the finish.
+TEST(ChallengeRunOnFirnhorn, TheSlalomStartsPassesEveryGateAndFinishes) {
+    game::ns_serialization::loaded_scene_t loaded = game::ns_serialization::LoadSceneFromAssets(
+        game::ESceneBuildQuality::GQ3, "firnhorn", {.scene_info_ = true});
+    ASSERT_TRUE(loaded.scene_info_);
+    auto const& challenges = loaded.scene_info_->challenges_;
+    auto const slalom = std::find_if(challenges.begin(), challenges.end(),
+                                     [](game::ChallengeInfo const& c) { return c.kind_ == 1 && c.gates_.size() >= 3; });
+    ASSERT_NE(slalom, challenges.end());
+    auto const index = static_cast<std::uint32_t>(slalom - challenges.begin());
+    std::vector<game::gate_segment_t> const gates = slalom->gates_;
+
+    test::SessionFixture s;
+    s.immortal().scene_info_ = std::make_unique<game::ns_scene::SceneInfo>(std::move(*loaded.scene_info_));
+    s.immortal().current_scene_ = std::make_unique<game::SceneHeader>("firnhorn");
+    game::ChallengeHandler handler;
+    kestel::input_state input;
+    game::inputhandled_t handled;
+    float t = 1.0f;
+    std::vector<game::GameEvent> pushed;
+    std::vector<std::string> sounds;
+    auto const step = [&](V3 at) {
+        t += 0.05f;
+        s.immortal().players_[0].center_ = at;
+        s.state().sound_requests_.clear();
+        auto frame = s.Frame(t);
+        handler.impl_update(frame->info, frame->mutator, input, handled);
+        for (game::GameEvent const& e : s.history().Incoming())
+            pushed.push_back(e);
+        for (auto const& r : s.state().sound_requests_)
+            sounds.emplace_back(r.Name());
+    };
+    auto const mid = [&](std::size_t g) { return (gates[g].first + gates[g].second) * 0.5f; };
+
+    // Down the course: 2 m before and after each gate, along the line between gate midpoints.
+    for (std::size_t g = 0; g < gates.size(); ++g) {
+        V3 const next = g + 1 < gates.size() ? mid(g + 1) : mid(g) + (mid(g) - mid(g - 1));
+        V3 const prev = g > 0 ? mid(g - 1) : mid(g) - (next - mid(g));
+        V3 const in = mid(g) - (mid(g) - prev) * (2.0f / math::length(mid(g) - prev));
+        V3 const out = mid(g) + (next - mid(g)) * (2.0f / math::length(next - mid(g)));
+        step(in);
+        step(out);
+        if (g == 0) {
+            ASSERT_EQ(std::count_if(pushed.begin(), pushed.end(),
+                                    [](game::GameEvent const& e) { return e.type == EEvent::ChallengeStarted; }),
+                      1);
+            ASSERT_EQ(pushed.back().type, EEvent::ChallengeStep);
+            EXPECT_EQ(pushed.back().Payload<EEvent::ChallengeStep>().value0, index);
+            EXPECT_EQ(pushed.back().Payload<EEvent::ChallengeStep>().value1, 0u);
+        }
+    }
+    step(mid(gates.size() - 1) + (mid(gates.size() - 1) - mid(gates.size() - 2)) * 0.5f);
+
+    std::vector<std::uint32_t> passed;
+    for (game::GameEvent const& e : pushed)
+        if (auto const* p = e.PayloadIf<EEvent::ChallengeStep>(); p && p->kind == 0)
+            passed.push_back(p->value1);
+    std::vector<std::uint32_t> every(gates.size());
+    std::iota(every.begin(), every.end(), 0u);
+    EXPECT_EQ(passed, every);
+    EXPECT_TRUE(std::none_of(pushed.begin(), pushed.end(),
+                             [](game::GameEvent const& e) { return e.type == EEvent::ChallengeEnded; }));
+    ASSERT_EQ(pushed.back().type, EEvent::ChallengeResult);
+    EXPECT_EQ(game::FromResultPayload(pushed.back().Payload<EEvent::ChallengeResult>()).challenge_index, index);
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "challenge_finished0"), sounds.end());
 }
 
 }  // namespace
