@@ -149,6 +149,22 @@ TEST_F(ChallengeRun, CrossingTheStartLineBackwardsStartsNothing) {
     EXPECT_TRUE(Pushed(EEvent::ChallengeStep).empty());
 }
 
+TEST_F(ChallengeRun, ALockedChallengeDoesNotStartUntilItsSkiPassesAreCollected) {
+    auto& info = *s.immortal().scene_info_;
+    info.challenges_[0].required_skipasses_ = 1;
+    info.skipasses_.push_back({.pos_ = {500, 500, 0}, .warp_ = std::nullopt, .name_ = "pass", .text_ = {}});
+    CrossStart(0.0f);
+    EXPECT_TRUE(Pushed(EEvent::ChallengeStarted).empty());
+    EXPECT_TRUE(s.state().simple_renderers_.empty());  // silently
+
+    Step(0.0f, 5.0f);
+    game::scene_achievement_entry_t entry{.scene_id_ = s.immortal().current_scene_->hash_, .achievements_ = {}};
+    entry.achievements_.names_.insert("pass");
+    s.context().game_data_.scene_achievements_ = {entry};
+    Step(0.0f, -2.0f);
+    EXPECT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
+}
+
 TEST_F(ChallengeRun, PassingBesideAGateAbortsWithGateMissed) {
     CrossStart(0.0f);
     Step(0.0f, -10.0f);
