@@ -215,14 +215,16 @@ public:
     // distance slid.
     trick_records_t Components132(GameEvent const& rail_on, math::Vec3<float> p, float x) const;
     // A jump (TakeOff, ended by Landed): start, kind 3 for a first component, one record per
-    // rotation, grab, spin press and tree hit in between (kinds 9 to 22 and 24), kind 8 at the end.
+    // rotation, grab, spin press and tree hit in between (kinds 9 to 22 and 24; a rotation record is
+    // one 45-degree step), kind 8 at the end.
     trick_records_t Components99(GameEvent const& take_off, math::Vec3<float> p, float x) const;
     // A press (PressOn, ended by PressOff): start, kind 3 for a first component, kind 25 or, for the
     // other variant, 26, valued with the distance pressed.
     trick_records_t Components96(GameEvent const& press_on, math::Vec3<float> p, float x) const;
     // Empties `out`, then appends one sequence for every trick sequence (TrickSequenceOpened) at or
     // after `since` that was closed and not dropped, or, with `include_open`, is still open (ending
-    // now at `p`). `sport` 3 or 4 is a snowboard.
+    // now at `p`). `sport` 3 or 4 is a snowboard. A sequence's repetitions count the earlier ones with
+    // the same non-empty rotation signature (trick_score.h).
     static void TimedScoreWindows(trick_sequences_t& out, EventHistory const& history, std::uint8_t sport,
                                   bool include_open, float since, math::Vec3<float> p, float now);
     // Appends the sequence running from `start_time` at `start` to now at `p`; an empty one while

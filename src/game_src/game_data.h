@@ -3,7 +3,9 @@
 // device's random local identifier and device facts, the camera distance setting and the count of
 // game updates. Written on the main thread at start-up and by the update job afterwards.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,7 +34,8 @@ struct scene_record_t {
 };
 
 // A mountain's achievements as the session reads them: its count of entries, the names collected
-// on it (completed star groups and discovered trials), its records and its distances.
+// on it (completed star groups and discovered trials), its records and its distances, and what its
+// challenges and tricks have given.
 struct SceneAchievements {
     std::uint32_t count_ = 0;
     std::set<std::string> names_;
@@ -44,6 +47,25 @@ struct SceneAchievements {
     float distance_ = 0.0f;         // metres travelled
     float descent_ = 0.0f;          // metres of height lost
     std::string start_lift_;        // the lift whose exit a visit starts at; empty: the scene's start
+
+    // Challenges, by their name: runs started and aborted, the best and the last result, the split
+    // times of the best run at each gate (play seconds) and the best distance at each whole second
+    // of a distance run (world units).
+    std::map<std::string, std::uint32_t> cname_to_num_starts_;
+    std::map<std::string, std::uint32_t> cname_to_num_aborts_;
+    std::map<std::string, float> cname_to_best_result_;
+    std::map<std::string, float> cname_to_last_result_;
+    std::map<std::string, std::vector<float>> cname_to_gatetimes_;
+    std::map<std::string, std::vector<float>> cname_to_seconds_to_distance_;
+
+    // Tricks, by their identity text: times performed, best value, where each was done (take-off x,
+    // y, z, landing x, y, z), the identities ever performed, and the feature spots each holds (x, y,
+    // z, value).
+    std::map<std::string, std::uint32_t> trickid_to_numtimes_performed_;
+    std::map<std::string, float> trickid_to_max_score_;
+    std::map<std::string, std::vector<std::array<float, 6>>> trickid_to_perform_positions_;
+    std::set<std::string> trickids_performed_;
+    std::map<std::string, std::vector<math::Vec4<float>>> trickid_to_feature_spots_;
 
     bool ContainsName(std::string const& name) const { return names_.contains(name); }
 };

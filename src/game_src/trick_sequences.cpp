@@ -33,6 +33,9 @@ constexpr std::array<std::pair<EEvent, std::uint8_t>, 15> kJumpComponents = {{
 
 constexpr float kComponentLead = 0.1f;  // s: components may begin this much before their sequence
 
+// Degrees each rotation event of the air stands for: the player step raises one per 45-degree step.
+constexpr float kRotationStep = 45.0f;
+
 // The component's end, with the fallbacks replaced when it was found.
 struct component_end_t {
     GameEvent const* end;
@@ -99,7 +102,10 @@ trick_records_t EventHistory::Components99(GameEvent const& take_off, math::Vec3
         out.push_back({.kind = 3, .position = take_off.position, .time = take_off.time});
     for (auto const& [type, kind] : kJumpComponents)
         for (GameEvent const& e : EventsBetween(type, take_off.time, end.x))
-            out.push_back({.kind = kind, .position = e.position, .time = e.time});
+            out.push_back({.kind = kind,
+                           .position = e.position,
+                           .time = e.time,
+                           .value = trick_score::IsRotationKind(kind) ? kRotationStep : 0.0f});
     if (end.end)
         out.push_back({.kind = 8, .position = end.end->position, .time = end.end->time});
     return out;
@@ -139,7 +145,8 @@ void EventHistory::TimedScoreWindows(trick_sequences_t& out, EventHistory const&
         records.push_back({.kind = 2, .position = end_pos, .time = end_time});
         trick_sequence_t sequence = Finish(std::move(records));
         sequence.repetitions = static_cast<std::uint32_t>(std::count_if(
-            out.begin(), out.end(), [&](trick_sequence_t const& s) { return s.key == sequence.key; }));
+            out.begin(), out.end(),
+            [&](trick_sequence_t const& s) { return !sequence.key.empty() && s.key == sequence.key; }));
         out.push_back(std::move(sequence));
     }
 }

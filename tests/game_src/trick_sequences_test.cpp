@@ -26,11 +26,12 @@ public:
         h.PushEvent(std::move(e));
         h.AdvanceFrame(t);
     }
-    // A sequence opened at t with a jump and one spin, landed and closed 1 s later.
-    void Jump(float t, std::uint8_t dropped = 0) {
+    // A sequence opened at t with a jump and `spins` spin steps, landed and closed 1 s later.
+    void Jump(float t, std::uint8_t dropped = 0, int spins = 1) {
         Push(TrickSequenceOpened, t, {0, 0, 0});
         PushWith<TakeOff>(t + 0.05f, {0, 1, 0}, {.value = 1});
-        Push(SpinPos, t + 0.4f, {0, 4, 2});
+        for (int i = 0; i < spins; ++i)
+            Push(SpinPos, t + 0.4f + 0.05f * static_cast<float>(i), {0, 4, 2});
         Push(Landed, t + 0.9f, {0, 9, 0});
         PushWith<TrickSequenceClosed>(t + 1.0f, {0, 10, 0}, {.score = 1, .flags = dropped});
     }
@@ -73,16 +74,29 @@ TEST(TrickSequences, ACrashDuringTheRailMarksItsStartAndItsLengthIsTheDistance) 
 
 TEST(TrickSequences, TwoIdenticalJumpsRepeatAndADroppedOneDoesNotCount) {
     TrickHistory t;
-    t.Jump(1.0f);
-    t.Jump(5.0f, 1);  // dropped
-    t.Jump(9.0f);
+    t.Jump(1.0f, 0, 4);
+    t.Jump(5.0f, 1, 4);  // dropped
+    t.Jump(9.0f, 0, 4);
     game::trick_sequences_t out;
     game::EventHistory::TimedScoreWindows(out, t.h, 1, false, 0.5f, {}, 20.0f);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(Kinds(out[0].records), (std::vector<int>{4, 1, 7, 3, 9, 8, 2}));
+    EXPECT_EQ(Kinds(out[0].records), (std::vector<int>{4, 1, 7, 3, 9, 9, 9, 9, 8, 2}));
+    EXPECT_EQ(out[0].records[4].value, 45.0f);  // one rotation step
+    EXPECT_EQ(out[0].key, "91");                // a 180 spin
     EXPECT_EQ(out[0].key, out[1].key);
     EXPECT_EQ(out[0].repetitions, 0u);
     EXPECT_EQ(out[1].repetitions, 1u);
+}
+
+TEST(TrickSequences, TricksWithoutRotationsNeverCountAsRepeated) {
+    TrickHistory t;
+    t.Jump(1.0f);  // one spin step: no whole part, no signature
+    t.Jump(5.0f);
+    game::trick_sequences_t out;
+    game::EventHistory::TimedScoreWindows(out, t.h, 1, false, 0.5f, {}, 20.0f);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(out[1].key.empty());
+    EXPECT_EQ(out[1].repetitions, 0u);
 }
 
 TEST(TrickSequences, AnOpenSequenceCountsOnlyWhenAskedFor) {

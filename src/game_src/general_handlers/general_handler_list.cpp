@@ -1,8 +1,10 @@
 #include "game_src/general_handlers/general_handler_list.h"
 
 #include "game_src/general_handlers/ad_handler.h"
+#include "game_src/general_handlers/challenges/challenge_handler.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/scene_unlock_handler.h"
+#include "game_src/general_handlers/tricks/trick_event_handler.h"
 
 namespace game {
 
@@ -29,8 +31,8 @@ void CreateGeneralHandlers(std::vector<std::unique_ptr<IGeneralHandler>>& handle
     // 18 "csp_handler"
     // 19 "firebase_handler"
     // 20 "lift_ride_handler"
-    // 21 "challenge_handler"
-    // 22 "trick_event"
+    handlers.push_back(std::make_unique<ChallengeHandler>());  // 21 "challenge_handler"
+    handlers.push_back(std::make_unique<TrickEventHandler>());  // 22 "trick_event"
     // 23 "foghandler"
     handlers.push_back(std::make_unique<SceneUnlockHandler>());  // 24 "sceneunlocker"
     // 25 "ghosthandler"

@@ -1,0 +1,332 @@
+// A challenge run driven update by update on a small course: the rider is placed where a scripted
+// run takes it, and the handler's events, sounds and texts are read back from the session.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "game_src/event_history.h"
+#include "game_src/game_data.h"
+#include "game_src/general_handlers/challenges/challenge_goals.h"
+#include "game_src/general_handlers/challenges/challenge_handler.h"
+#include "game_src/misc_immortal_data.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/serialization/scene_loader.h"
+#include "game_src/session_state.h"
+#include "game_src/sound_request.h"
+#include "kestel_src/input_state.h"
+#include "game_src/session_fixture.h"
+
+namespace {
+
+using game::EEvent;
+using V3 = math::Vec3<float>;
+
+// Gates 10 wide across the y axis at y = 0, -50 and -100.
+game::ChallengeInfo Course(std::uint8_t kind, std::string name) {
+    game::ChallengeInfo c;
+    c.gates_ = {{{-5, 0, 0}, {5, 0, 0}}, {{-5, -50, 0}, {5, -50, 0}}, {{-5, -100, 0}, {5, -100, 0}}};
+    c.beamlight_gates_ = c.gates_;
+    c.kind_ = kind;
+    c.thresholds_.assign({60.0f, 50.0f, 40.0f});
+    c.name_ = name;
+    c.name_u32_.assign(name.begin(), name.end());
+    c.reference_speed_ = 10.0f;
+    return c;
+}
+
+class ChallengeRun : public ::testing::Test {
+public:
+    void SetUp() override {
+        auto info = std::make_unique<game::ns_scene::SceneInfo>();
+        info->challenges_.push_back(Course(1, "slalom"));
+        game::ChallengeInfo tricks = Course(2, "tricks");
+        tricks.time_limit_ = 5.0f;
+        for (auto& g : tricks.gates_)
+            g.first.x += 1000.0f, g.second.x += 1000.0f;
+        info->challenges_.push_back(tricks);
+        game::ChallengeInfo gate_tricks = Course(3, "gatetricks");
+        gate_tricks.time_limit_ = 5.0f;
+        for (auto& g : gate_tricks.gates_)
+            g.first.x += 2000.0f, g.second.x += 2000.0f;
+        info->challenges_.push_back(gate_tricks);
+        s.immortal().scene_info_ = std::move(info);
+        s.immortal().current_scene_ = std::make_unique<game::SceneHeader>("testberg");
+    }
+
+    // One update with the rider's centre at (x, y).
+    void Step(float x, float y) {
+        t += 0.1f;
+        s.immortal().players_[0].center_ = V3{x, y, 0.0f};
+        s.state().sound_requests_.clear();
+        auto frame = s.Frame(t);
+        handler.impl_update(frame->info, frame->mutator, input, handled);
+    }
+    // Events of the type that this update pushed (they wait in the incoming queue).
+    std::vector<game::GameEvent> Pushed(EEvent type) {
+        std::vector<game::GameEvent> out;
+        for (game::GameEvent const& e : s.history().Incoming())
+            if (e.type == type)
+                out.push_back(e);
+        return out;
+    }
+    bool Sounded(std::string_view name) {
+        auto const& sounds = s.state().sound_requests_;
+        return std::any_of(sounds.begin(), sounds.end(), [&](game::sound_request_t const& r) { return r.Name() == name; });
+    }
+    bool Showing(std::u32string const& text) {
+        auto const& texts = s.state().simple_renderers_;
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](game::SimpleRenderer const& r) { return r.text_ && r.text_->text == text; });
+    }
+    // Starts challenge `index`: the rider crosses its gate 0 from above.
+    void CrossStart(float x) {
+        Step(x, 5.0f);
+        Step(x, -2.0f);
+    }
+
+    test::SessionFixture s;
+    game::ChallengeHandler handler;
+    kestel::input_state input;
+    game::inputhandled_t handled;
+    float t = 1.0f;
+};
+
+TEST_F(ChallengeRun, AGateRunStartsTracksItsGatesAndFinishes) {
+    CrossStart(0.0f);
+    auto const started = Pushed(EEvent::ChallengeStarted);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].Payload<EEvent::ChallengeStarted>().challenge, 0u);
+    EXPECT_EQ(started[0].Payload<EEvent::ChallengeStarted>().value0, 0u);  // alone
+    auto const gate0 = Pushed(EEvent::ChallengeStep);
+    ASSERT_EQ(gate0.size(), 1u);
+    EXPECT_EQ(gate0[0].Payload<EEvent::ChallengeStep>().value0, 0u);
+    EXPECT_EQ(gate0[0].Payload<EEvent::ChallengeStep>().value1, 0u);
+    EXPECT_TRUE(Showing(U"First try on slalom"));
+
+    Step(0.0f, -10.0f);  // the start arrives; nothing to pass yet
+    EXPECT_TRUE(Pushed(EEvent::ChallengeStep).empty());
+    Step(0.0f, -48.0f);
+    Step(0.0f, -52.0f);
+    auto const gate1 = Pushed(EEvent::ChallengeStep);
+    ASSERT_EQ(gate1.size(), 1u);
+    auto const& step1 = gate1[0].Payload<EEvent::ChallengeStep>();
+    EXPECT_EQ(step1.value1, 1u);
+    EXPECT_EQ(step1.kind, 0u);
+    EXPECT_NEAR(step1.value2, 0.3f, 1e-3f);  // play seconds since the start
+    ASSERT_TRUE(step1.value3);
+    EXPECT_NEAR(*step1.value3, 0.5f * 60.0f, 1e-3f);  // half the course at the bronze time
+
+    Step(0.0f, -98.0f);
+    Step(0.0f, -102.0f);
+    ASSERT_EQ(Pushed(EEvent::ChallengeStep).size(), 1u);
+    EXPECT_TRUE(Pushed(EEvent::ChallengeResult).empty());
+
+    Step(0.0f, -110.0f);  // the last gate's step arrives: the run is finished
+    auto const results = Pushed(EEvent::ChallengeResult);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(Sounded("challenge_finished0"));
+    game::ChallengeFinishedData const d = game::FromResultPayload(results[0].Payload<EEvent::ChallengeResult>());
+    EXPECT_EQ(d.challenge_index, 0u);
+    ASSERT_TRUE(d.result);
+    EXPECT_NEAR(*d.result, 0.6f, 1e-3f);
+    EXPECT_EQ(d.new_level, 3u);
+    EXPECT_EQ(d.improved, 1);
+
+    Step(0.0f, -120.0f);  // over: nothing more
+    EXPECT_TRUE(Pushed(EEvent::ChallengeResult).empty());
+    EXPECT_TRUE(Pushed(EEvent::ChallengeEnded).empty());
+}
+
+TEST_F(ChallengeRun, CrossingTheStartLineBackwardsStartsNothing) {
+    Step(0.0f, -2.0f);
+    Step(0.0f, 5.0f);
+    EXPECT_TRUE(Pushed(EEvent::ChallengeStarted).empty());
+    EXPECT_TRUE(Pushed(EEvent::ChallengeStep).empty());
+}
+
+TEST_F(ChallengeRun, ALockedChallengeDoesNotStartUntilItsSkiPassesAreCollected) {
+    auto& info = *s.immortal().scene_info_;
+    info.challenges_[0].required_skipasses_ = 1;
+    info.skipasses_.push_back({.pos_ = {500, 500, 0}, .warp_ = std::nullopt, .name_ = "pass", .text_ = {}});
+    CrossStart(0.0f);
+    EXPECT_TRUE(Pushed(EEvent::ChallengeStarted).empty());
+    EXPECT_TRUE(s.state().simple_renderers_.empty());  // silently
+
+    Step(0.0f, 5.0f);
+    game::scene_achievement_entry_t entry{.scene_id_ = s.immortal().current_scene_->hash_, .achievements_ = {}};
+    entry.achievements_.names_.insert("pass");
+    s.context().game_data_.scene_achievements_ = {entry};
+    Step(0.0f, -2.0f);
+    EXPECT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
+}
+
+TEST_F(ChallengeRun, PassingBesideAGateAbortsWithGateMissed) {
+    CrossStart(0.0f);
+    Step(0.0f, -10.0f);
+    Step(20.0f, -48.0f);
+    Step(20.0f, -52.0f);
+    auto const ended = Pushed(EEvent::ChallengeEnded);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].Payload<EEvent::ChallengeEnded>().value2, 2u);  // off course
+    EXPECT_TRUE(Sounded("challenge_aborted0"));
+    EXPECT_TRUE(Showing(U"Gate missed"));
+    EXPECT_EQ(s.context().game_data_.scene_achievements_.size(), 1u);
+}
+
+TEST_F(ChallengeRun, LeavingTheCourseAbortsWithoutCrossingALine) {
+    CrossStart(0.0f);
+    Step(0.0f, -5.0f);   // the start arrives
+    Step(0.0f, -30.0f);  // 20 from gate 1
+    Step(0.0f, -10.0f);  // 40
+    EXPECT_TRUE(Pushed(EEvent::ChallengeEnded).empty());
+    Step(0.0f, 6.0f);    // 56: more than 35 beyond the closest approach
+    ASSERT_EQ(Pushed(EEvent::ChallengeEnded).size(), 1u);
+}
+
+TEST_F(ChallengeRun, TimeUpFinishesATrickRunAndAbortsAGateTrickRun) {
+    CrossStart(1000.0f);
+    ASSERT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
+    int steps = 0;
+    while (steps < 60 && Pushed(EEvent::ChallengeResult).empty()) {
+        Step(1000.0f, -3.0f);
+        ++steps;
+        EXPECT_TRUE(Pushed(EEvent::ChallengeEnded).empty());
+    }
+    EXPECT_GE(steps, 50);  // 5 s of play at 0.1 s a step
+    EXPECT_LE(steps, 51);
+    Step(1000.0f, -3.0f);
+
+    CrossStart(2000.0f);
+    ASSERT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
+    for (int i = 0; i < 52; ++i) {
+        Step(2000.0f, -3.0f);
+        if (!Pushed(EEvent::ChallengeEnded).empty())
+            break;
+    }
+    auto const ended = Pushed(EEvent::ChallengeEnded);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].Payload<EEvent::ChallengeEnded>().value2, 0u);  // out of time
+    EXPECT_TRUE(Showing(U"Out of time"));
+}
+
+TEST_F(ChallengeRun, TheSecondAndFifthAbortOnAMountainShowTheRewindHint) {
+    std::u32string const hint = U"Hint: Press rewind to restart challenge";
+    std::vector<bool> shown;
+    for (int run = 0; run < 5; ++run) {
+        s.state().simple_renderers_.clear();
+        CrossStart(0.0f);
+        Step(0.0f, -10.0f);
+        Step(20.0f, -48.0f);
+        Step(20.0f, -52.0f);  // missed
+        ASSERT_EQ(Pushed(EEvent::ChallengeEnded).size(), 1u);
+        shown.push_back(Showing(hint));
+        Step(0.0f, 20.0f);
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false, false, true}));
+}
+
+TEST_F(ChallengeRun, AStartNamingNoChallengeOfTheSceneIsEndedWithoutIndexing) {
+    // As a peer or a stale history could deliver it.
+    game::GameEvent e;
+    game::MakeEventChallengeStarted(e, 7, 0, 99, 0, t, {}, {0, 0, 0});
+    s.history().PushEvent(std::move(e));
+    game::GameEvent step;
+    game::FillEvent<EEvent::ChallengeStep>(step, t, game::kNoEventPosition,
+                                           game::ns_events::challenge_step_t{.value0 = 7, .value1 = 1000000});
+    s.history().PushEvent(std::move(step));
+    Step(0.0f, 5.0f);
+    auto const ended = Pushed(EEvent::ChallengeEnded);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].Payload<EEvent::ChallengeEnded>().value0, 7u);
+    Step(0.0f, -2.0f);  // the bad run is over: the course starts normally
+    EXPECT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
+}
+
+TEST_F(ChallengeRun, AStepNamingAGateOutsideTheCourseCountsForNothing) {
+    CrossStart(0.0f);
+    game::GameEvent step;
+    game::FillEvent<EEvent::ChallengeStep>(step, t, game::kNoEventPosition,
+                                           game::ns_events::challenge_step_t{.value0 = 0, .value1 = 4000000000u});
+    s.history().PushEvent(std::move(step));
+    Step(0.0f, -10.0f);
+    Step(0.0f, -48.0f);
+    Step(0.0f, -52.0f);
+    auto const passed = Pushed(EEvent::ChallengeStep);
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed[0].Payload<EEvent::ChallengeStep>().value1, 1u);
+}
+
+// The demo mountain's slalom as the scene info builder made it from the mountain's description: the
+// rider is taken through the middle of every gate from above the start line to below the finish.
+TEST(ChallengeRunOnFirnhorn, TheSlalomStartsPassesEveryGateAndFinishes) {
+    game::ns_serialization::loaded_scene_t loaded = game::ns_serialization::LoadSceneFromAssets(
+        game::ESceneBuildQuality::GQ3, "firnhorn", {.scene_info_ = true});
+    ASSERT_TRUE(loaded.scene_info_);
+    auto const& challenges = loaded.scene_info_->challenges_;
+    auto const slalom = std::find_if(challenges.begin(), challenges.end(),
+                                     [](game::ChallengeInfo const& c) { return c.kind_ == 1 && c.gates_.size() >= 3; });
+    ASSERT_NE(slalom, challenges.end());
+    auto const index = static_cast<std::uint32_t>(slalom - challenges.begin());
+    std::vector<game::gate_segment_t> const gates = slalom->gates_;
+
+    test::SessionFixture s;
+    s.immortal().scene_info_ = std::make_unique<game::ns_scene::SceneInfo>(std::move(*loaded.scene_info_));
+    s.immortal().current_scene_ = std::make_unique<game::SceneHeader>("firnhorn");
+    game::ChallengeHandler handler;
+    kestel::input_state input;
+    game::inputhandled_t handled;
+    float t = 1.0f;
+    std::vector<game::GameEvent> pushed;
+    std::vector<std::string> sounds;
+    auto const step = [&](V3 at) {
+        t += 0.05f;
+        s.immortal().players_[0].center_ = at;
+        s.state().sound_requests_.clear();
+        auto frame = s.Frame(t);
+        handler.impl_update(frame->info, frame->mutator, input, handled);
+        for (game::GameEvent const& e : s.history().Incoming())
+            pushed.push_back(e);
+        for (auto const& r : s.state().sound_requests_)
+            sounds.emplace_back(r.Name());
+    };
+    auto const mid = [&](std::size_t g) { return (gates[g].first + gates[g].second) * 0.5f; };
+
+    // Down the course: 2 m before and after each gate, along the line between gate midpoints.
+    for (std::size_t g = 0; g < gates.size(); ++g) {
+        V3 const next = g + 1 < gates.size() ? mid(g + 1) : mid(g) + (mid(g) - mid(g - 1));
+        V3 const prev = g > 0 ? mid(g - 1) : mid(g) - (next - mid(g));
+        V3 const in = mid(g) - (mid(g) - prev) * (2.0f / math::length(mid(g) - prev));
+        V3 const out = mid(g) + (next - mid(g)) * (2.0f / math::length(next - mid(g)));
+        step(in);
+        step(out);
+        if (g == 0) {
+            ASSERT_EQ(std::count_if(pushed.begin(), pushed.end(),
+                                    [](game::GameEvent const& e) { return e.type == EEvent::ChallengeStarted; }),
+                      1);
+            ASSERT_EQ(pushed.back().type, EEvent::ChallengeStep);
+            EXPECT_EQ(pushed.back().Payload<EEvent::ChallengeStep>().value0, index);
+            EXPECT_EQ(pushed.back().Payload<EEvent::ChallengeStep>().value1, 0u);
+        }
+    }
+    step(mid(gates.size() - 1) + (mid(gates.size() - 1) - mid(gates.size() - 2)) * 0.5f);
+
+    std::vector<std::uint32_t> passed;
+    for (game::GameEvent const& e : pushed)
+        if (auto const* p = e.PayloadIf<EEvent::ChallengeStep>(); p && p->kind == 0)
+            passed.push_back(p->value1);
+    std::vector<std::uint32_t> every(gates.size());
+    std::iota(every.begin(), every.end(), 0u);
+    EXPECT_EQ(passed, every);
+    EXPECT_TRUE(std::none_of(pushed.begin(), pushed.end(),
+                             [](game::GameEvent const& e) { return e.type == EEvent::ChallengeEnded; }));
+    ASSERT_EQ(pushed.back().type, EEvent::ChallengeResult);
+    EXPECT_EQ(game::FromResultPayload(pushed.back().Payload<EEvent::ChallengeResult>()).challenge_index, index);
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "challenge_finished0"), sounds.end());
+}
+
+}  // namespace
