@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <lodepng.h>
-#include <stb_image.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -224,7 +223,8 @@ void BM_DecodeFontAtlas(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFontAtlas)->Apply(font_args)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// For comparison: the same PNGs decoded straight to 8-bit RGBA, the format the texture receives.
+// For comparison: the same PNGs decoded by LodePNG to 8-bit RGBA, the format the texture had before
+// the atlases became one channel.
 void BM_DecodeFontAtlasRgba8(benchmark::State& state) {
     std::string const name = font_name(state);
     std::vector<unsigned char> const bytes = read_asset(name + "_rgba.png");
@@ -240,41 +240,19 @@ void BM_DecodeFontAtlasRgba8(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFontAtlasRgba8)->Apply(font_args)->Unit(benchmark::kMillisecond);
 
-// What the font loader does: the atlas read and decoded to 8-bit RGBA by stb_image (its own inflate,
-// about three times LodePNG's speed here).
+// What the font loader does: the atlas read and decoded to its one 8-bit channel by stb_image (its
+// own inflate, about three times LodePNG's speed here).
 void BM_DecodeFontAtlasAsLoaded(benchmark::State& state) {
     std::string const name = font_name(state);
     std::mutex asset_read_lock;
     for (auto _ : state) {
         gfx::FontAtlas atlas = gfx::DecodeFontAtlas(name, asset_read_lock);
-        benchmark::DoNotOptimize(atlas.image.texels.data());
+        benchmark::DoNotOptimize(atlas.coverage.data());
     }
     state.SetLabel(name);
 }
 BENCHMARK(BM_DecodeFontAtlasAsLoaded)->Apply(font_args)->Unit(benchmark::kMillisecond);
 
-// The font atlases are white with the coverage in alpha: the alpha channel alone as a grey PNG,
-// decoded by stb_image (what a one-channel atlas would cost).
-void BM_DecodeFontAtlasAlphaOnlyStb(benchmark::State& state) {
-    std::string const name = font_name(state);
-    std::vector<unsigned char> const bytes = read_asset(name + "_rgba.png");
-    std::vector<unsigned char> rgba;
-    unsigned width = 0, height = 0;
-    lodepng::decode(rgba, width, height, bytes, LCT_RGBA, 8);
-    std::vector<unsigned char> alpha(rgba.size() / 4);
-    for (std::size_t i = 0; i < alpha.size(); ++i)
-        alpha[i] = rgba[i * 4 + 3];
-    std::vector<unsigned char> grey_png;
-    lodepng::encode(grey_png, alpha, width, height, LCT_GREY, 8);
-    for (auto _ : state) {
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* grey = stbi_load_from_memory(grey_png.data(), static_cast<int>(grey_png.size()), &w, &h, &channels, 1);
-        benchmark::DoNotOptimize(grey);
-        stbi_image_free(grey);
-    }
-    state.SetLabel(name + " " + std::to_string(grey_png.size() / 1024) + " KiB");
-}
-BENCHMARK(BM_DecodeFontAtlasAlphaOnlyStb)->Apply(font_args)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
