@@ -9,11 +9,14 @@
 // Besides the named character sets, `--text` adds every code point of a UTF-8 file (the game's
 // translated texts, so that each of them can be drawn). Code points the source lacks are taken from
 // the first fallback font that has them, at the same em size and baseline; a code point that no font
-// has is left out. The atlas is white with the glyph coverage in alpha
-// (straight alpha, so filtering and mipmaps keep the edges white rather than darkening them), as
-// the text program reads it. Every glyph rectangle has a transparent border of kPadding texels
-// inside it and kSpacing texels between rectangles: the text layout grows each quad by one texel on
-// every side, and filtering and the smaller mip levels reach a little further. The same inputs
+// has is left out. The atlas holds the glyph coverage as one grey channel; the game uploads it as a
+// one-channel texture that reads as white with the coverage in alpha (straight alpha, so filtering
+// and mipmaps keep the edges white rather than darkening them), as the text program reads it. One
+// channel instead of RGBA quarters the bytes the game decodes, uploads and mipmaps at start-up (the
+// file keeps its "_rgba" name, which the glyph table and the texture name carry). Every glyph
+// rectangle has a transparent border of kPadding texels inside it and kSpacing texels between
+// rectangles: the text layout grows each quad by one texel on every side, and filtering and the
+// smaller mip levels reach a little further. The same inputs
 // always give the same bytes (sorted code points, a fixed packing order, LodePNG's deterministic
 // encoder).
 
@@ -238,23 +241,22 @@ std::pair<int, int> pack(std::vector<baked_glyph_t>& glyphs) {
     fail("the glyphs do not fit into a " + std::to_string(kMaxAtlasSize) + " texel atlas");
 }
 
+// The coverage of every glyph, one byte per texel, 0 between glyphs.
 std::vector<unsigned char> atlas_pixels(std::vector<baked_glyph_t> const& glyphs, int width, int height) {
-    std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
-    for (std::size_t at = 3; at < rgba.size(); at += 4)
-        rgba[at] = 0;
+    std::vector<unsigned char> coverage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     for (baked_glyph_t const& g : glyphs) {
         int const w = g.width - 2 * kPadding;
         int const h = g.height - 2 * kPadding;
         for (int row = 0; row < h; ++row) {
             for (int col = 0; col < w; ++col) {
                 unsigned char const c = g.coverage[static_cast<std::size_t>(row * w + col)];
-                std::size_t const at = (static_cast<std::size_t>(g.y + kPadding + row) * static_cast<std::size_t>(width) +
-                                        static_cast<std::size_t>(g.x + kPadding + col)) * 4;
-                rgba[at + 3] = c;
+                std::size_t const at = static_cast<std::size_t>(g.y + kPadding + row) * static_cast<std::size_t>(width) +
+                                       static_cast<std::size_t>(g.x + kPadding + col);
+                coverage[at] = c;
             }
         }
     }
-    return rgba;
+    return coverage;
 }
 
 std::vector<std::string> split_commas(std::string const& text) {
@@ -349,7 +351,7 @@ void bake(options_t const& o) {
     }
 
     auto const [atlas_width, atlas_height] = pack(glyphs);
-    std::vector<unsigned char> const rgba = atlas_pixels(glyphs, atlas_width, atlas_height);
+    std::vector<unsigned char> const coverage = atlas_pixels(glyphs, atlas_width, atlas_height);
 
     std::string const stem = o.name + "_rgba";
     std::ostringstream table;
@@ -369,8 +371,8 @@ void bake(options_t const& o) {
         table << "kerning first=" << k.first << " second=" << k.second << " amount=" << k.amount << "\n";
 
     std::vector<unsigned char> png;
-    unsigned const error = lodepng::encode(png, rgba, static_cast<unsigned>(atlas_width),
-                                           static_cast<unsigned>(atlas_height), LCT_RGBA, 8);
+    unsigned const error = lodepng::encode(png, coverage, static_cast<unsigned>(atlas_width),
+                                           static_cast<unsigned>(atlas_height), LCT_GREY, 8);
     if (error != 0)
         fail(std::string("PNG encoding failed: ") + lodepng_error_text(error));
 

@@ -108,6 +108,9 @@ struct game_data_t {
     std::uint32_t big_message_id_ = 0;     // the simple renderer of the big message on screen, 0: none
     // How the player's input is read: 0 key grids until the loading sequence sets 1, real touches.
     std::uint32_t input_scheme_ = 0;
+    // The first start on this device ("num_session_starts" read 0 when loading began); the saved
+    // game's cloud step reads it.
+    bool first_session_ = false;
 };
 
 }  // namespace game

@@ -19,6 +19,7 @@
 #include "game_src/saved_game_holder.h"
 #include "kestel_src/device_utils.h"
 #include "loc_src/display_language.h"
+#include "loc_src/localizator.h"
 #include "util_src/aawait/asyncawait.h"
 #include "util_src/log.h"
 
@@ -70,6 +71,7 @@ GlobalsImpl::GlobalsImpl()
     game_data_.ad_state_ = std::make_shared<ns_ads::AdState>();
     game_data_.ad_state_shared_ = game_data_.ad_state_;
     csp_proxy_ptr_ = std::make_shared<CSPProxy>();
+    localizator_ = std::make_unique<ns_loc::Localizator>();
     render_loop_data_ = std::make_unique<RenderLoopData>();
     preferences_local_->Load();
     preferences_local_->EnsureUserGroup();

@@ -36,6 +36,9 @@ class env;
 namespace util::aawait {
 class asyncawait;
 }
+namespace ns_loc {
+class Localizator;
+}
 
 namespace game {
 
@@ -116,6 +119,9 @@ public:
     std::vector<render_thread_request_fn> render_thread_requests_;
     game_data_t game_data_;
     std::shared_ptr<CSPProxy> csp_proxy_ptr_;
+    // The text dictionary and the display language; filled by the loading sequence, read by any
+    // thread after it.
+    std::unique_ptr<ns_loc::Localizator> localizator_;
 };
 
 class Globals {

@@ -9,8 +9,8 @@ namespace game::ns_loaders {
 
 // Appends two steps to the loading queue:
 //   "Load font char info" (own thread): one task per font, in gfx::kFontLoadOrder, each on a thread
-//     of its own, parsing "<font>_rgba.txt" and decoding "<font>_rgba.png" to 8-bit RGBA; the step
-//     waits for all of them.
+//     of its own, parsing "<font>_rgba.txt" and decoding "<font>_rgba.png" to its one 8-bit
+//     channel; the step waits for all of them.
 //   "Load font textures" (main thread): in the same order, uploads each atlas and registers font and
 //     texture with gfx::Fonts. A failed task's exception is rethrown when that font's turn comes;
 //     the fonts before it stay registered.

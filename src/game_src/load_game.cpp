@@ -1,6 +1,7 @@
 #include "game_src/load_game.h"
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "game_src/general_handlers/general_handler_list.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
+#include "game_src/gamemenu/minimap_database.h"
 #include "game_src/globals.h"
 #include "game_src/load_fonts.h"
 #include "game_src/load_shaders.h"
@@ -17,6 +19,8 @@
 #include "game_src/preferences_local.h"
 #include "game_src/renderers/item_renderer_list.h"
 #include "game_src/random_sequences.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/serialization/object_pool_file.h"
 #include "game_src/saved_game_holder.h"
 #include "game_src/start_scene_steps.h"
 #include "gfx_src/fonts.h"
@@ -24,8 +28,15 @@
 #include "gfx_src/shader_catalogue.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_shader_fetcher.h"
+#include "kestel_src/admob.h"
+#include "kestel_src/assets.h"
 #include "kestel_src/audio_handler.h"
+#include "kestel_src/device_utils.h"
+#include "kestel_src/gamecenter.h"
 #include "kestel_src/env.h"
+#include "loc_src/display_language.h"
+#include "loc_src/localizator.h"
+#include "loc_src/multidict_reader.h"
 #include "misc_src/live_file.h"
 #include "util_src/aawait/asyncawait.h"
 #include "util_src/log.h"
@@ -118,12 +129,97 @@ void DoNothing(kestel::env&) {}
 
 // --- Loading steps.
 
-// Each step runs on the main thread inside a loading frame, after that frame's wait for the worker;
-// a step that touches the session takes its own WorkerIdle (the wait returns at once).
+// Each step runs on the main thread inside a loading frame, after that frame's wait for the worker,
+// or (kind 1) on a thread of its own while the main thread only draws the loading screen; a step that
+// touches the session takes its own WorkerIdle (the wait returns at once).
+
+// The two time points of the loading sequence: the load start (set by LoadData) and the start of the
+// stage being measured. Steps never overlap, so plain values suffice.
+struct load_timing_t {
+    std::chrono::steady_clock::time_point load_start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point measure_start = load_start;
+};
+
+load_timing_t& LoadTiming() {
+    static load_timing_t timing;
+    return timing;
+}
+
+std::int64_t WholeMillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+void SetInfo(std::string_view key, std::string_view value) {
+    if (kestel::env::exists())
+        kestel::env::the().set_info(key, value);
+}
+
+// A measured stage: "Load Measure Start" before it, "Load Measure Stop<key>" after it, which stores
+// the whole milliseconds between them under "ms_<key>".
+void AddMeasureStart(util::aawait::asyncawait& queue) {
+    queue.add("Load Measure Start", [](queue_adder) { LoadTiming().measure_start = std::chrono::steady_clock::now(); });
+}
+
+void AddMeasureStop(util::aawait::asyncawait& queue, std::string const& key) {
+    queue.add("Load Measure Stop" + key, [key](queue_adder) {
+        std::int64_t const ms = WholeMillisecondsSince(LoadTiming().measure_start);
+        LOG_I << "ms_" + key << ms;
+        SetInfo("ms_" + key, std::to_string(ms));
+    });
+}
+
+void LoadLanguage(GlobalsImpl& g) {
+    std::string const stored = g.Preferences(g.die_or_ski_->WaitForWorker()).GetLanguage();
+    ns_loc::set_display_language(*g.localizator_, stored,
+                                 stored.empty() ? kestel::apple_util::preferred_locales() : std::vector<std::string>{});
+}
+
+void InitializeCloudService() {
+    if (kestel::env::exists())
+        kestel::env::the().gamecenter()->initialize_gamecenter(1);
+}
+
+// The ad service starts once per process: a loading sequence run again after a reset finds it
+// started.
+void InitializeAd() {
+    if (!kestel::env::exists())
+        return;
+    kestel::env& env = kestel::env::the();
+    if (env.ad_handler() && !env.ad_handler()->is_init())
+        env.ad_handler()->init(env);
+}
+
+// The leaderboard list of every mountain; until it is read the game knows no leaderboard.
+void InitializeCSPDataHolder() {}
+
+// The shared meshes; a game without the pool file runs with the meshes the renderers make.
+void LoadObjectPool(GlobalsImpl& g) {
+    if (!ns_serialization::LoadObjectPool(g.render_loop_data_->meshes))
+        LOG_W << "No object pool:" << std::string(ns_serialization::kObjectPoolFileName);
+}
+
+// One follow-up task per renderer, in list order: its GL data, then its loaded flag. A renderer whose
+// load throws stays unloaded.
+void LoadGameItemRenderers(GlobalsImpl& g, queue_adder adder) {
+    item_renderers_t& list = g.Session(g.die_or_ski_->WaitForWorker()).Data().item_renderers_;
+    for (auto& renderer : CreateGameItemRenderers())
+        list.push_back(std::move(renderer));
+    for (auto& renderer : list) {
+        IGameItemRenderer* const r = renderer.get();
+        adder.add("Loading renderer " + std::string(GetBaseTypeName(r->BaseType())), [&g, r](queue_adder) {
+            if (!r->IsLoaded()) {
+                std::map<std::string, std::string> scratch;
+                GameItemRendererParams_Load params{
+                    .mesh_caches = g.render_loop_data_->meshes, .texture_pool = g.texture_pool_, .scratch_map = scratch};
+                r->doLoadGL(params);
+            }
+            r->SetLoaded();
+        });
+    }
+}
 
 // One follow-up step per handler, in list order: its GL data, then its loaded flag.
-void InitGeneralHandlers(GlobalsImpl& g, queue_adder adder) {
-    CreateGeneralHandlers(g.general_handlers_);
+void LoadGeneralHandlersGL(GlobalsImpl& g, queue_adder adder) {
     for (auto& handler : g.general_handlers_) {
         IGeneralHandler* const h = handler.get();
         adder.add("Loading ghandler: " + h->GetName(), [&g, h](queue_adder) {
@@ -141,27 +237,9 @@ void InitGeneralHandlers(GlobalsImpl& g, queue_adder adder) {
     }
 }
 
-// One follow-up step per item renderer, in list order: its GL data, then its loaded flag. The
-// renderers live in the session, so each step waits for the worker.
-void InitItemRenderers(GlobalsImpl& g, queue_adder adder) {
-    item_renderers_t& renderers = g.Session(g.die_or_ski_->WaitForWorker()).Data().item_renderers_;
-    if (renderers.empty())
-        CreateItemRenderers(renderers);
-    for (auto& renderer : renderers) {
-        IGameItemRenderer* const r = renderer.get();
-        adder.add("Loading renderer " + std::string(GetBaseTypeName(r->BaseType())), [&g, r](queue_adder) {
-            WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
-            (void)idle;
-            if (r->IsLoaded())
-                return;
-            std::map<std::string, std::string> scratch;
-            GameItemRendererParams_Load params{.mesh_caches = g.render_loop_data_->meshes,
-                                               .texture_pool = g.texture_pool_,
-                                               .scratch_map = scratch};
-            r->doLoadGL(params);
-            r->SetLoaded();
-        });
-    }
+void UploadMultiVBO(GlobalsImpl& g) {
+    for (gfx::MultiObjVBO& buffer : g.render_loop_data_->meshes.buffers())
+        buffer.UploadGL();
 }
 
 void SetTitlePage(GlobalsImpl& g) {
@@ -172,6 +250,13 @@ void SetTitlePage(GlobalsImpl& g) {
     g.Events(g.die_or_ski_->WaitForWorker()).PushEvent(std::move(page));
 }
 
+// Starts reading the start mountain's piste-map data in the background; the answer is not awaited.
+void LoadFirstSceneInfoForMinimap(GlobalsImpl& g) {
+    std::unique_ptr<SceneHeader> const& current = g.Session(g.die_or_ski_->WaitForWorker()).Data().current_scene_;
+    if (current)
+        (void)g.minimap_database_->get_sceneinfo(*current, MinimapDatabase::kReadPolicyCached, false);
+}
+
 void AddLoadSceneFinished(GlobalsImpl& g) {
     LOG_I << "Adding LoadSceneFinished Event";
     WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
@@ -179,17 +264,84 @@ void AddLoadSceneFinished(GlobalsImpl& g) {
     g.Session(idle).ResetSessionState();
 }
 
-// Runs on the main thread: the preferences are read by every frame.
-void StoreLoadTime(GlobalsImpl& g, std::chrono::steady_clock::time_point load_start) {
-    auto const ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - load_start)
-            .count();
+// Runs on the main thread: the preferences are read by every loading frame, and written only by
+// the thread that owns the frame.
+void StoreLoadTime(GlobalsImpl& g) {
+    std::int64_t const ms = WholeMillisecondsSince(LoadTiming().load_start);
     PreferencesLocal& prefs = g.Preferences(g.die_or_ski_->WaitForWorker());
     prefs.SetString("load_time_ms", std::to_string(ms));
-    prefs.SetString("num_session_starts", std::to_string(prefs.GetUInt("num_session_starts", 0) + 1));
+    std::uint32_t const starts = prefs.GetUInt("num_session_starts", 0) + 1;
+    prefs.SetString("num_session_starts", std::to_string(starts));
     prefs._Save();
-    if (kestel::env::exists())
-        kestel::env::the().set_info("ms_All", std::to_string(ms));
+    SetInfo("ms_All", std::to_string(ms));
+    LOG_I << "Loading finished, ms:" << ms << "session starts:" << starts;
+}
+
+// The steps of the loading sequence, in order (kind 1: own thread). Steps whose subsystem is still to
+// come exist by name and do the least; the status texts and the timing keys are final.
+void AddLoadingSteps(GlobalsImpl& g, util::aawait::asyncawait& queue) {
+    queue.add_async("RandomFloats", [](queue_adder) { LoadRandomFloatSequence(); });
+    AddMeasureStart(queue);
+    queue.add_async("Localization", [&g](queue_adder) { ns_loc::load_dictionary_asset(*g.localizator_); });
+    AddMeasureStop(queue, "Localization");
+    AddMeasureStart(queue);
+    queue.add("Set language", [&g](queue_adder) { LoadLanguage(g); });
+    AddMeasureStop(queue, "Set language");
+    AddMeasureStart(queue);
+    ns_loaders::LoadFonts(queue);
+    AddMeasureStop(queue, "Fonts");
+    AddMeasureStart(queue);
+    ns_loaders::LoadShaders(queue, 3, gfx::BuildShaderCatalogue(std::uint8_t{3}));
+    AddMeasureStop(queue, "Shaders");
+    AddMeasureStart(queue);
+    queue.add("Initialize Cloud Service", [](queue_adder) { InitializeCloudService(); });
+    AddMeasureStop(queue, "initialize_cloud_service");
+    AddMeasureStart(queue);
+    queue.add("Initialize Ad", [](queue_adder) { InitializeAd(); });
+    AddMeasureStop(queue, "init_admob");
+    AddMeasureStart(queue);
+    ns_loaders::LoadTextures(queue, g.texture_pool_);
+    AddMeasureStop(queue, "Textures");
+    AddMeasureStart(queue);
+    queue.add_async("Initialize CSPDataHolder", [](queue_adder) { InitializeCSPDataHolder(); });
+    AddMeasureStop(queue, "CSPData");
+    auto const start_scene = MakeStartScene();
+    queue.add("Load SceneHeaders", [&g, start_scene](queue_adder) { LoadSceneHeadersStep(g, *start_scene); });
+    AddMeasureStart(queue);
+    queue.add_async("Loading Objectpool", [&g](queue_adder) { LoadObjectPool(g); });
+    AddMeasureStop(queue, "ObjectPool");
+    AddMeasureStart(queue);
+    queue.add("Loading game item renderers", [&g](queue_adder adder) { LoadGameItemRenderers(g, adder); });
+    AddMeasureStop(queue, "GameItemRenderers");
+    AddMeasureStart(queue);
+    queue.add_async("Initializing general handlers",
+                    [&g](queue_adder) { CreateGeneralHandlers(g.general_handlers_); });
+    AddMeasureStop(queue, "InitGeneralHandlers");
+    AddMeasureStart(queue);
+    queue.add("Loading general handlers GL", [&g](queue_adder adder) { LoadGeneralHandlersGL(g, adder); });
+    AddMeasureStop(queue, "LoadExtraRenderers");
+    AddMeasureStart(queue);
+    queue.add("Uploading multivbo GL", [&g](queue_adder) { UploadMultiVBO(g); });
+    AddMeasureStop(queue, "UploadMultiVBO");
+    AddMeasureStart(queue);
+    queue.add_async("Loading scene",
+                    [&g, start_scene](queue_adder adder) { LoadStartSceneStep(g, start_scene, adder); });
+    AddMeasureStop(queue, "LoadScene");
+    AddMeasureStart(queue);
+    queue.add("Uploading skimarks", [&g](queue_adder) { UploadSkimarksStep(g); });
+    AddMeasureStop(queue, "UploadSkimarks");
+    queue.add("Disabling checks", [](queue_adder) {});
+    queue.add("Setting states", [&g](queue_adder) { SetTitlePage(g); });
+    queue.add("Flush GL", [&g](queue_adder) { FlushSceneGLStep(g); });
+    queue.add_async("Load first sceneinfo for minimap", [&g](queue_adder) { LoadFirstSceneInfoForMinimap(g); });
+    // The saved game is read, merged and completed by the steps below as that subsystem arrives; until
+    // then the holder keeps what its constructor read.
+    queue.add_async("Loading saved game from disc", [](queue_adder) {});
+    queue.add_async("Loading saved game from cloud", [](queue_adder) {});
+    queue.add_async("Merging saved game data", [](queue_adder) {});
+    queue.add_async("Inserting inventory items", [](queue_adder) {});
+    queue.add("Adding LoadSceneFinished Event", [&g](queue_adder) { AddLoadSceneFinished(g); });
+    queue.add("Store load time", [&g](queue_adder) { StoreLoadTime(g); });
 }
 
 }  // namespace
@@ -197,28 +349,22 @@ void StoreLoadTime(GlobalsImpl& g, std::chrono::steady_clock::time_point load_st
 void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
     if (!gl::GLGlobalState::is_constructed())
         gl::GLGlobalState::construct();
-    auto const load_start = std::chrono::steady_clock::now();
+    // The shipped GLSL sources are scrambled; set before any loading thread reads a source.
+    gl::GLShaderFetcher::EnsureCache();
+    gl::GLShaderFetcher::scrambled_sources = true;
+    (void)kestel::assets::portable_get_all_vpaths_in_assets();
+    LoadTiming().load_start = std::chrono::steady_clock::now();
+    g.game_data_.first_session_ = g.Preferences(idle).GetUInt("num_session_starts", 0) == 0;
+    if (auto const& limits = gl::GLGlobalState::instance().hardware_limits())
+        SetInfo("max_tex_size", std::to_string(limits->max_texture_size));
+    SetInfo("KESTEL_DEBUG", "0");
+    g.render_loop_data_->LoadGL();
     GameEvent load_scene;
     MakeEventLoadScene(load_scene, 0, 1, std::nullopt, Now(g));
     g.Events(idle).PushEvent(std::move(load_scene));
     g.Events(idle).PushEmpty(EEvent::MenuOpened, Now(g));
     g.game_data_.input_scheme_ = 1;
-
-    auto& queue = *g.asyncawait_loading_;
-    queue.add("RandomFloats", [](queue_adder) { LoadRandomFloatSequence(); });
-    ns_loaders::LoadFonts(queue);
-    // The shipped GLSL sources are scrambled; set before any loading thread reads a source.
-    gl::GLShaderFetcher::EnsureCache();
-    gl::GLShaderFetcher::scrambled_sources = true;
-    ns_loaders::LoadShaders(queue, 3, gfx::BuildShaderCatalogue(std::uint8_t{3}));
-    ns_loaders::LoadTextures(queue, g.texture_pool_);
-    queue.add("Loading render loop data", [&g](queue_adder) { g.render_loop_data_->LoadGL(); });
-    queue.add("Initializing general handlers", [&g](queue_adder adder) { InitGeneralHandlers(g, adder); });
-    queue.add("Initializing item renderers", [&g](queue_adder adder) { InitItemRenderers(g, adder); });
-    AddStartSceneSteps(g, queue);
-    queue.add("Setting states", [&g](queue_adder) { SetTitlePage(g); });
-    queue.add("Adding LoadSceneFinished Event", [&g](queue_adder) { AddLoadSceneFinished(g); });
-    queue.add("Store load time", [&g, load_start](queue_adder) { StoreLoadTime(g, load_start); });
+    AddLoadingSteps(g, *g.asyncawait_loading_);
 }
 
 void LoadData() {

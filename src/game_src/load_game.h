@@ -15,14 +15,15 @@ class WorkerIdle;
 // unused reset, save and pause). Called once by the application entry.
 void SetupZUVKestelGame(kestel::env& env);
 
-// Main thread, GL context current: the loading sequence of `globals`. Pushes the scene-load request
-// and the menu-opened event, then queues the loading steps, which the frame driver works off over
-// the following frames. Runs once per globals instance (the frame driver's first frame), with the
-// worker idle.
-//
-// So far the steps create the general handlers that exist, open the title page, announce
-// "LoadSceneFinished" and store the load time; the loaders of fonts, shaders, textures and scenes
-// join them with their subsystems.
+// Main thread, GL context current: the loading sequence of `globals`. At once: the GL state, the
+// render loop's shared GL resources, the first-session flag, the env info "max_tex_size" and
+// "KESTEL_DEBUG", the scene-load request and the menu-opened event. Then it queues the loading steps,
+// which the frame driver works off over the following frames: random floats, dictionary, language,
+// fonts, shaders, cloud service, ads, textures, leaderboard list, scene list, object pool, item
+// renderers, general handlers and their GL data, shared meshes, the start mountain with its ski marks
+// and occlusion textures, the title page, the saved game, "LoadSceneFinished" and the load time
+// (with "num_session_starts" counted up). Measured stages store whole milliseconds under the env info
+// "ms_<stage>". Runs once per globals instance (the frame driver's first frame), with the worker idle.
 void LoadData(GlobalsImpl& globals, WorkerIdle const& idle);
 // The same for the process's globals, creating them first when they do not exist.
 void LoadData();

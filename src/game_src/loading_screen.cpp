@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <sstream>
 
 #include "game_src/event_history.h"
 #include "game_src/scene/scene_header.h"
+#include "gfx_src/font.h"
+#include "gfx_src/font_atlas.h"
+#include "gfx_src/font_table.h"
 #include "gfx_src/fonts.h"
 #include "gfx_src/render_context.h"
 #include "gfx_src/sprite_batch.h"
@@ -49,6 +53,24 @@ constexpr std::array<math::Vec3<float>, 5> kColours = {{
     {113.0f / 255.0f, 7.0f / 255.0f, 23.0f / 255.0f},
     {16.0f / 255.0f, 43.0f / 255.0f, 69.0f / 255.0f},
 }};
+
+// The status font and the text program, for a failure that came before the loading sequence made
+// them. GL thread. Whatever does not load is logged and left out.
+void LoadFailureTextGL() {
+    try {
+        if (!gfx::Fonts::Has(kStatusFont)) {
+            std::mutex asset_read_lock;
+            gfx::Font font = gfx::LoadFontTable(kStatusFont, asset_read_lock);
+            gfx::FontAtlas const atlas = gfx::DecodeFontAtlas(kStatusFont, asset_read_lock);
+            gfx::Fonts::Register(std::move(font), gfx::UploadFontAtlasGL(atlas));
+        }
+        gl::GLShaderFetcher::EnsureCache();
+        if (!gl::GLShaderFetcher::HasShader(kTextProgram))
+            gl::GLShaderFetcher::load_GL(kTextProgram);
+    } catch (std::exception const& e) {
+        LOG_E << "The failure screen has no text:" << e.what();
+    }
+}
 
 bool HasAll(auto const& programs) {
     return std::all_of(programs.begin(), programs.end(),
@@ -329,6 +351,10 @@ void LoadingScreen::DrawLoading(kestel::int2 size, loading_view_t const& view, c
 }
 
 void LoadingScreen::DrawFailure(kestel::int2 size, failure_view_t const& view) {
+    if (!failure_text_tried_) {
+        failure_text_tried_ = true;
+        LoadFailureTextGL();
+    }
     if (!gfx::Fonts::Has(kStatusFont) || !gl::GLShaderFetcher::HasShader(kTextProgram))
         return;
     int const text_height = FailureTextHeight(view.stored);

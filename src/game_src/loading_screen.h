@@ -90,8 +90,10 @@ public:
 
     // Binds and clears the default framebuffer, then draws what the loaded fonts and programs allow.
     void DrawLoading(kestel::int2 size, loading_view_t const& view, std::chrono::steady_clock::time_point now);
-    // With the font "oxygenmono" loaded: a dark blue screen with the debug column, the failure
-    // message and every error of the platform's list, one line each.
+    // A dark blue screen with the debug column, the failure message and every error of the
+    // platform's list, one line each, in the font "oxygenmono". A failure before the fonts or the
+    // programs were loaded (the dictionary's step comes first) loads that font and the text program
+    // itself, once; when that fails too, nothing is drawn.
     void DrawFailure(kestel::int2 size, failure_view_t const& view);
 
 private:
@@ -100,6 +102,7 @@ private:
     void DrawNames(kestel::int2 size, loading_view_t const& view, std::chrono::steady_clock::time_point now);
 
     float expected_ms_;
+    bool failure_text_tried_ = false;  // the failure screen's own font and program load ran
     std::chrono::steady_clock::time_point start_;
     std::optional<std::chrono::steady_clock::time_point> reveal_clock_;
     std::uint64_t revealed_ = 0;

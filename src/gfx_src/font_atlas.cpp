@@ -5,6 +5,8 @@
 
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_texture_holder.h"
+#include "gl_src/gl_texture_swizzle.h"
+#include "misc_src/png_io.h"
 #include "kestel_src/assets.h"
 #include "util_src/exception.h"
 
@@ -21,7 +23,11 @@ FontAtlas DecodeFontAtlas(std::string_view font_name, std::mutex& asset_read_loc
     if (!bytes)
         throw kestel::exception("Could not find: " + file);
     try {
-        return FontAtlas{.name = name, .image = util::load_png_rgba8_or_throw(std::move(*bytes))};
+        util::marray<unsigned char> grey = util::load_png_grey_u8_or_throw(std::move(*bytes));
+        return FontAtlas{.name = name,
+                         .width = grey.size().width,
+                         .height = grey.size().height,
+                         .coverage = grey.data()};
     } catch (std::exception const& e) {
         throw kestel::exception(file + ": " + e.what());
     }
@@ -29,8 +35,9 @@ FontAtlas DecodeFontAtlas(std::string_view font_name, std::mutex& asset_read_loc
 
 gl::GLTextureHolder UploadFontAtlasGL(FontAtlas const& atlas) {
     gl::GLTextureHolder texture;
-    texture.upload_impl(0, {atlas.image.width, atlas.image.height}, GL_UNSIGNED_BYTE, atlas.image.texels.data(),
-                        GL_RGBA, GL_RGBA8, GL_TEXTURE_2D, atlas.name);
+    texture.upload_impl(0, {atlas.width, atlas.height}, GL_UNSIGNED_BYTE, atlas.coverage.data(), GL_RED, GL_R8,
+                        GL_TEXTURE_2D, atlas.name);
+    gl::SwizzleRedToAlphaGL(texture, atlas.name.c_str());
     return texture;
 }
 

@@ -40,6 +40,20 @@ gl::GLVBOHolder MakeQuad(std::vector<math::Vec2<float>> const& corners) {
     return quad;
 }
 
+// One stream of `count` elements of one 4-byte component each, uploaded.
+template <typename T>
+gl::GLVBOHolder MakeIndexStream(std::uint32_t count, GLenum type) {
+    static_assert(sizeof(T) == 4);
+    std::vector<T> values(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[i] = static_cast<T>(i);
+    gl::GLVBOHolder stream(gl::VertexData{.vertex_count = count, .streams = {{values.data(), 4, 1, type, 4}}});
+    stream.flush_raw_dataGL_();
+    return stream;
+}
+
+constexpr std::uint32_t kIndexStreamLength = 120;
+
 }  // namespace
 
 UnpackBufferRing::~UnpackBufferRing() {
@@ -68,7 +82,7 @@ void UnpackBufferRing::CreateGL() {
         gl::detail::ThrowGLErrors(GL_POS, "glGenBuffers");
         id = name.value_or(0);
         gl::GLGlobalState::instance().bind_pixel_unpack_buffer(id);
-        glBufferData(GL_PIXEL_UNPACK_BUFFER, kBufferBytes, nullptr, GL_DYNAMIC_DRAW);
+        glBufferData(GL_PIXEL_UNPACK_BUFFER, kBufferBytes, nullptr, GL_STREAM_DRAW);
         gl::detail::ThrowGLErrors(GL_POS, "glBufferData");
     }
     // Left bound, every later texture upload would read from the buffer instead of client memory.
@@ -95,6 +109,11 @@ void RenderLoopData::LoadGL() {
     if (!sprite_quad.flushed())
         sprite_quad = MakeQuad({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     light_quad = MakeQuad({{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    unit_square_strip = gl::GLVBOHolder::FromVec3({{1, 1, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}});
+    unit_square_strip.flush_raw_dataGL_();
+    vertex_index_stream = MakeIndexStream<std::uint32_t>(kIndexStreamLength, GL_UNSIGNED_INT);
+    vertex_index_stream_float = MakeIndexStream<float>(kIndexStreamLength, GL_FLOAT);
+    loaded = true;
 }
 
 std::string RenderLoopCacheKey(std::string_view name, std::uint64_t n) {

@@ -101,6 +101,12 @@ struct RenderLoopData {
     gl::GLVBOHolder light_quad;
     gl::GLVBOHolder spare_quad;
     gl::GLVBOHolder line_indices;
+    // The unit square as a triangle strip ((1,1), (0,1), (1,0), (0,0), z 0) and the vertex-index
+    // streams 0..119, as 32-bit unsigned integers and as floats, for passes that build their
+    // vertices from the index in the shader.
+    gl::GLVBOHolder unit_square_strip;
+    gl::GLVBOHolder vertex_index_stream;
+    gl::GLVBOHolder vertex_index_stream_float;
     // 2 x 2 textures: "emptyDepthTexture", "emptyTexture2D_RGBA", "emptyTexture2D_RGBA_Fill0",
     // "emptyTexture2D_RGBA_Fill1", "emptyTexture2D_RGB", "emptyTexture2D_R_Fill0",
     // "emptyTexture2D_R_Fill1".
@@ -113,8 +119,10 @@ struct RenderLoopData {
                                                         {"emptyTexture2D_R_Fill1", {}}}};
     std::map<std::string, gl::GLVBOHolder, std::less<>> vbo_cache;
     std::map<std::string, gl::GLTextureHolder, std::less<>> texture_cache;
+    bool loaded = false;  // LoadGL has made everything above that it makes
 
-    // GL thread, once while loading: the unpack ring, the fallback textures, the shared quads.
+    // GL thread, once while loading: the unpack ring, the fallback textures, the shared quads and
+    // index streams.
     // Throws gl::GLException on a GL error.
     void LoadGL();
     // The buffer kept for render number `n`; an empty holder the first time. The reference stays

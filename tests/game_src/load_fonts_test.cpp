@@ -41,7 +41,7 @@ TEST(LoadFonts, RegistersTheSixFontsInLoadOrderWithTheirAtlases) {
         ASSERT_NE(texture, nullptr) << font.name;
         EXPECT_TRUE(texture->texture.has_value()) << font.name;
         EXPECT_GT(texture->width, 0) << font.name;
-        EXPECT_EQ(texture->internal_format, static_cast<GLenum>(GL_RGBA8)) << font.name;
+        EXPECT_EQ(texture->internal_format, static_cast<GLenum>(GL_R8)) << font.name;  // the coverage alone
     }
 
     gfx::Fonts::Clear();

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +32,8 @@
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
 #include "game_src/start_scene_steps.h"
+#include "gfx_src/render_loop_data.h"
+#include "loc_src/localizator.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_task_list.h"
@@ -96,6 +100,8 @@ public:
     // leaves room for one step a frame (a slow sanitized build) over every step of the sequence.
     void FinishLoading() {
         Frame();
+        // Loading frames give the queue 100 ms each; under the sanitizers on a busy machine the whole
+        // sequence takes well over 20 s.
         for (int i = 0; i < 2000; ++i) {
             if (g().asyncawait_loading_->task_count() != 0) {
                 Frame();
@@ -247,6 +253,53 @@ TEST_F(GameCallbacks, OnTheDemoMountainThePlayerStartsBesideTheStartThenWarpsAnd
             types.push_back(type);
     EXPECT_EQ(types, (std::vector<game::EEvent>{game::EEvent::NewScene, game::EEvent::Warp, game::EEvent::Warp,
                                                  game::EEvent::Restart, game::EEvent::RestartDone}));
+}
+
+// The item renderers exist in dispatch order, each loaded once by its own task.
+TEST_F(GameCallbacks, LoadingCreatesAndLoadsTheSixteenItemRenderersInDispatchOrder) {
+    FinishLoading();
+    game::item_renderers_t const& renderers = g().Session(driver().WaitForWorker()).Data().item_renderers_;
+    ASSERT_EQ(renderers.size(), game::kItemRendererOrder.size());
+    std::vector<int> bases;
+    std::vector<int> dynamic;
+    for (auto const& r : renderers) {
+        bases.push_back(static_cast<int>(r->BaseType()));
+        if (r->IsDynamic())
+            dynamic.push_back(static_cast<int>(r->BaseType()));
+        EXPECT_TRUE(r->IsLoaded()) << static_cast<int>(r->BaseType());
+    }
+    EXPECT_EQ(bases, (std::vector<int>{2, 10, 13, 11, 6, 3, 8, 12, 4, 1, 5, 15, 7, 9, 14, 16}));
+    EXPECT_EQ(dynamic, (std::vector<int>{6, 8, 4, 9}));
+}
+
+// What the loading sequence leaves behind: each measured stage in whole milliseconds, how far the
+// scene load got, the dictionary and the shared GL resources.
+TEST_F(GameCallbacks, LoadingLeavesItsMeasuresAndMarksInTheEnvInfo) {
+    FinishLoading();
+    std::map<std::string, std::string> const info = env_->get_info();
+    auto const whole_ms = [](std::string const& v) {
+        return !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;
+    };
+    for (char const* key : {"ms_Localization", "ms_Set language", "ms_Fonts", "ms_Shaders",
+                            "ms_initialize_cloud_service", "ms_init_admob", "ms_Textures", "ms_CSPData",
+                            "ms_ObjectPool", "ms_GameItemRenderers", "ms_InitGeneralHandlers",
+                            "ms_LoadExtraRenderers", "ms_UploadMultiVBO", "ms_LoadScene", "ms_UploadSkimarks",
+                            "ms_All", "max_tex_size"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(info.contains(key));
+        EXPECT_TRUE(whole_ms(info.at(key))) << info.at(key);
+    }
+    EXPECT_EQ(info.at("KESTEL_DEBUG"), "0");
+    EXPECT_EQ(info.at("als_start"), "1");
+    EXPECT_EQ(info.at("als_lsfsh"), "5");
+    game::immortal_data_t const& d = g().Session(driver().WaitForWorker()).Data();
+    EXPECT_EQ(info.at("als_num_headers"), std::to_string(d.scene_headers_->size()));
+    // The preferred mountain's index, or -1 when no header is named by "start_location".
+    int const idx = std::stoi(info.at("als_idx"));
+    EXPECT_GE(idx, -1);
+    EXPECT_LT(idx, static_cast<int>(d.scene_headers_->size()));
+    EXPECT_TRUE(g().localizator_->dict_holder_.is_loaded());
+    EXPECT_TRUE(g().render_loop_data_->loaded);
 }
 
 TEST(StartScene, ThePreferredMountainIsFoundByItsExactFirstName) {

@@ -20,10 +20,10 @@ namespace {
 struct atlas_t {
     unsigned width = 0;
     unsigned height = 0;
-    std::vector<unsigned char> rgba;
+    std::vector<unsigned char> coverage;  // the atlas's one grey channel
 
     unsigned char alpha(int x, int y) const {
-        return rgba[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4 + 3];
+        return coverage[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
     }
 };
 
@@ -33,7 +33,7 @@ atlas_t load_atlas(std::string const& font_name) {
     std::optional<std::vector<unsigned char>> const bytes = kestel::assets::load_raw_found(file);
     EXPECT_TRUE(bytes.has_value()) << file;
     if (bytes) {
-        unsigned const error = lodepng::decode(atlas.rgba, atlas.width, atlas.height, *bytes, LCT_RGBA, 8);
+        unsigned const error = lodepng::decode(atlas.coverage, atlas.width, atlas.height, *bytes, LCT_GREY, 8);
         EXPECT_EQ(error, 0u) << file << ": " << lodepng_error_text(error);
     }
     return atlas;

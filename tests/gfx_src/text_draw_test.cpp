@@ -1,17 +1,18 @@
 // Text drawn for real: the six baked fonts are registered the way the font loader does it (glyph
-// table from the assets, atlas uploaded as an RGBA texture), texts are laid out and drawn into the
-// default framebuffer of a headless context, and the pixels are read back. The picture is written
-// to the test output folder as text_draw_six_fonts.png for a person to look at.
+// table from the assets, atlas uploaded as a one-channel texture read as white with the coverage in
+// alpha), texts are laid out and drawn into the default framebuffer of a headless context, and the
+// pixels are read back. The picture is written to the test output folder as text_draw_six_fonts.png
+// for a person to look at.
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
-#include <lodepng.h>
 
 #include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "gfx_src/font_atlas.h"
 #include "gfx_src/font_table.h"
 #include "gfx_src/fonts.h"
 #include "gfx_src/text_draw.h"
@@ -30,19 +31,8 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 400;
 
 gl::GLTextureHolder load_font_texture(std::string const& font_name) {
-    std::string const file = font_name + "_rgba.png";
-    std::optional<std::vector<unsigned char>> const bytes = kestel::assets::load_raw_found(file);
-    EXPECT_TRUE(bytes.has_value()) << file;
-    std::vector<unsigned char> rgba;
-    unsigned width = 0;
-    unsigned height = 0;
-    if (bytes) {
-        EXPECT_EQ(lodepng::decode(rgba, width, height, *bytes, LCT_RGBA, 8), 0u) << file;
-    }
-    gl::GLTextureHolder texture;
-    texture.upload_impl(0, {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)}, GL_UNSIGNED_BYTE,
-                        rgba.data(), GL_RGBA, GL_RGBA8, GL_TEXTURE_2D, font_name + "_rgba");
-    return texture;
+    std::mutex asset_read_lock;
+    return gfx::UploadFontAtlasGL(gfx::DecodeFontAtlas(font_name, asset_read_lock));
 }
 
 class TextDraw : public ::testing::Test {

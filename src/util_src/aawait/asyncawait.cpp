@@ -46,7 +46,7 @@ struct asyncawait_impl {
     std::string error_message_;
     std::exception_ptr error_exception_;
 
-    void enqueue(std::int32_t kind, std::string name, task_fn fn);
+    void enqueue(std::int32_t kind, std::string name, task_fn fn, bool follow_up = false);
     task_ptr front_task() const;
     void remove_finished(task_ptr const& task);
     void clear();
@@ -162,11 +162,11 @@ void run_task(std::shared_ptr<asyncawait_impl> state, task_ptr task) noexcept {
 
 }  // namespace
 
-void asyncawait_impl::enqueue(std::int32_t kind, std::string name, task_fn fn) {
+void asyncawait_impl::enqueue(std::int32_t kind, std::string name, task_fn fn, bool follow_up) {
     if (stop_.load())
         return;
     auto info = std::make_shared<funcinfo_t>(
-        funcinfo_t{.kind = kind, .func = std::move(fn), .name = std::move(name)});
+        funcinfo_t{.kind = kind, .func = std::move(fn), .name = std::move(name), .follow_up = follow_up});
     std::unique_lock lock(groups_mutex_);
     // Tested again under the lock: the destructor empties the queue under it after setting stop_.
     if (stop_.load())
@@ -228,7 +228,7 @@ void asyncawait_impl::store_error(std::string const& task, std::string const& ty
 }
 
 void queue_adder::add(std::string name, task_fn fn) {
-    state_->enqueue(0, std::move(name), std::move(fn));
+    state_->enqueue(0, std::move(name), std::move(fn), true);
 }
 
 asyncawait::asyncawait() : state_(std::make_shared<asyncawait_impl>()) {}
@@ -303,6 +303,9 @@ void asyncawait::work_for(std::chrono::milliseconds budget) {
                 return;
             }
             state.set_status(task->name);
+            // The start of every task in the log: which step a report or a failure came from, and
+            // how long each took (the start-up benchmark reads these lines).
+            LOG_I << (task->follow_up ? "Loading task:" : "Loading step:") << task->name;
             if (task->kind == 1) {
                 if (!start_detached(state_, std::move(task)))
                     return;

@@ -33,6 +33,7 @@ struct funcinfo_t {
     std::int32_t kind = 0;  // 1: own detached thread; anything else: the thread that calls work_for
     task_fn func;
     std::string name;  // status text while it runs; "errtask:" of its failure
+    bool follow_up = false;  // added through a queue_adder: part of the step that added it
 };
 
 // The handle every task receives, by value. It keeps the queue's state alive, so a detached task may

@@ -86,6 +86,7 @@ TEST(SceneList, BuiltInsFirstThenTheFileWithoutDuplicatesOrMissingScenes) {
     };
     case_t const cases[] = {
         {"empty file", "", {"waldtal", "rotkamm", "agpat_island"}},
+        {"only empty lines", "\n\r\n\n", {"waldtal", "rotkamm", "agpat_island"}},
         {"file order kept", "zeta\nfirnhorn\n", {"waldtal", "rotkamm", "agpat_island", "zeta", "firnhorn"}},
         {"CR and LF split", "firnhorn\r\nzeta", {"waldtal", "rotkamm", "agpat_island", "firnhorn", "zeta"}},
         {"lower-cased, first kept",
