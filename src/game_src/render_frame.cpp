@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "game_src/env_definitions.h"
+#include "game_src/audio/wave_pool.h"
 #include "game_src/event_history.h"
 #include "game_src/frame_info.h"
 #include "game_src/frame_skimarks.h"
@@ -25,11 +26,14 @@
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_task_list.h"
+#include "kestel_src/audio_handler.h"
+#include "kestel_src/env.h"
 #include "kestel_src/input_state.h"
 #include "math_src/fade_times.h"
 #include "math_src/remap.h"
 #include "util_src/exception.h"
 #include "util_src/log.h"
+#include "misc_src/live_file.h"
 
 namespace game {
 namespace {
@@ -80,6 +84,7 @@ void CopySession(FrameInfo& frame, UpdateContext const& context, float time, flo
     frame.camera_ = d.camera_;
     frame.session_option_.reset();
     frame.cover_ = 0.0f;
+    frame.light_ = d.sessionstate_ ? d.sessionstate_->light_ : LightEnv{};
     // The sky breathes slowly, so consecutive pictures of a run differ in a known way.
     float const breathe = 0.5f + 0.5f * std::sin(time * 0.5f);
     frame.sky_colour_ = {d.season_env_.sky_colour_.x + 0.05f * breathe, d.season_env_.sky_colour_.y + 0.05f * breathe,
@@ -102,6 +107,11 @@ float Envelope(std::optional<float> start, std::optional<float> end, float now, 
     return util::fade_envelope(FadeTimes{.start = start, .end = end, .now = now}, in, out);
 }
 
+// v clamped to the range between the two bounds, whichever is larger.
+float ClampBetween(float v, float a, float b) {
+    return std::clamp(v, std::min(a, b), std::max(a, b));
+}
+
 void SetPostProcess(FrameInfo& frame, EventHistory const& history, std::array<float, 9> const& channels) {
     post_process_params_t& pp = frame.post_process_;
     pp.menu_newer = history.IsMenuOpen() ? 1 : 0;
@@ -109,12 +119,19 @@ void SetPostProcess(FrameInfo& frame, EventHistory const& history, std::array<fl
     post_process_settings_t& s = pp.settings;
     s.gamma.reset();
     if ((frame.render_switches_.gamma_off & 1) == 0)
-        s.gamma = 1.0f / 2.2f;
+        s.gamma = FrameGamma(frame.light_);
+    // Grain and colour fringes grow while the menu opens over the game.
+    static math::Vec2<float> const grain = util::live_file::get_vec2("postprocess.filmgrain_", {});
+    static math::Vec2<float> const aberration =
+        util::live_file::get_vec2("postprocess.chromatic_abbreviation_", {});
     float const m = Envelope(history, {EEvent::MenuOpened}, {EEvent::MenuClosed}, frame.time_, 0.333f, 0.333f);
-    s.film_grain = 1.0f / 32.0f + m / 32.0f;
-    s.chromatic_aberration = 0.0f;
-    if (history.IsMenuOpen() && SessionInfo::CurrentType11Value(history) == 10)
+    s.film_grain = ClampBetween(1.0f / 32.0f + m / 32.0f, grain.x, grain.y);
+    s.chromatic_aberration =
+        ClampBetween(aberration.x + m * (aberration.y - aberration.x), aberration.x, aberration.y);
+    if (history.IsMenuOpen() && SessionInfo::CurrentType11Value(history) == 10) {
         s.film_grain = 1.0f / 32.0f;
+        s.chromatic_aberration = 0.0f;
+    }
     s.dither = 0;
     s.anti_aliasing = frame.render_switches_.anti_aliasing;
     s.tone_mapping = 0;
@@ -171,6 +188,18 @@ Camera MakeOcclusionCamera(Camera const& camera, math::Vec3<float> sun, math::Ve
     Camera occ;
     occ.SetOrthographic({occ_w, occ_h}, {1.0f, far_plane}, sun_point - r, focus - r, up, width, height);
     return occ;
+}
+
+// The configuration's occlusion lines, read once per process.
+occlusion_lines_t const& ConfiguredOcclusionLines() {
+    static occlusion_lines_t const lines{
+        .size_x = util::live_file::get_vec4("custom_occlusion.size_eq_x_", {}),
+        .size_y = util::live_file::get_vec4("custom_occlusion.size_eq_y_", {}),
+        .focus_to_sun = util::live_file::get_vec4("custom_occlusion.focus_to_sun_dist_eq_", {}),
+        .far_plane = util::live_file::get_vec4("custom_occlusion.far_eq_", {}),
+        .up_offset = util::live_file::get_vec4("custom_occlusion.up_offset_eq_", {}),
+    };
+    return lines;
 }
 
 // --- 8. Visibility.
@@ -311,7 +340,7 @@ void BuildSpriteBatch(std::vector<gfx::SpriteItem>& sprites, gfx::SpriteBatch& b
 
 // A soft panel behind every glyph, in a tint between the panel colour and the text's.
 void AddTextBackgrounds(Layer2D& layer) {
-    math::Vec3<float> const panel{0.0f, 0.0f, 0.0f};
+    static math::Vec3<float> const panel = util::live_file::get_vec3("foo.textbkg.color", {});
     for (gfx::TextDrawItem const& text : layer.texts) {
         float const sw = text.canvas_size.x > 0.0f ? text.canvas_size.x : 1.0f;
         float const sh = text.canvas_size.y > 0.0f ? text.canvas_size.y : 1.0f;
@@ -356,6 +385,17 @@ void PrepareLayers(FrameInfo& frame) {
             layer.text_backgrounds.clear();
         }
     }
+}
+
+// 14. Sounds: the waves start from the worker; the audio handler takes them from any game thread.
+void StartSounds(FrameInfo const& frame, gfx::WavePool const* waves) {
+    if (waves == nullptr || frame.sound_requests_.empty() || !kestel::env::exists())
+        return;
+    kestel::audio::audio_handler& audio = kestel::env::the().audio();
+    StartFrameSounds(frame.sound_requests_, waves->Names(), waves->Ids(),
+                     [&audio](std::uint64_t wave, float volume, float pan) {
+                         audio.play(wave, true, volume, pan, 0.0f);
+                     });
 }
 
 void AddFingerMarkers(kestel::input_state const& input, FrameInfo& frame) {
@@ -420,6 +460,65 @@ std::array<float, 9> FrameFadeChannels(EventHistory const& history, float now) {
     return c;
 }
 
+float FrameGamma(LightEnv const& light) {
+    float const denominator = light.gamma_denominator_;
+    // A light definition may hold any number; the post-processing must not divide by zero.
+    if (!(denominator > 0.0f) || !std::isfinite(denominator))
+        return 1.0f / LightEnv{}.gamma_denominator_;
+    return 1.0f / denominator;
+}
+
+float EvalConfigLine(math::Vec4<float> const& line, float x) {
+    if (line.y == line.x)
+        return line.z;
+    return line.z + (line.w - line.z) * (x - line.x) / (line.y - line.x);
+}
+
+Camera MakeOcclusionCameraFromLines(Camera const& camera, math::Vec3<float> sun,
+                                    math::Vec2<std::int32_t> occlusion, occlusion_lines_t const& lines) {
+    math::Vec3<float> const d = Normalised(sun, {0.0f, 0.0f, 1.0f});
+    math::Vec3<float> const e = camera.eye;
+    math::Vec3<float> const t = camera.target;
+    math::Vec3<float> const back = e - t;
+    float const c = std::sqrt(math::dot(back, back));
+    // Perpendicular to the sun in its vertical plane, pointing up. A sun straight above has no such
+    // plane (any horizontal up will do), one on the horizon has the vertical.
+    float const dz2 = d.z * d.z;
+    math::Vec3<float> const fallback = std::abs(d.z) > 0.5f ? math::Vec3<float>{0.0f, 1.0f, 0.0f}
+                                                            : math::Vec3<float>{0.0f, 0.0f, 1.0f};
+    math::Vec3<float> const up = Normalised({-dz2 * d.x, -dz2 * d.y, d.z * (d.x * d.x + d.y * d.y)}, fallback);
+
+    // Sizes below a metre or a far plane before the near one would give no projection.
+    float const width = std::max(EvalConfigLine(lines.size_x, c), 1.0f);
+    float const height = std::max(EvalConfigLine(lines.size_y, c), 1.0f);
+    float const far_plane = std::max(EvalConfigLine(lines.far_plane, c), 2.0f);
+    math::Vec3<float> const focus = t - back * 0.8f + up * EvalConfigLine(lines.up_offset, c);
+    math::Vec3<float> const sun_point = focus + d * EvalConfigLine(lines.focus_to_sun, c);
+
+    float const occ_w = occlusion.x != 0 ? static_cast<float>(occlusion.x) : 1.0f;
+    float const occ_h = occlusion.y != 0 ? static_cast<float>(occlusion.y) : 1.0f;
+    float const g = width / occ_w;
+    math::Vec3<float> const r{std::fmod(sun_point.x, g), std::fmod(sun_point.y, g), std::fmod(sun_point.z, g)};
+    Camera occ;
+    occ.SetOrthographic({occ_w, occ_h}, {1.0f, far_plane}, sun_point - r, focus - r, up, width, height);
+    return occ;
+}
+
+std::size_t StartFrameSounds(std::span<sound_request_frame_t const> requests,
+                             std::span<std::string const> wave_names, std::span<std::uint64_t const> wave_ids,
+                             std::function<void(std::uint64_t wave, float volume, float pan)> const& play) {
+    std::size_t started = 0;
+    for (sound_request_frame_t const& request : requests) {
+        auto const it = std::lower_bound(wave_names.begin(), wave_names.end(), request.wave);
+        std::size_t const at = static_cast<std::size_t>(it - wave_names.begin());
+        if (it == wave_names.end() || *it != request.wave || at >= wave_ids.size())
+            continue;
+        play(wave_ids[at], static_cast<float>(request.volume), static_cast<float>(request.pan));
+        ++started;
+    }
+    return started;
+}
+
 RenderTargetSizes MakeRenderTargetSizes(kestel::int2 screen, kestel::int2 drawable, std::uint32_t gfx_resolution,
                                         kestel::int2 occlusion) {
     std::int32_t const divisor = gfx_resolution == 1 ? 3 : (gfx_resolution == 2 || gfx_resolution == 3 ? 2 : 1);
@@ -445,7 +544,10 @@ void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time,
     CopySession(frame, context, time, step);
     SetPostProcess(frame, history, FrameFadeChannels(history, time));
     frame.occlusion_camera_ =
-        MakeOcclusionCamera(frame.camera_, frame.height_query_.sun_dir_, frame.target_sizes_.occlusion);
+        frame.perspective_ != 0
+            ? MakeOcclusionCamera(frame.camera_, frame.height_query_.sun_dir_, frame.target_sizes_.occlusion)
+            : MakeOcclusionCameraFromLines(frame.camera_, frame.height_query_.sun_dir_,
+                                           frame.target_sizes_.occlusion, ConfiguredOcclusionLines());
     frame.type26_flag_ = frame_events.Contains(EEvent::PostPassIntoBoundFramebuffer) ? 1 : 0;
     StageSkiMarkRegions(d.skimarks_handler_, frame.skimarks_);
     ComputeVisibility(frame, *d.entity_tree_, d.item_renderers_);
@@ -454,10 +556,11 @@ void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time,
     RunSimpleRenderers(frame, info, d.sessionstate_ ? &*d.sessionstate_ : nullptr, entities);
     CreateHandlerRenderData(frame, info, context.general_handlers_);
     PrepareLayers(frame);
+    StartSounds(frame, context.wave_pool_);
     for (NamedQuadBatch& batch : frame.beam_batches_)
-        CullSortPackQuadBatch(batch, frame.camera_, frame.light_.scale_);
+        CullSortPackQuadBatch(batch, frame.camera_, frame.light_.lightsource_amplitude_);
     for (NamedQuadBatch& batch : frame.quad_batches_)
-        CullSortPackQuadBatch(batch, frame.camera_, frame.light_.scale_);
+        CullSortPackQuadBatch(batch, frame.camera_, frame.light_.lightsource_amplitude_);
     AddFingerMarkers(input, frame);
 }
 

@@ -17,6 +17,7 @@
 #include "game_src/simple_renderer.h"
 #include "game_src/sound_request.h"
 #include "game_src/weapon_trigger_state.h"
+#include "gfx_src/render_context.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -79,6 +80,12 @@ struct SessionState {
     float snow_slide_length_ = 0.0f;   // metres
     float snow_slide_heading_ = 0.0f;  // radians
     WeaponTriggerState weapon_trigger_;
+    // The environment handler's choices for this session: the light of the day cycle (the frames
+    // copy it), the id of the season it applied (empty: none yet, so it draws one) and the season
+    // whose colours the trees carry.
+    LightEnv light_;
+    std::optional<std::uint32_t> applied_season_id_;
+    std::optional<std::uint32_t> trees_season_id_;
     // Present only while a local-network room is in use; dropping it ends the room.
     std::unique_ptr<MultiplayerSession> multiplayer_;
 };

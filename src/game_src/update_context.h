@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+namespace gfx {
+class WavePool;
+}
+
 namespace game {
 
 class IGeneralHandler;
@@ -37,6 +41,8 @@ struct UpdateContext {
     std::vector<render_thread_request_fn>& render_thread_requests_;
     // The saving threads' statuses; null where no saving runs.
     SavedGameHolderLoadingInfo const* saving_status_ = nullptr;
+    // The sounds the frames' sound requests may start; null until the audio has registered its waves.
+    gfx::WavePool const* wave_pool_ = nullptr;
 };
 
 }  // namespace game

@@ -39,7 +39,7 @@ bool has_texels(gl::GLTextureHolder const& texture) {
 
 }  // namespace
 
-void SetLightingUniforms(game::LightEnv const& light, gl::ShaderUse& use) {
+void SetLightUniforms(game::LightEnv const& light, gl::ShaderUse& use) {
     use.SetVec3ByHash(kLightSun, weighted_rgb(light.colorSun_, light.scale_));
     use.SetVec3ByHash(kLightSky, weighted_rgb(light.colorSky_, light.scale_));
     use.SetVec3ByHash(kLightSunIndirect, weighted_rgb(light.colorSunIndirect_, light.scale_));
@@ -113,7 +113,7 @@ ShaderUse BindLitMaterialShader(RenderPassContext const& context, std::string_vi
 
     ShaderUse use = GLShaderFetcher::UseShader(program);
     use.SetMaterialUniforms(MaterialByName(loop.materials, material), context.brightness);
-    SetLightingUniforms(context.lighting, use);
+    SetLightUniforms(context.lighting, use);
     use.SetVec3ByHash(kSunDirection, context.environment.sun_direction);
     use.SetVec3ByHash(kSecondLight, context.environment.second_light);
     use.SetCamera(camera);

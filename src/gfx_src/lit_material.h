@@ -46,7 +46,7 @@ inline constexpr std::string_view kSceneRectMapping = "uSceneRectMapping";  // v
 inline constexpr std::string_view kFlatAmbientOcclusionTexture = "uFlatAmbientOcclusionTexture";
 inline constexpr std::string_view kSceneOcclusionTexture = "uSceneOcclusionTexture";
 inline constexpr std::string_view kSurfaceKind = "uSurfaceKind";  // int: 0 meshes, 1 particles and ground
-// The frame's light (SetLightingUniforms), vec3 each.
+// The frame's light (SetLightUniforms), vec3 each.
 inline constexpr std::string_view kLightSun = "uLightSun";
 inline constexpr std::string_view kLightSky = "uLightSky";
 inline constexpr std::string_view kLightSunIndirect = "uLightSunIndirect";
@@ -55,7 +55,7 @@ inline constexpr std::string_view kLightExtra = "uLightExtra";  // always black 
 
 // Sets the sun, sky and indirect sun colours of the light (rgb x weight x scale_) and zeroes the
 // extra light, each only when the program has it.
-void SetLightingUniforms(game::LightEnv const& light, gl::ShaderUse& use);
+void SetLightUniforms(game::LightEnv const& light, gl::ShaderUse& use);
 
 namespace gl {
 

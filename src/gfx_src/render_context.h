@@ -23,7 +23,7 @@ namespace game {
 struct RenderLoopData;  // gfx_src/render_loop_data.h
 
 // One light environment, as a light definition file gives it (game_src/env_definitions.h). Each
-// colour is linear RGB with a weight in w; the lighting upload (SetLightingUniforms) sends
+// colour is linear RGB with a weight in w; the lighting upload (SetLightUniforms) sends
 // rgb x w x scale_.
 struct LightEnv {
     float scale_ = 1.0f;
@@ -33,8 +33,8 @@ struct LightEnv {
     math::Vec4<float> colorAmbient_;
     math::Vec2<float> fao_dark_light_{0.1f, 0.1f};  // flat ambient occlusion: dark and light levels
     float material_color_scale_ = 0.2f;             // multiplies material and season colours
-    float gamma_denominator_ = 2.2f;
-    float lightsource_amplitude_ = 1.0f;
+    float gamma_denominator_ = 2.2f;     // the frames' post-processing gamma is 1 / this
+    float lightsource_amplitude_ = 1.0f;  // multiplies the alpha of light-source quads and beams
     friend bool operator==(LightEnv const&, LightEnv const&) = default;
 };
 

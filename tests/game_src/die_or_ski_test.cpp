@@ -161,7 +161,7 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
     std::vector<std::string> names;
     for (auto const& handler : globals_->general_handlers_)
         names.push_back(handler->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"adhandler", "challenge_handler", "trick_event", "sceneunlocker"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"adhandler", "env_handler", "challenge_handler", "trick_event", "sceneunlocker"}));
     EXPECT_EQ(globals_->game_data_.update_count_, 3u);
     EXPECT_TRUE(history().Newest(game::EEvent::LoadSceneFinished) != nullptr);
 
@@ -369,7 +369,9 @@ TEST_F(FrameDriver, SeasonChangesReachTheRenderSideInOrderOneFrameLater) {
         m.SetSeasonEnv(game::SeasonEnv{.sky_colour_ = {0, 1, 0}});
     });
     Frame();
-    EXPECT_EQ(globals_->render_thread_data_.season_env_, game::SeasonEnv{});
+    // The render side still shows the season the environment handler applied while loading.
+    for (math::Vec3<float> const requested : {math::Vec3<float>{1, 0, 0}, math::Vec3<float>{0, 1, 0}})
+        EXPECT_NE(globals_->render_thread_data_.season_env_.sky_colour_, requested);
     Frame();
     EXPECT_EQ(globals_->render_thread_data_.season_env_.sky_colour_, (math::Vec3<float>{0, 1, 0}));
 }

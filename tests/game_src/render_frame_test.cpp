@@ -5,18 +5,24 @@
 #include <boost/any.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "game_src/event_history.h"
 #include "game_src/frame_info.h"
+#include "game_src/game_event.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/misc_immortal_data.h"
+#include "game_src/preferences_local.h"
 #include "game_src/renderers/igame_item_renderer.h"
 #include "game_src/scene/entity_tree.h"
 #include "math_src/bounds.h"
 #include "kestel_src/input_state.h"
+#include "misc_src/live_file.h"
 #include "session_fixture.h"
 
 namespace {
@@ -215,6 +221,149 @@ TEST_F(FrameRenderData, VisibleEntitiesAreListedOnceNearestFirst) {
     EXPECT_EQ(std::count(frame->camera_frustum_items_[tree_index].begin(),
                          frame->camera_frustum_items_[tree_index].end(), behind),
               0);
+}
+
+TEST_F(FrameRenderData, TheFrameTakesTheSessionsLightAndItsGamma) {
+    struct Case {
+        float denominator;
+        std::uint8_t gamma_off;
+        std::optional<float> gamma;
+    } const cases[] = {
+        {2.5f, 0, 0.4f},
+        {2.5f, 1, std::nullopt},
+        {0.0f, 0, 1.0f / 2.2f},  // a light without a usable denominator divides by the default
+        {-1.0f, 2, 1.0f / 2.2f},
+    };
+    for (Case const& c : cases) {
+        s_.state().light_ = game::LightEnv{.scale_ = 4.0f, .gamma_denominator_ = c.denominator};
+        s_.immortal().render_switches_.gamma_off = c.gamma_off;
+        game::FrameInfo frame;
+        Run(frame);
+        EXPECT_EQ(frame.light_, s_.state().light_);
+        ASSERT_EQ(frame.post_process_.settings.gamma.has_value(), c.gamma.has_value()) << c.denominator;
+        if (c.gamma) {
+            EXPECT_FLOAT_EQ(*frame.post_process_.settings.gamma, *c.gamma) << c.denominator;
+        }
+    }
+}
+
+TEST_F(FrameRenderData, GrainAndColourFringesGrowAsTheMenuOpensExceptOnTheMap) {
+    game::FrameInfo frame;
+    Run(frame, 1.0f);
+    game::post_process_settings_t const play = frame.post_process_.settings;
+    EXPECT_FLOAT_EQ(play.film_grain, 1.0f / 32.0f);
+    EXPECT_EQ(play.chromatic_aberration, 0.0f);  // no fringes while playing
+
+    s_.history().PushEmpty(game::EEvent::MenuOpened, 1.5f);
+    Run(frame, 3.0f);
+    game::post_process_settings_t const menu = frame.post_process_.settings;
+    EXPECT_GT(menu.film_grain, play.film_grain);
+    EXPECT_LE(menu.film_grain, 1.0f / 16.0f);
+    EXPECT_GT(menu.chromatic_aberration, 0.0f);
+
+    game::GameEvent page;
+    page.type = game::EEvent::MenuPage;
+    page.payload.value.emplace<game::ns_events::menu_page_t>(game::ns_events::menu_page_t{.page = 10});
+    s_.history().PushEvent(std::move(page));
+    Run(frame, 4.0f);
+    EXPECT_FLOAT_EQ(frame.post_process_.settings.film_grain, 1.0f / 32.0f);
+    EXPECT_EQ(frame.post_process_.settings.chromatic_aberration, 0.0f);
+}
+
+TEST_F(FrameRenderData, ThePerspectivePreferencePicksTheOcclusionCamerasConstruction) {
+    // The preferences are written to the test's preference folder: the test leaves them as it found them.
+    game::PreferencesLocal& prefs = s_.context().preferences_;
+    prefs.SetInt("perspective", 1);
+    s_.immortal().camera_.SetPerspective({1280, 720}, {1, 1000}, {0, -30, 20}, {0, 0, 0}, {0, 0, 1}, 60);
+    game::FrameInfo frame;
+    frame.target_sizes_ = game::MakeRenderTargetSizes({1280, 720}, {1280, 720}, 3, {1024, 1024});
+    Run(frame);
+    Camera const fixed = frame.occlusion_camera_;
+    EXPECT_FLOAT_EQ(fixed.projection.m[5], 2.0f / 120.0f);  // the fixed construction: 120 high
+
+    prefs.SetInt("perspective", 0);
+    Run(frame, 2.0f);
+    prefs.SetInt("perspective", 1);
+    EXPECT_EQ(frame.perspective_, 0);
+    game::occlusion_lines_t const lines{
+        .size_x = util::live_file::get_vec4("custom_occlusion.size_eq_x_", {}),
+        .size_y = util::live_file::get_vec4("custom_occlusion.size_eq_y_", {}),
+        .focus_to_sun = util::live_file::get_vec4("custom_occlusion.focus_to_sun_dist_eq_", {}),
+        .far_plane = util::live_file::get_vec4("custom_occlusion.far_eq_", {}),
+        .up_offset = util::live_file::get_vec4("custom_occlusion.up_offset_eq_", {}),
+    };
+    Camera const chase = game::MakeOcclusionCameraFromLines(frame.camera_, frame.height_query_.sun_dir_,
+                                                            frame.target_sizes_.occlusion, lines);
+    EXPECT_EQ(frame.occlusion_camera_.projection, chase.projection);
+    EXPECT_EQ(frame.occlusion_camera_.eye, chase.eye);
+    EXPECT_NE(frame.occlusion_camera_.projection, fixed.projection);
+}
+
+TEST(EvalConfigLine, RunsThroughBothPointsWithoutClamping) {
+    struct Case {
+        math::Vec4<float> line;
+        float x;
+        float y;
+    } const cases[] = {
+        {{20, 60, 90, 170}, 20, 90}, {{20, 60, 90, 170}, 40, 130}, {{20, 60, 90, 170}, 80, 210},
+        {{20, 60, 90, 170}, 0, 50},  {{5, 5, 7, 9}, 100, 7},  // no run: the first value
+    };
+    for (Case const& c : cases)
+        EXPECT_FLOAT_EQ(game::EvalConfigLine(c.line, c.x), c.y) << c.x;
+}
+
+math::Vec3<float> Unit(math::Vec3<float> v) {
+    return v * (1.0f / math::length(v));
+}
+
+TEST(MakeOcclusionCameraFromLines, LooksAlongTheSunAtAFocusBeyondTheTarget) {
+    Camera camera;
+    camera.SetPerspective({1280, 720}, {1, 1000}, {10, -40, 30}, {10, 0, 0}, {0, 0, 1}, 60);  // 50 m away
+    math::Vec3<float> const sun = Unit(math::Vec3<float>{1, 1, 2});
+    game::occlusion_lines_t const lines{.size_x = {0, 100, 0, 200},    // 100 wide at 50 m
+                                        .size_y = {0, 100, 0, 160},    // 80 high
+                                        .focus_to_sun = {0, 1, 90, 90},
+                                        .far_plane = {0, 1, 180, 180},
+                                        .up_offset = {0, 1, 0, 0}};
+    Camera const occ = game::MakeOcclusionCameraFromLines(camera, sun, {1024, 512}, lines);
+    EXPECT_FLOAT_EQ(occ.projection.m[0], 2.0f / 100.0f);
+    EXPECT_FLOAT_EQ(occ.projection.m[5], 2.0f / 80.0f);
+    EXPECT_EQ(occ.near_far, (math::Vec2<float>{1, 180}));
+    // Eye and focus moved by the same texel snap: the eye stays exactly 90 m towards the sun.
+    math::Vec3<float> const offset = occ.eye - occ.target;
+    EXPECT_NEAR(math::length(offset), 90.0f, 1e-3f);
+    EXPECT_NEAR(math::dot(Unit(offset), sun), 1.0f, 1e-5f);
+    // The focus: 0.8 of the eye's distance beyond the target, to within one texel (100 / 1024 m).
+    math::Vec3<float> const focus{10.0f, 32.0f, -24.0f};
+    EXPECT_LE(math::length(occ.target - focus), 0.1f * std::sqrt(3.0f));
+    // Up is across the sun and points up.
+    EXPECT_NEAR(math::dot(occ.up, sun), 0.0f, 1e-5f);
+    EXPECT_GT(occ.up.z, 0.0f);
+
+    // A sun straight above still gives a usable camera.
+    Camera const noon = game::MakeOcclusionCameraFromLines(camera, {0, 0, 1}, {1024, 512}, lines);
+    EXPECT_NEAR(math::length(noon.up), 1.0f, 1e-5f);
+    for (float v : noon.view_projection.m)
+        EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(StartFrameSounds, StartsTheListedWavesInOrderAndSkipsTheOthers) {
+    std::vector<game::sound_request_frame_t> const requests = {
+        {.wave = "wind", .volume = 1, .pan = 0},
+        {.wave = "unknown", .volume = 1, .pan = 0},
+        {.wave = "bell", .volume = 0, .pan = 1},
+    };
+    std::vector<std::string> const names = {"bell", "wind"};
+    std::vector<std::uint64_t> const ids = {1001, 1002};
+    std::vector<std::uint64_t> started;
+    std::vector<float> pans;
+    std::size_t const n = game::StartFrameSounds(requests, names, ids, [&](std::uint64_t id, float, float pan) {
+        started.push_back(id);
+        pans.push_back(pan);
+    });
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(started, (std::vector<std::uint64_t>{1002, 1001}));
+    EXPECT_EQ(pans, (std::vector<float>{0.0f, 1.0f}));
 }
 
 TEST(FrameFadeChannels, AFrameWithoutEventsHasNoSceneChangeFade) {

@@ -2,6 +2,7 @@
 
 #include "game_src/general_handlers/ad_handler.h"
 #include "game_src/general_handlers/challenges/challenge_handler.h"
+#include "game_src/general_handlers/env_handler.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/scene_unlock_handler.h"
 #include "game_src/general_handlers/tricks/trick_event_handler.h"
@@ -23,7 +24,7 @@ void CreateGeneralHandlers(std::vector<std::unique_ptr<IGeneralHandler>>& handle
     // 10 "audio_state"
     // 11 "audio_music"
     // 12 "audio_sfx"
-    // 13 "env_handler"
+    handlers.push_back(std::make_unique<EnvHandler>());  // 13 "env_handler"
     // 14 "ingame_instructions"
     // 15 "post_process"
     // 16 "depth_blur"
