@@ -186,3 +186,22 @@ TEST(RiderScenario, ARailUnderTheFeetIsGrinded) {
 }
 
 }  // namespace
+
+// Skis turned far across the travel (an over-turn, as after a crooked landing) scrub speed hard
+// until the travel swings onto them; skis along the travel keep it.
+TEST(RiderScenario, SkisAcrossTheTravelScrubSpeed) {
+    struct case_t {
+        float skis_off_degrees;
+        float lowest_speed;  // after 0.25 s from 20 m/s on 5 degrees
+        float highest_speed;
+    };
+    for (case_t const& c : {case_t{0.0f, 20.0f, 21.0f}, case_t{90.0f, 0.0f, 18.0f}}) {
+        Slope const slope(5.0f);
+        float const a = (-90.0f + c.skis_off_degrees) * kPi / 180.0f;
+        Rider r(slope, {200, 390}, DownTheSlope(20.0f, 5.0f), V2{std::cos(a), std::sin(a)});
+        r.Frames(15);
+        EXPECT_GE(r.m().speed_, c.lowest_speed) << c.skis_off_degrees;
+        EXPECT_LE(r.m().speed_, c.highest_speed) << c.skis_off_degrees;
+        EXPECT_EQ(r.Count(Crash), 0u);
+    }
+}
