@@ -15,11 +15,13 @@
 #include "game_src/audio/voice_event.h"
 #include "game_src/event_history.h"
 #include "game_src/game_event.h"
+#include "game_src/npc/npc_data.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/posture_state.h"
 #include "game_src/random_sequences.h"
+#include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_sampling.h"
 #include "game_src/sound_request.h"
@@ -44,6 +46,16 @@ ns_events::bytes_t<I, N> Bytes(T... values) {
     return out;
 }
 
+// A character placed for a challenge only is not there until one runs. Standing props and trees
+// carry the same flag in their payloads once their renderers make them; proxies never take part.
+bool ChallengeOnly(Entity const& e) {
+    if (IsSubTypeOfKind(e.subtype_) || e.base_type_ != EGameItemBaseType::NPC ||
+        e.subtype_ == EGameItemSub::NPC_Control_EndOfPist)
+        return false;
+    ns_entitydata::NPCData const* npc = GetNPCData(e);
+    return npc && npc->challenge_only_ == 1;
+}
+
 void AddEntityContacts(PlayerMotion const& m, PlayerStepContext const& ctx, std::vector<ContactEntry>& contacts) {
     if (!ctx.entities)
         return;
@@ -57,7 +69,7 @@ void AddEntityContacts(PlayerMotion const& m, PlayerStepContext const& ctx, std:
         auto const sub = static_cast<std::int32_t>(e.subtype_);
         auto const base = static_cast<std::int32_t>(e.base_type_);
         collision_codes_t codes = CollisionCodesOf(sub, base);
-        if (codes.empty())
+        if (codes.empty() || (!ctx.challenge_active && ChallengeOnly(e)))
             continue;
         float top_speed = -1.0f;
         V3 velocity;
