@@ -90,6 +90,41 @@ TEST(PlayerStep, HoldingJumpOnTheGroundJumpsOnceAndNotRightAfterARewind) {
     EXPECT_EQ(late.Count(Jump), 0u) << "within 0.2 s of a rewind";
 }
 
+// A scored trick boosts: its level raises the speed and the top speed's bonus, its limit boost the
+// rotation limits' bonuses, each within its maximum bonus.
+TEST(PlayerStep, ATrickBoostRaisesSpeedAndLimitsWithinTheirBonuses) {
+    Slope const flat(0.0f);
+    Rider r(flat, {200, 200}, {0, 10, 0}, {0, 1});
+    r.Frames(10);
+    float const speed = r.m().speed_;
+    game::GameEvent boost;
+    game::FillEvent<TrickLevel>(boost, r.t, r.m().position_,
+                                game::ns_events::trick_level_t{.level = 3.0f, .limit_boost = 5.0f});
+    r.history.PushIncoming(std::move(boost));
+    r.Frame();
+    EXPECT_NEAR(r.m().speed_, speed + 3.0f, 0.2f);
+    EXPECT_NEAR(r.m().top_speed_.bonus, 3.0f, 0.05f);
+    EXPECT_NEAR(r.m().spin_limit_.bonus, 2.0f, 0.05f) << "clamped to the spin limit's maximum bonus of 2";
+    EXPECT_NEAR(game::EffectiveLimit(r.m().flip_limit_), 6.0f, 0.05f);
+}
+
+// Spin and grab held into a jump start a spin trick: one TrickLevel of kind 1, which in the next
+// frame sets the spin rate to the full spin limit.
+TEST(PlayerStep, SpinAndGrabIntoAJumpStartASpinTrickAtItsLimit) {
+    Slope const flat(0.0f);
+    Rider r(flat, {200, 200}, {0, 10, 0}, {0, 1});
+    r.Frames(10);
+    r.Frames(3, {{10, 1.0f}, {2, 1.0f}, {14, 1.0f}});
+    r.Frames(20, {{2, 1.0f}, {14, 1.0f}});
+    auto const starts = r.history.OfType(TrickLevel);
+    ASSERT_EQ(starts.size(), 1u);
+    auto const* payload = starts.front().PayloadIf<TrickLevel>();
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->kind, 1);
+    EXPECT_EQ(payload->level, 0.0f);
+    EXPECT_GT(r.m().spin_rate_, 4.5f) << "started at the limit of 5 rad/s, not built up at 10 rad/s per second";
+}
+
 TEST(PlayerStep, RisingTerrainJustAheadIsAWall) {
     struct case_t {
         char const* name;
