@@ -36,7 +36,7 @@ struct SubStep {
                            std::vector<game::ContactEntry> const& contacts = {}) {
         game::FrameEvents const frame(history.ThisFrame());
         game::PlayerStepContext ctx{.terrain = slope.Terrain(), .history = history, .frame = frame,
-                                    .sink = history, .time = time, .tuning = &tuning};
+                                    .sink = history, .time = time, .tuning = &tuning, .slide = slide};
         game::PlayerMotion next = m;
         next.surface_ = game::SelectSurface(m, slope.Terrain(), contacts);
         game::PoseUpright(player.posture_, m);
@@ -49,6 +49,7 @@ struct SubStep {
     game::PlayerState player;
     game::player_step_block_t block;
     game::control_record_t previous;
+    game::snow_slide_push_t slide;
     float time = 1.0f;
 };
 
@@ -174,6 +175,35 @@ TEST(RidingSubStep, WithoutTuningSteeringNeitherTurnsNorCarves) {
     game::PlayerMotion const dragged = step.Run(m);
     EXPECT_NEAR(dragged.velocity_dir_.x, 0.0f, 1e-6f);
     EXPECT_LT(game::AngleBetween(dragged.heading_, dragged.velocity_dir_), a);
+}
+
+// A snow slide carries a rider on the terrain along its heading over the ground (across a slope
+// level, down it partly downward), and leaves a rider in the air alone.
+TEST(RidingSubStep, ASnowSlideCarriesARiderOnTheGroundAlongItsHeading) {
+    Slope const slope(20.0f);
+    float const a = 20.0f * kPi / 180.0f;
+    float const w = 10.0f * 0.003f;  // 10 m/s over one sub-step
+    struct case_t {
+        float heading;
+        float height_above_ground;
+        V3 push;
+    };
+    for (case_t const& c : {case_t{0.0f, 0.6f, {w, 0.0f, 0.0f}},
+                            case_t{-kPi / 2.0f, 0.6f, {0.0f, -w * std::cos(a), -w * std::sin(a)}},
+                            case_t{0.0f, 3.0f, {0.0f, 0.0f, 0.0f}}}) {
+        float const ground = slope.Height(200.0f);
+        game::PlayerMotion m;
+        m.position_ = {200, 200, ground + c.height_above_ground};
+        m.surface_ = game::TerrainContact(ground, slope.Terrain().Normal({200, 200}), 102);
+        game::SetVelocity(m, DownTheSlope(5.0f, 20.0f));
+        SubStep without(slope);
+        SubStep with(slope);
+        with.slide = {.speed = 10.0f, .heading = c.heading};
+        V3 const moved = with.Run(m).position_ - without.Run(m).position_;
+        EXPECT_NEAR(moved.x, c.push.x, 1e-4f) << c.heading << " " << c.height_above_ground;
+        EXPECT_NEAR(moved.y, c.push.y, 1e-4f) << c.heading << " " << c.height_above_ground;
+        EXPECT_NEAR(moved.z, c.push.z, 1e-4f) << c.heading << " " << c.height_above_ground;
+    }
 }
 
 TEST(RidingSubStep, BrakingHoldsASlowRiderAndSlowsAFastOne) {
