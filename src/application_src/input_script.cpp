@@ -9,6 +9,7 @@
 
 #include "game_src/die_or_ski.h"
 #include "game_src/event_history.h"
+#include "game_src/game_event.h"
 #include "game_src/globals.h"
 #include "util_src/log.h"
 
@@ -71,6 +72,8 @@ std::vector<script_command_t> parse_input_script(std::string const& text) {
             c.what = kind::background;
         } else if (verb == "foreground") {
             c.what = kind::foreground;
+        } else if (verb == "play") {
+            c.what = kind::play;
         } else if (verb == "exit") {
             c.what = kind::exit;
         } else if (verb == "quit") {
@@ -92,6 +95,9 @@ struct input_script_player::virtual_pad {
     SDL_Joystick* joystick = nullptr;  // held open so that button and axis values can be set
 
     virtual_pad() {
+        // A headless window never has the keyboard focus, and SDL drops the input of every controller
+        // while no window has it.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         device_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                                  SDL_CONTROLLER_BUTTON_MAX, 0);
         if (device_index < 0) throw std::runtime_error(std::string("virtual controller: ") + SDL_GetError());
@@ -152,7 +158,9 @@ void input_script_player::run(script_command_t const& c) {
             }
             SDL_GameControllerAxis const axis = SDL_GameControllerGetAxisFromString(c.name.c_str());
             bool const trigger = axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-            float const v = trigger ? std::clamp(c.x, 0.0f, 1.0f) : c.x;
+            // A controller maps a trigger's whole raw range onto 0..1: a released trigger is the
+            // lowest raw value, not 0 (which reads as half pressed).
+            float const v = trigger ? std::clamp(c.x, 0.0f, 1.0f) * 2.0f - 1.0f : c.x;
             auto const raw = static_cast<Sint16>(std::lround(v < 0 ? v * 32768.0f : v * 32767.0f));
             SDL_JoystickSetVirtualAxis(pad_->joystick, axis, raw);
             break;
@@ -168,6 +176,17 @@ void input_script_player::run(script_command_t const& c) {
             SDL_PushEvent(&e);
             e.type = SDL_APP_DIDENTERFOREGROUND;
             SDL_PushEvent(&e);
+            break;
+        case kind::play:
+            // As the play button does it: the event enters the history between two updates.
+            game::Globals::Instance().PostToMainThread([](game::Globals& globals, kestel::env&) {
+                game::GlobalsImpl& g = globals.Impl();
+                game::WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+                game::EventHistory& history = g.Events(idle);
+                game::GameEvent closed;
+                game::MakeEventMenuClosed(closed, history, g.frame_clock_.game_time_f_);
+                history.PushEvent(std::move(closed));
+            });
             break;
         case kind::exit:
             // As the play buttons do it: the event enters the history between two updates.

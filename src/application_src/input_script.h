@@ -12,6 +12,8 @@
 //   30 pad detach
 //   40 background            the application goes to the background ...
 //   45 foreground            ... and comes back
+//   48 play                  the menu closes as the play button closes it (a main-thread task pushes
+//                            the MenuClosed event), so the player rides from this frame on
 //   50 exit                  the game's own exit: a main-thread task pushes the ExitGame event
 //   60 quit                  the window is closed
 
@@ -24,7 +26,7 @@ namespace app {
 
 struct script_command_t {
     enum class kind : std::uint8_t {
-        down, move, up, pad_attach, pad_detach, button, axis, background, foreground, exit, quit
+        down, move, up, pad_attach, pad_detach, button, axis, background, foreground, play, exit, quit
     };
     long frame = 0;
     kind what = kind::quit;

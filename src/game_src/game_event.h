@@ -249,10 +249,13 @@ struct sequence_end_t {
     friend bool operator==(sequence_end_t const&, sequence_end_t const&) = default;
 };
 
-// 46, TrickLevel: a scored trick sequence's level.
+// 46, TrickLevel: a scored trick sequence's level, which the player step takes as a boost: the level
+// raises the top speed's bonus and the speed (m/s), the limit boost the air rotation limits' bonuses
+// (rad/s), and a kind 1..4 (spin, flip, roll, spin and roll) starts that rotation at its limit.
 struct trick_level_t {
     float level = 0.0f;  // 0..5
-    std::uint32_t reserved = 0;
+    float limit_boost = 0.0f;
+    std::int32_t kind = 0;
     friend bool operator==(trick_level_t const&, trick_level_t const&) = default;
 };
 

@@ -15,11 +15,13 @@
 #include "game_src/audio/voice_event.h"
 #include "game_src/event_history.h"
 #include "game_src/game_event.h"
+#include "game_src/npc/npc_data.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/posture_state.h"
 #include "game_src/random_sequences.h"
+#include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_sampling.h"
 #include "game_src/sound_request.h"
@@ -44,6 +46,16 @@ ns_events::bytes_t<I, N> Bytes(T... values) {
     return out;
 }
 
+// A character placed for a challenge only is not there until one runs. Standing props and trees
+// carry the same flag in their payloads once their renderers make them; proxies never take part.
+bool ChallengeOnly(Entity const& e) {
+    if (IsSubTypeOfKind(e.subtype_) || e.base_type_ != EGameItemBaseType::NPC ||
+        e.subtype_ == EGameItemSub::NPC_Control_EndOfPist)
+        return false;
+    ns_entitydata::NPCData const* npc = GetNPCData(e);
+    return npc && npc->challenge_only_ == 1;
+}
+
 void AddEntityContacts(PlayerMotion const& m, PlayerStepContext const& ctx, std::vector<ContactEntry>& contacts) {
     if (!ctx.entities)
         return;
@@ -57,7 +69,7 @@ void AddEntityContacts(PlayerMotion const& m, PlayerStepContext const& ctx, std:
         auto const sub = static_cast<std::int32_t>(e.subtype_);
         auto const base = static_cast<std::int32_t>(e.base_type_);
         collision_codes_t codes = CollisionCodesOf(sub, base);
-        if (codes.empty())
+        if (codes.empty() || (!ctx.challenge_active && ChallengeOnly(e)))
             continue;
         float top_speed = -1.0f;
         V3 velocity;
@@ -178,6 +190,80 @@ void PushStateEvents(PlayerState const& player, PlayerStepContext& ctx, control_
     }
 }
 
+// A trick's boost (a TrickLevel event of this frame): its level raises the top speed's bonus and
+// the speed, its limit boost the bonuses of the rotation limits, and its kind starts the rotation
+// held at the raised limit (a zero input leaves the rate as it is).
+void ApplyTrickBoost(PlayerMotion& m, control_record_t const& c, ns_events::trick_level_t const& boost) {
+    if (boost.level > 0.0f) {
+        RaiseBonus(m.top_speed_, boost.level);
+        if (m.speed_ > 0.0f)
+            m.speed_ += boost.level;
+    }
+    if (boost.limit_boost > 0.0f)
+        for (BonusGroup* g : {&m.spin_limit_, &m.flip_limit_, &m.roll_limit_, &m.combo_limit_})
+            RaiseBonus(*g, boost.limit_boost);
+    float const z = m.position_.z;
+    float const h = m.surface_.height;
+    auto const start = [](float& rate, float input, BonusGroup const& limit) {
+        if (input != 0.0f)
+            rate = input * EffectiveLimit(limit);
+    };
+    switch (boost.kind) {
+        case 1: start(m.spin_rate_, SpinInput(c, z, h), m.spin_limit_); break;
+        case 2: start(m.flip_rate_, FlipInput(c, m), m.flip_limit_); break;
+        case 3: start(m.roll_rate_, RollInput(c, m), m.roll_limit_); break;
+        case 4:
+            if (IsCombinedRotation(c, z, h)) {
+                float const limit = EffectiveLimit(m.combo_limit_);
+                m.roll_rate_ = RollInput(c, m) * limit;
+                m.spin_rate_ = SpinInput(c, z, h) * limit;
+            }
+            break;
+        default: break;
+    }
+}
+
+// The kind of trick rotation that starts now (0: none): a rotation held in the air beside another
+// one already turning, or the rotation input held right after a jump. At most one every 0.5 s.
+std::int32_t TrickStartKind(PlayerMotion const& m, control_record_t const& c, PlayerStepContext const& ctx,
+                            bool airborne_before) {
+    float const z = m.position_.z;
+    float const h = m.surface_.height;
+    float const t = ctx.time;
+    auto const last = ctx.EventAge(TrickLevel);
+    if (IsGrounded(m) || (last && *last <= 0.5f))
+        return 0;
+    auto const active = [&](int a, int b) { return IsActive(c.slots[a]) || IsActive(c.slots[b]); };
+    bool const spin_axis = active(2, 3);
+    bool const flip_axis = active(6, 7);
+    bool const roll_axis = active(19, 20);
+    float const spin = std::fabs(m.spin_rate_);
+    float const flip = std::fabs(m.flip_rate_);
+    float const roll = std::fabs(m.roll_rate_);
+    if (airborne_before) {
+        if (IsCombinedRotation(c, z, h) && RollHoldTime(c, z, h, t) > 0.15f && SpinHoldTime(c, z, h, t) > 0.15f &&
+            std::max({spin, flip, roll}) > 0.5f)
+            return 4;
+        if (roll_axis && RollHoldTime(c, z, h, t) > 0.15f && std::max(spin, flip) > 0.5f)
+            return 3;
+        if (flip_axis && std::max(HoldTime(c.slots[6], t), HoldTime(c.slots[7], t)) > 0.15f &&
+            std::max(spin, roll) > 0.5f)
+            return 2;
+        if (spin_axis && SpinHoldTime(c, z, h, t) > 0.15f && std::max(flip, roll) > 0.5f)
+            return 1;
+    }
+    auto const jump = ctx.EventAge(Jump);
+    if (!jump || *jump >= 0.4f || IsPlainGrab(c, z, h))
+        return 0;
+    if (IsCombinedRotation(c, z, h))
+        return 4;
+    if (spin_axis && IsSpinGrab(c, z, h))
+        return 1;
+    if (flip_axis)
+        return 2;
+    return roll_axis ? 3 : 0;
+}
+
 void CommonTail(PlayerState& player, PlayerStepContext& ctx, control_record_t const& c,
                 control_record_t const& previous_controls, bool grounded_before) {
     PlayerMotion& m = player.motion_;
@@ -186,6 +272,8 @@ void CommonTail(PlayerState& player, PlayerStepContext& ctx, control_record_t co
         V3 const v{start->values[0], start->values[1], start->values[2]};
         SetVelocity(m, v);
     }
+    if (auto const* boost = ctx.frame.FindLast<TrickLevel>())
+        ApplyTrickBoost(m, c, *boost);
     if (ctx.frame.Contains(Jump)) {
         m.position_.z += std::clamp(m.surface_.height - m.position_.z + 0.9f, 0.0f, 0.9f);
         SetVelocity(m, Velocity(m) + m.surface_.normal * 4.0f);
@@ -219,6 +307,11 @@ void CommonTail(PlayerState& player, PlayerStepContext& ctx, control_record_t co
         ctx.PlaySound("player_jump1");
     }
     PushStateEvents(player, ctx, c);
+    if (std::int32_t const kind = TrickStartKind(m, c, ctx, !grounded_before)) {
+        GameEvent e;
+        FillEvent<TrickLevel>(e, t, m.position_, ns_events::trick_level_t{.kind = kind});
+        ctx.PushOncePerStep(std::move(e));
+    }
 }
 
 }  // namespace

@@ -110,6 +110,13 @@ RideTuning const& ConfiguredRideTuning();
 using step_types_t = boost::container::small_vector<EEvent, 10>;
 using voice_event_fn = std::function<void(ns_audio::VoiceEvent const&)>;
 
+// A slide of snow that carries a grounded rider along: speed in m/s (the slide's eased speed times
+// its intensity), heading in radians (the push points along (cos, sin)). Zero without a slide.
+struct snow_slide_push_t {
+    float speed = 0.0f;
+    float heading = 0.0f;
+};
+
 struct PlayerStepContext {
     PlayerTerrain terrain;
     EventHistory const& history;  // the events up to this frame
@@ -121,6 +128,7 @@ struct PlayerStepContext {
     RideTuning const* tuning = nullptr;  // null: the configuration's
     std::uint32_t participant_id = 0;
     bool challenge_active = false;
+    snow_slide_push_t slide = {};
     step_types_t types = {};  // the event types pushed during this step
 
     RideTuning const& Tuning() const { return tuning ? *tuning : ConfiguredRideTuning(); }

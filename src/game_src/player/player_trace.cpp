@@ -40,7 +40,7 @@ char const* StateName(PlayerMotion const& m) {
 }  // namespace
 
 std::string PlayerTraceHeader() {
-    return "frame\ttime\tx\ty\tz\tvx\tvy\tvz\tspeed\theading\tstate\tmaterial\tevents";
+    return "frame\ttime\tx\ty\tz\tvx\tvy\tvz\tspeed\theading\tstate\tmaterial\tground\tevents";
 }
 
 std::string PlayerTraceLine(long frame, float time, PlayerState const& player, PlayerStepContext const& ctx) {
@@ -48,10 +48,14 @@ std::string PlayerTraceLine(long frame, float time, PlayerState const& player, P
     math::Vec3<float> const v = Velocity(m);
     math::Vec3<float> const f = FacingDirection(m);
     double const heading = std::atan2(f.y, f.x) * 180.0 / std::numbers::pi;
+    // The terrain height under the reference point, so a reader of the trace alone can tell that the
+    // rider never went below the ground (0 without terrain).
+    float const ground = ctx.terrain.Height({m.position_.x, m.position_.y});
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "%ld\t%.4f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.1f\t%s\t%d\t", frame,
-                  time, m.position_.x, m.position_.y, m.position_.z, v.x, v.y, v.z, m.speed_, heading, StateName(m),
-                  m.surface_.kind == kSurfaceTerrain ? static_cast<int>(std::get<4>(m.surface_.source)) : 255);
+    std::snprintf(buffer, sizeof buffer, "%ld\t%.4f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.1f\t%s\t%d\t%.3f\t",
+                  frame, time, m.position_.x, m.position_.y, m.position_.z, v.x, v.y, v.z, m.speed_, heading,
+                  StateName(m),
+                  m.surface_.kind == kSurfaceTerrain ? static_cast<int>(std::get<4>(m.surface_.source)) : 255, ground);
     std::string line = buffer;
     for (std::size_t i = 0; i < ctx.types.size(); ++i) {
         if (i)

@@ -372,6 +372,20 @@ void ClampHeightAndFriction(frame_t& f) {
     DropSpeed(m, w * m.speed_ * FrictionFactor(GroundMaterial(m.surface_)) * kDt * 0.1f);
 }
 
+// A snow slide carries a rider on the terrain along its heading, over the ground: on a slope part
+// of the move is vertical.
+void SnowSlidePush(frame_t& f) {
+    float const w = f.ctx.slide.speed;
+    if (!f.OnTerrain() || w == 0.0f)
+        return;
+    PlayerMotion& m = f.m;
+    math::Vec2<float> const a{m.position_.x, m.position_.y};
+    math::Vec2<float> const b = a + math::Vec2<float>{std::cos(f.ctx.slide.heading), std::sin(f.ctx.slide.heading)} * 0.5f;
+    V3 const from{a.x, a.y, f.ctx.terrain.Height(a)};
+    V3 const to{b.x, b.y, f.ctx.terrain.Height(b)};
+    m.position_ += NormalizeOrDefault(to - from) * (w * kDt);
+}
+
 void GroundTurnRate(frame_t& f) {
     PlayerMotion& m = f.m;
     if (!f.Grounded() || m.tumbling_)
@@ -510,6 +524,7 @@ void RidePlayerSubStep(PlayerMotion& m, PlayerState const& player, PlayerMotion 
     Carve(f);
     BackwardsOnSkis(f);
     ClampHeightAndFriction(f);
+    SnowSlidePush(f);
 
     V3 const dv = Velocity(m) - Velocity(previous);
     float const change = math::length(dv);

@@ -124,7 +124,8 @@ void Rider::Frame(std::vector<std::pair<int, float>> const& inputs, float dt) {
                                 .sink = history,
                                 .time = t,
                                 .entities = entities.get(),
-                                .tuning = tuning};
+                                .tuning = tuning,
+                                .challenge_active = challenge_active};
     game::StepPlayer(player, ctx, controls, false, block, dt);
     t += dt;
 }

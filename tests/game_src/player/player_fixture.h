@@ -68,6 +68,7 @@ public:
     game::control_record_t controls;
     game::RideTuning const* tuning;
     std::unique_ptr<game::EntityTree> entities;
+    bool challenge_active = false;  // a challenge runs (the session's active challenge)
     float t = 1.0f;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game_src/npc/npc_data.h"
 #include "game_src/player/player_step.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"
@@ -126,11 +127,12 @@ struct Obstacle {
     Obstacle(game::EGameItemSub sub, math::BoundingBox box, float speed = 12.0f, float y = 300.0f)
         : slope(5.0f), rider(slope, {200, y}, DownTheSlope(speed, 5.0f)) {
         rider.entities = std::make_unique<game::EntityTree>(0.0f, 0.0f, 400.0f, 400.0f);
-        std::uint32_t const id = rider.entities->AddBody(sub, box);
+        id = rider.entities->AddBody(sub, box);
         rider.entities->MoveBody(id, box, 2);
     }
     Slope slope;
     Rider rider;
+    std::uint32_t id = 0;
 };
 
 TEST(RiderScenario, ATreeTrunkDeflectsTheRiderOnce) {
@@ -148,6 +150,21 @@ TEST(RiderScenario, ATreeTrunkDeflectsTheRiderOnce) {
     EXPECT_LT(leftmost, -0.1f);
     EXPECT_LT(o.rider.m().position_.y, 285.0f) << "and rides on past the trunk";
     EXPECT_EQ(o.rider.Count(Crash), 0u);
+}
+
+// A character placed for a challenge only is met only while a challenge runs.
+TEST(RiderScenario, AChallengeOnlyCharacterIsThereOnlyDuringAChallenge) {
+    for (bool const challenge : {false, true}) {
+        float const ground = std::tan(5.0f * kPi / 180.0f) * 290.0f;
+        Obstacle o(game::EGameItemSub::NPC_AnimatedDeer0,
+                   math::box_from_min_max({200.55f, 289.8f, ground - 1}, {200.95f, 290.2f, ground + 2}));
+        auto npc = std::make_unique<game::ns_entitydata::NPCData>();
+        npc->challenge_only_ = 1;
+        o.rider.entities->entity(o.id).data_ = std::move(npc);
+        o.rider.challenge_active = challenge;
+        o.rider.Frames(2 * 60);
+        EXPECT_EQ(o.rider.Count(Collision), challenge ? 1u : 0u) << "challenge " << challenge;
+    }
 }
 
 TEST(RiderScenario, AWallHeadOnSendsTheRiderBack) {
@@ -186,3 +203,22 @@ TEST(RiderScenario, ARailUnderTheFeetIsGrinded) {
 }
 
 }  // namespace
+
+// Skis turned far across the travel (an over-turn, as after a crooked landing) scrub speed hard
+// until the travel swings onto them; skis along the travel keep it.
+TEST(RiderScenario, SkisAcrossTheTravelScrubSpeed) {
+    struct case_t {
+        float skis_off_degrees;
+        float lowest_speed;  // after 0.25 s from 20 m/s on 5 degrees
+        float highest_speed;
+    };
+    for (case_t const& c : {case_t{0.0f, 20.0f, 21.0f}, case_t{90.0f, 0.0f, 18.0f}}) {
+        Slope const slope(5.0f);
+        float const a = (-90.0f + c.skis_off_degrees) * kPi / 180.0f;
+        Rider r(slope, {200, 390}, DownTheSlope(20.0f, 5.0f), V2{std::cos(a), std::sin(a)});
+        r.Frames(15);
+        EXPECT_GE(r.m().speed_, c.lowest_speed) << c.skis_off_degrees;
+        EXPECT_LE(r.m().speed_, c.highest_speed) << c.skis_off_degrees;
+        EXPECT_EQ(r.Count(Crash), 0u);
+    }
+}

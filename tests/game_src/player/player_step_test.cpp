@@ -36,7 +36,7 @@ struct SubStep {
                            std::vector<game::ContactEntry> const& contacts = {}) {
         game::FrameEvents const frame(history.ThisFrame());
         game::PlayerStepContext ctx{.terrain = slope.Terrain(), .history = history, .frame = frame,
-                                    .sink = history, .time = time, .tuning = &tuning};
+                                    .sink = history, .time = time, .tuning = &tuning, .slide = slide};
         game::PlayerMotion next = m;
         next.surface_ = game::SelectSurface(m, slope.Terrain(), contacts);
         game::PoseUpright(player.posture_, m);
@@ -49,6 +49,7 @@ struct SubStep {
     game::PlayerState player;
     game::player_step_block_t block;
     game::control_record_t previous;
+    game::snow_slide_push_t slide;
     float time = 1.0f;
 };
 
@@ -88,6 +89,41 @@ TEST(PlayerStep, HoldingJumpOnTheGroundJumpsOnceAndNotRightAfterARewind) {
     late.history.PushEmpty(Restart, late.t);
     late.Frames(6, {{10, 1.0f}});
     EXPECT_EQ(late.Count(Jump), 0u) << "within 0.2 s of a rewind";
+}
+
+// A scored trick boosts: its level raises the speed and the top speed's bonus, its limit boost the
+// rotation limits' bonuses, each within its maximum bonus.
+TEST(PlayerStep, ATrickBoostRaisesSpeedAndLimitsWithinTheirBonuses) {
+    Slope const flat(0.0f);
+    Rider r(flat, {200, 200}, {0, 10, 0}, {0, 1});
+    r.Frames(10);
+    float const speed = r.m().speed_;
+    game::GameEvent boost;
+    game::FillEvent<TrickLevel>(boost, r.t, r.m().position_,
+                                game::ns_events::trick_level_t{.level = 3.0f, .limit_boost = 5.0f});
+    r.history.PushIncoming(std::move(boost));
+    r.Frame();
+    EXPECT_NEAR(r.m().speed_, speed + 3.0f, 0.2f);
+    EXPECT_NEAR(r.m().top_speed_.bonus, 3.0f, 0.05f);
+    EXPECT_NEAR(r.m().spin_limit_.bonus, 2.0f, 0.05f) << "clamped to the spin limit's maximum bonus of 2";
+    EXPECT_NEAR(game::EffectiveLimit(r.m().flip_limit_), 6.0f, 0.05f);
+}
+
+// Spin and grab held into a jump start a spin trick: one TrickLevel of kind 1, which in the next
+// frame sets the spin rate to the full spin limit.
+TEST(PlayerStep, SpinAndGrabIntoAJumpStartASpinTrickAtItsLimit) {
+    Slope const flat(0.0f);
+    Rider r(flat, {200, 200}, {0, 10, 0}, {0, 1});
+    r.Frames(10);
+    r.Frames(3, {{10, 1.0f}, {2, 1.0f}, {14, 1.0f}});
+    r.Frames(20, {{2, 1.0f}, {14, 1.0f}});
+    auto const starts = r.history.OfType(TrickLevel);
+    ASSERT_EQ(starts.size(), 1u);
+    auto const* payload = starts.front().PayloadIf<TrickLevel>();
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->kind, 1);
+    EXPECT_EQ(payload->level, 0.0f);
+    EXPECT_GT(r.m().spin_rate_, 4.5f) << "started at the limit of 5 rad/s, not built up at 10 rad/s per second";
 }
 
 TEST(PlayerStep, RisingTerrainJustAheadIsAWall) {
@@ -139,6 +175,35 @@ TEST(RidingSubStep, WithoutTuningSteeringNeitherTurnsNorCarves) {
     game::PlayerMotion const dragged = step.Run(m);
     EXPECT_NEAR(dragged.velocity_dir_.x, 0.0f, 1e-6f);
     EXPECT_LT(game::AngleBetween(dragged.heading_, dragged.velocity_dir_), a);
+}
+
+// A snow slide carries a rider on the terrain along its heading over the ground (across a slope
+// level, down it partly downward), and leaves a rider in the air alone.
+TEST(RidingSubStep, ASnowSlideCarriesARiderOnTheGroundAlongItsHeading) {
+    Slope const slope(20.0f);
+    float const a = 20.0f * kPi / 180.0f;
+    float const w = 10.0f * 0.003f;  // 10 m/s over one sub-step
+    struct case_t {
+        float heading;
+        float height_above_ground;
+        V3 push;
+    };
+    for (case_t const& c : {case_t{0.0f, 0.6f, {w, 0.0f, 0.0f}},
+                            case_t{-kPi / 2.0f, 0.6f, {0.0f, -w * std::cos(a), -w * std::sin(a)}},
+                            case_t{0.0f, 3.0f, {0.0f, 0.0f, 0.0f}}}) {
+        float const ground = slope.Height(200.0f);
+        game::PlayerMotion m;
+        m.position_ = {200, 200, ground + c.height_above_ground};
+        m.surface_ = game::TerrainContact(ground, slope.Terrain().Normal({200, 200}), 102);
+        game::SetVelocity(m, DownTheSlope(5.0f, 20.0f));
+        SubStep without(slope);
+        SubStep with(slope);
+        with.slide = {.speed = 10.0f, .heading = c.heading};
+        V3 const moved = with.Run(m).position_ - without.Run(m).position_;
+        EXPECT_NEAR(moved.x, c.push.x, 1e-4f) << c.heading << " " << c.height_above_ground;
+        EXPECT_NEAR(moved.y, c.push.y, 1e-4f) << c.heading << " " << c.height_above_ground;
+        EXPECT_NEAR(moved.z, c.push.z, 1e-4f) << c.heading << " " << c.height_above_ground;
+    }
 }
 
 TEST(RidingSubStep, BrakingHoldsASlowRiderAndSlowsAFastOne) {

@@ -1,0 +1,154 @@
+// End to end through the game binary: on each demo mountain a script with a virtual controller
+// (skate pushes, turns left and right, a jump; scripts/<mountain>_ride.txt) rides for 60 s of game
+// time at a fixed step of 1/60 s, from the mountain's start. The trace the game writes (--trace)
+// shows at least 150 m of descent, the rider never below the terrain and no fall, and it is the
+// same, byte for byte, whether the frame driver's worker runs its jobs on its thread or inline.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct run_t {
+    int exit_code = -1;
+    std::string log;
+    std::string trace;
+};
+
+// Runs the game on `mountain` with a preference folder of its own: the mountain is where it starts,
+// and the sport is chosen already (else the first start asks for it in a popup that holds the
+// rider).
+run_t RideMountain(std::string const& mountain, std::string const& script, bool inline_worker) {
+    std::string const name = mountain + (inline_worker ? "_inline" : "_worker");
+    std::filesystem::path const dir = std::filesystem::path(test::output_dir()) / ("ride_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::path const prefs = dir / "xdg" / "brenholt" / "zuvella";
+    std::filesystem::create_directories(prefs);
+    std::ofstream(prefs / "brenholt_preferences_local.json")
+        << "start_location:" << mountain << "\nis_sport_selected:1\nplayer_sport:1\n";
+    std::string const trace_path = (dir / "trace.tsv").string();
+    std::string const command = "XDG_DATA_HOME='" + (dir / "xdg").string() +
+                                "' ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" ZUVELLA_BIN
+                                "' --frames 6000 --fixed-step 0.0166667 --window 64x64 --script '" +
+                                script + "' --trace '" + trace_path + "'" +
+                                (inline_worker ? " --inline-worker" : "") + " 2>&1";
+    run_t run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        run.log.append(buffer.data(), n);
+    int const status = pclose(pipe);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(trace_path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    run.trace = text.str();
+    return run;
+}
+
+struct row_t {
+    float time = 0, z = 0, speed = 0, ground = 0;
+    std::string state;
+    std::vector<int> events;
+};
+
+// The trace's rows by the names of its first line, so a column added later does not shift them.
+std::vector<row_t> ParseTrace(std::string const& trace) {
+    std::istringstream in(trace);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> names;
+    {
+        std::istringstream header(line);
+        for (std::string name; std::getline(header, name, '\t');)
+            names.push_back(name);
+    }
+    auto const column = [&](char const* name) {
+        auto const at = std::find(names.begin(), names.end(), name);
+        EXPECT_NE(at, names.end()) << "no column " << name;
+        return static_cast<std::size_t>(at - names.begin());
+    };
+    std::size_t const time = column("time"), z = column("z"), speed = column("speed"), ground = column("ground"),
+                      state = column("state"), events = column("events");
+    std::vector<row_t> rows;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');)
+            cells.push_back(cell);
+        cells.resize(names.size());
+        row_t row{.time = std::stof(cells[time]), .z = std::stof(cells[z]), .speed = std::stof(cells[speed]),
+                  .ground = std::stof(cells[ground]), .state = cells[state]};
+        std::istringstream list(cells[events]);
+        for (std::string type; std::getline(list, type, ',');)
+            row.events.push_back(std::stoi(type));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool Raised(row_t const& row, int type) {
+    return std::find(row.events.begin(), row.events.end(), type) != row.events.end();
+}
+
+class ScriptedRide : public testing::TestWithParam<char const*> {};
+
+TEST_P(ScriptedRide, AMinuteDescendsWithoutFallingAndRepeatsInline) {
+    std::string const mountain = GetParam();
+    std::string const script = std::string(ZUV_PLAYER_SCRIPTS) + "/" + mountain + "_ride.txt";
+    run_t worker, inline_run;
+    std::thread other([&] { inline_run = RideMountain(mountain, script, true); });
+    worker = RideMountain(mountain, script, false);
+    other.join();
+    ASSERT_EQ(worker.exit_code, 0) << worker.log;
+    ASSERT_EQ(inline_run.exit_code, 0) << inline_run.log;
+    EXPECT_NE(worker.log.find("Installed scene " + mountain), std::string::npos) << "not started on " << mountain;
+
+    std::vector<row_t> const rows = ParseTrace(worker.trace);
+    ASSERT_FALSE(rows.empty()) << "the rider never moved: is the menu still open?\n" << worker.log;
+    float const start = rows.front().time;
+    float const top = rows.front().z;
+    float lowest = top, lowest_gap = 1e9f;
+    bool jumped = false, airborne = false, fell = false;
+    for (row_t const& row : rows) {
+        ASSERT_GE(row.time, start);
+        if (row.time > start + 60.0f)
+            break;
+        lowest = std::min(lowest, row.z);
+        lowest_gap = std::min(lowest_gap, row.z - row.ground);
+        jumped |= Raised(row, 127);    // the jump impulse
+        airborne |= row.state == "air";
+        fell |= Raised(row, 130) || row.state == "tumbling";
+    }
+    std::cout << mountain << ": " << rows.size() << " frames, descent " << top - lowest << " m, lowest gap "
+              << lowest_gap << " m\n";
+    EXPECT_GE(rows.back().time - start, 60.0f) << "less than a minute of riding";
+    EXPECT_GE(top - lowest, 150.0f);
+    EXPECT_GE(lowest_gap, 0.0f) << "the rider went below the terrain";
+    EXPECT_FALSE(fell);
+    EXPECT_TRUE(jumped);
+    EXPECT_TRUE(airborne);
+    // Byte for byte: the same game frames, times and events on the worker thread and inline.
+    EXPECT_TRUE(worker.trace == inline_run.trace) << "the traces differ; first rows:\n"
+                                                   << worker.trace.substr(0, 300) << "\n"
+                                                   << inline_run.trace.substr(0, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoMountains, ScriptedRide, testing::Values("firnhorn", "kaltsee"));
+
+}  // namespace
