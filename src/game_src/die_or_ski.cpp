@@ -164,6 +164,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
                                           globals_.Preferences(idle).GetUInt("gfx_resolution", 3),
                                           kOcclusionTargetSize);
     globals_.game_data_.drawable_size_ = target_sizes_.drawable_f;
+    globals_.game_data_.screen_size_ = target_sizes_.screen;
     snapshot_time_ = globals_.frame_clock_.game_time_f_;
     snapshot_step_ = globals_.frame_clock_.step_f_;
     FramePool::frame_ptr newest = frame_pool_.TakeNewestReady();

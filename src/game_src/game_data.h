@@ -47,6 +47,7 @@ struct SceneAchievements {
     float distance_ = 0.0f;         // metres travelled
     float descent_ = 0.0f;          // metres of height lost
     std::string start_lift_;        // the lift whose exit a visit starts at; empty: the scene's start
+    std::map<std::string, std::uint32_t> liftname_to_num_rides_;  // rides started, by lift name
 
     // Challenges, by their name: runs started and aborted, the best and the last result, the split
     // times of the best run at each gate (play seconds) and the best distance at each whole second
@@ -86,6 +87,17 @@ struct scene_achievement_entry_t {
     SceneAchievements achievements_;
 };
 
+// The rectangles of the play buttons that other code places things beside, as the play-button
+// handler last built them (fractions of the screen, y down). Zero until first built.
+struct play_button_rects_t {
+    math::Rect<float> participants;  // written every update
+    math::Rect<float> rewind;
+    math::Rect<float> play;
+    math::Rect<float> map;
+    math::Rect<float> random_challenge;
+    math::Rect<float> backpack;
+};
+
 // The camera distance setting.
 enum class ECameraDistance : std::uint8_t { Near = 0, Normal = 1, Far = 2, VeryFar = 3 };
 
@@ -103,6 +115,13 @@ struct game_data_t {
     float camera_base_distance_ = 37.0f;  // metres, scaled by the camera distance setting
     // The drawable's size in pixels, the camera's aspect; the frame driver sets it before each update.
     math::Vec2<float> drawable_size_{1000.0f, 1000.0f};
+    play_button_rects_t play_button_rects_;
+    // The screen in pixels (touch positions and the 2D layers live in it); set by the frame driver
+    // before the update starts, zero until the first game frame.
+    math::Vec2<std::int32_t> screen_size_;
+    // The game menu's controller cursor, a fraction of the screen, and its click kind (4: a press).
+    math::Vec2<float> menu_cursor_;
+    std::uint8_t menu_cursor_click_ = 0;
     std::uint64_t update_count_ = 0;      // game updates run
     post_player_memory_t post_player_;
     std::uint32_t big_message_id_ = 0;     // the simple renderer of the big message on screen, 0: none

@@ -54,6 +54,14 @@ struct crash_log_entry_t {
     math::Vec3<float> position;
 };
 
+// The replay viewer's clock as the play buttons drive it.
+struct replay_view_t {
+    float time = 0.0f;    // seconds into the recorded run, in [0, length]
+    float length = 0.0f;  // seconds
+    bool paused = false;
+    std::int32_t speed = 100;  // percent of real time: 100, 50 or 25
+};
+
 struct SessionState {
     // The lists are reserved for this many entries when the state is created.
     static constexpr std::size_t kReservedRequests = 14;
@@ -71,6 +79,7 @@ struct SessionState {
     std::vector<restart_point_t> restart_points_;            // oldest first
     float lift_ride_progress_ = 0.0f;  // of the active lift ride, 0 at boarding, 1 at the exit
     camera_state_t camera_state_;      // the camera's easing between updates (camera_update.h)
+    replay_view_t replay_;
     player_step_block_t player_step_block_;
     std::vector<sound_request_t> sound_requests_;            // emptied by the sound step
     std::optional<math::Vec3<float>> map_pin_wpos_;          // metres; empty: no pin

@@ -1,15 +1,23 @@
 #include "game_src/general_handlers/game_texts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "game_src/event_history.h"
+#include "game_src/frame_info.h"
+#include "game_src/frame_layers.h"
 #include "game_src/game_data.h"
+#include "game_src/general_handlers/playbuttons/screen_button.h"
 #include "game_src/player/player_state.h"
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
 #include "game_src/simple_renderer.h"
 #include "game_src/update_context.h"
+#include "gfx_src/text_layout.h"
 #include "loc_src/languages.h"
+#include "math_src/remap.h"
+#include "misc_src/live_file.h"
 
 namespace game::ns_game_texts {
 namespace {
@@ -34,6 +42,26 @@ std::uint32_t Add(SessionInfo const& info, SessionMutator& mutator, SimpleAnimat
 math::Vec2<float> PlayerOnScreen(SessionInfo const& info) {
     return ScreenFractionOf(info, GetPlayerCenterPosition(info.players_[0]));
 }
+
+math::Vec2<float> ScreenOf(FrameInfo const& frame) {
+    return {static_cast<float>(frame.target_sizes_.screen.x), static_cast<float>(frame.target_sizes_.screen.y)};
+}
+
+// The text's bounds in fractions of the screen; empty for an unknown screen size.
+math::Rect<float> BoundsOf(FrameInfo const& frame, gfx::TextDrawItem const& item) {
+    math::Vec2<float> const screen = ScreenOf(frame);
+    if (screen.x <= 0.0f || screen.y <= 0.0f)
+        return ns_gamemenu::kEmptyRect;
+    return {item.bounds.x / screen.x, item.bounds.y / screen.y, item.bounds.z / screen.x, item.bounds.w / screen.y};
+}
+
+constexpr std::pair<float, std::string_view> kLineListBoxes[] = {
+    {2.0f, "glyph_rect_rounded0_ratio02_r"},  {3.0f, "glyph_rect_rounded0_ratio03_r"},
+    {4.0f, "glyph_rect_rounded0_ratio04_r"},  {5.0f, "glyph_rect_rounded0_ratio05_r"},
+    {6.0f, "glyph_rect_rounded0_ratio06_r"},  {8.0f, "glyph_rect_rounded0_ratio08_r"},
+    {10.0f, "glyph_rect_rounded0_ratio10_r"}, {12.0f, "glyph_rect_rounded0_ratio12_r"},
+    {16.0f, "glyph_rect_rounded0_ratio16_r"},
+};
 
 }  // namespace
 
@@ -157,6 +185,97 @@ void AddNewSceneMaxText(SessionInfo const& info, SessionMutator& mutator, std::u
         [](SessionInfo const& i, SimpleRenderer const&) {
             return i.event_history_.IsFreeRoaming() ? EDeadOrAliveText::Alive : EDeadOrAliveText::Dead;
         });
+}
+
+void AddUpperLeftText(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int duration_ms,
+                      text_alive_fn alive) {
+    static math::Vec3<float> const colour =
+        util::live_file::get_vec3("ingame.upperlefttext_color_negative", {1.0f, 1.0f, 1.0f});
+    math::Rect<float> const r = info.game_data_.play_button_rects_.participants;
+    math::Vec2<float> const at{r.x1 + 0.1f * (r.x1 - r.x0), r.y0 + 0.5f * (r.y1 - r.y0 - 0.045f)};
+    Add(info, mutator,
+        {.text = std::move(text),
+         .font = LanguageFont(info, "staatliches"),
+         .anchor = 0,
+         .fade = {1.0f, 1.0f},
+         .positions = {at, at},
+         .sizes = {0.045f, 0.045f},
+         .start = info.time_,
+         .duration = Seconds(duration_ms),
+         .colour = colour},
+        std::move(alive));
+}
+
+void DrawLineList(SessionInfo const& info, std::span<hud_line_t const> lines, math::Vec3<float> colour,
+                  FrameInfoMutator& mutator, math::Vec2<float> from, math::Vec2<float> to, float alpha,
+                  float hold_time) {
+    if (lines.empty())
+        return;
+    FrameInfo& frame = mutator.frame;
+    math::Vec2<std::int32_t> const drawable = frame.target_sizes_.drawable;
+    float const ratio = drawable.y > 0 ? static_cast<float>(drawable.x) / static_cast<float>(drawable.y) : 1.0f;
+    float const g = ratio < 1.55f ? 0.6f : 1.0f;
+    std::array<float, 3> const sizes = {0.07f * g, 0.05f * g, 0.03f * g};
+    float const now = info.time_;
+    float const m = util::remap_clamped(now - lines.back().push_time, 0.1f, hold_time, 0.0f, 1.0f);
+    math::Vec2<float> const at = from + (to - from) * m;
+    std::array<float, 3> const rows = {at.y, at.y + sizes[0], at.y + sizes[0] + sizes[1]};
+    std::string const font = LanguageFont(info, "contrailone");
+
+    math::Rect<float> box = ns_gamemenu::kEmptyRect;
+    float largest = 0.0f;
+    std::size_t const first = lines.size() >= 2 ? lines.size() - 2 : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        hud_line_t const& line = lines[i];
+        float const own = i + 1 == lines.size() ? 1.0f : 0.1f;
+        float const a =
+            own * alpha * util::remap_clamped(now - line.push_time, hold_time, hold_time + 0.5f, 1.0f, 0.0f);
+        largest = std::max(largest, a);
+        for (std::size_t k = 0; k < line.texts.size(); ++k) {
+            std::u32string const& text = line.texts[k];
+            if (text.empty())
+                continue;
+            gfx::TextDrawItem const& item = AddTextToLayer(frame, text.data(), text.size(), font, 2, 0, 0, at.x,
+                                                           rows[k], sizes[k], colour.x, colour.y, colour.z, a, {1, 1});
+            math::Rect<float> const b = BoundsOf(frame, item);
+            if (b.x1 < b.x0)
+                continue;
+            box = ns_gamemenu::ExpandRect(box, {b.x0, b.y0});
+            box = ns_gamemenu::ExpandRect(box, {b.x1, b.y1});
+        }
+    }
+    if (box.x1 < box.x0 || largest <= 0.0f)
+        return;
+    float const cx = 0.5f * (box.x0 + box.x1);
+    float const cy = 0.5f * (box.y0 + box.y1);
+    float const hw = 0.5f * 1.05f * (box.x1 - box.x0);
+    float const hh = 0.5f * 1.05f * (box.y1 - box.y0);
+    box = {cx - hw, cy - hh, cx + hw, cy + hh};
+    math::Vec2<float> const screen = ScreenOf(frame);
+    float const pixel_aspect = (box.x1 - box.x0) * screen.x / std::max((box.y1 - box.y0) * screen.y, 1.0f);
+    AddTextureSpriteToLayer(frame, ns_gamemenu::PickClosestAspectTexture(kLineListBoxes, pixel_aspect), box,
+                            {0.3f * colour.x, 0.3f * colour.y, 0.3f * colour.z, 0.3f * largest}, 1, 0.0f,
+                            {0.0f, 0.0f, 1.0f, 1.0f});
+}
+
+void AddUnlockBannerText(game_data_t const& globals, FrameInfoMutator& mutator, std::u32string_view text,
+                         float red, float green, float blue, float alpha) {
+    math::Rect<float> const r = globals.play_button_rects_.rewind;
+    AddTextToLayer(mutator.frame, text.data(), text.size(), "contrailone", 1, 0,
+                   static_cast<std::uint8_t>(gfx::ETextCenterMode::Vertical), r.x1 + 0.05f * (r.x1 - r.x0),
+                   0.5f * (r.y0 + r.y1), 0.4f * (r.y1 - r.y0), red, green, blue, alpha, {0, 0});
+}
+
+void DrawTapToContinue(SessionInfo const& info, FrameInfoMutator& mutator, float alpha) {
+    static math::Vec3<float> const colour =
+        util::live_file::get_vec3("tutorial_game_long.press_to_continue.text.color", {1.0f, 1.0f, 1.0f});
+    float const now = info.time_;
+    float const blink = util::remap_clamped(std::abs(1.0f - std::fmod(now, 2.0f)), 0.0f, 1.0f, 0.5f, 1.0f);
+    std::u32string const text = Translate("Tap to continue...");
+    // Centred a little above the bottom edge, where the callers' notices leave room for it.
+    AddTextToLayer(mutator.frame, text.data(), text.size(), LanguageFont(info, "staatliches"), 1, 0,
+                   static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), 0.5f, 0.9f, 0.06f, colour.x, colour.y,
+                   colour.z, blink * alpha, {0, 0});
 }
 
 }  // namespace game::ns_game_texts

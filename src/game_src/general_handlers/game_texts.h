@@ -8,12 +8,15 @@
 //   game::ns_game_texts::AddAnimatedText(info, mutator, U"Out of bounds", 2500);
 //
 // Positions are fractions of the drawable (x right, y down), sizes fractions of its height,
-// durations milliseconds. The fonts "staatliches", "lobster" and "contrailone" become "mplus" for
+// durations milliseconds. DrawLineList, AddUnlockBannerText and DrawTapToContinue instead draw
+// straight into the frame's 2D layers while render data is built. The fonts "staatliches", "lobster" and "contrailone" become "mplus" for
 // languages without Latin script, except in AddAnimatedText, which keeps the name it is given.
 //
 // Worker thread, inside the game update.
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,8 +25,10 @@
 
 namespace game {
 
+struct FrameInfoMutator;
 struct SessionInfo;
 struct SessionMutator;
+struct game_data_t;
 
 namespace ns_game_texts {
 
@@ -54,6 +59,28 @@ void AddBigMessage(SessionInfo const& info, SessionMutator& mutator, std::u32str
                    text_alive_fn alive = {}, float size_step = 1.0f);
 // A new best on this mountain, for 3 s, gone as soon as the player stops roaming freely.
 void AddNewSceneMaxText(SessionInfo const& info, SessionMutator& mutator, std::u32string text);
+
+// Beside the participants button at the top left, for `duration_ms`, fading in over its whole life.
+void AddUpperLeftText(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int duration_ms,
+                      text_alive_fn alive = {});
+
+// One line of a HUD line list: when it was pushed (game seconds) and its three texts, largest first.
+struct hud_line_t {
+    float push_time = 0.0f;
+    std::array<std::u32string, 3> texts;
+};
+// The newest two lines of `lines` (oldest first in the list) at a place that moves from `from` to
+// `to` over `hold_time` seconds after the newest push, each fading out 0.5 s after its hold time, the
+// older at a tenth of the alpha, on a rounded background. Render-data job.
+void DrawLineList(SessionInfo const& info, std::span<hud_line_t const> lines, math::Vec3<float> colour,
+                  FrameInfoMutator& frame, math::Vec2<float> from, math::Vec2<float> to, float alpha,
+                  float hold_time);
+// The unlock banner's text, right of the rewind button and centred on its height. Render-data job.
+void AddUnlockBannerText(game_data_t const& globals, FrameInfoMutator& frame, std::u32string_view text,
+                         float red, float green, float blue, float alpha);
+// "Tap to continue..." blinking between half and full `alpha` every 2 s, centred near the bottom of
+// the screen. Render-data job.
+void DrawTapToContinue(SessionInfo const& info, FrameInfoMutator& frame, float alpha);
 
 // (x, y) of a world point in fractions of the screen, y down; (0, 0) for a point on the camera plane.
 math::Vec2<float> ScreenFractionOf(SessionInfo const& info, math::Vec3<float> world);

@@ -4,6 +4,8 @@
 #include "game_src/general_handlers/challenges/challenge_handler.h"
 #include "game_src/general_handlers/env_handler.h"
 #include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/lift_ride_handler.h"
+#include "game_src/general_handlers/playbuttons/handler_play_buttons.h"
 #include "game_src/general_handlers/scene_unlock_handler.h"
 #include "game_src/general_handlers/tricks/trick_event_handler.h"
 
@@ -14,7 +16,7 @@ void CreateGeneralHandlers(std::vector<std::unique_ptr<IGeneralHandler>>& handle
     // so a handler that is added later goes in at its number.
     handlers.push_back(std::make_unique<AdHandler>());  // 1 "adhandler"
     // 2 "xp_handler"
-    // 3 "playbuttons"
+    handlers.push_back(std::make_unique<Handler_PlayButtons>());  // 3 "playbuttons"
     // 4 "gamemenu"
     // 5 "metrics_texts"
     // 6 "background_sphere"
@@ -31,7 +33,7 @@ void CreateGeneralHandlers(std::vector<std::unique_ptr<IGeneralHandler>>& handle
     // 17 "snowfall"
     // 18 "csp_handler"
     // 19 "firebase_handler"
-    // 20 "lift_ride_handler"
+    handlers.push_back(std::make_unique<LiftRideHandler>());  // 20 "lift_ride_handler"
     handlers.push_back(std::make_unique<ChallengeHandler>());  // 21 "challenge_handler"
     handlers.push_back(std::make_unique<TrickEventHandler>());  // 22 "trick_event"
     // 23 "foghandler"

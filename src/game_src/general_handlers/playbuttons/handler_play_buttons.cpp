@@ -1,0 +1,42 @@
+#include "game_src/general_handlers/playbuttons/handler_play_buttons.h"
+
+#include <boost/any.hpp>
+
+#include "game_src/general_handlers/playbuttons/play_buttons_render.h"
+#include "game_src/general_handlers/playbuttons/play_buttons_state.h"
+#include "game_src/preferences_local.h"
+#include "game_src/session_info.h"
+#include "game_src/session_mutator.h"
+#include "game_src/update_context.h"
+#include "kestel_src/input_state.h"
+
+namespace game {
+
+Handler_PlayButtons::Handler_PlayButtons()
+    : IGeneralHandler("playbuttons"), impl_(std::make_unique<PlayButtonsState>()) {}
+
+Handler_PlayButtons::~Handler_PlayButtons() = default;
+
+void Handler_PlayButtons::impl_update(SessionInfo const& info, SessionMutator& mutator,
+                                      kestel::input_state const& input, inputhandled_t& handled) {
+    PlayButtonsState& state = *impl_;
+    state.controller_active = kestel::is_controller_active(input);
+    play_context_t const context = MakePlayContext(info);
+    BuildPlayButtons(info, mutator, context, state);
+    // Whoever plays with a controller cannot tap the sport buttons: the sport stays the stored one.
+    if (!context.menu_open && !info.IsSportSelected() && state.controller_active) {
+        mutator.preferences_local_.SetInt("player_sport", info.GetPlayerSport());
+        mutator.preferences_local_.SetInt("is_sport_selected", 1);
+    }
+    HandlePlayButtonsInput(info, mutator, input, handled, context, state);
+}
+
+void Handler_PlayButtons::impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame, boost::any&) {
+    DrawPlayButtons(info, frame, *impl_);
+}
+
+boost::any Handler_PlayButtons::impl_construct_renderdata() const {
+    return boost::any(playbuttons_dummy_t{});
+}
+
+}  // namespace game

@@ -1,0 +1,82 @@
+#pragma once
+// The play buttons' state between updates and the context one update derives from the session, with
+// the steps of the update as free functions (the handler, handler_play_buttons.h, runs them in
+// order): build the button list, then handle the frame's input against it.
+//
+//   play_context_t const c = MakePlayContext(info);
+//   BuildPlayButtons(info, mutator, c, state);
+//   HandlePlayButtonsInput(info, mutator, input, handled, c, state);
+//
+// Worker thread (the game update and the render-data job of the same frame).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game_src/general_handlers/playbuttons/screen_button.h"
+#include "math_src/vec.h"
+
+namespace kestel {
+struct input_state;
+}
+
+namespace game {
+
+struct inputhandled_t;
+
+struct PlayButtonsState {
+    std::vector<ScreenButton> buttons;  // built by the current update, in build order
+    std::size_t pressed_index = 0;      // the button under the single held touch
+    bool pressed = false;               // drawn enlarged while set
+    float lift_prompt_fade = 0.0f;      // in [0, 1]
+    math::Vec3<float> lift_prompt_colour;
+    std::u32string lift_prompt_text;
+    bool controller_active = false;     // the input's, for the render data
+};
+
+// What the buttons depend on, evaluated once at the start of an update.
+struct play_context_t {
+    bool menu_open = false;
+    std::uint8_t page = 9;  // the current menu page; 9 the title page, 10 the piste map
+    bool popup_open = false;
+    bool mp_popup_open = false;  // in a room, a popup of kind 0 is open
+    bool lift_active = false;
+    bool replay_active = false;
+    bool challenge_active = false;
+    bool telescope_active = false;
+    std::uint8_t telescope_state = 0;
+    bool free_roaming = false;
+    bool multiplayer = false;
+    bool weapons = false;  // the local participant fights with weapons
+    bool lower_buttons = false;
+    bool crash_active = false;
+    float aspect = 1.0f;        // screen width over height
+    float button_alpha = 1.0f;  // in [0, 1]
+    float menu_alpha = 0.0f;    // in [0, 0.7]
+};
+
+play_context_t MakePlayContext(SessionInfo const& info);
+// The fade factor of the icons by the number of sessions started: 1 at 0, falling to 0.25 at 6.
+float SessionStartsAlpha(std::uint32_t num_session_starts);
+
+// Rebuilds state.buttons for this update and publishes the button rectangles in the globals.
+void BuildPlayButtons(SessionInfo const& info, SessionMutator& mutator, play_context_t const& c,
+                      PlayButtonsState& state);
+
+// What the frame's input does to the buttons, the lift box and the camera distance.
+void HandlePlayButtonsInput(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                            inputhandled_t& handled, play_context_t const& c, PlayButtonsState& state);
+
+// The actions that the controller's shortcuts share with the buttons.
+void OpenBackpack(SessionInfo const& info, SessionMutator& mutator);
+void CloseMenu(SessionInfo const& info, SessionMutator& mutator);
+// 100 -> 50 -> 25 -> 100; any other speed -> 100.
+std::int32_t NextReplaySpeed(std::int32_t speed);
+// The replay time moved by `seconds`, clamped to the recorded run.
+void MoveReplayTime(SessionMutator& mutator, float seconds);
+
+// The tap box at the bottom middle of the screen that boards a lift nearby.
+math::Rect<float> LiftTapBox(bool tablet);
+
+}  // namespace game

@@ -1,0 +1,278 @@
+#include "game_src/general_handlers/lift_ride_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game_src/event_history.h"
+#include "game_src/game_data.h"
+#include "game_src/game_event.h"
+#include "game_src/game_update.h"
+#include "game_src/preferences_local.h"
+#include "game_src/general_handlers/playbuttons/handler_play_buttons.h"
+#include "game_src/general_handlers/playbuttons/play_buttons_state.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/session_fixture.h"
+#include "game_src/session_state.h"
+#include "game_src/player/player_state.h"
+#include "kestel_src/input_state.h"
+
+namespace {
+
+using game::EEvent;
+using kestel::einput_phase;
+using LiftInfo = game::ns_sceneinfo_types::LiftInfo;
+
+LiftInfo Lift(std::string name, math::Vec3<float> bottom, std::int32_t required = 0) {
+    LiftInfo lift;
+    math::Vec3<float> const top = bottom + math::Vec3<float>{0.0f, 100.0f, 40.0f};
+    lift.linear_curve_ = {bottom, bottom + (top - bottom) * 0.5f, top};
+    lift.smooth_curve_ = lift.linear_curve_;
+    lift.required_skipasses_ = required;
+    lift.name_ = name;
+    lift.text_ = name + " Lift";
+    return lift;
+}
+
+// A player 10 m in front of the default camera (at the origin, looking along +y) on "testberg", the
+// first mountain, with the menu closed since t = 0. The lift "Alpha" starts 10 m further ahead, so
+// its bottom station is in the middle of the screen.
+class LiftSession {
+public:
+    explicit LiftSession(std::vector<LiftInfo> lifts = {Lift("Alpha", {0.0f, 20.0f, 0.0f})}) {
+        auto info = std::make_unique<game::ns_scene::SceneInfo>();
+        info->lifts_ = std::move(lifts);
+        session_.immortal().scene_info_ = std::move(info);
+        session_.immortal().current_scene_ = std::make_unique<game::SceneHeader>("testberg");
+        session_.immortal().players_[0].center_ = {0.0f, 10.0f, 0.0f};
+        session_.context().game_data_.screen_size_ = {400, 640};
+        session_.context().preferences_.SetInt("is_sport_selected", 1);
+        session_.history().PushEmpty(EEvent::MenuClosed, 0.0f);
+    }
+
+    // For runs of the whole update: the first update's restart puts the player back where it stands.
+    void KeepPlayerAtStart() {
+        session_.state().restart_points_.push_back(
+            {.position = {0.0f, 10.0f}, .heading = {0.0f, 1.0f}, .kind = game::restart_point_t::kAlways});
+    }
+    std::string Where() {
+        math::Vec3<float> const c = session_.immortal().players_[0].center_;
+        return "player at " + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z);
+    }
+
+    std::vector<game::GameEvent> Update(float t, kestel::input_state const& input = {}) {
+        auto frame = session_.Frame(t);
+        handled_ = {};
+        std::size_t const before = session_.history().Incoming().size();
+        handler_.impl_update(frame->info, frame->mutator, input, handled_);
+        auto const& incoming = session_.history().Incoming();
+        return {incoming.begin() + static_cast<std::ptrdiff_t>(before), incoming.end()};
+    }
+    std::vector<game::GameEvent> TapAt(float t, math::Vec2<float> at, einput_phase phase = einput_phase::began) {
+        kestel::input_state input;
+        input.primary_touch_rel.pos = at;
+        input.primary_phase = phase;
+        return Update(t, input);
+    }
+    std::optional<std::size_t> Nearest() {
+        auto frame = session_.Frame(0.01f);
+        return game::FindNearestPointToPlayer(frame->info);
+    }
+    std::map<std::string, std::uint32_t>& Rides() {
+        auto& list = session_.context().game_data_.scene_achievements_;
+        std::uint64_t const id = game::SceneHeader("testberg").hash_;
+        if (list.empty())
+            list.push_back({.scene_id_ = id, .achievements_ = {}});
+        return list.front().achievements_.liftname_to_num_rides_;
+    }
+    std::vector<std::u32string> Texts() {
+        std::vector<std::u32string> texts;
+        for (auto const& r : session_.state().simple_renderers_)
+            if (r.text_)
+                texts.push_back(r.text_->text);
+        return texts;
+    }
+
+    test::SessionFixture session_;
+    game::LiftRideHandler handler_;
+    game::inputhandled_t handled_;
+};
+
+std::vector<game::GameEvent> OfType(std::vector<game::GameEvent> const& events, EEvent type) {
+    std::vector<game::GameEvent> out;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(out),
+                 [type](game::GameEvent const& e) { return e.type == type; });
+    return out;
+}
+
+TEST(LiftRideHandler, ATapOnTheBottomStationStartsTheRideAndAnnouncesTheFirstRide) {
+    LiftSession s;
+    auto const events = s.TapAt(1.0f, {0.52f, 0.55f});
+    auto const rides = OfType(events, EEvent::LiftRideStarted);
+    ASSERT_EQ(rides.size(), 1u);
+    auto const& ride = rides.front().Payload<EEvent::LiftRideStarted>();
+    EXPECT_EQ(ride.lift_id, 0u);
+    EXPECT_EQ(ride.value, 0u);  // the count before this ride
+    EXPECT_EQ(ride.values, (std::array<float, 6>{0.0f, 10.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(s.handled_.handled, 1);
+    EXPECT_EQ(s.Rides().at("Alpha"), 1u);
+    EXPECT_EQ(s.Texts(), (std::vector<std::u32string>{U"First ride on Alpha Lift",
+                                                      U"You can now fast travel to this lift from the map"}));
+}
+
+TEST(LiftRideHandler, TapsAwayFromTheStationAfterAStickOrOnHandledInputStartNothing) {
+    LiftSession s;
+    EXPECT_TRUE(OfType(s.TapAt(1.0f, {0.72f, 0.5f}), EEvent::LiftRideStarted).empty());  // 0.22 away
+    EXPECT_TRUE(OfType(s.TapAt(1.5f, {0.5f, 0.5f}, einput_phase::held), EEvent::LiftRideStarted).empty());
+    s.session_.immortal().control_.slots[3].value = 0.5f;
+    EXPECT_TRUE(OfType(s.TapAt(2.0f, {0.5f, 0.5f}), EEvent::LiftRideStarted).empty());
+    s.session_.immortal().control_.slots[3].value = 0.0f;
+    EXPECT_EQ(OfType(s.TapAt(2.5f, {0.5f, 0.5f}, einput_phase::began_ended), EEvent::LiftRideStarted).size(), 1u);
+}
+
+TEST(LiftRideHandler, TheControllersAButtonStartsTheRideNearALift) {
+    LiftSession s;
+    kestel::input_state input;
+    input.key_phase[kestel::keys::pad_a] = einput_phase::ended;
+    EXPECT_EQ(OfType(s.Update(1.0f, input), EEvent::LiftRideStarted).size(), 1u);
+}
+
+TEST(LiftRideHandler, ALiftNeedingMoreSkiPassesIsNeverOfferedAndEqualNamesResolveToTheFirst) {
+    LiftSession locked({Lift("Far", {300.0f, 20.0f, 0.0f}), Lift("Near", {0.0f, 20.0f, 0.0f}, 2)});
+    EXPECT_FALSE(locked.Nearest());
+    EXPECT_TRUE(OfType(locked.TapAt(1.0f, {0.5f, 0.5f}), EEvent::LiftRideStarted).empty());
+
+    LiftSession twins({Lift("Twin", {300.0f, 20.0f, 0.0f}), Lift("Other", {200.0f, 0.0f, 0.0f}),
+                       Lift("Twin", {0.0f, 20.0f, 0.0f})});
+    EXPECT_EQ(twins.Nearest(), std::optional<std::size_t>(0));
+}
+
+TEST(LiftRideHandler, TheRideEndsOnceWhenItsProgressReachesTheTop) {
+    LiftSession s;
+    game::GameEvent e;
+    game::MakeEventLiftRide(e, 0, 3, 1.0f, {});
+    s.session_.history().PushEvent(std::move(e));
+    s.session_.state().lift_ride_progress_ = 0.99f;
+    EXPECT_TRUE(s.Update(1.5f).empty());
+    s.session_.state().lift_ride_progress_ = 1.0f;
+    auto const ended = OfType(s.Update(2.0f), EEvent::LiftRideEnded);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended.front().Payload<EEvent::LiftRideEnded>(), (game::ns_events::lift_ride_t{.lift_id = 0}));
+    EXPECT_EQ(ended.front().position, game::kNoEventPosition);
+    EXPECT_TRUE(OfType(s.Update(2.5f), EEvent::LiftRideEnded).empty());
+}
+
+TEST(LiftRideHandler, TheFirstMountainHintsAtTheRideCountsOfTheTutorial) {
+    struct case_t {
+        std::map<std::string, std::uint32_t> before;
+        std::u32string text;
+    };
+    for (case_t const& c : {case_t{{{"Alpha", 1}}, U"Hint: Tap screen to ride faster."},
+                            case_t{{{"Alpha", 2}, {"Beta", 2}}, U"Hint: Tap screen to ride faster."},
+                            case_t{{{"Alpha", 3}, {"Beta", 3}}, U"Hint: You can also use lifts from the minimap"},
+                            case_t{{{"Alpha", 1}, {"Beta", 8}}, U"Hint: Tap screen to ride faster."}}) {
+        LiftSession s;
+        s.Rides() = c.before;
+        s.TapAt(1.0f, {0.5f, 0.5f});
+        EXPECT_EQ(s.Texts(), std::vector<std::u32string>{c.text}) << c.before.size();
+    }
+}
+
+TEST(LiftRideHandler, ElsewhereATipShowsOnAboutOneRideInThree) {
+    int tips = 0;
+    constexpr int kRides = 90;
+    for (int i = 0; i < kRides; ++i) {
+        LiftSession s;
+        s.session_.immortal().scene_headers_ = std::vector<game::SceneHeader>{game::SceneHeader("firstberg"),
+                                                                             game::SceneHeader("testberg")};
+        s.session_.immortal().random_cursor_ = static_cast<std::uint64_t>(i) * 7;
+        s.Rides() = {{"Alpha", 4}};
+        s.TapAt(1.0f, {0.5f, 0.5f});
+        auto const texts = s.Texts();
+        ASSERT_LE(texts.size(), 1u);
+        if (texts.empty())
+            continue;
+        auto const keys = game::HintTextKeys();
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](std::string_view key) {
+            return texts[0] == std::u32string(key.begin(), key.end());
+        })) << i;
+        ++tips;
+    }
+    EXPECT_GT(tips, kRides / 5);
+    EXPECT_LT(tips, kRides / 2);
+}
+
+TEST(LiftRideHandler, TheRideTextsSurviveTheUpdateThatStartsTheRideAndGoWithIt) {
+    LiftSession s;
+    s.KeepPlayerAtStart();
+    s.session_.context().general_handlers_.push_back(std::make_unique<game::LiftRideHandler>());
+    game::update_scratch_t scratch;
+    game::RunGameUpdate(s.session_.context(), scratch, 0.9f, 1.0f / 30.0f, {});
+    kestel::input_state input;
+    input.primary_touch_rel.pos = {0.5f, 0.5f};
+    input.primary_phase = einput_phase::began;
+    game::RunGameUpdate(s.session_.context(), scratch, 1.0f, 1.0f / 30.0f, input);
+    EXPECT_EQ(s.Texts().size(), 2u) << s.Where();
+    game::RunGameUpdate(s.session_.context(), scratch, 1.1f, 1.0f / 30.0f, {});
+    EXPECT_EQ(s.Texts().size(), 2u);
+    s.session_.history().PushEmpty(EEvent::LiftRideCancelled, 1.2f);
+    game::RunGameUpdate(s.session_.context(), scratch, 1.3f, 1.0f / 30.0f, {});
+    EXPECT_TRUE(s.Texts().empty());
+}
+
+// The whole way with the play buttons and the lift ride handler in their places of the handler list:
+// a tap in the box at the bottom of the screen boards the lift, the event processing carries the
+// rider up the cable, and at the top the ride ends and the rider stands at the exit.
+TEST(LiftRideSession, ATapInTheLiftBoxRidesTheLiftToItsTop) {
+    LiftSession s;
+    s.KeepPlayerAtStart();
+    auto& handlers = s.session_.context().general_handlers_;
+    handlers.push_back(std::make_unique<game::Handler_PlayButtons>());
+    handlers.push_back(std::make_unique<game::LiftRideHandler>());
+    game::update_scratch_t scratch;
+    float const step = 1.0f / 30.0f;
+    float t = 1.0f;
+    game::RunGameUpdate(s.session_.context(), scratch, t, step, {});
+
+    kestel::input_state tap;
+    math::Rect<float> const box = game::LiftTapBox(false);
+    tap.touches_rel.push_back(kestel::touch_t{.pos = {0.5f, 0.85f},
+                                              .prev_pos = {0.5f, 0.85f},
+                                              .start_pos = {0.52f, 0.8f},
+                                              .uid = 7,
+                                              .phase = einput_phase::ended});
+    ASSERT_GE(tap.touches_rel[0].pos.y, box.y0);
+    t += step;
+    game::RunGameUpdate(s.session_.context(), scratch, t, step, tap);
+    auto const& incoming = s.session_.history().Incoming();
+    std::vector<EEvent> raised;
+    for (auto const& e : incoming)
+        if (e.type == EEvent::LiftRideStarted || e.type == EEvent::TripChosen)
+            raised.push_back(e.type);
+    ASSERT_EQ(raised, (std::vector<EEvent>{EEvent::LiftRideStarted, EEvent::TripChosen})) << s.Where();
+    EXPECT_EQ(s.Rides().at("Alpha"), 1u);
+
+    // Riding: up the cable without a touch at the slow rate, about 16 s.
+    float highest = 0.0f;
+    int updates = 0;
+    while (!s.session_.history().Newest(EEvent::LiftRideEnded) && updates < 1000) {
+        t += step;
+        game::RunGameUpdate(s.session_.context(), scratch, t, step, {});
+        highest = std::max(highest, s.session_.immortal().players_[0].center_.z);
+        ++updates;
+    }
+    ASSERT_TRUE(s.session_.history().Newest(EEvent::LiftRideEnded)) << "no end after " << updates << " updates";
+    EXPECT_GT(updates, 400);
+    EXPECT_GT(highest, 35.0f);  // the top station is 40 m up
+    math::Vec3<float> const top{0.0f, 120.0f, 40.0f};
+    math::Vec3<float> const at = s.session_.immortal().players_[0].center_;
+    EXPECT_LT(math::length(math::Vec2<float>{at.x - top.x, at.y - top.y}), 10.0f);
+    EXPECT_FALSE(s.session_.history().ActiveLiftRidePayload());
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+#include "game_src/general_handlers/playbuttons/handler_play_buttons.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game_src/event_history.h"
+#include "game_src/game_data.h"
+#include "game_src/game_event.h"
+#include "game_src/gamemenu/active_tool_state.h"
+#include "game_src/general_handlers/playbuttons/play_buttons_state.h"
+#include "game_src/preferences_local.h"
+#include "game_src/saved_game_holder.h"
+#include "game_src/session_fixture.h"
+#include "game_src/session_state.h"
+#include "kestel_src/input_state.h"
+
+namespace {
+
+using game::EEvent;
+using kestel::einput_phase;
+
+kestel::touch_t Touch(math::Vec2<float> start, math::Vec2<float> now, einput_phase phase) {
+    kestel::touch_t t;
+    t.start_pos = start;
+    t.prev_pos = now;
+    t.pos = now;
+    t.phase = phase;
+    t.uid = 1;
+    return t;
+}
+
+math::Vec2<float> Centre(math::Rect<float> const& r) {
+    return {0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1)};
+}
+
+// A player on a portrait screen with the menu closed since t = 0 and the sport chosen.
+class PlayButtons : public ::testing::Test {
+protected:
+    PlayButtons() {
+        session_.context().game_data_.screen_size_ = {400, 640};
+        // The preferences outlive a test in the preference folder: set what the buttons read.
+        session_.context().preferences_.SetInt("is_sport_selected", 1);
+        session_.context().preferences_.SetInt("perspective", 1);
+        session_.context().preferences_.SetInt("player_sport", 1);
+        session_.history().PushEmpty(EEvent::MenuClosed, 0.0f);
+        Update(0.5f);
+    }
+    ~PlayButtons() override { game::ActiveToolState::Set(game::ActiveToolState::kNone); }
+
+    // One update at `t`; the events it raised.
+    std::vector<game::GameEvent> Update(float t, kestel::input_state const& input = {}) {
+        auto frame = session_.Frame(t);
+        handled_ = {};
+        std::size_t const before = session_.history().Incoming().size();
+        handler_.impl_update(frame->info, frame->mutator, input, handled_);
+        auto const& incoming = session_.history().Incoming();
+        return {incoming.begin() + static_cast<std::ptrdiff_t>(before), incoming.end()};
+    }
+    std::vector<game::GameEvent> Tap(float t, math::Vec2<float> start, math::Vec2<float> end,
+                                     einput_phase phase = einput_phase::ended) {
+        kestel::input_state input;
+        input.touches_rel.push_back(Touch(start, end, phase));
+        return Update(t, input);
+    }
+    std::vector<game::GameEvent> Release(float t, std::uint8_t key) {
+        kestel::input_state input;
+        input.key_phase[key] = einput_phase::ended;
+        return Update(t, input);
+    }
+    std::vector<std::string> Textures() const {
+        std::vector<std::string> names;
+        for (auto const& b : handler_.State().buttons)
+            names.push_back(b.texture_name);
+        return names;
+    }
+    bool Shows(std::string const& texture) const {
+        auto const names = Textures();
+        return std::find(names.begin(), names.end(), texture) != names.end();
+    }
+    game::ScreenButton const& Button(std::string const& texture) const {
+        auto const& buttons = handler_.State().buttons;
+        auto const it = std::find_if(buttons.begin(), buttons.end(),
+                                     [&](game::ScreenButton const& b) { return b.texture_name == texture; });
+        static game::ScreenButton const missing;
+        EXPECT_NE(it, buttons.end()) << texture;
+        return it == buttons.end() ? missing : *it;
+    }
+    void Give(std::string const& item) {
+        session_.context().saved_game_.Strings()["inventory_item." + item] = "1";
+    }
+    game::PreferencesLocal& prefs() { return session_.context().preferences_; }
+
+    test::SessionFixture session_;
+    game::Handler_PlayButtons handler_;
+    game::inputhandled_t handled_;
+};
+
+bool Has(std::vector<game::GameEvent> const& events, EEvent type) {
+    return std::any_of(events.begin(), events.end(), [type](game::GameEvent const& e) { return e.type == type; });
+}
+
+TEST_F(PlayButtons, TheMenuShowsThePlayButtonAndOnTheMapPageHelpAndSettings) {
+    session_.history().PushEmpty(EEvent::MenuOpened, 1.0f);
+    game::GameEvent page;
+    game::FillEvent<EEvent::MenuPage>(page, 1.0f, game::kNoEventPosition, game::ns_events::menu_page_t{.page = 7});
+    session_.history().PushEvent(std::move(page));
+    Update(1.5f);
+    EXPECT_EQ(Textures(), std::vector<std::string>{"icon_play_r"});
+
+    game::FillEvent<EEvent::MenuPage>(page, 2.0f, game::kNoEventPosition, game::ns_events::menu_page_t{.page = 10});
+    session_.history().PushEvent(std::move(page));
+    Update(2.5f);
+    EXPECT_EQ(Textures(), (std::vector<std::string>{"icon_save_r", "icon_help_r", "icon_settings_r", "icon_play_r"}));
+    // No save button while the cloud copy is being saved.
+    session_.globals().savedgameholder_loadinginfo_->cloud_save_status = 1;
+    Update(2.6f);
+    EXPECT_EQ(Textures(), (std::vector<std::string>{"icon_help_r", "icon_settings_r", "icon_play_r"}));
+    session_.globals().savedgameholder_loadinginfo_->cloud_save_status = 0;
+
+    // Tapping play closes the menu with the time of its opening.
+    auto const events = Tap(3.0f, Centre(Button("icon_play_r").rect), Centre(Button("icon_play_r").rect));
+    ASSERT_TRUE(Has(events, EEvent::MenuClosed));
+    EXPECT_FLOAT_EQ(events.front().Payload<EEvent::MenuClosed>().menu_opened_time, 1.0f);
+}
+
+TEST_F(PlayButtons, ZenModeTakesTheTelescopesPlace) {
+    Give("backpack");
+    Give("telescope");
+    Update(1.0f);
+    EXPECT_TRUE(Shows("icon_telescope_r"));
+    EXPECT_TRUE(Shows("icon_inventory_r"));
+    game::ActiveToolState::Set(game::ActiveToolState::kZenMode);
+    Update(1.5f);
+    EXPECT_FALSE(Shows("icon_telescope_r"));
+    EXPECT_EQ(Button("icon_zen_r").rect.x0, 0.74f);
+    EXPECT_EQ(Button("icon_zen_r").colour, (math::Vec4<float>{1.0f, 0.9f, 0.7f, 1.0f}));
+    Tap(2.0f, Centre(Button("icon_zen_r").rect), Centre(Button("icon_zen_r").rect));
+    EXPECT_EQ(game::ActiveToolState::Get(), game::ActiveToolState::kNone);
+    EXPECT_EQ(session_.state().simple_renderers_.size(), 1u);  // "Zen mode deactivated"
+}
+
+TEST_F(PlayButtons, RoamingButtonsDisappearWhileAStateRuns) {
+    Give("backpack");
+    Give("telescope");
+    Give("minimap");
+    Update(1.0f);
+    for (char const* texture : {"icon_inventory_r", "icon_telescope_r", "perspective_forward_r", "icon_minimap_r",
+                                "icon_rewind_r"})
+        EXPECT_TRUE(Shows(texture)) << texture;
+
+    struct case_t {
+        char const* name;
+        void (*begin)(game::EventHistory&, float);
+        EEvent end;
+        bool rewind;
+    };
+    case_t const cases[] = {
+        {"lift ride",
+         [](game::EventHistory& h, float t) {
+             game::GameEvent e;
+             game::MakeEventLiftRide(e, 0, 1, t, {});
+             h.PushEvent(std::move(e));
+         },
+         EEvent::LiftRideEnded, false},
+        {"replay",
+         [](game::EventHistory& h, float t) {
+             game::GameEvent e;
+             game::MakeEvent23(e, "run", 0, 0, t);
+             h.PushEvent(std::move(e));
+         },
+         EEvent::ReplayEnded, false},
+        {"challenge",
+         [](game::EventHistory& h, float t) {
+             game::GameEvent e;
+             game::MakeEventChallengeStarted(e, 0, 0, 0, 0, t, {}, {});
+             h.PushEvent(std::move(e));
+         },
+         EEvent::ChallengeEnded, true},
+        {"telescope", [](game::EventHistory& h, float t) { h.PushEmpty(EEvent::TelescopeOn, t); },
+         EEvent::TelescopeOff, false},
+    };
+    float t = 2.0f;
+    for (case_t const& c : cases) {
+        c.begin(session_.history(), t);
+        Update(t + 0.5f);
+        for (char const* texture : {"icon_inventory_r", "icon_telescope_r", "perspective_forward_r", "icon_minimap_r"})
+            EXPECT_FALSE(Shows(texture)) << c.name << ": " << texture;
+        EXPECT_EQ(Shows("icon_rewind_r"), c.rewind) << c.name;
+        session_.history().PushEmpty(c.end, t + 1.0f);
+        Update(t + 1.5f);
+        EXPECT_TRUE(Shows("icon_minimap_r")) << "after the " << c.name;
+        t += 2.0f;
+    }
+}
+
+TEST_F(PlayButtons, TheReplaySpeedCyclesAndAnyOtherSpeedGoesBackToFull) {
+    for (auto const& [from, to] : {std::pair{100, 50}, {50, 25}, {25, 100}, {75, 100}, {0, 100}})
+        EXPECT_EQ(game::NextReplaySpeed(from), to) << from;
+}
+
+TEST(PlayButtonsAlpha, TheIconsFadeWithTheSessionsStarted) {
+    EXPECT_FLOAT_EQ(game::SessionStartsAlpha(0), 1.0f);
+    EXPECT_FLOAT_EQ(game::SessionStartsAlpha(3), 0.625f);
+    EXPECT_FLOAT_EQ(game::SessionStartsAlpha(6), 0.25f);
+    EXPECT_FLOAT_EQ(game::SessionStartsAlpha(40), 0.25f);
+}
+
+TEST_F(PlayButtons, ATouchPressesTheButtonItEndsOnOnlyWhenItStartedOnOne) {
+    math::Vec2<float> const rewind = Centre(Button("icon_rewind_r").rect);
+    math::Vec2<float> const camera = Centre(Button("perspective_forward_r").rect);
+    EXPECT_TRUE(Tap(1.0f, {0.5f, 0.5f}, camera).empty());
+    EXPECT_EQ(prefs().GetUInt("perspective", 1), 1u);
+    EXPECT_EQ(handled_.handled, 0);
+
+    Tap(1.5f, rewind, camera);
+    EXPECT_EQ(prefs().GetUInt("perspective", 1), 0u);
+    EXPECT_EQ(handled_.handled, 1);
+    Update(2.0f);  // the list of the next update shows the new setting
+    EXPECT_TRUE(Shows("perspective_original_r"));
+    ASSERT_EQ(session_.state().sound_requests_.size(), 1u);
+    EXPECT_EQ(session_.state().sound_requests_.front().Name(), "menu_click0");
+}
+
+TEST_F(PlayButtons, TheRewindPushesRestartClosesAPopupAndChoosesATrip) {
+    auto const events = Tap(1.0f, Centre(Button("icon_rewind_r").rect), Centre(Button("icon_rewind_r").rect));
+    std::vector<EEvent> types;
+    for (auto const& e : events)
+        types.push_back(e.type);
+    EXPECT_EQ(types, (std::vector<EEvent>{EEvent::Restart, EEvent::PopupClosed, EEvent::TripChosen}));
+    EXPECT_EQ(events.front().Payload<EEvent::Restart>().value, 0);
+    // The controller's Y button does the same.
+    kestel::input_state input;
+    input.key_phase[kestel::keys::pad_y] = einput_phase::ended;
+    EXPECT_TRUE(Has(Update(2.0f, input), EEvent::Restart));
+}
+
+TEST_F(PlayButtons, HoldingTheReplayBackButtonMovesTheReplayAndItsTapOnlyClicks) {
+    session_.state().replay_ = {.time = 10.0f, .length = 20.0f, .paused = false, .speed = 100};
+    game::GameEvent e;
+    game::MakeEvent23(e, "run", 0, 0, 1.0f);
+    session_.history().PushEvent(std::move(e));
+    Update(1.5f);
+    EXPECT_FALSE(Shows("icon_rewind_r"));
+    math::Vec2<float> const back = Centre(Button("icon_replay_bkw_r").rect);
+    float const step = 1.0f / 60.0f;
+    Tap(2.0f, back, back, einput_phase::held);
+    Tap(2.1f, back, back, einput_phase::held);
+    EXPECT_NEAR(session_.state().replay_.time, 10.0f - 6.0f * step, 1e-5f);
+    EXPECT_TRUE(Tap(2.2f, back, back).empty());
+    EXPECT_NEAR(session_.state().replay_.time, 10.0f - 6.0f * step, 1e-5f);
+    EXPECT_EQ(session_.state().sound_requests_.size(), 1u);
+
+    math::Vec2<float> const speed = Centre(Button("icon_replay_speed_100_r").rect);
+    Tap(2.3f, speed, speed);
+    EXPECT_EQ(session_.state().replay_.speed, 50);
+    Update(2.4f);
+    EXPECT_TRUE(Shows("icon_replay_speed_050_r"));
+}
+
+TEST_F(PlayButtons, TappingTheSkierCyclesFarNormalNearAndVeryFarBecomesNormal) {
+    // The default camera looks along +y from the origin: a skier 10 m ahead sits in the middle.
+    session_.immortal().players_[0].center_ = {0.0f, 10.0f, 0.0f};
+    using D = game::ECameraDistance;
+    auto& distance = session_.context().game_data_.camera_distance_;
+    distance = D::Normal;
+    float t = 2.0f;
+    for (D const expected : {D::Near, D::Far, D::Normal, D::Near}) {
+        auto const events = Tap(t, {0.5f, 0.5f}, {0.51f, 0.5f});
+        EXPECT_TRUE(Has(events, EEvent::CameraZoomChanged));
+        EXPECT_EQ(distance, expected);
+        EXPECT_EQ(handled_.handled, 0);
+        t += 0.5f;
+    }
+    distance = D::VeryFar;
+    Tap(t, {0.5f, 0.5f}, {0.5f, 0.5f});
+    EXPECT_EQ(distance, D::Normal);
+    EXPECT_FLOAT_EQ(session_.context().game_data_.camera_base_distance_, 37.0f);
+
+    // Within a second of closing the menu a tap on the skier does nothing.
+    session_.history().PushEmpty(EEvent::MenuOpened, t + 0.1f);
+    session_.history().PushEmpty(EEvent::MenuClosed, t + 0.2f);
+    EXPECT_FALSE(Has(Tap(t + 0.9f, {0.5f, 0.5f}, {0.5f, 0.5f}), EEvent::CameraZoomChanged));
+    EXPECT_TRUE(Has(Tap(t + 1.5f, {0.5f, 0.5f}, {0.5f, 0.5f}), EEvent::CameraZoomChanged));
+}
+
+TEST_F(PlayButtons, TheControllerOpensTheTelescopeOnlyWithOneInTheInventory) {
+    EXPECT_FALSE(Has(Release(1.0f, kestel::keys::pad_dpad_up), EEvent::TelescopeOn));
+    Give("telescope");
+    EXPECT_TRUE(Has(Release(1.5f, kestel::keys::pad_dpad_up), EEvent::TelescopeOn));
+    EXPECT_EQ(handled_.handled, 1);
+}
+
+TEST_F(PlayButtons, TheSportChoiceWaitsForATapButAControllerKeepsTheStoredSport) {
+    prefs().SetInt("is_sport_selected", 0);
+    Update(1.0f);
+    ASSERT_TRUE(Shows("icon_skis_one_tip_r"));
+    ASSERT_TRUE(Shows("icon_snowboard_one_tip_r"));
+    math::Vec2<float> const board = Centre(Button("icon_snowboard_one_tip_r").rect);
+    Tap(1.5f, board, board);
+    EXPECT_EQ(prefs().GetUInt("player_sport", 0), 3u);
+    EXPECT_EQ(prefs().GetUInt("is_sport_selected", 0), 1u);
+    Update(2.0f);
+    EXPECT_FALSE(Shows("icon_skis_one_tip_r"));
+
+    prefs().SetInt("is_sport_selected", 0);
+    prefs().SetInt("player_sport", 9);
+    kestel::input_state input;
+    input.key_phase[kestel::keys::pad_x] = einput_phase::held;
+    Update(2.5f, input);
+    EXPECT_EQ(prefs().GetUInt("player_sport", 0), 1u);
+    EXPECT_EQ(prefs().GetUInt("is_sport_selected", 0), 1u);
+}
+
+TEST_F(PlayButtons, TheRewindRectangleIsPublishedAndTheParticipantsBadgeSitsOnIt) {
+    Update(1.0f);
+    game::play_button_rects_t const& rects = session_.context().game_data_.play_button_rects_;
+    EXPECT_EQ(rects.rewind, Button("icon_rewind_r").rect);
+    EXPECT_EQ(rects.participants, rects.rewind);
+    // Square in pixels on the 400 x 640 screen.
+    EXPECT_NEAR((rects.rewind.x1 - rects.rewind.x0) * 400.0f, (rects.rewind.y1 - rects.rewind.y0) * 640.0f, 1e-3f);
+}
+
+}  // namespace
