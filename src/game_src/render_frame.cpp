@@ -18,9 +18,6 @@
 #include "game_src/session_state.h"
 #include "game_src/simple_renderer.h"
 #include "game_src/update_context.h"
-#include "gl_src/gl_global_state.h"
-#include "gl_src/gl_screen.h"
-#include "gl_src/gl_task_list.h"
 #include "kestel_src/input_state.h"
 #include "math_src/fade_times.h"
 #include "math_src/remap.h"
@@ -453,37 +450,6 @@ void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time,
     for (NamedQuadBatch& batch : frame.quad_batches_)
         CullSortPackQuadBatch(batch, frame.camera_, frame.light_.scale_);
     AddFingerMarkers(input, frame);
-}
-
-void RenderFrame(std::uint32_t scene_generation, RenderThreadData const& render_state, FrameInfo& frame,
-                 kestel::int2 framebuffer) {
-    (void)scene_generation;
-    // GL objects dropped on the worker or a loading thread are deleted here, on the GL thread.
-    gl::detail::run_gl_tasks();
-    UploadSkiMarkRegions(frame.skimarks_, render_state.skimarks_texture_, render_state.skimarks_grid_id_);
-    auto& gls = gl::GLGlobalState::instance();
-    gls.requested().viewport_x = 0;
-    gls.requested().viewport_y = 0;
-    gls.requested().viewport_width = framebuffer.x;
-    gls.requested().viewport_height = framebuffer.y;
-    gls.requested().mask = "rgbad";
-    gls.mark_out_of_sync();
-    gls.set_clear_colour({frame.sky_colour_.x, frame.sky_colour_.y, frame.sky_colour_.z, 1.0f});
-    gl::BindScreenAndClear();
-    if (frame.markers_.empty())
-        return;
-    float const size = 0.08f * static_cast<float>(std::min(framebuffer.x, framebuffer.y));
-    for (frame_marker_t const& m : frame.markers_) {
-        float const x = m.pos.x * static_cast<float>(framebuffer.x);
-        float const y = (1.0f - m.pos.y) * static_cast<float>(framebuffer.y);  // GL rows start at the bottom
-        gls.set_scissor(gl::scissor_box_t{.x = static_cast<std::int32_t>(x - size / 2),
-                                          .y = static_cast<std::int32_t>(y - size / 2),
-                                          .width = static_cast<std::int32_t>(size),
-                                          .height = static_cast<std::int32_t>(size)});
-        gls.set_clear_colour({m.colour.x, m.colour.y, m.colour.z, 1.0f});
-        gls.clear(true, false);
-    }
-    gls.set_scissor(std::nullopt);
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 #pragma once
-// The two ends of one frame's render data. The worker's render-data job fills a FrameInfo from the
-// session; the main thread's render passes draw a finished one.
+// The worker's end of one frame's render data: the render-data job fills a FrameInfo from the
+// session; the main thread's render passes (render_passes/render_passes.h) draw a finished one.
 //
 // The job, in order:
 //   1. session view: its own SessionInfo for the frame;
@@ -36,7 +36,6 @@ namespace game {
 
 struct UpdateContext;
 struct FrameInfo;
-struct RenderThreadData;
 struct RenderTargetSizes;
 class EventHistory;
 
@@ -53,11 +52,5 @@ std::array<float, 9> FrameFadeChannels(EventHistory const& history, float now);
 // occlusion target size.
 RenderTargetSizes MakeRenderTargetSizes(kestel::int2 screen, kestel::int2 drawable, std::uint32_t gfx_resolution,
                                         kestel::int2 occlusion);
-
-// Main thread: draws `frame` (built for `scene_generation`) to the window's framebuffer of
-// `framebuffer` pixels, with the render side's own data; first writes the frame's ski-mark regions
-// into the ski-mark texture.
-void RenderFrame(std::uint32_t scene_generation, RenderThreadData const& render_state, FrameInfo& frame,
-                 kestel::int2 framebuffer);
 
 }  // namespace game
