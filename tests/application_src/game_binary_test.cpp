@@ -120,7 +120,7 @@ TEST(GameBinary, BadOptionsExitTwoWithUsage) {
 TEST(GameBinary, ScriptedTouchShowsInTheScreenshot) {
     std::string const dir = test::output_dir();
     std::string const script_path = dir + "/touch_script.txt";
-    std::string const shot = dir + "/game_touch_frame100.png";
+    std::string const shot = dir + "/game_touch_frame300.png";
     std::remove(shot.c_str());
     {
         std::ofstream script(script_path);
@@ -128,10 +128,11 @@ TEST(GameBinary, ScriptedTouchShowsInTheScreenshot) {
                   "5 down 1 0.25 0.25\n"
                   "8 move 1 0.25 0.30\n";
     }
-    // Frame 100: well after the start mountain has loaded (loading frames give the loading steps 100 ms
-    // each), while the finger is still held.
-    auto const run = RunGame("--frames 110 --fixed-step 0.0166667 --window 400x300 --script '" + script_path +
-                             "' --screenshot 100:'" + shot + "'");
+    // Frame 300: well after the start mountain has loaded (loading frames give the loading steps 100 ms
+    // each; with the sanitizers on a machine busy with other builds loading has taken 160 frames),
+    // while the finger is still held.
+    auto const run = RunGame("--frames 310 --fixed-step 0.0166667 --window 400x300 --script '" + script_path +
+                             "' --screenshot 300:'" + shot + "'");
     ASSERT_EQ(run.exit_code, 0) << run.log;
     image_t const image = LoadPng(shot);
     ASSERT_EQ(image.width, 400);

@@ -142,8 +142,9 @@ RenderPassContext MakePassContext(FrameInfo const& frame, render_frame_resources
         .textures = &r.textures};
 }
 
-void RenderScenePass(FrameInfo& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
-    RenderLoopData& loop = r.loop;
+// Binds the scene framebuffer with "ocamera_color" and "ocamera_depth" at the render size and
+// clears it to the sky.
+void BindSceneTarget(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlobalState& gls) {
     bool const high = frame.gfx_quality_[1] == 7;
     math::Vec2<std::int32_t> const render = frame.target_sizes_.render;
     gl::GLTextureHolder& colour = loop.GetTexture("ocamera_color", 0);
@@ -157,7 +158,11 @@ void RenderScenePass(FrameInfo& frame, render_frame_resources_t const& r, gl::GL
     SetViewport(gls, {0, 0}, {colour.width, colour.height});
     gls.set_clear_colour(SceneClearColour(frame.light_, frame.sky_colour_));
     fbo.push_and_clear();
+}
 
+void RenderScenePass(FrameInfo& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
+    RenderLoopData& loop = r.loop;
+    BindSceneTarget(frame, loop, gls);
     gl::GLTextureHolder const& occlusion = loop.occlusion_depth[frame.frame_number_ & 1];
     RenderPassContext const context = MakePassContext(frame, r);
     RenderMaterialPass({.frame = frame,
@@ -210,8 +215,6 @@ void CopySceneToWindow(FrameInfo const& frame, render_frame_resources_t const& r
     s.depth_test = false;
     gls.mark_out_of_sync();
     gl::BindScreenAndClear();
-    if (frame.cover_ >= 1.0f)
-        return;
     gl::GLTextureHolder const& colour = loop.GetTexture("ocamera_color", 0);
     gl::ShaderUse use = gl::GLShaderFetcher::UseShader(gfx::FixedProgramName("PostProcess_Blit", frame.gfx_quality_[0]));
     use.SetSampler("uTexture", colour);
@@ -284,12 +287,23 @@ void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const&
     timer.Next(ERenderPass::Handlers);
     RenderHandlerPasses(frame, r, gls);
     timer.Next(ERenderPass::Layer0);
+    static std::string const kPostProcess = "post_process";
+    bool const post_process_handler = FindHandlerByName(r.handlers, kPostProcess) != nullptr;
+    if (!scene_visible && !post_process_handler) {
+        // The copy to the window takes the scene target, covered or not: layer 0 goes into it.
+        gl::RenderState const saved = gls.requested();
+        BindSceneTarget(frame, loop, gls);
+        gls.requested() = saved;
+        gls.mark_out_of_sync();
+    }
+    // Layer 0 belongs to the scene's picture: drawn at the render size into whatever target the
+    // handlers left bound, it goes through the post-process pass with it.
+    SetViewport(gls, {0, 0}, frame.target_sizes_.render);
     DrawLayer(frame, 0, loop.sprite_quad, r.textures);
     timer.Next(ERenderPass::PostProcess);
-    static std::string const kPostProcess = "post_process";
     if (IGeneralHandler* post = WantsRender(r, kPostProcess, frame))
         post->impl_render(frame);
-    else if (FindHandlerByName(r.handlers, kPostProcess) == nullptr)
+    else if (!post_process_handler)
         CopySceneToWindow(frame, r, gls);
     timer.Next(ERenderPass::Layers);
     for (std::size_t layer = 1; layer < kLayerCount; ++layer)

@@ -17,6 +17,7 @@
 #include "game_src/render_frame.h"
 #include "game_src/render_thread_data.h"
 #include "gfx_src/render_loop_data.h"
+#include "gfx_src/sprite_batch.h"
 #include "gfx_src/texture_pool.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_screen.h"
@@ -193,6 +194,37 @@ TEST_F(RenderPasses, WithoutAPostProcessHandlerTheSceneReachesTheWindow) {
     EXPECT_EQ(marker[0], 255);
     EXPECT_EQ(marker[2], 255);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Layer 0 is part of the scene's picture: without a post-process handler it reaches the window
+// with the scene target, whether the 3D scene is covered or not; layers 1 to 4 are drawn over it.
+TEST_F(RenderPasses, LayerZeroReachesTheWindowWithTheSceneCoveredOrNot) {
+    std::array<unsigned char, 4> const white{255, 255, 255, 255};
+    gl::GLTextureHolder texture;
+    texture.upload_impl(1, {1, 1}, GL_UNSIGNED_BYTE, white.data(), GL_RGBA, GL_RGBA8, GL_TEXTURE_2D, "white");
+    gfx::TexturePool::InsertOrAssign(textures_, "white", texture);
+    auto add_sprite = [this](std::size_t layer, math::Rect<float> where, math::Vec4<float> colour) {
+        std::vector<gfx::SpriteItem> const items = {
+            {.texture = "white", .source = {0, 0, 1, 1}, .destination = where, .color = colour}};
+        gfx::SpriteBatch spare;
+        gfx::SpriteBatch::Build(frame_->layers_[layer].batch_rgba, items, spare);
+    };
+    add_sprite(0, {0.0f, 0.0f, 0.5f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});  // left half red
+    add_sprite(1, {0.0f, 0.0f, 0.25f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});  // left quarter green, over it
+    for (float const cover : {0.0f, 1.0f}) {
+        SCOPED_TRACE(cover);
+        frame_->cover_ = cover;
+        Render();
+        auto const red = Pixel(kWidth * 3 / 8, kHeight / 2);
+        EXPECT_GT(red[0], 250);
+        EXPECT_LT(red[1], 5);
+        auto const green = Pixel(kWidth / 8, kHeight / 2);
+        EXPECT_LT(green[0], 5);
+        EXPECT_GT(green[1], 250);
+        auto const sky = Pixel(kWidth * 7 / 8, kHeight / 2);
+        EXPECT_NEAR(sky[2], 0.8 * 255, 2);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST(SceneClearColour, HalfTheWeightedScaledSkyOrTheStandInWithoutALight) {
