@@ -18,6 +18,7 @@
 #include "application_src/entry.h"
 #include "application_src/input_script.h"
 #include "game_src/player/player_trace.h"
+#include "game_src/render_passes/frame_stats.h"
 #include "gl_src/gl_screen.h"
 #include "kestel_src/env.h"
 #include "kestel_src/host_options.h"
@@ -35,6 +36,10 @@ constexpr char const* k_usage =
     "  --script FILE          replay a script of touches and controller input (see README)\n"
     "  --inline-worker        run the frame driver's worker jobs on the main thread\n"
     "  --trace FILE           write the player's state, one tab-separated line per game frame\n"
+    "  --frame-stats          print frame-time statistics at quit (frames, median, 99th percentile)\n"
+    "  --pass-times           with --frame-stats: also the median time of each render pass (each pass\n"
+    "                         then waits for its GPU work, which slows the frames down)\n"
+    "  --drawn-frames N       with --frame-stats: quit once N frames have been drawn\n"
     "  --help                 this text\n";
 
 struct options_t {
@@ -45,6 +50,9 @@ struct options_t {
     std::optional<std::string> script;
     bool inline_worker = false;
     std::optional<std::string> trace;
+    bool frame_stats = false;
+    bool pass_times = false;
+    std::optional<long> drawn_frames;
     bool help = false;
 };
 
@@ -96,6 +104,14 @@ options_t parse_options(int argc, char** argv) {
             o.script = need_value(i);
         } else if (arg == "--trace") {
             o.trace = need_value(i);
+        } else if (arg == "--frame-stats") {
+            o.frame_stats = true;
+        } else if (arg == "--pass-times") {
+            o.pass_times = true;
+        } else if (arg == "--drawn-frames") {
+            auto n = parse_number<long>(need_value(i));
+            if (!n || *n < 1) throw std::invalid_argument("--drawn-frames takes a whole number >= 1");
+            o.drawn_frames = n;
         } else if (arg == "--inline-worker") {
             o.inline_worker = true;
         } else {
@@ -135,6 +151,8 @@ int host_main(int argc, char** argv) {
             return 0;
         }
         if (options.script) script = parse_input_script(read_text_file(*options.script));
+        if ((options.pass_times || options.drawn_frames) && !options.frame_stats)
+            throw std::invalid_argument("--pass-times and --drawn-frames need --frame-stats");
         if (options.trace) game::StartPlayerTrace(*options.trace);
     } catch (std::exception const& e) {
         std::cerr << "zuvella: " << e.what() << "\n" << k_usage;
@@ -148,6 +166,7 @@ int host_main(int argc, char** argv) {
     if (options.fixed_step) host.fixed_step_ns = std::llround(*options.fixed_step * 1e9);
     host.inline_worker = options.inline_worker;
 
+    if (options.frame_stats) game::EnableFrameStats({.time_passes = options.pass_times});
     if (int const code = game::sdl_zuv_main({}); code != 0) return code;
 
     long current_frame = 0;
@@ -164,12 +183,15 @@ int host_main(int argc, char** argv) {
     kestel::run_display_link([&](long frame) {
         current_frame = frame;
         player.before_frame(frame);
-        if (options.frames && frame == *options.frames) {
+        bool const drawn_enough =
+            options.drawn_frames && game::FrameStatsFrames() == static_cast<std::uint64_t>(*options.drawn_frames);
+        if ((options.frames && frame == *options.frames) || drawn_enough) {
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
         }
     });
+    if (options.frame_stats) std::cout << game::FrameStatsReport() << std::flush;
     return 0;
 }
 

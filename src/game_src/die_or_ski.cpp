@@ -10,6 +10,7 @@
 #include "game_src/frame_skimarks.h"
 #include "game_src/render_frame.h"
 #include "game_src/render_passes/ground_group.h"
+#include "game_src/render_passes/render_passes.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/skimarks/skimarks_upload.h"
@@ -317,8 +318,13 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FramePool::fra
         PresentIfActive(env);
         return;
     }
-    RenderFrame(scene_generation_, globals_.render_thread_data_, *globals_.render_loop_data_, *newest,
-                env.framebuffer_size());
+    RenderFrame(scene_generation_,
+                {.loop = *globals_.render_loop_data_,
+                 .render_state = globals_.render_thread_data_,
+                 .textures = globals_.texture_pool_,
+                 .handlers = globals_.general_handlers_,
+                 .framebuffer = env.framebuffer_size()},
+                *newest);
     frame_pool_.ReleaseToFree(std::move(newest));
     if (after_foreground) {
         ClearToBlack();

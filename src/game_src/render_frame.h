@@ -1,6 +1,6 @@
 #pragma once
-// The two ends of one frame's render data. The worker's render-data job fills a FrameInfo from the
-// session; the main thread's render passes draw a finished one.
+// The worker's end of one frame's render data: the render-data job fills a FrameInfo from the
+// session; the main thread's render passes (render_passes/render_passes.h) draw a finished one.
 //
 // The job, in order:
 //   1. session view: its own SessionInfo for the frame;
@@ -44,8 +44,6 @@ namespace game {
 
 struct UpdateContext;
 struct FrameInfo;
-struct RenderThreadData;
-struct RenderLoopData;
 struct RenderTargetSizes;
 class EventHistory;
 struct sound_request_frame_t;
@@ -92,11 +90,5 @@ std::size_t StartFrameSounds(std::span<sound_request_frame_t const> requests,
 // occlusion target size.
 RenderTargetSizes MakeRenderTargetSizes(kestel::int2 screen, kestel::int2 drawable, std::uint32_t gfx_resolution,
                                         kestel::int2 occlusion);
-
-// Main thread: draws `frame` (built for `scene_generation`) to the window's framebuffer of
-// `framebuffer` pixels, with the render side's own data and GL resources. The frame's ski-mark
-// regions go into the ski-mark texture with the ground.
-void RenderFrame(std::uint32_t scene_generation, RenderThreadData& render_state, RenderLoopData& loop,
-                 FrameInfo& frame, kestel::int2 framebuffer);
 
 }  // namespace game

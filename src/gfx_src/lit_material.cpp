@@ -123,10 +123,10 @@ ShaderUse BindLitMaterialShader(RenderPassContext const& context, std::string_vi
     use.SetVec3ByHash(kLightColor,
                       loop.materials.light_color * (loop.materials.light_intensity * context.brightness));
     use.SetVec4ByHash(kSceneRectMapping, SceneRectMapping(context.scene_min, context.scene_max));
-    auto const [bevel, found] = BinarySearchByName(loop.textures.names(), kBevelTexture);
-    if (found)
-        use.SetSamplerByHash(kFlatAmbientOcclusionTexture, loop.textures.textures()[bevel],
-                             GL_LINEAR_MIPMAP_NEAREST);
+    gfx::TexturePool const& pool = context.textures != nullptr ? *context.textures : loop.textures;
+    // Missing, the bevel reads as white: no crease darkening.
+    if (GLTextureHolder const* bevel = game::TextureOrFallback(loop, pool, kBevelTexture, "emptyTexture2D_R_Fill1"))
+        use.SetSamplerByHash(kFlatAmbientOcclusionTexture, *bevel, GL_LINEAR_MIPMAP_NEAREST);
     use.SetInt(names::kSurfaceKind, pass.value);
     if (has_texels(second_texture))
         use.SetSamplerByHash(kSceneOcclusionTexture, second_texture, GL_LINEAR_MIPMAP_NEAREST);

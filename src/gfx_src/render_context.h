@@ -18,6 +18,10 @@ enum class EShaderQuality : std::uint8_t { Low = 3, Medium = 5, High = 7 };
 
 }  // namespace gfx
 
+namespace gfx {
+class TexturePool;  // gfx_src/texture_pool.h
+}
+
 namespace game {
 
 struct RenderLoopData;  // gfx_src/render_loop_data.h
@@ -55,6 +59,9 @@ struct RenderPassContext {
     gfx::EShaderQuality shader_quality = gfx::EShaderQuality::Low;
     // Borrowed for the pass; the lit path and mode 0 of the binding need it. GL thread.
     game::RenderLoopData const* render_loop_data = nullptr;
+    // The game's textures by name, where the binding finds the textures it names; null: the
+    // render loop's own pool. Borrowed for the pass. GL thread.
+    gfx::TexturePool const* textures = nullptr;
 };
 
 // What a 3D pass tells the lit-material binding about itself.

@@ -1,5 +1,7 @@
 #include "gfx_src/render_loop_data.h"
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_task_list.h"
 #include "gl_src/gl_vertex_layout.h"
+#include "gl_src/sorted_names.h"
 #include "util_src/log.h"
 
 namespace game {
@@ -136,6 +139,27 @@ gl::GLTextureHolder const* RenderLoopData::FallbackTexture(std::string_view name
         if (f.name == name)
             return &f.texture;
     return nullptr;
+}
+
+gl::GLTextureHolder const* TextureOrFallback(RenderLoopData const& loop, gfx::TexturePool const& pool,
+                                             std::string_view name, std::string_view fallback) {
+    auto const [index, found] = gl::BinarySearchByName(pool.names(), name);
+    if (found)
+        return &pool.textures()[index];
+    {
+        // Any thread may draw a test frame; the game draws on the GL thread only.
+        static std::mutex lock;
+        static std::vector<std::string> reported;
+        std::lock_guard const guard(lock);
+        if (std::find(reported.begin(), reported.end(), name) == reported.end()) {
+            reported.emplace_back(name);
+            LOG_W << "Texture not loaded, the fallback texture stands in:" << name << "->" << fallback;
+        }
+    }
+    gl::GLTextureHolder const* stand_in = loop.FallbackTexture(fallback);
+    if (stand_in == nullptr || static_cast<std::int64_t>(stand_in->width) * stand_in->height < 1)
+        return nullptr;
+    return stand_in;
 }
 
 }  // namespace game

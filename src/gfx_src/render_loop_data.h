@@ -135,6 +135,12 @@ struct RenderLoopData {
     gl::GLTextureHolder const* FallbackTexture(std::string_view name) const;
 };
 
+// The texture of that name in `pool`. A name the pool lacks gets the render loop's fallback texture
+// of the name `fallback` instead (one warning per missing name and process), so a draw never samples
+// whatever texture a unit held before; null when that fallback has no texels either. GL thread.
+gl::GLTextureHolder const* TextureOrFallback(RenderLoopData const& loop, gfx::TexturePool const& pool,
+                                             std::string_view name, std::string_view fallback);
+
 // The cache key of (name, n): the name, a '#', the number in decimal. The number has no '#', so the
 // last '#' splits any key back into its pair.
 std::string RenderLoopCacheKey(std::string_view name, std::uint64_t n);

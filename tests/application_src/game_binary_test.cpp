@@ -242,6 +242,27 @@ TEST(GameBinary, EachMountainShowsLitGroundUnderTheSky) {
         EXPECT_GT(highest - lowest, 12);
         EXPECT_LT(sky_like, 160 * 35 / 10);  // under a tenth of the ground region is the clear colour
         EXPECT_GT(lowest, 20);               // lit: no black holes
+
+// The whole frame through the render passes, headless: no GL error ends a frame, and the frame
+// statistics are printed at quit. The run ends after 15 drawn frames, however long loading takes.
+TEST(GameBinary, TheRenderPassesDrawFramesAndFrameStatsArePrintedAtQuit) {
+    auto const run = RunGame("--frames 100000 --fixed-step 0.0166667 --window 320x200 --frame-stats --pass-times "
+                             "--drawn-frames 15");
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_EQ(run.log.find("(E)"), std::string::npos) << run.log;
+    ExpectInOrder(run.log, {"frame stats: frames 1", "frame stats: median ", " ms (", "99th percentile ",
+                            "frame stats: pass targets", "frame stats: pass scene", "frame stats: pass overlay"});
+    // 15 drawn, or 16 when one more was drawn before the quit took effect.
+    bool const fifteen = run.log.find("frame stats: frames 15\n") != std::string::npos;
+    bool const sixteen = run.log.find("frame stats: frames 16\n") != std::string::npos;
+    EXPECT_TRUE(fifteen || sixteen) << run.log;
+}
+
+TEST(GameBinary, FrameStatisticsOptionsNeedFrameStats) {
+    for (char const* args : {"--pass-times", "--drawn-frames 5", "--frame-stats --drawn-frames 0"}) {
+        auto const run = RunGame(args);
+        EXPECT_EQ(run.exit_code, 2) << args << "\n" << run.log;
+        EXPECT_NE(run.log.find("usage: zuvella"), std::string::npos) << args;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_src/general_handlers/igeneral_handler.h"
@@ -404,6 +405,44 @@ TEST_F(FrameDriver, ASceneSkiMarksReachTheirTextureWholeThenTheStampedCells) {
     Frame();
     std::vector<std::uint8_t> const stamped = immortal().skimarks_handler_.marks_;
     EXPECT_EQ(stamped[static_cast<std::size_t>(5 + 16 * 5)], 0);
+    EXPECT_EQ(test::read_texture_red(texture), stamped);
+    EXPECT_TRUE(immortal().skimarks_handler_.dirty_rects_.empty());
+}
+
+// The worker stamps into the session's grid while the main thread draws: the stamped cells travel in
+// the frame info's staging area, and the render passes write them into the texture of a frame they
+// draw, never reading the live grid.
+TEST_F(FrameDriver, StampedCellsOfADrawnFrameReachTheTextureThroughTheFrameInfo) {
+    FinishLoading();
+    {
+        game::MiscImmortalData& immortal = globals_->Session(driver().WaitForWorker());
+        auto scene = std::make_unique<game::EditorScene>();
+        immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
+                          globals_->frame_clock_.game_time_f_,
+                          game::ns_skimarkshandler::SkimarksHandler(
+                              util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
+    }
+    bool stamp = false;
+    AddHandler([&stamp](auto const&, game::SessionMutator& m, auto const&) {
+        if (!std::exchange(stamp, false))
+            return;
+        game::SceneProxy proxy;
+        proxy.skimarks_rect_ = {0.0f, 0.0f, 15.0f, 15.0f};
+        game::ns_skimarkshandler::AddLineMark(m.skimarks_handler_, {{3.0f, 9.0f}, {11.0f, 9.0f}}, proxy, 0);
+    });
+    // The new scene settles: its grid goes up whole, its generation becomes the current one.
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    int const presented = presents_;
+    driver().WaitForWorker();
+    stamp = true;
+    Frame();  // the update stamps; the frame built with it is drawn by the next frame
+    Frame();
+    Frame();
+    EXPECT_GT(presents_, presented);
+    gl::GLTextureHolder const& texture = globals_->render_thread_data_.skimarks_texture_;
+    std::vector<std::uint8_t> const stamped = immortal().skimarks_handler_.marks_;
+    ASSERT_EQ(stamped[static_cast<std::size_t>(6 + 16 * 9)], 0);
     EXPECT_EQ(test::read_texture_red(texture), stamped);
     EXPECT_TRUE(immortal().skimarks_handler_.dirty_rects_.empty());
 }

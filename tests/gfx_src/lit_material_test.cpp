@@ -374,7 +374,7 @@ TEST_F(LitBinding, TheLitPathSetsMaterialLightCameraSceneAndTextures) {
     }
 }
 
-TEST_F(LitBinding, APoolWithoutTheBevelTextureBindsNoneInItsPlace) {
+TEST_F(LitBinding, APoolWithoutTheBevelTextureBindsNoneInItsPlaceWhenTheFallbackIsMissingToo) {
     gfx::TexturePool::Erase(loop_.textures, "flat_ambient_occlusion_bevel_r");
     state().texture_units_.unbind_all();
     test::clear_gl_calls();
@@ -385,6 +385,33 @@ TEST_F(LitBinding, APoolWithoutTheBevelTextureBindsNoneInItsPlace) {
         EXPECT_NE(c.args[0], bevel_at);
     for (gl::texture_unit_t const& unit : state().texture_units_.units())
         EXPECT_NE(unit.texture, *pool_texture("aaa_first").texture);
+}
+
+// A texture the binding names that is not loaded: the white fallback stands in (no crease
+// darkening), never whatever texture the unit held before.
+TEST_F(LitBinding, APoolWithoutTheBevelTextureBindsTheWhiteFallback) {
+    gfx::TexturePool::Erase(loop_.textures, "flat_ambient_occlusion_bevel_r");
+    loop_.LoadGL();
+    gl::GLTextureHolder const* white = loop_.FallbackTexture("emptyTexture2D_R_Fill1");
+    ASSERT_NE(white, nullptr);
+    ASSERT_TRUE(white->texture.has_value());
+    for (int frame = 0; frame < 2; ++frame) {  // the second time without a new warning, same binding
+        gl::ShaderUse const use = bind("PlayerMaterial", {.flag = 1, .time = 0}, {.value = 0, .mode = 1},
+                                       occlusion_depth_, scene_occlusion_);
+        gl::texture_unit_t const& bevel = sampler_unit(use, "uFlatAmbientOcclusionTexture", GL_SAMPLER_2D);
+        EXPECT_EQ(bevel.texture, *white->texture);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    // The game's own texture pool, when the context names one, is where the binding looks.
+    gfx::TexturePool game_textures;
+    gl::GLTextureHolder own = test::make_texture_from(2, 2, GL_RED, {90, 90, 90, 90});
+    GLuint const own_name = *own.texture;
+    gfx::TexturePool::InsertOrAssign(game_textures, "flat_ambient_occlusion_bevel_r", own);
+    context_.textures = &game_textures;
+    gl::ShaderUse const use = bind("PlayerMaterial", {.flag = 1, .time = 0}, {.value = 0, .mode = 1},
+                                   occlusion_depth_, scene_occlusion_);
+    EXPECT_EQ(sampler_unit(use, "uFlatAmbientOcclusionTexture", GL_SAMPLER_2D).texture, own_name);
+    context_.textures = nullptr;
 }
 
 }  // namespace

@@ -87,14 +87,12 @@ TEST(ShaderCatalogue, FixedProgramsFallBackToLowQualityForOtherBytes) {
 // Programs of the catalogue that no shipped source backs yet. Each program a drawing part of the
 // game starts to use gets its source, and leaves this list.
 std::set<std::string> const kProgramsWithoutSource = {
-    "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern",
-    "DefaultOcclusion_Instanced", "Occlusion_3Frames_Instanced", "Tree_BirchTrunk", "TreeLeaves", "FogParticles",
-    "GenericParticlesSquare", "LiftCableFixed", "Net", "SnowBalls_Instanced", "IceBalls_Instanced",
+    "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern", "Tree_BirchTrunk", "TreeLeaves", "FogParticles",
+    "GenericParticlesSquare", "Net", "SnowBalls_Instanced", "IceBalls_Instanced",
     "SimpleMaterial_NormalMap_Instanced", "SimpleMaterial_3Frames_Instanced", "Glass", "VariousLight_ByLines",
-    "SimpleMaterial_Flat_Instanced_uMaterialColors", "NetOcclusion", "BackgroundSphere", "DefaultSolidColor",
+    "SimpleMaterial_Flat_Instanced_uMaterialColors", "BackgroundSphere", "DefaultSolidColor",
     "PostProcess_NiceLoading", "WaterAnim", "PostProcess_LowQualityGfx", "SolidColor", "AvalancheParticlesAnim",
-    "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_Blit", "PostProcess_Generic", "PostProcess_DepthAwareBlur",
-    "LineShader",
+    "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_Generic", "PostProcess_DepthAwareBlur",
 };
 
 TEST(ShippedShaderSources, ProgramsWithoutASourceAreTheListedOnes) {

@@ -227,9 +227,9 @@ void ShareGroundMeshes(SceneData& scene, std::map<std::uint8_t, std::shared_ptr<
 }
 
 void DrawGroundGroup(MaterialPassInput const& input) {
-    if (input.render_thread == nullptr || input.context.render_loop_data == nullptr)
+    if (input.render_state == nullptr || input.context.render_loop_data == nullptr)
         return;
-    RenderThreadData const& render = *input.render_thread;
+    RenderThreadData const& render = *input.render_state;
     RenderLoopData const& loop = *input.context.render_loop_data;
     FrameInfo& frame = input.frame;
     auto& gls = gl::GLGlobalState::instance();

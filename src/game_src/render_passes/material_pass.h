@@ -4,12 +4,16 @@
 // its groups in a fixed order (player parts, rails, material batches, trees, balls, lift cables,
 // birds and characters, the ground, then the late groups) from the frame's render data only.
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
+#include "game_src/render_switches.h"
 #include "gfx_src/render_context.h"
 
 namespace gl {
 class GLSyncer;
+class GLTextureHolder;
 }
 
 namespace game {
@@ -23,15 +27,57 @@ struct MaterialPassInput {
     RenderPassContext const& context;           // light, quality and render-loop resources
     std::uint32_t occlusion_depth_texture = 0;  // GL name of this frame's occlusion depth texture
     ShadingRecord shading;                      // flag 1 (full lit binding) and the frame time
-    // The render side's data: the season, the scene's occlusion textures and ground meshes, the
-    // ski-mark texture. The ground group draws nothing without it.
-    RenderThreadData const* render_thread = nullptr;
+    // The holder of that depth texture, for the lit-material binding; null outside the game's
+    // passes (the binding then samples the fallback depth texture).
+    gl::GLTextureHolder const* occlusion_texture = nullptr;
+    // The render side's data: the season, the scene's occlusion textures, the ski-mark texture.
+    // Null outside the game's passes.
+    RenderThreadData const* render_state = nullptr;
     // The fence of the ski-mark uploads (RenderLoopData::skimarks_fence); the ground group waits on
     // it before it writes the texture and replaces it after its draws that read the texture.
     gl::GLSyncer* skimarks_fence = nullptr;
 };
 
 void RenderMaterialPass(MaterialPassInput const& input);
+
+// The groups of the pass, in drawing order.
+enum class EMaterialGroup : std::uint8_t {
+    PlayerPartsInstanced = 1,
+    TrainRails,
+    EarlyMaterialBatches,
+    PlayerModel,
+    MultiColourBatches,
+    Trees,
+    BallsAndNormalMapped,
+    LiftCables,
+    BirdsAndCharacters,
+    Ground,
+    CharacterLines = 12,
+    LateMaterialBatches,
+    Glass,
+    Water,
+    LightLines,
+    Nets,
+    ParticleSystems,
+    AvalancheParticles,
+    FogParticles,
+};
+
+inline constexpr std::array<EMaterialGroup, 19> kMaterialGroupOrder = {
+    EMaterialGroup::PlayerPartsInstanced, EMaterialGroup::TrainRails,        EMaterialGroup::EarlyMaterialBatches,
+    EMaterialGroup::PlayerModel,          EMaterialGroup::MultiColourBatches, EMaterialGroup::Trees,
+    EMaterialGroup::BallsAndNormalMapped, EMaterialGroup::LiftCables,         EMaterialGroup::BirdsAndCharacters,
+    EMaterialGroup::Ground,               EMaterialGroup::CharacterLines,     EMaterialGroup::LateMaterialBatches,
+    EMaterialGroup::Glass,                EMaterialGroup::Water,              EMaterialGroup::LightLines,
+    EMaterialGroup::Nets,                 EMaterialGroup::ParticleSystems,    EMaterialGroup::AvalancheParticles,
+    EMaterialGroup::FogParticles};
+
+// Whether the frame's render switches let the group run: the ground only with the ground switch at
+// 1, nothing after the ground unless the late-groups switch is 1, the particle systems only with
+// bit 0 of the particle switch. A group that runs still skips itself when it has no data. Pure.
+bool MaterialGroupRuns(EMaterialGroup group, RenderSwitches const& switches);
+// The groups that run, in drawing order. Pure.
+std::vector<EMaterialGroup> MaterialPassGroups(RenderSwitches const& switches);
 
 // The mountain's ground, kind by kind, with the ski marks blended in; runs when the frame's ground
 // switch is 1 (render_passes/ground_group.cpp).

@@ -1,0 +1,127 @@
+#include "game_src/render_passes/frame_stats.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace game {
+namespace {
+
+struct frame_stats_t {
+    bool enabled = false;
+    frame_stats_options_t options;
+    std::uint64_t frames = 0;
+    std::optional<std::chrono::steady_clock::time_point> last_frame;
+    std::vector<double> intervals_ms;
+    std::array<std::vector<double>, kRenderPassCount> passes_ms;
+};
+
+// Main thread only, like the render passes that write it.
+frame_stats_t& stats() {
+    static frame_stats_t s;
+    return s;
+}
+
+}  // namespace
+
+std::string_view RenderPassName(ERenderPass pass) {
+    switch (pass) {
+    case ERenderPass::Targets: return "targets";
+    case ERenderPass::Occlusion: return "occlusion";
+    case ERenderPass::Scene: return "scene";
+    case ERenderPass::Handlers: return "handlers";
+    case ERenderPass::Layer0: return "layer 0";
+    case ERenderPass::PostProcess: return "post-process";
+    case ERenderPass::Layers: return "layers 1-4";
+    case ERenderPass::Overlay: return "overlay";
+    case ERenderPass::Count: break;
+    }
+    return "?";
+}
+
+double Percentile(std::vector<double> samples, double fraction) {
+    if (samples.empty())
+        return 0.0;
+    std::sort(samples.begin(), samples.end());
+    double const rank = std::ceil(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(samples.size()));
+    std::size_t const index = rank < 1.0 ? 0 : static_cast<std::size_t>(rank) - 1;
+    return samples[std::min(index, samples.size() - 1)];
+}
+
+frame_stats_summary_t SummariseFrameStats(std::uint64_t frames, std::span<double const> intervals_ms,
+                                          std::array<std::vector<double>, kRenderPassCount> const& passes_ms) {
+    frame_stats_summary_t s;
+    s.frames = frames;
+    std::vector<double> const intervals(intervals_ms.begin(), intervals_ms.end());
+    s.median_ms = Percentile(intervals, 0.5);
+    s.p99_ms = Percentile(intervals, 0.99);
+    for (std::size_t i = 0; i < kRenderPassCount; ++i)
+        s.pass_median_ms[i] = Percentile(passes_ms[i], 0.5);
+    return s;
+}
+
+std::string FormatFrameStats(frame_stats_summary_t const& s, bool passes_timed) {
+    std::string out;
+    char line[160];
+    std::snprintf(line, sizeof line, "frame stats: frames %llu\n", static_cast<unsigned long long>(s.frames));
+    out += line;
+    double const fps = s.median_ms > 0.0 ? 1000.0 / s.median_ms : 0.0;
+    std::snprintf(line, sizeof line, "frame stats: median %.2f ms (%.1f fps), 99th percentile %.2f ms\n", s.median_ms,
+                  fps, s.p99_ms);
+    out += line;
+    if (!passes_timed)
+        return out;
+    for (std::size_t i = 0; i < kRenderPassCount; ++i) {
+        std::snprintf(line, sizeof line, "frame stats: pass %-12s median %.2f ms\n",
+                      std::string(RenderPassName(static_cast<ERenderPass>(i))).c_str(), s.pass_median_ms[i]);
+        out += line;
+    }
+    return out;
+}
+
+void EnableFrameStats(frame_stats_options_t options) {
+    stats() = frame_stats_t{};
+    stats().enabled = true;
+    stats().options = options;
+}
+
+bool FrameStatsEnabled() {
+    return stats().enabled;
+}
+
+bool FrameStatsTimePasses() {
+    return stats().enabled && stats().options.time_passes;
+}
+
+void FrameStatsBeginFrame() {
+    frame_stats_t& s = stats();
+    if (!s.enabled)
+        return;
+    auto const now = std::chrono::steady_clock::now();
+    if (s.last_frame)
+        s.intervals_ms.push_back(std::chrono::duration<double, std::milli>(now - *s.last_frame).count());
+    s.last_frame = now;
+    ++s.frames;
+}
+
+void FrameStatsRecordPass(ERenderPass pass, double milliseconds) {
+    frame_stats_t& s = stats();
+    if (!s.enabled || pass >= ERenderPass::Count)
+        return;
+    s.passes_ms[static_cast<std::size_t>(pass)].push_back(milliseconds);
+}
+
+std::uint64_t FrameStatsFrames() {
+    return stats().frames;
+}
+
+std::string FrameStatsReport() {
+    frame_stats_t const& s = stats();
+    if (!s.enabled)
+        return {};
+    return FormatFrameStats(SummariseFrameStats(s.frames, s.intervals_ms, s.passes_ms), s.options.time_passes);
+}
+
+}  // namespace game

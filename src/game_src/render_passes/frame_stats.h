@@ -1,0 +1,73 @@
+#pragma once
+// Frame-time statistics of a run, printed when the game quits (the host's "--frame-stats" option):
+// the number of frames drawn, the median and 99th-percentile time between two drawn frames, and the
+// median time of each render pass.
+//
+//   game::EnableFrameStats({.time_passes = true});
+//   ...                                  // RenderFrame records every frame it draws
+//   std::cout << game::FrameStatsReport();
+//
+// A pass is timed from its start to the end of its GPU work: with pass timing on, every pass ends
+// with a glFinish, which serialises the driver's threads with the game's, so the frame times of such
+// a run are longer than those of a run without it. Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+// The render passes in drawing order, as the statistics name them.
+enum class ERenderPass : std::uint8_t {
+    Targets = 0,    // staging upload, base state, render targets
+    Occlusion,      // the occlusion depth pass
+    Scene,          // the 3D material pass and the background sphere
+    Handlers,       // the handlers' passes by name
+    Layer0,         // 2D layer 0
+    PostProcess,    // the post-process handler (or the plain copy of the scene to the window)
+    Layers,         // 2D layers 1 to 4, the after-layers callback
+    Overlay,        // the debug overlay and the GL task list
+    Count
+};
+inline constexpr std::size_t kRenderPassCount = static_cast<std::size_t>(ERenderPass::Count);
+
+std::string_view RenderPassName(ERenderPass pass);
+
+struct frame_stats_options_t {
+    bool time_passes = false;  // glFinish after every pass, so its time includes its GPU work
+};
+
+struct frame_stats_summary_t {
+    std::uint64_t frames = 0;  // frames drawn
+    double median_ms = 0.0;    // of the times between two drawn frames
+    double p99_ms = 0.0;
+    std::array<double, kRenderPassCount> pass_median_ms{};  // 0 when passes are not timed
+};
+
+// The value below which `fraction` of the samples lie (nearest rank: the smallest sample with at
+// least that share at or below it); 0 for no samples. Pure.
+double Percentile(std::vector<double> samples, double fraction);
+
+// Pure: the summary of a list of frame intervals and per-pass times, milliseconds.
+frame_stats_summary_t SummariseFrameStats(std::uint64_t frames, std::span<double const> intervals_ms,
+                                          std::array<std::vector<double>, kRenderPassCount> const& passes_ms);
+
+// The summary as printed: one line per figure, milliseconds with two decimals.
+std::string FormatFrameStats(frame_stats_summary_t const& summary, bool passes_timed);
+
+void EnableFrameStats(frame_stats_options_t options);
+bool FrameStatsEnabled();
+bool FrameStatsTimePasses();
+// RenderFrame: a frame begins to be drawn; the interval since the previous one is recorded.
+void FrameStatsBeginFrame();
+// RenderFrame: the pass took this long (it has ended, with its glFinish).
+void FrameStatsRecordPass(ERenderPass pass, double milliseconds);
+// Frames drawn since EnableFrameStats.
+std::uint64_t FrameStatsFrames();
+// The report of everything recorded since EnableFrameStats; empty when not enabled.
+std::string FrameStatsReport();
+
+}  // namespace game

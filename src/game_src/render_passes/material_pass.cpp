@@ -1,0 +1,60 @@
+#include "game_src/render_passes/material_pass.h"
+
+#include "game_src/frame_info.h"
+#include "gl_src/gl_global_state.h"
+
+namespace game {
+namespace {
+
+// Step 10 writes these and leaves them: the ground is opaque, its faces culled, and its decals
+// (ski marks) are blended in the shader, not offset.
+void RequestGroundState() {
+    auto& gls = gl::GLGlobalState::instance();
+    gl::RenderState& r = gls.requested();
+    r.blend = false;
+    r.cull = true;
+    r.polygon_offset_fill = false;
+    gls.mark_out_of_sync();
+}
+
+void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
+    switch (group) {
+    case EMaterialGroup::Ground:
+        RequestGroundState();
+        DrawGroundGroup(input);
+        return;
+    // The other groups draw the render data of the character, train, tree, ball, lift, bird,
+    // character-line, water, net and particle renderers and the frame's material, coloured, quad
+    // and beam batches; no renderer fills them yet, so they have nothing to draw.
+    default:
+        return;
+    }
+}
+
+}  // namespace
+
+bool MaterialGroupRuns(EMaterialGroup group, RenderSwitches const& switches) {
+    if (group == EMaterialGroup::Ground)
+        return switches.ground_on == 1;
+    if (group > EMaterialGroup::Ground && switches.late_groups_on != 1)
+        return false;
+    if (group == EMaterialGroup::ParticleSystems)
+        return (switches.particles_on & 1) != 0;
+    return true;
+}
+
+std::vector<EMaterialGroup> MaterialPassGroups(RenderSwitches const& switches) {
+    std::vector<EMaterialGroup> groups;
+    for (EMaterialGroup const group : kMaterialGroupOrder)
+        if (MaterialGroupRuns(group, switches))
+            groups.push_back(group);
+    return groups;
+}
+
+void RenderMaterialPass(MaterialPassInput const& input) {
+    for (EMaterialGroup const group : kMaterialGroupOrder)
+        if (MaterialGroupRuns(group, input.frame.render_switches_))
+            DrawGroup(group, input);
+}
+
+}  // namespace game

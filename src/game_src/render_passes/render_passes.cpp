@@ -1,0 +1,322 @@
+#include "game_src/render_passes/render_passes.h"
+
+#include <chrono>
+#include <string>
+
+#include "game_src/frame_info.h"
+#include "game_src/frame_skimarks.h"
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/render_passes/frame_stats.h"
+#include "game_src/render_passes/layer_draw.h"
+#include "game_src/render_passes/material_pass.h"
+#include "game_src/render_passes/occlusion_pass.h"
+#include "game_src/render_thread_data.h"
+#include "gfx_src/render_loop_data.h"
+#include "gfx_src/shader_catalogue.h"
+#include "gl_src/gl_global_state.h"
+#include "gl_src/gl_headers.h"
+#include "gl_src/gl_screen.h"
+#include "gl_src/gl_shader_fetcher.h"
+#include "gl_src/gl_task_list.h"
+
+namespace game {
+namespace {
+
+using clock_t_ = std::chrono::steady_clock;
+
+// Times one pass for the frame statistics; with pass timing on, the pass's GPU work is waited for.
+class PassTimer {
+public:
+    explicit PassTimer(ERenderPass pass) : pass_(pass), start_(clock_t_::now()) {}
+    void Next(ERenderPass pass) {
+        End();
+        pass_ = pass;
+        start_ = clock_t_::now();
+    }
+    void End() {
+        if (!FrameStatsTimePasses())
+            return;
+        glFinish();
+        FrameStatsRecordPass(pass_, std::chrono::duration<double, std::milli>(clock_t_::now() - start_).count());
+    }
+
+private:
+    ERenderPass pass_;
+    clock_t_::time_point start_;
+};
+
+struct target_format_t {
+    GLenum internal_format;
+    GLenum format;
+    GLenum type;
+};
+
+constexpr target_format_t kDepth24{GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT};
+constexpr target_format_t kRgba8{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+constexpr target_format_t kRgb8{GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE};
+constexpr target_format_t kRgba32f{GL_RGBA32F, GL_RGBA, GL_FLOAT};
+
+// Storage of the same shape is kept: no GL call unless the size or format changed.
+void EnsureTarget(gl::GLTextureHolder& target, math::Vec2<std::int32_t> size, target_format_t f,
+                  std::string_view label) {
+    math::Vec2<std::int32_t> const s{std::max(size.x, 1), std::max(size.y, 1)};
+    target.upload_impl(1, s, f.type, nullptr, f.format, f.internal_format, GL_TEXTURE_2D, label);
+}
+
+void SetViewport(gl::GLGlobalState& gls, math::Vec2<std::int32_t> origin, math::Vec2<std::int32_t> size) {
+    gl::RenderState& r = gls.requested();
+    r.viewport_x = origin.x;
+    r.viewport_y = origin.y;
+    r.viewport_width = size.x;
+    r.viewport_height = size.y;
+    gls.mark_out_of_sync();
+}
+
+void RequestOpaqueState(gl::GLGlobalState& gls) {
+    gl::RenderState& r = gls.requested();
+    r.mask = "rgbad";
+    r.depth_test = true;
+    r.blend = false;
+    r.cull = true;
+    r.polygon_offset_fill = false;
+    gls.mark_out_of_sync();
+}
+
+// 1. The frame's ski-mark bytes go to the next buffer of the ring, where the ground group takes
+// them from. The buffer is unbound afterwards so that other texture uploads read client memory.
+void StageSkiMarkBytes(FrameInfo& frame, RenderLoopData& loop, gl::GLGlobalState& gls) {
+    gl::GLuint const buffer = loop.unpack_ring.Advance();
+    skimarks_staging_t& staging = frame.skimarks_;
+    if (staging.length != 0 && buffer != 0) {
+        gls.bind_pixel_unpack_buffer(buffer);
+        gls.set_pixel_store_alignment(GL_UNSIGNED_BYTE, 1);
+        glBufferSubData(GL_PIXEL_UNPACK_BUFFER, 0,
+                        static_cast<GLsizeiptr>(std::min<std::uint64_t>(staging.length, staging.bytes.size())),
+                        staging.bytes.data());
+        gls.bind_pixel_unpack_buffer(0);
+    }
+    staging.buffer_id = buffer;
+    staging.uploaded = 1;
+}
+
+// 4. The targets of the frame's sizes; q is the second graphics-quality byte.
+void PrepareTargets(FrameInfo const& frame, RenderLoopData& loop) {
+    bool const high = frame.gfx_quality_[1] == 7;
+    math::Vec2<std::int32_t> const render = frame.target_sizes_.render;
+    EnsureTarget(loop.camera_color, render, high ? kRgba32f : kRgba8, "camera_color_ref");
+    EnsureTarget(loop.camera_depth, render, kDepth24, "camera_depth_ref");
+    EnsureTarget(loop.depthblur_color[0], render, high ? kRgba32f : kRgb8, "depthblur_color_0");
+    EnsureTarget(loop.depthblur_color[1], render, high ? kRgba32f : kRgb8, "depthblur_color_1");
+    EnsureTarget(loop.occlusion_depth[frame.frame_number_ & 1], frame.target_sizes_.occlusion, kDepth24,
+                 "occlusion_depth_ref");
+    loop.menu_color_texture = loop.depthblur_color[0].texture.value_or(0);
+    loop.menu_color_width = loop.depthblur_color[0].width;
+}
+
+void RenderOcclusionPass(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlobalState& gls) {
+    std::size_t const parity = frame.frame_number_ & 1;
+    gl::GLTextureHolder const& depth = loop.occlusion_depth[parity];
+    if ((frame.render_switches_.occlusion_pass & 1) == 0)
+        return;
+    math::Vec2<std::int32_t> const size{depth.width, depth.height};
+    gl::GLFBOHolder& fbo = loop.occlusion_framebuffers[parity];
+    fbo.set_texture_attachment(GL_DEPTH_ATTACHMENT, depth);
+    gls.requested().mask = "d";
+    gls.requested().clear_depth = 1.0f;
+    SetViewport(gls, {0, 0}, size);
+    fbo.push_and_clear();
+    // A one-texel border keeps the cleared depth: beyond the target nothing casts a shadow.
+    SetViewport(gls, {1, 1}, {std::max(size.x - 2, 1), std::max(size.y - 2, 1)});
+    DrawOcclusionPass(frame, loop);
+}
+
+RenderPassContext MakePassContext(FrameInfo const& frame, render_frame_resources_t const& r) {
+    return RenderPassContext{
+        .environment = {.sun_direction = frame.height_query_.sun_dir_, .second_light = frame.height_query_.shadow_dir_},
+        .scene_min = frame.height_query_.world_min_,
+        .scene_max = frame.height_query_.world_max_,
+        .lighting = frame.light_,
+        .brightness = 1.0f,
+        .shader_quality = static_cast<gfx::EShaderQuality>(frame.gfx_quality_[0]),
+        .render_loop_data = &r.loop,
+        .textures = &r.textures};
+}
+
+// Binds the scene framebuffer with "ocamera_color" and "ocamera_depth" at the render size and
+// clears it to the sky.
+void BindSceneTarget(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlobalState& gls) {
+    bool const high = frame.gfx_quality_[1] == 7;
+    math::Vec2<std::int32_t> const render = frame.target_sizes_.render;
+    gl::GLTextureHolder& colour = loop.GetTexture("ocamera_color", 0);
+    gl::GLTextureHolder& depth = loop.GetTexture("ocamera_depth", 0);
+    EnsureTarget(colour, render, high ? kRgba32f : kRgba8, "ocamera_color");
+    EnsureTarget(depth, render, kDepth24, "ocamera_depth");
+    gl::GLFBOHolder& fbo = loop.framebuffers[3];
+    fbo.set_texture_attachment(GL_COLOR_ATTACHMENT0, colour);
+    fbo.set_texture_attachment(GL_DEPTH_ATTACHMENT, depth);
+    RequestOpaqueState(gls);
+    SetViewport(gls, {0, 0}, {colour.width, colour.height});
+    gls.set_clear_colour(SceneClearColour(frame.light_, frame.sky_colour_));
+    fbo.push_and_clear();
+}
+
+void RenderScenePass(FrameInfo& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
+    RenderLoopData& loop = r.loop;
+    BindSceneTarget(frame, loop, gls);
+    gl::GLTextureHolder const& occlusion = loop.occlusion_depth[frame.frame_number_ & 1];
+    RenderPassContext const context = MakePassContext(frame, r);
+    RenderMaterialPass({.frame = frame,
+                        .context = context,
+                        .occlusion_depth_texture = occlusion.texture.value_or(0),
+                        .shading = {.flag = 1, .time = frame.time_},
+                        .occlusion_texture = &occlusion,
+                        .render_state = &r.render_state,
+                        .skimarks_fence = &r.loop.skimarks_fence});
+}
+
+// The query-then-render rule of the handlers' passes; a name not in the list draws nothing.
+IGeneralHandler* WantsRender(render_frame_resources_t const& r, std::string const& name, FrameInfo const& frame) {
+    IGeneralHandler* handler = FindHandlerByName(r.handlers, name);
+    return handler != nullptr && handler->impl_wants_render(frame) ? handler : nullptr;
+}
+
+void RenderHandler(render_frame_resources_t const& r, std::string const& name, FrameInfo const& frame) {
+    if (IGeneralHandler* handler = WantsRender(r, name, frame))
+        handler->impl_render(frame);
+}
+
+void RenderHandlerPasses(FrameInfo const& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
+    static std::string const kBefore[] = {"depth_blur", "metrics_texts"};
+    static std::string const kAfter[] = {"playbuttons", "arw", "ingame_instructions", "snowfall"};
+    for (std::string const& name : kBefore)
+        RenderHandler(r, name, frame);
+    static std::string const kMenu = "gamemenu";
+    if (WantsRender(r, kMenu, frame) != nullptr) {
+        // The menu draws into depth-blur target 0 over the scene's depth.
+        RenderLoopData& loop = r.loop;
+        gl::GLFBOHolder& fbo = loop.framebuffers[2];
+        fbo.set_texture_attachment(GL_COLOR_ATTACHMENT0, loop.depthblur_color[0]);
+        fbo.set_texture_attachment(GL_DEPTH_ATTACHMENT, loop.camera_depth);
+        fbo.push();
+        SetViewport(gls, {0, 0}, {loop.depthblur_color[0].width, loop.depthblur_color[0].height});
+        RenderHandler(r, kMenu, frame);
+    }
+    for (std::string const& name : kAfter)
+        RenderHandler(r, name, frame);
+}
+
+// Until a post-process handler exists the scene target reaches the window unchanged.
+void CopySceneToWindow(FrameInfo const& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
+    RenderLoopData& loop = r.loop;
+    SetViewport(gls, {0, 0}, {r.framebuffer.x, r.framebuffer.y});
+    gl::RenderState& s = gls.requested();
+    s.mask = "rgba";
+    s.blend = false;
+    s.cull = false;
+    s.depth_test = false;
+    gls.mark_out_of_sync();
+    gl::BindScreenAndClear();
+    gl::GLTextureHolder const& colour = loop.GetTexture("ocamera_color", 0);
+    gl::ShaderUse use = gl::GLShaderFetcher::UseShader(gfx::FixedProgramName("PostProcess_Blit", frame.gfx_quality_[0]));
+    use.SetSampler("uTexture", colour);
+    use.EnableAttribute("aVertex", loop.postprocess_quad, 0);
+    use.DrawFan();
+}
+
+void DrawFingerMarkers(FrameInfo const& frame, kestel::int2 framebuffer, gl::GLGlobalState& gls) {
+    if (frame.markers_.empty())
+        return;
+    gl::RenderState const saved = gls.requested();
+    gls.requested().mask = "rgba";
+    gls.mark_out_of_sync();
+    float const size = 0.08f * static_cast<float>(std::min(framebuffer.x, framebuffer.y));
+    for (frame_marker_t const& m : frame.markers_) {
+        float const x = m.pos.x * static_cast<float>(framebuffer.x);
+        float const y = (1.0f - m.pos.y) * static_cast<float>(framebuffer.y);  // GL rows start at the bottom
+        gls.set_scissor(gl::scissor_box_t{.x = static_cast<std::int32_t>(x - size / 2),
+                                          .y = static_cast<std::int32_t>(y - size / 2),
+                                          .width = static_cast<std::int32_t>(size),
+                                          .height = static_cast<std::int32_t>(size)});
+        gls.set_clear_colour({m.colour.x, m.colour.y, m.colour.z, 1.0f});
+        gls.clear(true, false);
+    }
+    gls.set_scissor(std::nullopt);
+    gls.requested() = saved;
+    gls.mark_out_of_sync();
+}
+
+}  // namespace
+
+math::Vec4<float> SceneClearColour(LightEnv const& light, math::Vec3<float> fallback_sky) {
+    math::Vec4<float> const sky = light.colorSky_;
+    if (sky.w <= 0.0f)
+        return {fallback_sky.x, fallback_sky.y, fallback_sky.z, 0.0f};
+    float const k = 0.5f * sky.w * light.scale_;
+    return {sky.x * k, sky.y * k, sky.z * k, 0.0f};
+}
+
+void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const& r, FrameInfo& frame) {
+    if (static_cast<std::uint32_t>(frame.scene_generation_) != scene_generation)
+        return;
+    FrameStatsBeginFrame();
+    auto& gls = gl::GLGlobalState::instance();
+    RenderLoopData& loop = r.loop;
+    PassTimer timer(ERenderPass::Targets);
+
+    StageSkiMarkBytes(frame, loop, gls);
+    RequestOpaqueState(gls);
+    gls.requested().clear_depth = 1.0f;
+    gls.requested().depth_range_near = 0.0f;
+    gls.requested().depth_range_far = 1.0f;
+    PrepareTargets(frame, loop);
+
+    bool const scene_visible = frame.cover_ < 1.0f;
+    if (scene_visible) {
+        gl::RenderState const saved = gls.requested();
+        timer.Next(ERenderPass::Occlusion);
+        RenderOcclusionPass(frame, loop, gls);
+        timer.Next(ERenderPass::Scene);
+        RenderScenePass(frame, r, gls);
+        RenderHandler(r, "background_sphere", frame);
+        gls.requested() = saved;
+        gls.mark_out_of_sync();
+    }
+    // The ground group writes the changed ski-mark cells behind its fence; when it did not run (the
+    // ground switched off, the scene covered) they reach the texture here, so no stamp is lost. A
+    // staging area already uploaded is skipped.
+    UploadSkiMarkRegions(frame.skimarks_, r.render_state.skimarks_texture_, r.render_state.skimarks_grid_id_);
+
+    timer.Next(ERenderPass::Handlers);
+    RenderHandlerPasses(frame, r, gls);
+    timer.Next(ERenderPass::Layer0);
+    static std::string const kPostProcess = "post_process";
+    bool const post_process_handler = FindHandlerByName(r.handlers, kPostProcess) != nullptr;
+    if (!scene_visible && !post_process_handler) {
+        // The copy to the window takes the scene target, covered or not: layer 0 goes into it.
+        gl::RenderState const saved = gls.requested();
+        BindSceneTarget(frame, loop, gls);
+        gls.requested() = saved;
+        gls.mark_out_of_sync();
+    }
+    // Layer 0 belongs to the scene's picture: drawn at the render size into whatever target the
+    // handlers left bound, it goes through the post-process pass with it.
+    SetViewport(gls, {0, 0}, frame.target_sizes_.render);
+    DrawLayer(frame, 0, loop.sprite_quad, r.textures);
+    timer.Next(ERenderPass::PostProcess);
+    if (IGeneralHandler* post = WantsRender(r, kPostProcess, frame))
+        post->impl_render(frame);
+    else if (!post_process_handler)
+        CopySceneToWindow(frame, r, gls);
+    timer.Next(ERenderPass::Layers);
+    for (std::size_t layer = 1; layer < kLayerCount; ++layer)
+        DrawLayer(frame, layer, loop.sprite_quad, r.textures);
+    DrawFingerMarkers(frame, r.framebuffer, gls);
+    if (frame.after_layers_)
+        frame.after_layers_(frame);
+    timer.Next(ERenderPass::Overlay);
+    DrawDebugOverlay(frame);
+    gl::detail::run_gl_tasks();
+    timer.End();
+}
+
+}  // namespace game

@@ -1,0 +1,49 @@
+#include "game_src/render_passes/frame_stats.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FrameStats, PercentilesAreNearestRankSamples) {
+    struct Case {
+        std::vector<double> samples;
+        double fraction;
+        double want;
+    };
+    std::vector<double> hundred;
+    for (int i = 100; i >= 1; --i)
+        hundred.push_back(i);
+    for (Case const& c : std::vector<Case>{
+             {{}, 0.5, 0.0},
+             {{7.0}, 0.99, 7.0},
+             {{3.0, 1.0, 2.0}, 0.5, 2.0},
+             {{4.0, 1.0, 3.0, 2.0}, 0.5, 2.0},
+             {hundred, 0.99, 99.0},
+             {hundred, 1.0, 100.0},
+             {hundred, 0.0, 1.0},
+         })
+        EXPECT_DOUBLE_EQ(game::Percentile(c.samples, c.fraction), c.want);
+}
+
+TEST(FrameStats, TheSummaryHasFramesMedianTailAndPassMedians) {
+    std::vector<double> intervals(200, 5.0);
+    intervals[17] = 40.0;  // one hitch: the median ignores it
+    intervals[18] = 41.0;
+    intervals[19] = 42.0;  // three of 200: the 99th percentile sees them
+    std::array<std::vector<double>, game::kRenderPassCount> passes;
+    passes[static_cast<std::size_t>(game::ERenderPass::Scene)] = {3.0, 1.0, 2.0};
+    game::frame_stats_summary_t const s = game::SummariseFrameStats(201, intervals, passes);
+    EXPECT_EQ(s.frames, 201u);
+    EXPECT_DOUBLE_EQ(s.median_ms, 5.0);
+    EXPECT_DOUBLE_EQ(s.p99_ms, 40.0);
+    EXPECT_DOUBLE_EQ(s.pass_median_ms[static_cast<std::size_t>(game::ERenderPass::Scene)], 2.0);
+    EXPECT_DOUBLE_EQ(s.pass_median_ms[static_cast<std::size_t>(game::ERenderPass::Targets)], 0.0);
+
+    std::string const text = game::FormatFrameStats(s, true);
+    EXPECT_NE(text.find("frames 201"), std::string::npos) << text;
+    EXPECT_NE(text.find("median 5.00 ms (200.0 fps), 99th percentile 40.00 ms"), std::string::npos) << text;
+    EXPECT_NE(text.find("pass scene"), std::string::npos) << text;
+    EXPECT_EQ(game::FormatFrameStats(s, false).find("pass "), std::string::npos);
+}
+
+}  // namespace

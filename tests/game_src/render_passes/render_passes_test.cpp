@@ -1,0 +1,245 @@
+// The render passes over a real headless context: which passes run for a frame, in which order the
+// handlers draw around the 2D layers, the staging ring, the targets, and what reaches the window.
+
+#include "game_src/render_passes/render_passes.h"
+
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include <boost/any.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game_src/frame_info.h"
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/render_frame.h"
+#include "game_src/render_thread_data.h"
+#include "gfx_src/render_loop_data.h"
+#include "gfx_src/sprite_batch.h"
+#include "gfx_src/texture_pool.h"
+#include "gl_src/gl_global_state.h"
+#include "gl_src/gl_screen.h"
+#include "gl_src/gl_shader_fetcher.h"
+#include "gl_src/gl_task_list.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr std::uint32_t kGeneration = 7;
+
+// Writes its name into the log when it renders; answers the query with `wants`.
+class RecordingHandler final : public game::IGeneralHandler {
+public:
+    RecordingHandler(std::string name, std::vector<std::string>& log, bool wants = true)
+        : IGeneralHandler(std::move(name)), log_(log), wants_(wants) {}
+    boost::any impl_construct_renderdata() const override { return {}; }
+    bool impl_wants_render(game::FrameInfo const&) const override { return wants_; }
+    void impl_render(game::FrameInfo const&) override { log_.push_back(GetName()); }
+
+private:
+    std::vector<std::string>& log_;
+    bool wants_;
+};
+
+class RenderPasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gl::detail::context_lost = false;
+        gl::detail::state_destroyed = false;
+        gl::detail::set_default_framebuffer(0);
+        gl::GLGlobalState::construct();
+        gl::GLShaderFetcher::EnsureCache();
+        gl::GLShaderFetcher::scrambled_sources = true;
+        loop_ = std::make_unique<game::RenderLoopData>();
+        loop_->LoadGL();
+        frame_ = std::make_unique<game::FrameInfo>();
+        frame_->scene_generation_ = static_cast<std::int32_t>(kGeneration);
+        frame_->target_sizes_ = game::MakeRenderTargetSizes({kWidth, kHeight}, {kWidth, kHeight}, 4, {32, 32});
+        frame_->sky_colour_ = {0.2f, 0.4f, 0.8f};
+    }
+    void TearDown() override {
+        frame_.reset();
+        loop_.reset();
+        handlers_.clear();
+        gl::GLShaderFetcher::scrambled_sources = false;
+        gl::detail::run_gl_tasks();
+        gl::GLGlobalState::teardown();
+    }
+
+    void AddHandler(std::string name, bool wants = true) {
+        handlers_.push_back(std::make_unique<RecordingHandler>(std::move(name), log_, wants));
+    }
+    void Render(std::uint32_t generation = kGeneration) {
+        game::RenderFrame(generation,
+                          {.loop = *loop_,
+                           .render_state = render_state_,
+                           .textures = textures_,
+                           .handlers = handlers_,
+                           .framebuffer = {kWidth, kHeight}},
+                          *frame_);
+        glFinish();
+    }
+    std::array<unsigned char, 4> Pixel(int x, int y) const {
+        auto const pixels = gl_.read_pixels();
+        std::size_t const i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+        return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    }
+
+    test::HeadlessGL gl_{kWidth, kHeight};
+    std::unique_ptr<game::RenderLoopData> loop_;
+    game::RenderThreadData render_state_;
+    gfx::TexturePool textures_;
+    std::vector<std::unique_ptr<game::IGeneralHandler>> handlers_;
+    std::vector<std::string> log_;
+    std::unique_ptr<game::FrameInfo> frame_;
+};
+
+TEST_F(RenderPasses, HandlersDrawByNameInTheirFixedOrderAroundTheLayersWhateverTheListOrder) {
+    // The list in another order, with a handler no pass names and one that does not want to draw.
+    for (char const* name : {"snowfall", "post_process", "ingame_instructions", "arw", "unnamed", "playbuttons",
+                             "gamemenu", "metrics_texts", "background_sphere", "depth_blur"})
+        AddHandler(name);
+    AddHandler("quiet", false);
+    frame_->after_layers_ = [this](game::FrameInfo const&) { log_.push_back("after_layers"); };
+    Render();
+    EXPECT_EQ(log_, (std::vector<std::string>{"background_sphere", "depth_blur", "metrics_texts", "gamemenu",
+                                              "playbuttons", "arw", "ingame_instructions", "snowfall",
+                                              "post_process", "after_layers"}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderPasses, WhatRunsForCoverGenerationAndAQuietHandler) {
+    struct Case {
+        char const* what;
+        float cover;
+        std::uint32_t generation;
+        std::vector<std::string> want;
+    };
+    std::vector<Case> const cases = {
+        {"scene visible", 0.5f, kGeneration, {"background_sphere", "depth_blur", "post_process"}},
+        // A cover at 1 hides the 3D scene: no background sphere, the rest as usual.
+        {"covered", 1.0f, kGeneration, {"depth_blur", "post_process"}},
+        // A frame of another scene generation draws nothing at all.
+        {"old generation", 0.0f, kGeneration + 1, {}},
+    };
+    AddHandler("background_sphere");
+    AddHandler("depth_blur");
+    AddHandler("snowfall", false);
+    AddHandler("post_process");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_.clear();
+        frame_->cover_ = c.cover;
+        frame_->skimarks_.uploaded = 0;
+        Render(c.generation);
+        EXPECT_EQ(log_, c.want);
+        EXPECT_EQ(frame_->skimarks_.uploaded, c.want.empty() ? 0 : 1);
+    }
+}
+
+TEST_F(RenderPasses, EveryFrameTakesTheNextStagingBufferEvenWithNothingStaged) {
+    auto const& ids = loop_->unpack_ring.ids();
+    std::vector<std::uint32_t> used;
+    for (int i = 0; i < 5; ++i) {
+        frame_->skimarks_.length = i == 2 ? 16 : 0;
+        frame_->skimarks_.uploaded = 0;
+        Render();
+        EXPECT_EQ(frame_->skimarks_.uploaded, 1);
+        used.push_back(frame_->skimarks_.buffer_id);
+    }
+    EXPECT_EQ(used, (std::vector<std::uint32_t>{ids[1], ids[2], ids[3], ids[0], ids[1]}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderPasses, TargetsFollowTheFrameSizesAndTheOcclusionTargetItsParity) {
+    for (std::uint8_t const occlusion_switch : {0, 1}) {
+        SCOPED_TRACE(int(occlusion_switch));
+        loop_ = std::make_unique<game::RenderLoopData>();
+        loop_->LoadGL();
+        frame_->render_switches_.occlusion_pass = occlusion_switch;
+        frame_->frame_number_ = 3;
+        Render();
+        // Even with the occlusion pass off the target exists at its size.
+        EXPECT_EQ(loop_->occlusion_depth[1].width, 32);
+        EXPECT_EQ(loop_->occlusion_depth[0].width, 0);
+        EXPECT_EQ(loop_->camera_color.width, kWidth);
+        EXPECT_EQ(loop_->depthblur_color[1].height, kHeight);
+        EXPECT_EQ(loop_->menu_color_texture, loop_->depthblur_color[0].texture.value_or(0));
+        EXPECT_EQ(loop_->GetTexture("ocamera_color", 0).width, kWidth);
+        // A smaller window resizes them on the next frame.
+        frame_->target_sizes_ = game::MakeRenderTargetSizes({kWidth, kHeight}, {kWidth, kHeight}, 2, {16, 16});
+        frame_->frame_number_ = 4;
+        Render();
+        EXPECT_EQ(loop_->camera_color.width, kWidth / 2);
+        EXPECT_EQ(loop_->occlusion_depth[0].width, 16);
+        frame_->target_sizes_ = game::MakeRenderTargetSizes({kWidth, kHeight}, {kWidth, kHeight}, 4, {32, 32});
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+// Without a post-process handler the scene target reaches the window as it is: the sky's clear
+// colour, then the layers and the finger markers over it.
+TEST_F(RenderPasses, WithoutAPostProcessHandlerTheSceneReachesTheWindow) {
+    frame_->markers_.push_back({.pos = {0.25f, 0.5f}, .colour = {1.0f, 1.0f, 1.0f}});
+    Render();
+    auto const sky = Pixel(kWidth * 3 / 4, kHeight / 2);
+    EXPECT_NEAR(sky[0], 0.2 * 255, 2);
+    EXPECT_NEAR(sky[1], 0.4 * 255, 2);
+    EXPECT_NEAR(sky[2], 0.8 * 255, 2);
+    auto const marker = Pixel(kWidth / 4, kHeight / 2);
+    EXPECT_EQ(marker[0], 255);
+    EXPECT_EQ(marker[2], 255);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Layer 0 is part of the scene's picture: without a post-process handler it reaches the window
+// with the scene target, whether the 3D scene is covered or not; layers 1 to 4 are drawn over it.
+TEST_F(RenderPasses, LayerZeroReachesTheWindowWithTheSceneCoveredOrNot) {
+    std::array<unsigned char, 4> const white{255, 255, 255, 255};
+    gl::GLTextureHolder texture;
+    texture.upload_impl(1, {1, 1}, GL_UNSIGNED_BYTE, white.data(), GL_RGBA, GL_RGBA8, GL_TEXTURE_2D, "white");
+    gfx::TexturePool::InsertOrAssign(textures_, "white", texture);
+    auto add_sprite = [this](std::size_t layer, math::Rect<float> where, math::Vec4<float> colour) {
+        std::vector<gfx::SpriteItem> const items = {
+            {.texture = "white", .source = {0, 0, 1, 1}, .destination = where, .color = colour}};
+        gfx::SpriteBatch spare;
+        gfx::SpriteBatch::Build(frame_->layers_[layer].batch_rgba, items, spare);
+    };
+    add_sprite(0, {0.0f, 0.0f, 0.5f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});  // left half red
+    add_sprite(1, {0.0f, 0.0f, 0.25f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});  // left quarter green, over it
+    for (float const cover : {0.0f, 1.0f}) {
+        SCOPED_TRACE(cover);
+        frame_->cover_ = cover;
+        Render();
+        auto const red = Pixel(kWidth * 3 / 8, kHeight / 2);
+        EXPECT_GT(red[0], 250);
+        EXPECT_LT(red[1], 5);
+        auto const green = Pixel(kWidth / 8, kHeight / 2);
+        EXPECT_LT(green[0], 5);
+        EXPECT_GT(green[1], 250);
+        auto const sky = Pixel(kWidth * 7 / 8, kHeight / 2);
+        EXPECT_NEAR(sky[2], 0.8 * 255, 2);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+TEST(SceneClearColour, HalfTheWeightedScaledSkyOrTheStandInWithoutALight) {
+    game::LightEnv light;
+    light.scale_ = 2.0f;
+    light.colorSky_ = {0.4f, 0.5f, 1.0f, 0.5f};
+    math::Vec4<float> const c = game::SceneClearColour(light, {0.9f, 0.9f, 0.9f});
+    EXPECT_FLOAT_EQ(c.x, 0.2f);
+    EXPECT_FLOAT_EQ(c.y, 0.25f);
+    EXPECT_FLOAT_EQ(c.z, 0.5f);
+    EXPECT_FLOAT_EQ(c.w, 0.0f);
+    math::Vec4<float> const none = game::SceneClearColour(game::LightEnv{}, {0.1f, 0.2f, 0.3f});
+    EXPECT_FLOAT_EQ(none.x, 0.1f);
+    EXPECT_FLOAT_EQ(none.z, 0.3f);
+    EXPECT_FLOAT_EQ(none.w, 0.0f);
+}
+
+}  // namespace
