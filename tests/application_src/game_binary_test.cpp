@@ -242,6 +242,8 @@ TEST(GameBinary, EachMountainShowsLitGroundUnderTheSky) {
         EXPECT_GT(highest - lowest, 12);
         EXPECT_LT(sky_like, 160 * 35 / 10);  // under a tenth of the ground region is the clear colour
         EXPECT_GT(lowest, 20);               // lit: no black holes
+    }
+}
 
 // The whole frame through the render passes, headless: no GL error ends a frame, and the frame
 // statistics are printed at quit. The run ends after 15 drawn frames, however long loading takes.
