@@ -263,6 +263,9 @@ void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const&
     RenderLoopData& loop = r.loop;
     PassTimer timer(ERenderPass::Targets);
 
+    // The changed ski-mark cells reach their texture first, whether or not the ground is drawn, so no
+    // stamp is lost; the ground group then finds the staging area uploaded and skips it.
+    UploadSkiMarkRegions(frame.skimarks_, r.render_state.skimarks_texture_, r.render_state.skimarks_grid_id_);
     StageSkiMarkBytes(frame, loop, gls);
     RequestOpaqueState(gls);
     gls.requested().clear_depth = 1.0f;
@@ -281,10 +284,6 @@ void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const&
         gls.requested() = saved;
         gls.mark_out_of_sync();
     }
-    // The ground group writes the changed ski-mark cells behind its fence; when it did not run (the
-    // ground switched off, the scene covered) they reach the texture here, so no stamp is lost. A
-    // staging area already uploaded is skipped.
-    UploadSkiMarkRegions(frame.skimarks_, r.render_state.skimarks_texture_, r.render_state.skimarks_grid_id_);
 
     timer.Next(ERenderPass::Handlers);
     RenderHandlerPasses(frame, r, gls);

@@ -43,6 +43,9 @@ protected:
         session_.context().game_data_.screen_size_ = {400, 640};
         // The preferences outlive a test in the preference folder: set what the buttons read.
         session_.context().preferences_.SetInt("is_sport_selected", 1);
+        // A first-time player: the button alphas and the sport choice depend on the number of starts,
+        // which other runs in the same preference folder raise.
+        session_.context().preferences_.SetInt("num_session_starts", 0);
         session_.context().preferences_.SetInt("perspective", 1);
         session_.context().preferences_.SetInt("player_sport", 1);
         session_.history().PushEmpty(EEvent::MenuClosed, 0.0f);

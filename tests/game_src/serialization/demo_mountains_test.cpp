@@ -44,7 +44,8 @@ mountain::model_t const& model(std::string const& name) {
 }
 
 // The grid's height under a ground vertex (every vertex sits on a grid point).
-void expect_ground_on_terrain(game::EditorScene const& e, game::SceneData const& d, float tolerance) {
+void expect_ground_on_terrain(mountain::model_t const& m, game::EditorScene const& e, game::SceneData const& d,
+                              float tolerance) {
     std::set<unsigned char> keys;
     for (auto const& [material, handler] : d.blockhandlers_) {
         SCOPED_TRACE(static_cast<int>(material));
@@ -66,12 +67,13 @@ void expect_ground_on_terrain(game::EditorScene const& e, game::SceneData const&
             ASSERT_NEAR(p.z, ground, tolerance) << k;
         }
     }
-    // A mesh for every material the ground has (the last row and column are no cells' corners).
+    // A mesh for every kind the ground's materials are drawn with (the last row and column are no
+    // cells' corners).
     std::set<unsigned char> materials;
     util::marray_size_t const n = e.grids_.material_idx_.size();
     for (std::int32_t j = 0; j + 1 < n.height; ++j) {
         for (std::int32_t i = 0; i + 1 < n.width; ++i)
-            materials.insert(e.grids_.material_idx_(i, j));
+            materials.insert(mountain::GroundMeshKind(m, e.grids_.material_idx_(i, j)));
     }
     EXPECT_EQ(keys, materials);
 }
@@ -103,7 +105,7 @@ TEST(DemoMountains, EachLoadsFromTheAssetsAtQualityThreeAsItsGeneratorBuiltIt) {
         EXPECT_EQ(e.items_, m.items);
         EXPECT_EQ(e.grids_.material_idx_.data(), m.materials.data());
         ASSERT_EQ(e.grids_.heights_.size(), m.heights.size());
-        expect_ground_on_terrain(e, *s.scene_data_, 0.01f);
+        expect_ground_on_terrain(m, e, *s.scene_data_, 0.01f);
 
         // What the mountain holds for play: at least two lifts, challenges of three kinds, ski passes
         // and star groups, as its description lists them.
@@ -145,7 +147,7 @@ TEST(DemoMountains, EachLoadsFromItsFolderAtQualityOne) {
         ser::loaded_scene_t const s =
             ser::LoadSceneFromFileSystem(ESceneBuildQuality::GQ1, dropped, kEveryPart);
         ASSERT_TRUE(s.editor_scene_ && s.scene_data_ && s.minimap_ && s.scene_info_ && s.ski_marks_);
-        expect_ground_on_terrain(*s.editor_scene_, *s.scene_data_, 0.2f);  // 8-bit heights at quality 1
+        expect_ground_on_terrain(model(name), *s.editor_scene_, *s.scene_data_, 0.2f);  // 8-bit heights at quality 1
         EXPECT_EQ(s.editor_scene_->items_, model(name).items);
     }
 }

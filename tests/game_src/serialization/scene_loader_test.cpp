@@ -95,8 +95,8 @@ void expect_matches_generator(ser::loaded_scene_t const& s, ESceneBuildQuality q
     game::SceneData const& d = *s.scene_data_;
     EXPECT_EQ(d.avoid_data_.voxels(), m.heights.size());
     EXPECT_GT(d.env_occlusion_.size().product(), 0);
-    // One ground mesh per material: snow, powder, piste, ice, water and grass.
-    EXPECT_EQ(d.blockhandlers_.size(), 6u);
+    // One ground mesh per drawn kind: snow (with powder and piste), ice (with the lake bed) and grass.
+    EXPECT_EQ(d.blockhandlers_.size(), 3u);
     EXPECT_EQ(s.scene_info_->start_position_.pos_, (math::Vec2<float>{330, 1205}));
     EXPECT_EQ(s.scene_info_->house_positions_.size(), 6u);
     expect_scene_info_matches_generator(*s.scene_info_, quality);
