@@ -32,7 +32,10 @@ protected:
     void SetUp() override {
         if (char const* old = std::getenv("XDG_DATA_HOME"))
             old_home_ = old;
-        fs::path const root = fs::path(test::output_dir()) / "load_shaders_prefs";
+        // A folder per test: ctest runs the tests of this fixture side by side, and each wipes its folder.
+        fs::path const root = fs::path(test::output_dir()) /
+                              ("load_shaders_prefs_" +
+                               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::create_directories(root);
         setenv("XDG_DATA_HOME", root.c_str(), 1);
