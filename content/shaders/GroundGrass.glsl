@@ -1,32 +1,6 @@
 // Grass: the kind's colour tinted between its two season colours by patches and tufts; ski marks
 // flatten it a little. Lit by the lit-material binding.
-@vert
-uniform mat4 uViewProjectionMatrix;
-
-in vec3 aVertex;  // world metres
-in vec3 aNormal;  // unit, from normalised shorts
-
-out vec3 vWorldPosition;
-out vec3 vNormal;
-
-void main()
-{
-    vWorldPosition = aVertex;
-    vNormal = aNormal;
-    gl_Position = uViewProjectionMatrix * vec4(aVertex, 1.0);
-}
-
-@frag
-#define ZUV_GROUND_SKIMARKS 1
-#include "include_lit_material.glsl"
-#include "include_ground.glsl"
-
-uniform vec3 uMaterialColor;
-uniform vec3 uColor0;
-uniform vec3 uColor1;
-
-in vec3 vWorldPosition;
-in vec3 vNormal;
+#include "include_ground_program.glsl"
 
 void main()
 {

@@ -1,34 +1,9 @@
 // Ice: the kind's colour between its two season tints in streaks, a reflection of the backdrop that
 // grows towards grazing angles, and the material's sharp sun highlight. Lit by the lit-material
 // binding.
-@vert
-uniform mat4 uViewProjectionMatrix;
+#include "include_ground_program.glsl"
 
-in vec3 aVertex;  // world metres
-in vec3 aNormal;  // unit, from normalised shorts
-
-out vec3 vWorldPosition;
-out vec3 vNormal;
-
-void main()
-{
-    vWorldPosition = aVertex;
-    vNormal = aNormal;
-    gl_Position = uViewProjectionMatrix * vec4(aVertex, 1.0);
-}
-
-@frag
-#define ZUV_GROUND_SKIMARKS 1
-#include "include_lit_material.glsl"
-#include "include_ground.glsl"
-
-uniform vec3 uMaterialColor;
-uniform vec3 uColor0;
-uniform vec3 uColor1;
 uniform sampler2D uTextureReflection;  // the backdrop: longitude across, height up
-
-in vec3 vWorldPosition;
-in vec3 vNormal;
 
 void main()
 {

@@ -1,34 +1,9 @@
 // The snow ground: the kind's colour tinted between its two season colours by large soft patches,
 // fine grain that catches the low sun, and the player's ski marks pressed into it (a darker,
 // slightly blue groove whose sides tilt the normal). Lit by the lit-material binding.
-@vert
-uniform mat4 uViewProjectionMatrix;
+#include "include_ground_program.glsl"
 
-in vec3 aVertex;  // world metres
-in vec3 aNormal;  // unit, from normalised shorts
-
-out vec3 vWorldPosition;
-out vec3 vNormal;
-
-void main()
-{
-    vWorldPosition = aVertex;
-    vNormal = aNormal;
-    gl_Position = uViewProjectionMatrix * vec4(aVertex, 1.0);
-}
-
-@frag
-#define ZUV_GROUND_SKIMARKS 1
-#include "include_lit_material.glsl"
-#include "include_ground.glsl"
-
-uniform vec3 uMaterialColor;  // the kind's season colour, scaled
-uniform vec3 uColor0;         // the two season tints, scaled
-uniform vec3 uColor1;
 uniform float uTime;  // seconds
-
-in vec3 vWorldPosition;
-in vec3 vNormal;
 
 void main()
 {
