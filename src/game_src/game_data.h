@@ -130,6 +130,8 @@ struct game_data_t {
     // The first start on this device ("num_session_starts" read 0 when loading began); the saved
     // game's cloud step reads it.
     bool first_session_ = false;
+    // 1 once the loading sequence has begun.
+    std::uint32_t loading_flag_ = 0;
 };
 
 }  // namespace game

@@ -363,6 +363,7 @@ void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
     MakeEventLoadScene(load_scene, 0, 1, std::nullopt, Now(g));
     g.Events(idle).PushEvent(std::move(load_scene));
     g.Events(idle).PushEmpty(EEvent::MenuOpened, Now(g));
+    g.game_data_.loading_flag_ = 1;
     g.game_data_.input_scheme_ = 1;
     AddLoadingSteps(g, *g.asyncawait_loading_);
 }

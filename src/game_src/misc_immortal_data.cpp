@@ -1,5 +1,6 @@
 #include "game_src/misc_immortal_data.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -63,6 +64,32 @@ SessionState& MiscImmortalData::EnsureSessionState() {
     if (!impl_->sessionstate_)
         impl_->sessionstate_.emplace();
     return *impl_->sessionstate_;
+}
+
+void MiscImmortalData::SetCurrentScene(std::string_view firstname) {
+    immortal_data_t& d = *impl_;
+    d.current_scene_ = std::make_unique<SceneHeader>(firstname);
+    d.current_scene_index_.reset();
+    if (!d.scene_headers_)
+        return;
+    auto const& headers = *d.scene_headers_;
+    auto const found = std::find_if(headers.begin(), headers.end(), [firstname](SceneHeader const& h) {
+        return h.firstname_ == firstname || h.displayname_ == firstname;
+    });
+    if (found != headers.end())
+        d.current_scene_index_ = static_cast<std::size_t>(found - headers.begin());
+}
+
+void MiscImmortalData::ClearScene() {
+    immortal_data_t& d = *impl_;
+    d.editor_scene_.reset();
+    d.scene_info_.reset();
+    d.scene_data_.reset();
+    d.skimarks_handler_ = ns_skimarkshandler::SkimarksHandler();
+    d.skimarks_handler_.needs_full_upload_ = true;
+    d.skimarks_handler_.grid_id_ = util::next_object_id();
+    if (d.entity_tree_)
+        d.entity_tree_->Clear();
 }
 
 void MiscImmortalData::SetScene(std::unique_ptr<EditorScene>& editor_scene,

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "game_src/control_record.h"
@@ -70,6 +71,9 @@ struct immortal_data_t {
     std::unique_ptr<ns_scene::SceneInfo> scene_info_;
     std::optional<std::vector<SceneHeader>> scene_headers_;  // empty until the headers are loaded
     std::unique_ptr<SceneHeader> current_scene_;             // empty: no scene chosen yet
+    // The current scene's position in the scene list: the first header whose first name or display
+    // name is the current scene's first name; empty when none is.
+    std::optional<std::size_t> current_scene_index_;
     std::optional<std::uint64_t> type12_default_;            // the default of the minimap scene value
 
     immortal_data_t();
@@ -90,6 +94,16 @@ public:
     void ResetSessionState();
     // The session state, created first when none exists yet.
     SessionState& EnsureSessionState();
+
+    // Records the scene named `firstname` as the current one: its header and its position in the
+    // scene list (the first header whose first name or display name is `firstname`; none when no
+    // header is).
+    void SetCurrentScene(std::string_view firstname);
+
+    // Empties the installed scene, so that two scenes never occupy memory at once: no editor scene,
+    // scene info or scene data, a fresh ski-mark grid with a full upload pending, and an empty entity
+    // index that keeps its storage.
+    void ClearScene();
 
     // Installs a loaded scene: resets the session state, swaps the editor scene in (the caller's
     // pointer receives the old one), replaces the entity index by an empty one over the scene's

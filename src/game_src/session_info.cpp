@@ -227,14 +227,7 @@ std::uint8_t SessionInfo::GetPlayerSport() const {
 }
 
 std::uint64_t SessionInfo::CurrentSceneIndex() const {
-    SceneHeader const* current = context_.immortal_.Data().current_scene_.get();
-    if (!current)
-        return 0;
-    auto const& headers = GetAllSceneHeaders();
-    for (std::size_t i = 0; i < headers.size(); ++i)
-        if (headers[i].hash_ == current->hash_)
-            return i;
-    return 0;
+    return context_.immortal_.Data().current_scene_index_.value_or(0);
 }
 
 SceneAchievements const& SessionInfo::CurrentSceneAchievementsEntry() const {

@@ -51,12 +51,13 @@ void InstallStartScene(GlobalsImpl& g, start_scene_t& start, float time) {
     ns_skimarkshandler::SkimarksHandler marks;
     if (loaded.ski_marks_)
         marks = ns_skimarkshandler::SkimarksHandler(*loaded.ski_marks_);
+    session.ClearScene();
     set_info("als_lsfsh", "2");
     session.SetScene(editor_scene, std::move(loaded.scene_data_),
                      std::make_unique<ns_scene::SceneInfo>(std::move(*loaded.scene_info_)), time,
                      std::move(marks));
     set_info("als_lsfsh", "3");
-    session.Data().current_scene_ = std::make_unique<SceneHeader>(start.header.firstname_);
+    session.SetCurrentScene(start.header.firstname_);
     g.SavedGame(idle).AddLoadedSceneHeader(start.header);
     set_info("als_lsfsh", "4");
     // SetScene has posted the new-scene event.

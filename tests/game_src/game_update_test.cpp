@@ -240,7 +240,7 @@ struct PopupHarness : UpdateHarness {
     // Makes the current scene the second of two.
     void EnterSecondScene() {
         immortal().scene_headers_.emplace({game::SceneHeader("first"), game::SceneHeader("second")});
-        immortal().current_scene_ = std::make_unique<game::SceneHeader>("second");
+        session_.context().immortal_.SetCurrentScene("second");
     }
 };
 

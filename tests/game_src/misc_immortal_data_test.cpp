@@ -122,3 +122,31 @@ TEST(MiscImmortalData, SetSceneAddsTheScenesCharactersToTheEntityIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MiscImmortalData, ClearSceneLeavesNothingOfTheInstalledScene) {
+    game::MiscImmortalData immortal;
+    auto scene = std::make_unique<game::EditorScene>();
+    game::GameItem kid;
+    kid.subtype_ = game::EGameItemSub::NPC_Kid;
+    kid.pos_ = {5, 5, 0};
+    scene->AddGameItem(kid);
+    immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
+                      1.0f, game::ns_skimarkshandler::SkimarksHandler(util::marray<unsigned char>({3, 1}, {1, 2, 3})));
+    game::immortal_data_t& d = immortal.Data();
+    std::int32_t const grid = d.skimarks_handler_.grid_id_;
+    d.skimarks_handler_.needs_full_upload_ = false;
+
+    immortal.ClearScene();
+    EXPECT_EQ(d.editor_scene_, nullptr);
+    EXPECT_EQ(d.scene_info_, nullptr);
+    EXPECT_EQ(d.scene_data_, nullptr);
+    EXPECT_EQ(d.skimarks_handler_.marks_, std::vector<std::uint8_t>(64, 255));
+    EXPECT_TRUE(d.skimarks_handler_.needs_full_upload_);
+    EXPECT_NE(d.skimarks_handler_.grid_id_, grid);
+    ASSERT_NE(d.entity_tree_, nullptr);
+    EXPECT_TRUE(d.entity_tree_->subtype_list(game::EGameItemSub::NPC_Kid).empty());
+}
+
+}  // namespace

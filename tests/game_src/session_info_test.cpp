@@ -179,7 +179,7 @@ TEST(SessionInfo, SceneIndexAndAchievementsOfTheCurrentScene) {
     auto& d = session.immortal();
     d.scene_headers_.emplace(
         {game::SceneHeader("Alpha"), game::SceneHeader("Beta"), game::SceneHeader("Gamma")});
-    d.current_scene_ = std::make_unique<game::SceneHeader>("Gamma");
+    session.context().immortal_.SetCurrentScene("gamma");
     auto const frame = session.Frame(2.0f);
     EXPECT_EQ(frame->info.CurrentSceneIndex(), 2u);
     EXPECT_EQ(frame->info.CurrentSceneAchievementsEntry().count_, 0u);  // a scene without a record
@@ -191,8 +191,11 @@ TEST(SessionInfo, SceneIndexAndAchievementsOfTheCurrentScene) {
               [](auto const& a, auto const& b) { return a.scene_id_ < b.scene_id_; });
     EXPECT_EQ(session.Frame(3.0f)->info.CurrentSceneAchievementsEntry().count_, 5u);
 
-    d.current_scene_ = std::make_unique<game::SceneHeader>("Elsewhere");
-    EXPECT_EQ(session.Frame(4.0f)->info.CurrentSceneIndex(), 0u);
+    session.context().immortal_.SetCurrentScene("Beta");  // a display name finds its header too
+    EXPECT_EQ(session.Frame(4.0f)->info.CurrentSceneIndex(), 1u);
+    session.context().immortal_.SetCurrentScene("elsewhere");
+    EXPECT_FALSE(d.current_scene_index_.has_value());
+    EXPECT_EQ(session.Frame(5.0f)->info.CurrentSceneIndex(), 0u);
 }
 
 TEST(SessionInfo, PendingTutorialControls) {

@@ -45,7 +45,7 @@ class EnvSession {
 public:
     explicit EnvSession(game::env_tables_t tables, std::string mountain = "nowhere") {
         handler_.SetDefinitions(std::move(tables));
-        s_.immortal().current_scene_ = std::make_unique<game::SceneHeader>(mountain);
+        s_.context().immortal_.SetCurrentScene(mountain);
     }
 
     // One update `step` seconds after the last.

@@ -48,7 +48,7 @@ public:
         auto info = std::make_unique<game::ns_scene::SceneInfo>();
         info->lifts_ = std::move(lifts);
         session_.immortal().scene_info_ = std::move(info);
-        session_.immortal().current_scene_ = std::make_unique<game::SceneHeader>("testberg");
+        session_.context().immortal_.SetCurrentScene("testberg");
         session_.immortal().players_[0].center_ = {0.0f, 10.0f, 0.0f};
         session_.context().game_data_.screen_size_ = {400, 640};
         session_.context().preferences_.SetInt("is_sport_selected", 1);
@@ -190,6 +190,7 @@ TEST(LiftRideHandler, ElsewhereATipShowsOnAboutOneRideInThree) {
         LiftSession s;
         s.session_.immortal().scene_headers_ = std::vector<game::SceneHeader>{game::SceneHeader("firstberg"),
                                                                              game::SceneHeader("testberg")};
+        s.session_.context().immortal_.SetCurrentScene("testberg");  // the second mountain now
         s.session_.immortal().random_cursor_ = static_cast<std::uint64_t>(i) * 7;
         s.Rides() = {{"Alpha", 4}};
         s.TapAt(1.0f, {0.5f, 0.5f});

@@ -44,7 +44,7 @@ public:
         for (auto const& name : list)
             headers.emplace_back(name);
         session_.immortal().scene_headers_ = std::move(headers);
-        session_.immortal().current_scene_ = std::make_unique<game::SceneHeader>("firnhorn");
+        session_.context().immortal_.SetCurrentScene("firnhorn");
         skipasses_.clear();
         for (auto const& pass : current_info.skipasses_)
             skipasses_.push_back(pass.name_);

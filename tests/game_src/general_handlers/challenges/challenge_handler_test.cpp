@@ -55,7 +55,7 @@ public:
             g.first.x += 2000.0f, g.second.x += 2000.0f;
         info->challenges_.push_back(gate_tricks);
         s.immortal().scene_info_ = std::move(info);
-        s.immortal().current_scene_ = std::make_unique<game::SceneHeader>("testberg");
+        s.context().immortal_.SetCurrentScene("testberg");
     }
 
     // One update with the rider's centre at (x, y).
@@ -276,7 +276,7 @@ TEST(ChallengeRunOnFirnhorn, TheSlalomStartsPassesEveryGateAndFinishes) {
 
     test::SessionFixture s;
     s.immortal().scene_info_ = std::make_unique<game::ns_scene::SceneInfo>(std::move(*loaded.scene_info_));
-    s.immortal().current_scene_ = std::make_unique<game::SceneHeader>("firnhorn");
+    s.context().immortal_.SetCurrentScene("firnhorn");
     game::ChallengeHandler handler;
     kestel::input_state input;
     game::inputhandled_t handled;

@@ -84,7 +84,7 @@ TEST(TrickEventTexts, SoundsAndPruning) {
 
 class TrickSession : public ::testing::Test {
 public:
-    void SetUp() override { s.immortal().current_scene_ = std::make_unique<game::SceneHeader>("testberg"); }
+    void SetUp() override { s.context().immortal_.SetCurrentScene("testberg"); }
 
     // A sequence at `t`: a jump taken off at (0, 0, 10), `spins` 45-degree spin steps, landed at
     // (0, reach, 0); or, without spins, a nose press. The handler updates as the sequence closes.
