@@ -168,8 +168,9 @@ void PoseUpright(PostureState& p, PlayerMotion const& m) {
     p.has_pose_ = 1;
 }
 
-void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, control_record_t const& controls,
-                            EventHistory const& events, std::uint32_t, float dt, float t) {
+void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrain const& terrain,
+                            control_record_t const& controls, EventHistory const& events, std::uint32_t, float dt,
+                            float t) {
     p.sport_ = m.sport_;
     bool const grounded = IsGrounded(m);
     float const z = m.position_.z;
