@@ -69,7 +69,7 @@ public:
     void Place(math::Vec2<float> pos, float height, math::Vec2<float> heading, math::Vec3<float> velocity,
                std::uint8_t keep, bool posture) {
         ResetPlayer(player_, info_.GetPlayerSport(), posture, Heights(), velocity.x, velocity.y, velocity.z,
-                    keep, pos.x, pos.y, height, heading.x, heading.y);
+                    keep, pos.x, pos.y, height, heading.x, heading.y, TerrainOf(info_));
     }
 
     void PlaceOnGround(math::Vec2<float> pos, math::Vec2<float> heading, math::Vec3<float> velocity,

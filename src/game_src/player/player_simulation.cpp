@@ -14,7 +14,7 @@ namespace game {
 
 void ResetPlayer(PlayerState& player, std::uint8_t sport, bool posture_reset, util::marray<float> const&,
                  float velocity_x, float velocity_y, float velocity_z, std::uint8_t keep, float x, float y,
-                 float height, float heading_x, float heading_y) {
+                 float height, float heading_x, float heading_y, PlayerTerrain const& terrain) {
     PlayerMotion& m = player.motion_;
     m = PlayerMotion{};
     m.sport_ = sport >= 1 && sport <= 4 ? sport : 1;
@@ -36,7 +36,7 @@ void ResetPlayer(PlayerState& player, std::uint8_t sport, bool posture_reset, ut
     m.switch_turn_ = 0.0f;
     player.controls_ = control_record_t{};
     static EventHistory const no_events;
-    UpdateCharacterPosture(player.posture_, m, player.controls_, no_events, 0, 0.0f, 0.0f);
+    UpdateCharacterPosture(player.posture_, m, terrain, player.controls_, no_events, 0, 0.0f, 0.0f);
     SyncPlayerSummary(player);
     player.center_ = {x, y, height};
     player.sport_ = m.sport_;

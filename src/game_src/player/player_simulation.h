@@ -21,10 +21,14 @@ struct control_record_t;
 
 // Re-creates the player standing at (x, y) on `height` (metres), facing (heading_x, heading_y),
 // moving with the velocity (m/s). `sport` is 1 to 4; `posture_reset` resets the posture; `keep` is
-// kept with the player. `heights` is the scene's height grid (empty without a scene).
+// kept with the player. `heights` is the scene's height grid (empty without a scene); `terrain` the
+// ground the body is posed on (flat at 0 when left out).
 void ResetPlayer(PlayerState& player, std::uint8_t sport, bool posture_reset, util::marray<float> const& heights,
                  float velocity_x, float velocity_y, float velocity_z, std::uint8_t keep, float x, float y,
-                 float height, float heading_x, float heading_y);
+                 float height, float heading_x, float heading_y, PlayerTerrain const& terrain = {});
+
+// The scene's terrain as the rider reads it; flat without a scene or its grids.
+PlayerTerrain TerrainOf(SessionInfo const& info);
 
 // Advances the player by `dt` seconds under the controls. Reports sounds through `on_voice` and
 // raises the player's events through the mutator. A frozen player does not move. `time` and

@@ -569,8 +569,8 @@ void StepPlayer(PlayerState& player, PlayerStepContext& ctx, control_record_t co
             stepped += kRideStep;
         }
         if (!player.motion_.tumbling_)
-            UpdateCharacterPosture(player.posture_, player.motion_, controls, ctx.history, ctx.participant_id,
-                                   stepped, ctx.time);
+            UpdateCharacterPosture(player.posture_, player.motion_, ctx.terrain, controls, ctx.history,
+                                   ctx.participant_id, stepped, ctx.time);
     }
 
     CommonTail(player, ctx, controls, previous_controls, grounded_before);

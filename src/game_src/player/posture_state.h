@@ -3,7 +3,7 @@
 // pose solvers read, and the tumbling body (31 point masses and 30 links) that takes over when the
 // rider falls. Until the pose solvers exist the body stands upright on the feet point.
 //
-//   game::UpdateCharacterPosture(posture, motion, controls, history, 0, dt, t);
+//   game::UpdateCharacterPosture(posture, motion, terrain, controls, history, 0, dt, t);
 //   math::Vec3<float> head = game::GetCharacterJointPosition(posture, 19, motion.tumbling_);
 //
 // Plain data; worker thread only while the player step runs.
@@ -18,6 +18,7 @@ namespace game {
 
 class EventHistory;
 struct PlayerMotion;
+struct PlayerTerrain;
 
 struct PostureSegment {
     math::Vec3<double> axis_{0.0, 0.0, 1.0};  // unit, across the part
@@ -49,6 +50,7 @@ inline constexpr int kSegmentCount = 22;
 inline constexpr int kWeightCount = 85;
 inline constexpr int kTumblingNodes = 31;
 inline constexpr int kTumblingLinks = 30;
+inline constexpr int kBodyAxisCount = 10;
 
 // Weight indices read outside the posture update.
 enum EPostureWeight : int { kWeightCompression = 52, kWeightSkidAngle = 53 };
@@ -57,10 +59,26 @@ struct PostureState {
     PostureState();
     std::uint8_t has_pose_ = 0;
     std::uint8_t sport_ = 1;
+    // Axes of the posed body, each a unit direction and a length (written by the pose solvers): [0]
+    // hip forward, [1] travel direction and speed, [2]/[3] the sides turned toward the hip's up, [4]
+    // hip side, [5] torso side, [6] the other hip side, [7]/[8] torso up, [9] the motion's up.
+    std::array<math::Vec4<float>, kBodyAxisCount> body_axes_{{{0, 1, 0, 1},
+                                                             {0, 1, 0, 1},
+                                                             {0, 1, 0, 0},
+                                                             {0, 1, 0, 0},
+                                                             {-1, 0, 0, 1},
+                                                             {-1, 0, 0, 1},
+                                                             {1, 0, 0, 1},
+                                                             {0, 0, 1, 1},
+                                                             {0, 0, 1, 1},
+                                                             {0, 0, 1, 1}}};
+    std::array<math::Vec3<float>, 3> board_basis_{{{0, 0, 1}, {0, 1, 0}, {1, 0, 0}}};
     std::array<PostureSegment, kSegmentCount> segments_;
     std::uint8_t tumbling_seeded_ = 0;
     std::array<TumblingLink, kTumblingLinks> tumbling_links_{};
     std::array<TumblingNode, kTumblingNodes> tumbling_nodes_{};
+    math::Vec3<float> pole_end_right_{0.0f, 0.0f, 1.0f};  // last tip of each pole, fed back every pose
+    math::Vec3<float> pole_end_left_{0.0f, 0.0f, 1.0f};
     math::Vec3<float> torso_up_{0.0f, 0.0f, 1.0f};
     math::Vec3<float> hip_up_{0.0f, 0.0f, 1.0f};
     std::array<SmoothedWeight, kWeightCount> weights_{};
@@ -86,9 +104,11 @@ void EaseWeight(SmoothedWeight& w, float target, float up, float down, float dt)
 float CompressionTarget(float c, float min, float max);
 
 // Eases the weights from the motion, the controls and the events, poses the body and seeds the
-// tumbling body from it. dt is the stepped time of the frame (0 poses without easing).
-void UpdateCharacterPosture(PostureState& posture, PlayerMotion const& motion, control_record_t const& controls,
-                            EventHistory const& events, std::uint32_t participant_id, float dt, float t);
+// tumbling body from it. dt is the stepped time of the frame (0 poses without easing). The terrain is
+// the one the rider rides on: the limbs keep to its ground.
+void UpdateCharacterPosture(PostureState& posture, PlayerMotion const& motion, PlayerTerrain const& terrain,
+                            control_record_t const& controls, EventHistory const& events,
+                            std::uint32_t participant_id, float dt, float t);
 
 // The rider standing upright on its feet point, facing its facing direction.
 void PoseUpright(PostureState& posture, PlayerMotion const& motion);

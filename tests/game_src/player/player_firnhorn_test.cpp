@@ -86,7 +86,7 @@ RunResult RideFirnhorn(Mountain const& mountain, game::EntityTree const& tree) {
     game::RestartPosition const start = mountain.info->start_position_;
     game::PlayerState player;
     game::ResetPlayer(player, 1, true, mountain.scene->grids_.heights_, 0, 0, 0, 0, start.pos_.x, start.pos_.y,
-                      terrain.Height(start.pos_), start.dir_.x, start.dir_.y);
+                      terrain.Height(start.pos_), start.dir_.x, start.dir_.y, terrain);
     float const top = player.motion_.position_.z;
     game::EventHistory history;
     game::player_step_block_t block;

@@ -87,7 +87,7 @@ Rider::Rider(Slope const& s, V2 xy, V3 velocity, V2 heading, std::uint8_t sport)
     : slope(s), tuning(&ShippedTuning()) {
     float const ground = slope.Terrain().Height(xy);
     game::ResetPlayer(player, sport, true, slope.heights, velocity.x, velocity.y, velocity.z, 0, xy.x, xy.y, ground,
-                      heading.x, heading.y);
+                      heading.x, heading.y, slope.Terrain());
     history.AdvanceFrame(0.5f);  // the start-up restart request goes by
 }
 
