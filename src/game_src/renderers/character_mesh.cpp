@@ -4,8 +4,10 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "gfx_src/obj_loader.h"
+#include "gfx_src/obj_parser.h"
 #include "kestel_src/assets.h"
 #include "math_src/bounds.h"
 #include "math_src/camera.h"
@@ -42,18 +44,38 @@ std::optional<std::string_view> PartOfGroup(std::string_view group) {
     return std::nullopt;
 }
 
-std::map<std::string, merged_group_t> MergeGroups(gfx::ObjVBO const& loaded) {
+// Welds a group's corners that share a position exactly, so the smooth normals see shared vertices.
+void AppendCorners(merged_group_t& g, std::vector<math::Vec3<double>> const& corners) {
+    std::map<std::tuple<float, float, float>, std::uint32_t> index;
+    for (std::uint32_t i = 0; i < g.positions.size(); ++i)
+        index.emplace(std::tuple(g.positions[i].x, g.positions[i].y, g.positions[i].z), i);
+    std::array<std::uint32_t, 3> face{};
+    for (std::size_t c = 0; c < corners.size(); ++c) {
+        V3 const p{static_cast<float>(corners[c].x), static_cast<float>(corners[c].y), static_cast<float>(corners[c].z)};
+        auto const [it, added] = index.emplace(std::tuple(p.x, p.y, p.z), static_cast<std::uint32_t>(g.positions.size()));
+        if (added)
+            g.positions.push_back(p);
+        face[c % 3] = it->second;
+        if (c % 3 == 2)
+            g.faces.push_back({face[0], face[1], face[2]});
+    }
+}
+
+// The file's groups merged by name (one trailing "_" dropped; the colour of the last one wins).
+// Read straight from the text: the pieces are small closed solids that need none of the general
+// loader's welding and repair, which made loading the ten outfits take seconds.
+std::map<std::string, merged_group_t> MergeGroups(std::string_view name, std::string_view obj_text,
+                                                  std::string_view mtl_text) {
+    gfx::obj_materials_t const materials = gfx::ParseMtlMaterials(mtl_text, gfx::MtlNameForObj(name));
     std::map<std::string, merged_group_t> groups;
-    for (gfx::ObjGroup const& part : loaded.parts) {
-        std::string name = part.name;
-        if (name.ends_with('_'))
-            name.pop_back();
-        merged_group_t& g = groups[name];
-        auto const base = static_cast<std::uint32_t>(g.positions.size());
-        g.positions.insert(g.positions.end(), part.positions.begin(), part.positions.end());
-        for (math::Face const& f : part.faces)
-            g.faces.push_back({f.a + base, f.b + base, f.c + base});
-        g.colour = part.color;
+    for (auto const& [group_name, parsed] : gfx::ParseObjGroups(obj_text, name)) {
+        std::string merged = group_name;
+        if (merged.ends_with('_'))
+            merged.pop_back();
+        merged_group_t& g = groups[merged];
+        AppendCorners(g, parsed.positions);
+        auto const material = materials.find(parsed.material_name);
+        g.colour = material != materials.end() ? material->second.Kd : V3{1.0f, 1.0f, 1.0f};
     }
     return groups;
 }
@@ -202,8 +224,7 @@ V3 ShiftHue(V3 c, float shift) {
 
 gfx::ObjVBO LoadCharacterModelMeshFromText(std::string_view name, std::string_view obj_text,
                                            std::string_view mtl_text) {
-    gfx::ObjVBO const loaded = gfx::LoadObjFromText(name, obj_text, mtl_text, 0, 0.5f);
-    std::map<std::string, merged_group_t> const groups = MergeGroups(loaded);
+    std::map<std::string, merged_group_t> const groups = MergeGroups(name, obj_text, mtl_text);
     gfx::ObjVBO model;
     streams_t streams;
     for (auto const& [group_name, g] : groups) {

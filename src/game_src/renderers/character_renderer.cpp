@@ -73,7 +73,10 @@ bool DirectionArrowAllowed(SessionInfo const& info, PlayerState const& player) {
 boost::any CharacterRenderer::doConstructRenderData() const { return CharacterRenderData{}; }
 
 void CharacterRenderer::doLoadGL(GameItemRendererParams_Load& params) {
-    gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
+    LoadModels(params.mesh_caches.GetOrInsert("vnf"));
+}
+
+void CharacterRenderer::LoadModels(gfx::MultiObjVBO& vnf) {
     arrow_ = &vnf.GetOrCreate(kArrowMesh, [] { return gfx::LoadObjNew(kArrowMesh, 0, 0.95f); });
     InitCharacterModelInfos();
     for (CharacterModelInfo const& info : cmodelinfos) {

@@ -20,6 +20,7 @@
 #include "math_src/vec.h"
 
 namespace gfx {
+class MultiObjVBO;
 struct SubObjVBO;
 }
 
@@ -67,6 +68,9 @@ public:
     // The rider is the session's player, not a placed item.
     void doEdited(GameItemRendererParams_Edited&) override {}
 
+    // The arrow and every outfit into the shared buffer (CPU side; the loading step uploads it), and
+    // the outfits' piece tables into the store. Throws what the mesh loading throws.
+    void LoadModels(gfx::MultiObjVBO& vnf);
     CharacterModelStore const& store() const { return store_; }
     // Worker: the frame's rider instances into `data` and the arrow into `batches`.
     void FillRenderData(SessionInfo const& info, ns_framedata::CharacterRenderData& data,

@@ -9,6 +9,7 @@
 #include "game_src/character/character_models.h"
 #include "game_src/player/player_state.h"
 #include "game_src/skimarks/ski_contact.h"
+#include "misc_src/live_file.h"
 #include "util_src/exception.h"
 
 namespace {
@@ -87,7 +88,9 @@ TEST(CharacterParts, PartsSpanTheirJointsRaisedByTheLift) {
     game::PlayerState const player = UprightPlayer(1);
     CharacterParts parts;
     game::PlaceCharacterParts(parts, player, 0.25f);
-    auto const joint = [&](int j) { return game::GetCharacterJointPosition(player.posture_, j, false) + V3{0, 0, 0.25f}; };
+    // Every point is moved by the configured render offset too.
+    V3 const offset = util::live_file::get_vec3("character.render_offset", {}) + V3{0, 0, 0.25f};
+    auto const joint = [&](int j) { return game::GetCharacterJointPosition(player.posture_, j, false) + offset; };
     // Skis and poles run from the segment's end joint to its start; the torso from the shoulders to
     // the hips; the left shin from the ankle to the knee.
     EXPECT_EQ(parts[0].from, joint(0));
