@@ -8,6 +8,8 @@
 //
 //   scripts/build.sh bench && (cd build/bench/bin && ./render_data_bench)
 //
+// BM_CharacterRenderData times the character renderer's per-frame work for the local skier alone.
+//
 // Each benchmark repeats 9 times; the median of the repetitions (microseconds per frame, the job
 // alone) is the figure to report.
 
@@ -26,6 +28,10 @@
 #include "game_src/globals.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/render_frame.h"
+#include "game_src/character/character_models.h"
+#include "game_src/player/player_state.h"
+#include "game_src/renderers/character_mesh.h"
+#include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/igame_item_renderer.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"
@@ -34,6 +40,7 @@
 #include "game_src/scene/scene_sampling.h"
 #include "game_src/serialization/scene_loader.h"
 #include "kestel_src/input_state.h"
+#include "gfx_src/multi_obj_vbo.h"
 #include "math_src/bounds.h"
 
 namespace {
@@ -122,6 +129,35 @@ void BM_RenderDataJob(benchmark::State& state) {
     state.counters["visible"] = static_cast<double>(visible);
 }
 BENCHMARK(BM_RenderDataJob)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// The local rider's share of the job: the posed parts of the skier and one instance per piece of the
+// first outfit (matrices, colours, outline points), as the character renderer makes them each frame.
+void BM_CharacterRenderData(benchmark::State& state) {
+    mountain_session_t session;
+    gfx::MultiObjVBO vnf;
+    game::CharacterRenderer renderer;
+    renderer.LoadModels(vnf);
+    game::CharacterPieceTable const& table = renderer.store().piece_tables.begin()->second;
+    game::ns_framedata::CharacterRenderData data;
+    game::CharacterParts parts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        session.Update();
+        state.ResumeTiming();
+        data.main_instances.clear();
+        data.outline_points.clear();
+        data.outline_colours.clear();
+        game::PlaceCharacterParts(parts, session.context.immortal_.Data().players_[0], 0.04f);
+        game::BuildCharacterRenderParts(parts, table, session.context.immortal_.Data().camera_,
+                                        {.instances = &data.main_instances,
+                                         .line_points = &data.outline_points,
+                                         .line_colours = &data.outline_colours,
+                                         .whitening = 0.02f});
+        benchmark::DoNotOptimize(data.main_instances.data());
+    }
+    state.counters["instances"] = static_cast<double>(data.main_instances.size());
+}
+BENCHMARK(BM_CharacterRenderData)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -269,3 +269,64 @@ TEST(GameBinary, FrameStatisticsOptionsNeedFrameStats) {
 }
 
 }  // namespace
+
+// The rider on Firnhorn from the chase camera, once standing after the menu closes (the direction
+// arrow shows: the rider is slow) and once in a straight run after two skate pushes (too fast for
+// the arrow). The chase camera keeps the rider in the middle of the picture: there a plausible
+// number of pixels are the rider's (the standard outfit's red jacket and dark trousers, neither snow
+// nor sky), and the arrow's green shows only while the rider stands.
+TEST(GameBinary, TheRiderAndTheDirectionArrowAreDrawnWhereTheChaseCameraPutsThem) {
+    std::string const home = test::output_dir() + "/rider_firnhorn";
+    std::filesystem::create_directories(home + "/brenholt/zuvella");
+    std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+        << "start_location:firnhorn\nperspective:0\nplayer_sport:1\ncharacter_model_idx:0\n";
+    std::string const script = home + "/ride.txt";
+    std::ofstream(script) << "1 pad attach\n600 play\n650 axis leftx 1\n655 axis leftx 0\n658 axis leftx -1\n"
+                             "664 axis leftx 0\n680 axis leftx 1\n685 axis leftx 0\n688 axis leftx -1\n694 axis leftx 0\n";
+    std::string const standing = home + "/standing.png";
+    std::string const running = home + "/running.png";
+    std::remove(standing.c_str());
+    std::remove(running.c_str());
+    std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    auto const run = RunGame("--frames 800 --fixed-step 0.0166667 --window 640x400 --script '" + script +
+                             "' --screenshot 640:'" + standing + "' --screenshot 790:'" + running + "'");
+    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_EQ(run.log.find("glerror"), std::string::npos) << run.log;
+
+    struct counts_t {
+        int rider = 0;  // in the middle of the picture
+        int arrow = 0;  // anywhere above the rider
+    };
+    auto const count = [](image_t const& image) {
+        counts_t c;
+        for (int y = 0; y < image.height * 6 / 10; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                auto const p = image.at(x, y);
+                int const r = p[0], g = p[1], b = p[2];
+                bool const middle = x > image.width * 4 / 10 && x < image.width * 6 / 10 && y > image.height * 4 / 10;
+                // Snow and sky are bluish white or deep blue: blue at least as strong as red.
+                bool const red = r > b + 40 && r > g + 40;
+                bool const dark = std::max({r, g, b}) < 70 && y > image.height * 4 / 10;
+                if (middle && (red || dark))
+                    ++c.rider;
+                if (g > r + 25 && g > b + 15)
+                    ++c.arrow;
+            }
+        return c;
+    };
+    for (std::string const& shot : {standing, running}) {
+        SCOPED_TRACE(shot);
+        image_t const image = LoadPng(shot);
+        ASSERT_EQ(image.width, 640);
+        ASSERT_EQ(image.height, 400);
+        counts_t const c = count(image);
+        EXPECT_GE(c.rider, 10);   // a person, not a stray pixel
+        EXPECT_LE(c.rider, 3000); // and not a screen full of colour
+        if (shot == standing)
+            EXPECT_GE(c.arrow, 4);
+        else
+            EXPECT_EQ(c.arrow, 0);
+    }
+}

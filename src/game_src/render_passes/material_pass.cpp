@@ -1,6 +1,7 @@
 #include "game_src/render_passes/material_pass.h"
 
 #include "game_src/frame_info.h"
+#include "game_src/render_passes/character_group.h"
 #include "gl_src/gl_global_state.h"
 
 namespace game {
@@ -23,9 +24,19 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         RequestGroundState();
         DrawGroundGroup(input);
         return;
-    // The other groups draw the render data of the character, train, tree, ball, lift, bird,
-    // character-line, water, net and particle renderers and the frame's material, coloured, quad
-    // and beam batches; no renderer fills them yet, so they have nothing to draw.
+    case EMaterialGroup::EarlyMaterialBatches:
+        DrawMaterialBatchesGroup(input, 1);
+        return;
+    case EMaterialGroup::PlayerModel:
+        DrawPlayerModelGroup(input);
+        return;
+    case EMaterialGroup::LateMaterialBatches:
+        DrawMaterialBatchesGroup(input, 0);
+        DrawTranslucentCharacters(input);
+        return;
+    // The other groups draw the render data of the train, tree, ball, lift, bird, character-line,
+    // water, net and particle renderers and the frame's coloured, quad and beam batches; no
+    // renderer fills them yet, so they have nothing to draw.
     default:
         return;
     }

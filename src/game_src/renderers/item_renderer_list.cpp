@@ -2,6 +2,7 @@
 
 #include <boost/any.hpp>
 
+#include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
 
 namespace game {
@@ -34,7 +35,7 @@ item_renderers_t CreateGameItemRenderers() {
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::NPC));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Train));
     renderers.push_back(std::make_unique<GroundRenderer>());
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Character));
+    renderers.push_back(std::make_unique<CharacterRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Lift));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Water));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Net));

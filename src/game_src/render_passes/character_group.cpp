@@ -1,0 +1,184 @@
+#include "game_src/render_passes/character_group.h"
+
+#include <boost/any.hpp>
+
+#include "game_src/frame_info.h"
+#include "game_src/render_passes/material_pass.h"
+#include "game_src/render_thread_data.h"
+#include "game_src/renderers/character_renderer.h"
+#include "game_src/season_env.h"
+#include "gfx_src/instanced_batch.h"
+#include "gfx_src/lit_material.h"
+#include "gfx_src/multi_obj_vbo.h"
+#include "gfx_src/render_loop_data.h"
+#include "gfx_src/shader_catalogue.h"
+#include "gl_src/gl_global_state.h"
+#include "gl_src/gl_headers.h"
+#include "gl_src/material_set.h"
+#include "gl_src/sorted_names.h"
+
+namespace game {
+namespace {
+
+using ns_framedata::CharacterRenderData;
+
+constexpr std::string_view kProgram = "SimpleMaterial_Flat_Instanced";
+constexpr std::string_view kPlayerMaterial = "PlayerMaterial";
+constexpr math::Vec2<float> kNoSnow{10.0f, 0.0f};
+
+CharacterRenderData const* FindCharacterRenderData(FrameInfo const& frame) {
+    for (item_render_data_t const& entry : frame.item_render_data_)
+        if (entry.base_type == static_cast<std::uint8_t>(EGameItemBaseType::Character))
+            return boost::any_cast<CharacterRenderData>(&entry.data);
+    return nullptr;
+}
+
+gfx::MultiObjVBO const* FindVnf(RenderLoopData const& loop) {
+    auto const found = gl::BinarySearchByName(loop.meshes.names(), "vnf");
+    if (!found.found)
+        return nullptr;
+    gfx::MultiObjVBO const& vnf = loop.meshes.buffers()[found.index];
+    return vnf.uploaded() ? &vnf : nullptr;
+}
+
+gl::Material ToGlMaterial(EnvMaterial const& m) {
+    return gl::Material{.red = m.color_.x,
+                        .green = m.color_.y,
+                        .blue = m.color_.z,
+                        .intensity = m.color_.w,
+                        .p0 = m.alpha_,
+                        .p1 = m.emission_,
+                        .p2 = m.sunSpecular_,
+                        .p3 = m.sunShine_};
+}
+
+void RequestState(bool blend, bool depth_test, bool cull) {
+    auto& gls = gl::GLGlobalState::instance();
+    gl::RenderState& r = gls.requested();
+    r.mask = "rgbad";
+    r.blend = blend;
+    r.blend_src = GL_SRC_ALPHA;
+    r.blend_dst = GL_ONE_MINUS_SRC_ALPHA;
+    r.depth_test = depth_test;
+    r.cull = cull;
+    r.polygon_offset_fill = false;
+    gls.mark_out_of_sync();
+}
+
+// The flat instanced program with the lit binding and the "vnf" attributes; null when the pass has
+// no render loop or the shared buffer is not uploaded.
+struct flat_binding_t {
+    std::optional<gl::ShaderUse> use;
+    gfx::MultiObjVBO const* vnf = nullptr;
+};
+
+flat_binding_t BindFlat(MaterialPassInput const& input, std::string_view material) {
+    flat_binding_t out;
+    if (input.context.render_loop_data == nullptr)
+        return out;
+    RenderLoopData const& loop = *input.context.render_loop_data;
+    out.vnf = FindVnf(loop);
+    if (out.vnf == nullptr)
+        return out;
+    FrameInfo const& frame = input.frame;
+    gl::GLTextureHolder const& scene_occlusion =
+        input.render_state != nullptr ? input.render_state->scene_textures_[0] : loop.fallback_texture;
+    out.use.emplace(gl::BindLitMaterialShader(input.context, gfx::FixedProgramName(kProgram, frame.gfx_quality_[0]),
+                                              material, frame.camera_, frame.occlusion_camera_,
+                                              loop.occlusion_depth[frame.frame_number_ & 1], scene_occlusion,
+                                              input.shading, gl::LitPass{.value = 0, .mode = 2}));
+    out.use->EnableAttribute("aVertex", out.vnf->gl_vertex_buffer(), 0);
+    out.use->EnableAttribute("aNormal", out.vnf->gl_vertex_buffer(), 1);
+    out.use->EnableAttribute("aFlatAmbientOcclusionCoord", out.vnf->gl_vertex_buffer(), 2);
+    out.use->DisableUnusedAttributes();
+    out.use->SetVec2("uSnowyMaterial", kNoSnow);
+    return out;
+}
+
+EnvMaterial PlayerMaterial(MaterialPassInput const& input, float alpha) {
+    EnvMaterial m = input.render_state != nullptr ? input.render_state->season_env_.MaterialOrBase(kPlayerMaterial)
+                                                  : EnvMaterial{};
+    m.alpha_ = alpha;
+    return m;
+}
+
+void DrawRiders(MaterialPassInput const& input, std::vector<CharacterPartInstance> const& instances, float alpha) {
+    flat_binding_t binding = BindFlat(input, kPlayerMaterial);
+    if (!binding.use)
+        return;
+    binding.use->SetMaterialUniforms(ToGlMaterial(PlayerMaterial(input, alpha)), input.context.brightness);
+    DrawCharacterModelParts(*binding.use, instances, input.frame.light_.material_color_scale_);
+}
+
+}  // namespace
+
+void DrawCharacterModelParts(gl::ShaderUse& use, std::span<CharacterPartInstance const> instances, float colour_scale) {
+    for (CharacterPartInstance const& inst : instances) {
+        use.SetVec3("uMaterialColor", inst.colour * colour_scale);
+        gl::DrawInstancedBatch({.instance_matrices = {&inst.matrices.model_t, &inst.matrices.normal},
+                                .upload_normal_matrices = true,
+                                .binding = &use,
+                                .vertex_range = gl::VertexRange{static_cast<std::uint32_t>(inst.first_vertex),
+                                                                static_cast<std::uint32_t>(inst.vertex_count)},
+                                .batch_size = 24,
+                                .instance_count = 1},
+                               false);
+    }
+}
+
+void DrawPlayerModelGroup(MaterialPassInput const& input) {
+    CharacterRenderData const* data = FindCharacterRenderData(input.frame);
+    if (data == nullptr || data->main_instances.empty())
+        return;
+    RequestState(false, true, true);
+    DrawRiders(input, data->main_instances, 1.0f);
+}
+
+void DrawTranslucentCharacters(MaterialPassInput const& input) {
+    CharacterRenderData const* data = FindCharacterRenderData(input.frame);
+    if (data == nullptr || data->translucent_instances.empty() || !(data->translucent_alpha > 0.0f))
+        return;
+    RequestState(true, true, true);
+    DrawRiders(input, data->translucent_instances, data->translucent_alpha);
+}
+
+void DrawMaterialBatchesGroup(MaterialPassInput const& input, std::uint8_t first_group) {
+    FrameInfo const& frame = input.frame;
+    auto const drawn = [&](auto const& entry) {
+        return entry.first.opaque == 1 && entry.first.first_group == first_group && entry.second.size() != 0 &&
+               entry.first.mesh != nullptr;
+    };
+    if (std::none_of(frame.material_batches_.begin(), frame.material_batches_.end(), drawn))
+        return;
+    flat_binding_t binding = BindFlat(input, {});
+    if (!binding.use)
+        return;
+    float const scale = frame.light_.material_color_scale_;
+    math::Vec2<float> const snow_standing =
+        input.render_state != nullptr
+            ? math::Vec2<float>{input.render_state->season_env_.snow_standing_.first_,
+                                input.render_state->season_env_.snow_standing_.amount_}
+            : kNoSnow;
+    bool const blend = first_group == 0;
+    for (auto const& entry : frame.material_batches_) {
+        if (!drawn(entry))
+            continue;
+        MaterialBatchKey const& key = entry.first;
+        RequestState(blend, key.state_a == 0, key.state_b == 0);
+        binding.use->SetMaterialUniforms(ToGlMaterial(key.material), scale);
+        binding.use->SetVec2("uSnowyMaterial", key.fixed_param == 1 ? kNoSnow : snow_standing);
+        auto const* mesh = static_cast<gfx::SubObjVBO const*>(key.mesh);
+        gl::DrawInstancedBatch({.instance_matrices = {entry.second.models.data(), entry.second.normals.data()},
+                                .upload_normal_matrices = true,
+                                .binding = &*binding.use,
+                                .parts = &mesh->parts,
+                                .set_part_colour = key.part_colours == 1,
+                                .part_colour_factor = scale,
+                                .batch_size = 24,
+                                .instance_count = entry.second.size()},
+                               false);
+    }
+    RequestState(blend, true, true);
+}
+
+}  // namespace game

@@ -1,0 +1,30 @@
+#pragma once
+// The material pass's groups that draw the riders and the frame's material batches (the direction
+// arrow among them): step 3 the early material batches, step 4 the local rider, step 13 the late
+// (blended) material batches and the translucent riders. GL thread only.
+
+#include <cstdint>
+#include <span>
+
+namespace gl {
+class ShaderUse;
+}
+
+namespace game {
+
+struct CharacterPartInstance;
+struct MaterialPassInput;
+
+// One single-instance draw per piece, "uMaterialColor" = its colour x `colour_scale`. The program is
+// current and the "vnf" attributes are enabled.
+void DrawCharacterModelParts(gl::ShaderUse& use, std::span<CharacterPartInstance const> instances, float colour_scale);
+
+// The opaque material batches of the group (1 early, 0 late), each with its own depth test, culling
+// and snow cover; the late ones blended.
+void DrawMaterialBatchesGroup(MaterialPassInput const& input, std::uint8_t first_group);
+// The local rider, opaque.
+void DrawPlayerModelGroup(MaterialPassInput const& input);
+// The translucent riders (other players, the ghost) at the render data's alpha, blended.
+void DrawTranslucentCharacters(MaterialPassInput const& input);
+
+}  // namespace game
