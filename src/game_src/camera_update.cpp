@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "game_src/event_history.h"
@@ -10,7 +11,10 @@
 #include "game_src/preferences_local.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
+#include "game_src/misc_immortal_data.h"
+#include "game_src/scene/entity_subtypes.h"
 #include "game_src/session_info.h"
+#include "game_src/session_state.h"
 #include "game_src/update_context.h"
 #include "math_src/camera_math.h"
 #include "math_src/mat4.h"
@@ -26,6 +30,7 @@ using V3 = math::Vec3<float>;
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDegree = kPi / 180.0f;
 constexpr float kFov = 60.0f;  // degrees, vertical
+constexpr std::uint8_t kDistanceLesson = 7;  // the tutorial control that teaches the camera distance
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
@@ -134,6 +139,61 @@ Camera SnapBehindStart(camera_input_t const& in, camera_state_t& state) {
     return Perspective(in, eye, target, up);
 }
 
+// The landing strength a Landed event carries (its second float), 0..1.
+float LandingStrength(GameEvent const& landed) {
+    auto const* bytes = landed.PayloadIf<EEvent::Landed>();
+    if (bytes == nullptr)
+        return 0.0f;
+    float strength = 0.0f;
+    std::memcpy(&strength, bytes->bytes.data() + 4, sizeof strength);
+    return std::isfinite(strength) ? strength : 0.0f;
+}
+
+// The chase camera's landing bump: the newest landing of the last 3 s shakes the eye along its up
+// vector, unless the rider took off again within the last second.
+float ChaseBump(camera_input_t const& in) {
+    EventHistory const& history = in.info.event_history_;
+    GameEvent const* landed = history.Newest(EEvent::Landed);
+    if (landed == nullptr)
+        return 0.0f;
+    float const age = in.info.time_ - landed->time;
+    std::optional<float> const since_take_off = history.TimeSinceLast(EEvent::TakeOff, in.info.time_);
+    if (age > 3.0f || age < 0.0f || (since_take_off && *since_take_off < 1.0f))
+        return 0.0f;
+    float const s = std::clamp(1.75f * LandingStrength(*landed) + 0.25f, 0.25f, 2.0f);
+    return BumpOffset(s, age);
+}
+
+chase_distance_input_t ChaseDistanceInput(camera_input_t const& in, math::Vec4<float> const& ratio_zoom) {
+    SessionInfo const& info = in.info;
+    EventHistory const& history = info.event_history_;
+    chase_distance_input_t d{
+        .base = in.base,
+        .camera_distance = static_cast<std::uint8_t>(info.game_data_.camera_distance_),
+        .far_camera = info.context_.immortal_.Data().render_switches_.far_camera != 0,
+        .portrait = in.Portrait(),
+        .screen_ratio_factor = util::remap_clamped(in.viewport.y / std::max(in.viewport.x, 1.0f), ratio_zoom.x,
+                                                   ratio_zoom.y, ratio_zoom.z, ratio_zoom.w)};
+    if (history.IsMenuOpen() && !info.frame_events_.Contains(EEvent::NewScene))
+        d.menu_open_for = in.TimeSince(EEvent::MenuOpened);
+    d.riding = history.ActiveLiftRidePayload() != nullptr;
+    d.lift_time = history.TimeSinceLast(d.riding ? EEvent::LiftRideStarted : EEvent::LiftRideEnded, info.time_);
+    if (auto const* challenge = history.ActiveChallengePayload();
+        challenge != nullptr && info.scene_info_ != nullptr && challenge->challenge < info.scene_info_->challenges_.size()) {
+        auto const sub = static_cast<std::int32_t>(info.scene_info_->challenges_[challenge->challenge].subtype_);
+        d.top_to_bottom = sub >= static_cast<std::int32_t>(EGameItemSub::SlalomPole_TopToBottom_Trial0) &&
+                          sub <= static_cast<std::int32_t>(EGameItemSub::SlalomPole_TopToBottom_Trial3);
+    }
+    if (history.Newest(EEvent::PopupOpened) != nullptr) {
+        d.popup_open = history.IsPopupOpen();
+        d.popup_time = history.TimeSinceLast(d.popup_open ? EEvent::PopupOpened : EEvent::PopupClosed, info.time_);
+    }
+    auto const& pending = info.pending_tutorial_controls_;
+    if (std::find(pending.begin(), pending.end(), kDistanceLesson) != pending.end())
+        d.tutorial_play_time = history.PlayTimeBetween(0.0f, info.time_);
+    return d;
+}
+
 // --- 2. The chase camera.
 
 bool ClearView(camera_input_t const& in, V3 eye) {
@@ -157,13 +217,7 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
     EventHistory const& history = in.info.event_history_;
 
     // Distance.
-    float c = in.base * ZoomFactor(in.info.game_data_.camera_distance_, {0.75f, 1.0f, 1.3f, 2.0f});
-    if (history.IsMenuOpen())
-        c += util::remap_clamped(in.TimeSince(EEvent::MenuOpened), 0.0f, 3.0f, 0.0f, 10.0f);
-    if (in.Portrait())
-        c *= 1.5f;
-    c *= util::remap_clamped(in.viewport.y / std::max(in.viewport.x, 1.0f), ratio_zoom.x, ratio_zoom.y, ratio_zoom.z,
-                             ratio_zoom.w);
+    float const c = ChaseDistance(ChaseDistanceInput(in, ratio_zoom));
 
     // Slope under the rider: steep slopes bring the look point in.
     V3 const normal = in.info.scene_proxy_.editor_scene_ != nullptr
@@ -198,8 +252,15 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
     // Placement: the lowest tilt from which the terrain lets the camera see the rider.
     V2 const u{std::cos(s.yaw), std::sin(s.yaw)};
     float const reach = c * (1.0f - 0.3f * airborne);
-    float const q = (in.Portrait() ? 1.5f : 1.0f) * 0.999f;
-    V3 const look = in.centre + V3{u.x, u.y, 0.0f} * (reach * q * slope_factor * (1.0f - 0.15f * airborne));
+    float q = (in.Portrait() ? 1.5f : 1.0f) * 0.999f;
+    if (history.Newest(EEvent::PopupOpened) != nullptr)
+        q *= history.IsPopupOpen() ? util::remap_clamped(in.TimeSince(EEvent::PopupOpened), 0.0f, 0.3f, 1.0f, 0.1f)
+                                   : util::remap_clamped(in.TimeSince(EEvent::PopupClosed), 0.0f, 0.3f, 0.1f, 1.0f);
+    float const p = in.info.scene_info_ != nullptr
+                        ? CameraZoneProximity({in.centre.x, in.centre.y}, in.info.scene_info_->topdown_camera_zones_)
+                        : 0.0f;
+    V3 const look = in.centre + V3{u.x, u.y, 0.0f} * (reach * q * slope_factor * (1.0f - 0.15f * airborne) *
+                                                      std::max(0.6f, 1.0f - 0.4f * p));
     V3 const low = TiltUp(-u, degree_range.x * kDegree);
     V3 const high = TiltUp(-u, degree_range.y * kDegree);
     auto const place = [&](float t, V3& eye, V3& target) {
@@ -218,7 +279,7 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
             break;
         }
     }
-    s.pitch_blend += (wanted_blend - s.pitch_blend) * Clamp01(2.0f * in.dt);
+    s.pitch_blend += (std::max(wanted_blend, 0.99f * p) - s.pitch_blend) * Clamp01(2.0f * in.dt);
     V3 eye, target;
     place(s.pitch_blend, eye, target);
     V3 const up = PerpendicularUp(target - eye);
@@ -236,7 +297,29 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
     s.up = Normalised3(s.up + (up - s.up) * k, {0.0f, 0.0f, 1.0f});
     s.eye.z = std::max(s.eye.z, in.Height({s.eye.x, s.eye.y}) + 20.0f);
     V3 const view_target = s.eye + Normalised3(s.target - s.eye, {0.0f, 1.0f, 0.0f}) * reach;
-    return Perspective(in, s.eye, view_target, s.up);
+    return Perspective(in, s.eye + s.up * ChaseBump(in), view_target, s.up);
+}
+
+// The follow camera's landing bump: one bump is played for 3 s; a landing this update starts the
+// next one when the rider had been in the air for at least a second.
+Camera FollowBump(camera_input_t const& in, camera_follow_state_t& f) {
+    EventHistory const& history = in.info.event_history_;
+    float const now = in.info.time_;
+    bool const playing = f.bump_time && now - *f.bump_time < 3.0f;
+    if (!playing) {
+        GameEvent const* landed = in.info.frame_events_.FindLast(EEvent::Landed);
+        std::optional<float> const since_take_off = history.TimeSinceLast(EEvent::TakeOff, now);
+        if (landed != nullptr && since_take_off && *since_take_off >= 1.0f) {
+            f.bump_time = now;
+            f.bump_strength = LandingStrength(*landed);
+        }
+    }
+    if (!f.bump_time || now - *f.bump_time > 3.0f)
+        return Perspective(in, f.eye, f.target, f.up);
+    float const s = std::clamp((f.bump_strength - 0.2f) * 2.0f / 0.3f, 0.0f, 2.0f);
+    V3 const eye = f.eye + f.up * BumpOffset(s, now - *f.bump_time);
+    V3 const target = eye + Normalised3(f.target - f.eye, {0.0f, 1.0f, 0.0f});
+    return Perspective(in, eye, target, f.up);
 }
 
 // --- 3. The follow camera.
@@ -313,10 +396,95 @@ Camera UpdateFollow(camera_input_t const& in, camera_state_t& state) {
     f.eye = f.eye + (eye - f.eye) * k;
     f.target = f.target + (look - f.target) * k;
     f.up = Normalised3(f.up + (PerpendicularUp(look - eye) - f.up) * k, {0.0f, 0.0f, 1.0f});
-    return Perspective(in, f.eye, f.target, f.up);
+    return FollowBump(in, f);
+}
+
+// --- 4. The telescope.
+
+V3 ViewDirection(float heading, float polar) {
+    return {std::sin(polar) * std::cos(heading), std::sin(polar) * std::sin(heading), std::cos(polar)};
 }
 
 }  // namespace
+
+float ChaseDistance(chase_distance_input_t const& in) {
+    float c = in.base * ZoomFactor(static_cast<ECameraDistance>(in.camera_distance), {0.75f, 1.0f, 1.3f, 2.0f});
+    if (in.menu_open_for)
+        c += util::remap_clamped(*in.menu_open_for, 0.0f, 3.0f, 0.0f, 10.0f);
+    if (in.far_camera)
+        c *= 2.0f;
+    if (in.portrait)
+        c *= 1.5f;
+    if (in.camera_distance != 2 && in.camera_distance != 3) {
+        if (in.lift_time)
+            c *= in.riding ? util::remap_clamped(*in.lift_time, 0.0f, 1.0f, 1.0f, 1.5f)
+                           : util::remap_clamped(*in.lift_time, 0.0f, 1.0f, 1.5f, 1.0f);
+        if (in.top_to_bottom)
+            c *= 1.25f;
+    }
+    if (in.popup_time)
+        c *= in.popup_open ? util::remap_clamped(*in.popup_time, 0.0f, 0.3f, 1.0f, 0.8f)
+                           : util::remap_clamped(*in.popup_time, 0.0f, 0.3f, 0.8f, 1.0f);
+    if (in.tutorial_play_time)
+        c *= util::remap_clamped(*in.tutorial_play_time, 0.0f, 80.0f, 0.75f, 1.0f);
+    return c * in.screen_ratio_factor;
+}
+
+float CameraZoneProximity(math::Vec2<float> point, std::span<math::Vec4<float> const> zones) {
+    float p = 0.0f;
+    for (math::Vec4<float> const& z : zones) {
+        float const to_edge = math::length(point - V2{z.x, z.y}) - z.w;
+        p = std::max(p, util::remap_clamped(to_edge, 10.0f, 20.0f, 1.0f, 0.0f));
+    }
+    return p;
+}
+
+float BumpOffset(float strength_factor, float age) {
+    float const x = ((8.0f * age + 1.0f) * 0.9f - 1.0f) * kPi;
+    float const sinc = std::abs(x) < 1e-4f ? 1.0f : std::sin(x) / x;
+    return 0.7f * strength_factor * sinc;
+}
+
+Camera BlendTelescope(Camera const& camera, telescope_pose_t const& pose, math::Vec2<float> near_far_mul) {
+    float const k = Clamp01(pose.blend);
+    if (k <= 0.0f)
+        return camera;
+    V3 const view = Normalised3(camera.target - camera.eye, {0.0f, 1.0f, 0.0f});
+    float const heading = std::atan2(view.y, view.x);
+    float const polar = std::acos(std::clamp(view.z, -1.0f, 1.0f));
+    float const blended_heading = heading + k * ShortestAngle(heading, pose.yaw);
+    float const blended_polar = polar + k * (pose.pitch - polar);
+    V3 const dir = ViewDirection(blended_heading, blended_polar);
+    V3 const eye = camera.eye + (pose.eye - camera.eye) * k;
+    V3 const up = Normalised3(camera.up + (PerpendicularUp(dir) - camera.up) * k, {0.0f, 0.0f, 1.0f});
+    math::Vec2<float> const planes{camera.near_far.x * (1.0f + k * (near_far_mul.x - 1.0f)),
+                                   camera.near_far.y * (1.0f + k * (near_far_mul.y - 1.0f))};
+    float const fov = camera.fov + k * (pose.fov - camera.fov);
+    Camera out;
+    out.SetPerspective(camera.viewport, planes, eye, eye + dir, up, fov);
+    return out;
+}
+
+namespace detail {
+
+std::array<math::Vec3<float>, 3> ReplayView(replay_pose_t const& pose, math::Vec2<float> dist_focus_range) {
+    float const yaw = pose.yaw * kDegree;
+    float const pitch = pose.pitch * kDegree;
+    V3 const f = pose.focus;
+    V3 const q = f + V3{std::cos(yaw), std::sin(yaw), 0.0f} * (pose.distance * std::sin(pitch)) +
+                 V3{0.0f, 0.0f, pose.distance * std::cos(pitch)};
+    V3 const v = Normalised3(f - q, {0.0f, 1.0f, 0.0f});
+    V3 const u = PerpendicularUp(v);
+    float const span = dist_focus_range.y - dist_focus_range.x;
+    float h = span != 0.0f ? Clamp01((pose.distance - dist_focus_range.x) / span)
+                           : (pose.distance >= dist_focus_range.x ? 1.0f : 0.0f);
+    h = h * h * (3.0f - 2.0f * h);
+    V3 const near_aim = f - u * 10.0f;
+    V3 const far_aim = f - u * 20.0f;
+    return {q - u * 20.0f, near_aim + (far_aim - near_aim) * h, u};
+}
+
+}  // namespace detail
 
 Camera MakePerspectiveCamera(float fov_degrees, float width, float height, float near_plane, float far_plane,
                              math::Vec3<float> eye, math::Vec3<float> target, math::Vec3<float> up) {
@@ -391,11 +559,29 @@ Camera UpdateCamera(float base_distance, Camera const& previous, SessionInfo con
     if (in.viewport.x <= 0.0f || in.viewport.y <= 0.0f)
         in.viewport = {1000.0f, 1000.0f};
 
+    Camera camera;
     if (in.perspective != 0)
-        return UpdateFollow(in, state);
-    if (info.frame_events_.Contains(EEvent::NewScene) && info.scene_info_ != nullptr)
-        return SnapBehindStart(in, state);
-    return UpdateChase(in, state);
+        camera = UpdateFollow(in, state);
+    else if (info.frame_events_.Contains(EEvent::NewScene) && info.scene_info_ != nullptr)
+        camera = SnapBehindStart(in, state);
+    else
+        camera = UpdateChase(in, state);
+
+    // The telescope: the play buttons ease its blend in and out.
+    telescope_view_t const& telescope = info.session_state_.telescope_;
+    if (telescope.blend > 0.0f) {
+        static math::Vec2<float> const telescope_mul = util::live_file::get_vec2("cam.telescope.nearfar_mul", {});
+        camera = BlendTelescope(camera,
+                                {.blend = telescope.blend,
+                                 .yaw = telescope.yaw,
+                                 .pitch = telescope.pitch,
+                                 .fov = telescope.fov,
+                                 .eye = telescope.eye},
+                                telescope_mul);
+    }
+    // The replay camera (ReplayCamera) replaces this one while a replay shows a recorded run; no
+    // recorded runs are kept yet, so a replay leaves the rider's camera in place.
+    return camera;
 }
 
 }  // namespace game

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "math_src/camera.h"
 #include "math_src/vec.h"
@@ -46,6 +47,9 @@ struct camera_follow_state_t {
     math::Vec3<float> up{0.0f, 0.0f, 1.0f};
     float pitch = 52.0f;     // degrees above the horizon, 2..88
     float distance = 60.0f;  // metres from the look point
+    // The landing bump being played: when it started (game seconds) and its landing strength.
+    std::optional<float> bump_time;
+    float bump_strength = 0.0f;
 };
 
 struct camera_state_t {
@@ -75,9 +79,92 @@ float ChaseYawRate(float degrees);
 // 5 m above the terrain; otherwise eased towards `wanted`; always within 2..88.
 float NextFollowPitch(float pitch, float wanted, float eye_clearance, float dt);
 
+// What scales the chase camera's distance besides the base distance. Times are seconds.
+struct chase_distance_input_t {
+    float base = 37.0f;                // metres
+    std::uint8_t camera_distance = 1;  // the setting: 0 near, 1 normal, 2 far, 3 very far
+    std::optional<float> menu_open_for;  // since the menu opened, while it is open
+    bool far_camera = false;             // the render switch
+    bool portrait = false;               // the screen is not wider than high
+    // Since the lift ride started while riding, else since the last ride ended; empty without one.
+    std::optional<float> lift_time;
+    bool riding = false;
+    bool top_to_bottom = false;  // a top-to-bottom challenge runs
+    // Since the popup opened while open, else since it closed; empty when no popup ever opened.
+    std::optional<float> popup_time;
+    bool popup_open = false;
+    std::optional<float> tutorial_play_time;  // play time while the distance lesson is pending
+    float screen_ratio_factor = 1.0f;         // "camera.screen_ratio_zoom" at the screen's shape
+};
+
+// The chase camera's distance, metres: the base scaled by the setting (0.75, 1, 1.3, 2), 10 m
+// further over the first 3 s of an open menu, doubled by the far-camera switch, x 1.5 on a portrait
+// screen; for settings 0 and 1 up to x 1.5 over the first second of a lift ride (and back over the
+// first second after it) and x 1.25 in a top-to-bottom challenge; down to x 0.8 over 0.3 s when a
+// popup opens (and back when it closes); from x 0.75 to 1 over the first 80 s of play while the
+// distance lesson is pending; finally x the screen-ratio factor.
+float ChaseDistance(chase_distance_input_t const& in);
+
+// How close the point (x, y) is to the nearest circular camera zone (x, y, z, radius): 1 inside a
+// zone or within 10 m of its edge, falling to 0 at 20 m; 0 without zones.
+float CameraZoneProximity(math::Vec2<float> point, std::span<math::Vec4<float> const> zones);
+
+// How far a landing bump moves the eye along its up vector, metres: 0.7 x s x sin(x) / x with
+// x = ((8 t + 1) x 0.9 - 1) pi, `t` the bump's age in seconds, `s` its strength factor.
+float BumpOffset(float strength_factor, float age);
+
+// The telescope as the play buttons steer it (a subset of the session's telescope_view_t).
+struct telescope_pose_t {
+    float blend = 0.0f;  // in [0, 1]
+    float yaw = 0.0f;    // radians
+    float pitch = 0.0f;  // radians from straight up
+    float fov = 60.0f;   // degrees
+    math::Vec3<float> eye;
+};
+
+// The camera moved `pose.blend` of the way into the telescope view: the eye towards the telescope's,
+// the view's heading (the shortest way) and angle from up towards the telescope's, the up vector
+// towards the one of the blended view, the planes scaled by 1 + blend x (multiplier - 1) and the
+// field of view towards the telescope's. A blend of 0 leaves the camera as it is.
+Camera BlendTelescope(Camera const& camera, telescope_pose_t const& pose, math::Vec2<float> near_far_mul);
+
+// The replay viewer's orbit around the replayed run.
+struct replay_pose_t {
+    math::Vec3<float> focus;  // between the run's two current positions
+    float yaw = 0.0f;         // degrees
+    float pitch = 45.0f;      // degrees from straight up
+    float distance = 60.0f;   // metres
+};
+
+// The replay camera: at `distance` from the focus (heading `yaw`, `pitch` from up), moved 20 m
+// down its up vector and kept 15 m over the terrain (`height`); aimed 10 m below the focus along
+// the up vector at orbit distances up to the first of `dist_focus_range`, 20 m from the second on,
+// smoothly between (with equal ends: 10 m below it, 20 m from it on). Field of view 60; `near_far`
+// are the planes already scaled for the replay.
+template <typename HeightAt>
+Camera ReplayCamera(replay_pose_t const& pose, HeightAt const& height, math::Vec2<float> dist_focus_range,
+                    math::Vec2<float> near_far, math::Vec2<float> viewport);
+
 // The camera of this frame from the previous one and the state; `base_distance` (metres, 37 by
 // default) is scaled by the camera distance setting. Without an installed scene the previous camera
 // stays. Worker thread.
 Camera UpdateCamera(float base_distance, Camera const& previous, SessionInfo const& info, camera_state_t& state);
+
+namespace detail {
+// The replay camera's eye, target and up before the terrain clearance: eye, target, up.
+std::array<math::Vec3<float>, 3> ReplayView(replay_pose_t const& pose, math::Vec2<float> dist_focus_range);
+}  // namespace detail
+
+template <typename HeightAt>
+Camera ReplayCamera(replay_pose_t const& pose, HeightAt const& height, math::Vec2<float> dist_focus_range,
+                    math::Vec2<float> near_far, math::Vec2<float> viewport) {
+    auto [eye, target, up] = detail::ReplayView(pose, dist_focus_range);
+    float const ground = static_cast<float>(height(math::Vec2<float>{eye.x, eye.y}));
+    if (eye.z < ground + 15.0f)
+        eye.z = ground + 15.0f;
+    Camera camera;
+    camera.SetPerspective(viewport, near_far, eye, target, up, 60.0f);
+    return camera;
+}
 
 }  // namespace game

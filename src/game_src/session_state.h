@@ -60,6 +60,26 @@ struct replay_view_t {
     float length = 0.0f;  // seconds
     bool paused = false;
     std::int32_t speed = 100;  // percent of real time: 100, 50 or 25
+    // The orbit camera around the replayed run, eased towards its targets: heading and angle from
+    // straight up in degrees, distance in metres.
+    float yaw = 0.0f;
+    float pitch = 45.0f;
+    float distance = 60.0f;
+    float yaw_target = 0.0f;
+    float pitch_target = 45.0f;
+    float distance_target = 60.0f;
+    float scrub_time = 0.0f;  // game seconds of the last scrub on the time line
+    float scrub_x = 0.0f;     // its touch x, a fraction of the screen
+};
+
+// The telescope view as the play buttons steer it; the camera update moves towards it by `blend`.
+struct telescope_view_t {
+    float blend = 0.0f;  // in [0, 1]: how far the camera has moved into the telescope view
+    float yaw = 0.0f;    // radians, heading of the view
+    float pitch = 2.0943952f;  // radians from straight up; pi / 2 looks level
+    float fov = 60.0f;         // degrees, vertical
+    math::Vec3<float> anchor;  // where the telescope was set up, metres
+    math::Vec3<float> eye;     // the camera position, eased
 };
 
 struct SessionState {
@@ -80,6 +100,7 @@ struct SessionState {
     float lift_ride_progress_ = 0.0f;  // of the active lift ride, 0 at boarding, 1 at the exit
     camera_state_t camera_state_;      // the camera's easing between updates (camera_update.h)
     replay_view_t replay_;
+    telescope_view_t telescope_;
     player_step_block_t player_step_block_;
     std::vector<sound_request_t> sound_requests_;            // emptied by the sound step
     std::optional<math::Vec3<float>> map_pin_wpos_;          // metres; empty: no pin

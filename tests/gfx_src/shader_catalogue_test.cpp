@@ -90,7 +90,7 @@ std::set<std::string> const kProgramsWithoutSource = {
     "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern", "Tree_BirchTrunk", "TreeLeaves", "FogParticles",
     "GenericParticlesSquare", "Net", "SnowBalls_Instanced", "IceBalls_Instanced",
     "SimpleMaterial_NormalMap_Instanced", "SimpleMaterial_3Frames_Instanced", "Glass", "VariousLight_ByLines",
-    "SimpleMaterial_Flat_Instanced_uMaterialColors", "BackgroundSphere", "DefaultSolidColor",
+    "SimpleMaterial_Flat_Instanced_uMaterialColors", "DefaultSolidColor",
     "PostProcess_NiceLoading", "WaterAnim", "PostProcess_LowQualityGfx", "SolidColor", "AvalancheParticlesAnim",
     "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_Generic", "PostProcess_DepthAwareBlur",
 };

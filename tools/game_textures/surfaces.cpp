@@ -272,6 +272,22 @@ canvas backdrop(rgba_t sky_top, rgba_t sky_low, rgba_t far_rock, rgba_t near_roc
     return c;
 }
 
+// The sky's cloud map, drawn around the inside of the background sphere: longitude across, polar
+// angle down (zenith at the top, the horizon halfway). Grey is cloud cover: banks of cloud low over
+// the horizon, thinning towards the zenith, none below the horizon.
+canvas sky_clouds() {
+    canvas c(512, 256);
+    double const w = c.aspect();
+    c.set([&](vec2 p) {
+        double const u = p.x / w;
+        double const polar = p.y;
+        double const n = periodic_fbm(0x5C1Du, u, polar, 8, 5);
+        double const band = smoothstep(0.15, 0.32, polar) * (1.0 - smoothstep(0.475, 0.5, polar));
+        return grey(smoothstep(0.44, 0.7, n) * band);
+    });
+    return c;
+}
+
 // The logotype: the game's name in its script face, white with a deep blue outline and shadow.
 canvas logotype(fonts_t const& f, bool plus) {
     canvas c(1024, 256);
@@ -354,6 +370,7 @@ void add_surfaces(std::vector<entry_t>& out, fonts_t const& f) {
     add("newbackdrop_0_rgb", [] { return backdrop(hex(0x4d8fd6), hex(0xcfe4f7), hex(0x7c8fa8), hex(0x56657a), 0xB0u); });
     add("newbackdrop_2_rgb", [] { return backdrop(hex(0x27407a), hex(0xf2b487), hex(0x6c6780), hex(0x463f57), 0xB2u); });
     add("newbackdrop_3_rgb", [] { return backdrop(hex(0x9fb4c8), hex(0xe6ecf2), hex(0xa3adb8), hex(0x7d8894), 0xB3u); });
+    add("backdrop2_r", sky_clouds);
     add("smoke_animation0_anim16f_r", [] { return atlas([](vec2 p, double t) { return smoke(p, t, 0x5A0Au); }); });
     add("smoke_animation1_anim16f_rgb", smoke_colour);
     add("white_square_r", [] { return flat(16, 1.0); });

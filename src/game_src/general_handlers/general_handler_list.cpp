@@ -1,6 +1,7 @@
 #include "game_src/general_handlers/general_handler_list.h"
 
 #include "game_src/general_handlers/ad_handler.h"
+#include "game_src/general_handlers/background_sphere_handler.h"
 #include "game_src/general_handlers/challenges/challenge_handler.h"
 #include "game_src/general_handlers/env_handler.h"
 #include "game_src/general_handlers/igeneral_handler.h"
@@ -19,7 +20,7 @@ void CreateGeneralHandlers(std::vector<std::unique_ptr<IGeneralHandler>>& handle
     handlers.push_back(std::make_unique<Handler_PlayButtons>());  // 3 "playbuttons"
     // 4 "gamemenu"
     // 5 "metrics_texts"
-    // 6 "background_sphere"
+    handlers.push_back(std::make_unique<Handler_BackgroundSphere>());  // 6 "background_sphere"
     // 7 "arw"
     // 8 "snowslide"
     // 9 "fog_of_war"

@@ -16,6 +16,9 @@
 #include "game_src/session_fixture.h"
 #include "game_src/session_state.h"
 #include "kestel_src/input_state.h"
+#include "game_src/player/player_state.h"
+#include "game_src/update_context.h"
+#include "misc_src/live_file.h"
 
 namespace {
 
@@ -241,7 +244,8 @@ TEST_F(PlayButtons, TheRewindPushesRestartClosesAPopupAndChoosesATrip) {
 }
 
 TEST_F(PlayButtons, HoldingTheReplayBackButtonMovesTheReplayAndItsTapOnlyClicks) {
-    session_.state().replay_ = {.time = 10.0f, .length = 20.0f, .paused = false, .speed = 100};
+    // Paused, so that only the buttons move the replay's clock.
+    session_.state().replay_ = {.time = 10.0f, .length = 20.0f, .paused = true, .speed = 100};
     game::GameEvent e;
     game::MakeEvent23(e, "run", 0, 0, 1.0f);
     session_.history().PushEvent(std::move(e));
@@ -324,6 +328,66 @@ TEST_F(PlayButtons, TheRewindRectangleIsPublishedAndTheParticipantsBadgeSitsOnIt
     EXPECT_EQ(rects.participants, rects.rewind);
     // Square in pixels on the 400 x 640 screen.
     EXPECT_NEAR((rects.rewind.x1 - rects.rewind.x0) * 400.0f, (rects.rewind.y1 - rects.rewind.y0) * 640.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayButtonsTelescope, TheBlendComesInWithinHalfASecondAloneAndThreeSecondsInARoom) {
+    struct Case {
+        float blend;
+        bool active;
+        std::uint8_t state;
+        float step;
+        float want;
+    };
+    for (Case const c : {Case{0.0f, true, 0, 0.25f, 0.5f}, Case{0.9f, true, 0, 0.1f, 1.0f},
+                         Case{0.0f, true, 1, 1.5f, 0.495f}, Case{0.5f, true, 2, 1.0f, 0.83f},
+                         Case{0.5f, false, 0, 0.1f, 0.3f}, Case{0.1f, false, 1, 0.1f, 0.0f}})
+        EXPECT_NEAR(game::NextTelescopeBlend(c.blend, c.active, c.state, c.step), c.want, 1e-5f)
+            << c.blend << " " << c.active << " " << int(c.state);
+}
+
+kestel::input_state Drag(math::Vec2<float> from, math::Vec2<float> to) {
+    kestel::input_state input;
+    kestel::touch_t t = Touch(from, to, einput_phase::held);
+    t.prev_pos = from;
+    input.touches_rel.push_back(t);
+    return input;
+}
+
+TEST_F(PlayButtons, AStartedTelescopeStandsByTheRiderTurnsWithADragAndKeepsItsLimits) {
+    game::GameEvent e;
+    game::FillEvent<EEvent::TelescopeOn>(e, 1.0f, game::kNoEventPosition, game::ns_events::empty_t<50>{});
+    session_.history().PushEvent(std::move(e));
+    Update(1.0f);
+    game::telescope_view_t const& t = session_.state().telescope_;
+    math::Vec3<float> const offset = util::live_file::get_vec3("cam.telescope.offset", {});
+    math::Vec3<float> const anchor = game::GetPlayerCenterPosition(session_.context().immortal_.Data().players_[0]) + offset;
+    EXPECT_NEAR(t.blend, 2.0f / 60.0f, 1e-5f);
+    EXPECT_NEAR(t.pitch, 2.0943952f, 1e-5f);  // 30 degrees below the horizon
+    EXPECT_EQ(t.anchor, anchor);
+    EXPECT_EQ(t.eye, anchor);
+
+    float const yaw = t.yaw;
+    Update(1.1f, Drag({0.3f, 0.5f}, {0.4f, 0.5f}));
+    EXPECT_NEAR(t.yaw, yaw + 0.4f, 1e-5f);
+    EXPECT_EQ(handled_.handled, 1);
+
+    // A long drag upwards would tip the view past the configured pitch range.
+    math::Vec2<float> const range = util::live_file::get_vec2("cam.telescope.phi_minmax_deg", {});
+    Update(1.2f, Drag({0.3f, 0.9f}, {0.3f, 0.0f}));
+    EXPECT_NEAR(t.pitch, std::max(range.x, range.y) * 3.14159265f / 180.0f, 1e-5f);
+    Update(1.3f, Drag({0.3f, 0.0f}, {0.3f, 1.0f}));
+    Update(1.4f, Drag({0.3f, 0.0f}, {0.3f, 1.0f}));
+    EXPECT_NEAR(t.pitch, std::min(range.x, range.y) * 3.14159265f / 180.0f, 1e-5f);
+
+    // Off again: the blend runs out at 2 per second.
+    session_.history().PushEmpty(EEvent::TelescopeOff, 1.5f);
+    float const blend = t.blend;
+    Update(1.5f);
+    EXPECT_NEAR(t.blend, std::max(blend - 2.0f / 60.0f, 0.0f), 1e-5f);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ void Handler_PlayButtons::impl_update(SessionInfo const& info, SessionMutator& m
         mutator.preferences_local_.SetInt("is_sport_selected", 1);
     }
     HandlePlayButtonsInput(info, mutator, input, handled, context, state);
+    UpdateTelescope(info, mutator, input, handled, context);
+    UpdateReplayView(info, mutator, input, handled, context);
 }
 
 void Handler_PlayButtons::impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame, boost::any&) {

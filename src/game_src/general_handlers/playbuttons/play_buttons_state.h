@@ -76,6 +76,22 @@ std::int32_t NextReplaySpeed(std::int32_t speed);
 // The replay time moved by `seconds`, clamped to the recorded run.
 void MoveReplayTime(SessionMutator& mutator, float seconds);
 
+// The telescope blend after one update of `step` seconds: while `active` it grows by 2 per second in
+// state 0 (alone) and by 0.33 per second in the room states 1 and 2; otherwise it shrinks by 2 per
+// second. Within [0, 1].
+float NextTelescopeBlend(float blend, bool active, std::uint8_t state, float step);
+// The telescope view for the camera, after the buttons' input: the blend, the set-up when the
+// telescope starts, steering by touch and controller, leaving by controller, and the configured
+// pitch and field-of-view limits (play_buttons_cameras.cpp).
+void UpdateTelescope(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                     inputhandled_t& handled, play_context_t const& c);
+// While a replay runs: its clock, and the orbit camera turned by one touch, pinched by two, steered
+// by the controller and eased towards its clamped targets.
+void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                      inputhandled_t const& handled, play_context_t const& c);
+// The signed difference from `from` to `to` in degrees, in (-180, 180].
+float ShortestDegrees(float from, float to);
+
 // The tap box at the bottom middle of the screen that boards a lift nearby.
 math::Rect<float> LiftTapBox(bool tablet);
 

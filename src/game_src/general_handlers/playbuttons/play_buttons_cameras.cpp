@@ -1,0 +1,180 @@
+// The telescope and the replay viewer as the play buttons steer them: the handler writes their
+// camera parameters into the session state and the camera update (camera_update.h) reads them.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "game_src/event_history.h"
+#include "game_src/game_event.h"
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/playbuttons/play_buttons_state.h"
+#include "game_src/player/player_state.h"
+#include "game_src/session_info.h"
+#include "game_src/session_mutator.h"
+#include "game_src/session_state.h"
+#include "kestel_src/input_state.h"
+#include "misc_src/live_file.h"
+
+namespace game {
+namespace {
+
+using kestel::einput_phase;
+namespace keys = kestel::keys;
+
+constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
+constexpr std::uint8_t kKeyBack = 6;
+constexpr float kStickDeadZone = 0.2f;
+
+bool Released(kestel::input_state const& input, std::initializer_list<std::uint8_t> codes) {
+    return std::any_of(codes.begin(), codes.end(),
+                       [&](std::uint8_t code) { return input.key_phase[code] == einput_phase::ended; });
+}
+
+bool Active(kestel::touch_t const& t) { return t.phase == einput_phase::began || t.phase == einput_phase::held; }
+
+std::size_t ActiveTouchCount(kestel::input_state const& input) {
+    return static_cast<std::size_t>(std::count_if(input.touches_rel.begin(), input.touches_rel.end(), Active));
+}
+
+math::Vec2<float> Stick(kestel::input_state const& input, std::size_t x, std::size_t y) {
+    return kestel::apply_stick_dead_zone(kStickDeadZone, {input.axes[x], input.axes[y]});
+}
+
+// The two ends of a range in ascending order.
+math::Vec2<float> Ordered(math::Vec2<float> range) { return {std::min(range.x, range.y), std::max(range.x, range.y)}; }
+
+// The player's horizontal velocity as a heading (radians), reversed while riding switch.
+float VelocityHeading(PlayerState const& player) {
+    math::Vec3<float> const v = GetPlayerVelocity(player);
+    float const s = std::max(std::sqrt(v.x * v.x + v.y * v.y), 0.000001f);
+    float heading = v.x >= 0.0f ? std::asin(std::clamp(v.y / s, -1.0f, 1.0f))
+                                : std::numbers::pi_v<float> - std::asin(std::clamp(v.y / s, -1.0f, 1.0f));
+    if (player.motion_.riding_switch_)
+        heading += std::numbers::pi_v<float>;
+    return heading;
+}
+
+}  // namespace
+
+float NextTelescopeBlend(float blend, bool active, std::uint8_t state, float step) {
+    if (active)
+        blend += step * (state == 0 ? 2.0f : 0.33f);
+    else
+        blend -= step * 2.0f;
+    return std::clamp(blend, 0.0f, 1.0f);
+}
+
+void UpdateTelescope(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                     inputhandled_t& handled, play_context_t const& c) {
+    static math::Vec2<float> const pitch_range =
+        Ordered(util::live_file::get_vec2("cam.telescope.phi_minmax_deg", {}) * kDegree);
+    static math::Vec2<float> const fov_range = Ordered(util::live_file::get_vec2("cam.telescope.fov_minmax", {}));
+    static math::Vec3<float> const offset = util::live_file::get_vec3("cam.telescope.offset", {});
+    telescope_view_t& t = mutator.session_state_.telescope_;
+    t.blend = NextTelescopeBlend(t.blend, c.telescope_active, c.telescope_state, info.step_);
+    if (t.blend <= 0.0f || handled.handled != 0 || !c.telescope_active)
+        return;
+
+    if (info.frame_events_.Contains(EEvent::TelescopeOn)) {
+        PlayerState const& player = info.players_[0];
+        t.yaw = VelocityHeading(player);
+        t.pitch = 2.0943952f;
+        t.fov = info.camera_.fov > 0.0f ? info.camera_.fov : 60.0f;
+        t.anchor = GetPlayerCenterPosition(player) + offset;
+        t.eye = t.anchor;
+    }
+    // No telescope target is followed yet (a room's racers or followed participant): the view is
+    // steered by hand in every state.
+    auto const limit = [&] {
+        t.pitch = std::clamp(t.pitch, pitch_range.x, pitch_range.y);
+        t.fov = std::clamp(t.fov, fov_range.x, fov_range.y);
+    };
+    bool const controller = kestel::is_controller_active(input);
+    if ((c.telescope_state == 0 || c.telescope_state == 2) && controller &&
+        Released(input, {keys::pad_y, keys::pad_a, keys::pad_dpad_down, keys::pad_start, keys::pad_back, keys::pad_b,
+                         kKeyBack})) {
+        mutator.event_history_.PushEmpty(EEvent::TelescopeOff, info.time_);
+        handled.handled = 1;
+        limit();
+        return;
+    }
+    if (c.telescope_state != 1) {
+        auto const& touches = input.touches_rel;
+        std::size_t const active = ActiveTouchCount(input);
+        if ((active == 1 || active == 2) && !touches.empty()) {
+            kestel::touch_t const& a = touches.front();
+            kestel::touch_t const& b = touches.back();
+            float const before = math::length(b.prev_pos - a.prev_pos);
+            float const now = math::length(b.pos - a.pos);
+            t.fov += 150.0f * (before - now);
+            math::Vec2<float> const moved = ((a.pos - a.prev_pos) + (b.pos - b.prev_pos)) * 0.5f;
+            t.yaw += 4.0f * moved.x;
+            t.pitch -= 2.0f * moved.y;
+            handled.handled = 1;
+        }
+    }
+    math::Vec2<float> const left = Stick(input, kestel::axis::left_x, kestel::axis::left_y);
+    math::Vec2<float> const right = Stick(input, kestel::axis::right_x, kestel::axis::right_y);
+    t.fov += 80.0f * info.step_ * right.y;
+    if (left.y != 0.0f || left.x + right.x != 0.0f) {
+        t.yaw -= 2.0f * info.step_ * (left.x + right.x);
+        t.pitch += 2.0f * info.step_ * left.y;
+    }
+    limit();
+}
+
+float ShortestDegrees(float from, float to) {
+    float d = std::fmod(to - from, 360.0f);
+    if (d > 180.0f)
+        d -= 360.0f;
+    if (d <= -180.0f)
+        d += 360.0f;
+    return d;
+}
+
+void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                      inputhandled_t const& handled, play_context_t const& c) {
+    if (!c.replay_active)
+        return;
+    static math::Vec2<float> const distance_range = Ordered(util::live_file::get_vec2("camera.replaycam.minmax_dist", {}));
+    static math::Vec2<float> const pitch_range = Ordered(util::live_file::get_vec2("camera.replaycam.minmax_phi_deg", {}));
+    replay_view_t& r = mutator.session_state_.replay_;
+    float const length = std::max(r.length, 0.0f);
+    if (!r.paused)
+        r.time = std::clamp(std::clamp(r.time, 0.0f, length) + info.step_ * static_cast<float>(r.speed) * 0.01f, 0.0f,
+                            length);
+    if (handled.handled != 0)
+        return;
+
+    // One touch above the time line orbits; two pinch the distance.
+    std::size_t const active = ActiveTouchCount(input);
+    auto const& touches = input.touches_rel;
+    if (active == 1) {
+        auto const touch = std::find_if(touches.begin(), touches.end(), Active);
+        if (touch->start_pos.y < 0.9f) {
+            math::Vec2<float> const moved = touch->phase == einput_phase::began ? math::Vec2<float>{} : touch->pos - touch->prev_pos;
+            r.pitch_target -= 150.0f * moved.y;
+            r.yaw_target -= 150.0f * 1.3f * moved.x;
+        }
+    } else if (active == 2) {
+        kestel::touch_t const& a = touches.front();
+        kestel::touch_t const& b = touches.back();
+        r.distance_target += 150.0f * (math::length(b.prev_pos - a.prev_pos) - math::length(b.pos - a.pos));
+    }
+    if (kestel::is_controller_active(input)) {
+        math::Vec2<float> const left = Stick(input, kestel::axis::left_x, kestel::axis::left_y);
+        math::Vec2<float> const right = Stick(input, kestel::axis::right_x, kestel::axis::right_y);
+        r.distance_target += right.y;
+        r.pitch_target += left.y;
+        r.yaw_target -= 1.3f * left.x;
+    }
+    r.distance_target = std::clamp(r.distance_target, distance_range.x, distance_range.y);
+    r.pitch_target = std::clamp(r.pitch_target, pitch_range.x, pitch_range.y);
+
+    float const k = std::clamp(10.0f * info.step_, 0.0f, 1.0f);
+    r.yaw += k * ShortestDegrees(r.yaw, r.yaw_target);
+    r.pitch += k * ShortestDegrees(r.pitch, r.pitch_target);
+    r.distance += k * (r.distance_target - r.distance);
+}
+
+}  // namespace game
