@@ -49,17 +49,6 @@ V3 RiderCentre(SessionInfo const& info) {
     return GetPlayerCenterPosition(info.players_[0]);
 }
 
-void PlaySound(SessionInfo const& info, SessionMutator& mutator, std::string_view name, float volume) {
-    sound_request_t sound;
-    sound.time = info.time_;
-    sound.SetName(name);
-    sound.volume = volume;
-    sound.one_shot = 1;
-    sound.menu = 1;
-    sound.mix_group = 2;
-    mutator.PlaySound(sound);
-}
-
 // A run id from the game time: the integer scramble of the time's bits, so runs repeat.
 std::uint64_t NewRunId(float now, std::uint64_t salt) {
     std::uint32_t bits = 0;
@@ -316,7 +305,7 @@ void ChallengeHandler::ImplChallengeHandler::Abort(SessionInfo const& info, Sess
             StoreAchievements(mutator, false);
         }
     }
-    PlaySound(info, mutator, "challenge_aborted0", 0.5f);
+    mutator.PlayMenuSound(info.time_, "challenge_aborted0", 0.5f);
     ns_game_texts::AddAnimatedText(info, mutator, ChallengeAbortText(reason, c), 3000, 0, 0, UntilRestartMenuOrPopup(),
                                    {1.0f, 1.0f, 1.0f}, 0.7f);
     if (alone && (aborts_on_mountain == 2 || aborts_on_mountain == 5))
@@ -332,7 +321,7 @@ void ChallengeHandler::ImplChallengeHandler::Finish(SessionInfo const& info, Ses
     GameEvent e;
     FillEvent<ChallengeResult>(e, info.time_, RiderCentre(info), ToResultPayload(*data));
     mutator.event_history_.PushEvent(std::move(e));
-    PlaySound(info, mutator, "challenge_finished0", 0.5f);
+    mutator.PlayMenuSound(info.time_, "challenge_finished0", 0.5f);
     if ((c.kind_ == 1 || c.kind_ == 3) && !c.gates_.empty()) {
         gate_segment_t const& last = c.gates_.back();
         mutator.AddSimpleRenderer(
@@ -358,7 +347,7 @@ void ChallengeHandler::ImplChallengeHandler::TrackGates(SessionInfo const& info,
                                                              .kind = 0});
     } else {
         MakeEvent42WithValue(e, index, gate, info.time_, play);
-        PlaySound(info, mutator, "mplayer_missed_gate", 1.0f);
+        mutator.PlayMenuSound(info.time_, "mplayer_missed_gate", 1.0f);
     }
     mutator.event_history_.PushEvent(std::move(e));
 }
@@ -496,13 +485,13 @@ void ChallengeHandler::ImplChallengeHandler::UpdateDuelCountdown(SessionInfo con
         auto& played = countdown.played_beeps;
         if (t >= static_cast<float>(k) && std::find(played.begin(), played.end(), k) == played.end()) {
             played.push_back(k);
-            PlaySound(info, mutator, beeps[static_cast<std::size_t>(k)], 1.0f);
+            mutator.PlayMenuSound(info.time_, beeps[static_cast<std::size_t>(k)], 1.0f);
         }
     }
     if (t < kDuelCountdown)
         return;
     countdown.played_beeps.clear();
-    PlaySound(info, mutator, "mplayer_cstartbeep3", 1.0f);
+    mutator.PlayMenuSound(info.time_, "mplayer_cstartbeep3", 1.0f);
     mutator.event_history_.PushEmpty(PopupClosed, info.time_);
     GameEvent e;
     MakeEventChallengeStarted(e, payload->value0, payload->value1, payload->value2, info.game_data_.local_id_, info.time_,
