@@ -60,6 +60,10 @@ struct replay_view_t {
     float length = 0.0f;  // seconds
     bool paused = false;
     std::int32_t speed = 100;  // percent of real time: 100, 50 or 25
+    // The last scrub on the time line: when (game seconds; none before the first) and where (x as a
+    // fraction of the screen). The time line shows for 2.5 s after it.
+    std::optional<float> scrub_time;
+    float scrub_x = 0.0f;
 };
 
 struct SessionState {

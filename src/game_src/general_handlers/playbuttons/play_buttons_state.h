@@ -76,6 +76,12 @@ std::int32_t NextReplaySpeed(std::int32_t speed);
 // The replay time moved by `seconds`, clamped to the recorded run.
 void MoveReplayTime(SessionMutator& mutator, float seconds);
 
+// The multiplayer weapons flag: in a room of mode 1, the local participant fights with weapons.
+// (The play context also requires no popup and no menu.)
+bool LocalParticipantFightsWithWeapons(SessionInfo const& info);
+// Some participant of the room is busy, so no random challenge can be proposed.
+bool AnyRoomParticipantBusy(SessionInfo const& info);
+
 // The tap box at the bottom middle of the screen that boards a lift nearby.
 math::Rect<float> LiftTapBox(bool tablet);
 
