@@ -62,8 +62,8 @@ TEST(RandomRoomChallenge, TheLeastRunEligibleChallengesWithoutTheNewestParticipa
         {"nobody runs anything: every eligible one", {Participant(5), Participant(9)}, {5, 9}, {0, 2, 5}},
         {"the least run ones", {Participant(5, 0), Participant(9, 0), Participant(11, 2)}, {}, {5}},
         {"not the one the newest participant runs", {Participant(5, 2), Participant(9, 5)}, {5, 9}, {0}},
-        {"only the newest one's challenge is left: none", {Participant(5, 0), Participant(9, 2), Participant(11, 5)},
-         {11}, {}},
+        {"the newest one's challenge left out of the least run", {Participant(5, 0), Participant(9, 2), Participant(11, 5)},
+         {11}, {0, 2}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
