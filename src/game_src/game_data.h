@@ -49,15 +49,18 @@ struct SceneAchievements {
     std::string start_lift_;        // the lift whose exit a visit starts at; empty: the scene's start
     std::map<std::string, std::uint32_t> liftname_to_num_rides_;  // rides started, by lift name
 
-    // Challenges, by their name: runs started and aborted, the best and the last result, the split
-    // times of the best run at each gate (play seconds) and the best distance at each whole second
-    // of a distance run (world units).
+    // Challenges, by their name: runs started and aborted, the best and the last result, the kept
+    // results best first with the sport of each (1..4, 0 unknown; challenge_results.h keeps them),
+    // the split times of the best run at each gate (play seconds) and the best run's distance from
+    // the start at its distance ticks (play seconds to world units).
     std::map<std::string, std::uint32_t> cname_to_num_starts_;
     std::map<std::string, std::uint32_t> cname_to_num_aborts_;
-    std::map<std::string, float> cname_to_best_result_;
+    std::map<std::string, float> cname_to_best_result_;  // the first kept result
     std::map<std::string, float> cname_to_last_result_;
+    std::map<std::string, std::vector<float>> cname_to_results_;
+    std::map<std::string, std::vector<std::uint32_t>> cname_to_result_sports_;
     std::map<std::string, std::vector<float>> cname_to_gatetimes_;
-    std::map<std::string, std::vector<float>> cname_to_seconds_to_distance_;
+    std::map<std::string, std::map<float, float>> cname_to_seconds_to_distance_;
 
     // Tricks, by their identity text: times performed, best value, where each was done (take-off x,
     // y, z, landing x, y, z), the identities ever performed, and the feature spots each holds (x, y,

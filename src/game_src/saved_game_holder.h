@@ -51,6 +51,7 @@ public:
     // "inventory_item.<id>" is present.
     bool HasInventoryItem(std::string_view id) const;
     preference_map_t& Strings() { return strings_; }
+    preference_map_t const& Strings() const { return strings_; }
 
     // The mountain was loaded in this session or in an earlier one ("scene_achievements.<first
     // name>.num_times_loaded_" present).

@@ -45,6 +45,17 @@ void SessionMutator::PlayMenuClick(float time) {
     PlaySound(click);
 }
 
+void SessionMutator::PlayMenuSound(float time, std::string_view name, float volume) {
+    sound_request_t sound;
+    sound.time = time;
+    sound.SetName(name);
+    sound.volume = volume;
+    sound.one_shot = 1;
+    sound.menu = 1;
+    sound.mix_group = 2;
+    PlaySound(sound);
+}
+
 void SessionMutator::QueueEntityRemoval(std::uint32_t entity_id) {
     session_state_.entity_ids_to_remove_.push_back(entity_id);
 }

@@ -14,6 +14,7 @@
 // Built by the update job once per frame; worker thread only; no locks.
 
 #include <cstdint>
+#include <string_view>
 
 namespace game {
 
@@ -53,6 +54,8 @@ struct SessionMutator {
     void PlaySound(sound_request_t const& request);
     // "menu_click0", one-shot, volume 1, in the menu mix group.
     void PlayMenuClick(float time);
+    // A one-shot sound of the menu mix group at `volume` (the challenge and trick sounds).
+    void PlayMenuSound(float time, std::string_view name, float volume);
     // Removed from the entity index by this update's flush when queued before it, else by the next.
     void QueueEntityRemoval(std::uint32_t entity_id);
     // Starts the renderer at `time` (game seconds) and keeps a copy in the session state.

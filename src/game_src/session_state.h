@@ -68,8 +68,10 @@ struct replay_view_t {
     float yaw_target = 0.0f;
     float pitch_target = 45.0f;
     float distance_target = 60.0f;
-    float scrub_time = 0.0f;  // game seconds of the last scrub on the time line
-    float scrub_x = 0.0f;     // its touch x, a fraction of the screen
+    // The last scrub on the time line: when (game seconds; none before the first) and where (x as a
+    // fraction of the screen). The time line shows for 2.5 s after it.
+    std::optional<float> scrub_time;
+    float scrub_x = 0.0f;
 };
 
 // The telescope view as the play buttons steer it; the camera update moves towards it by `blend`.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "game_src/challenge_results.h"
 #include "game_src/die_or_ski.h"
 #include "game_src/globals.h"
 #include "game_src/misc_immortal_data.h"
@@ -59,6 +60,8 @@ void InstallStartScene(GlobalsImpl& g, start_scene_t& start, float time) {
     set_info("als_lsfsh", "3");
     session.SetCurrentScene(start.header.firstname_);
     g.SavedGame(idle).AddLoadedSceneHeader(start.header);
+    LoadSceneChallengeAchievements(g.game_data_.scene_achievements_, *session.Data().current_scene_,
+                                   *session.Data().scene_info_, g.SavedGame(idle));
     set_info("als_lsfsh", "4");
     // SetScene has posted the new-scene event.
     set_info("als_lsfsh", "5");

@@ -37,10 +37,14 @@ void AdoptScreen() {
 }
 
 void BindScreenAndClear() {
+    BindScreen();
+    GLGlobalState::instance().clear(true, true);
+}
+
+void BindScreen() {
     GLGlobalState& state = GLGlobalState::instance();
     state.bound_framebuffer_ = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, detail::default_framebuffer());
-    state.clear(true, true);
 }
 
 std::vector<std::uint8_t> ReadScreenRGBA(math::Vec2<std::int32_t> size) {

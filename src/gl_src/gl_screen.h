@@ -32,6 +32,10 @@ void AdoptScreen();
 // under the requested render state. GL thread only.
 void BindScreenAndClear();
 
+// Binds the window's framebuffer and leaves its contents: for a draw that writes every pixel anyway.
+// GL thread only.
+void BindScreen();
+
 // The window's pixels, `size` of them, as RGBA bytes in tightly packed rows, bottom row first.
 // Binds the window's framebuffer. GL thread only.
 std::vector<std::uint8_t> ReadScreenRGBA(math::Vec2<std::int32_t> size);

@@ -7,12 +7,28 @@ namespace game {
 void SceneParticipants::reset() {
     std::vector<client_uid_t>().swap(client_ids_);
     std::vector<participant_t>().swap(participants_);
+    std::vector<client_uid_t>().swap(room_order_);
 }
 
 participant_t const* SceneParticipants::find_by_uid(SceneParticipants const& p, client_uid_t id) {
     auto const it = std::find_if(p.participants_.begin(), p.participants_.end(),
                                  [id](participant_t const& q) { return q.id_ == id; });
     return it == p.participants_.end() ? nullptr : &*it;
+}
+
+bool SceneParticipants::contains_uid(std::span<client_uid_t const> sorted_ids, client_uid_t id) {
+    return std::binary_search(sorted_ids.begin(), sorted_ids.end(), id);
+}
+
+std::u32string SceneParticipants::get_name_u32(SceneParticipants const& participants, client_uid_t id) {
+    participant_t const* p = find_by_uid(participants, id);
+    return p && !p->name_.empty() ? p->name_ : std::u32string(U"Unknown");
+}
+
+math::Vec3<float> ParticipantColor(client_uid_t id) {
+    std::uint64_t const i = id;
+    return {static_cast<float>(i * 13u % 100u) / 100.0f, static_cast<float>(i * 351u % 100u) / 100.0f,
+            static_cast<float>(i * 53001u % 100u) / 100.0f};
 }
 
 MultiplayerSession::~MultiplayerSession() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,12 +28,23 @@ struct client_frame_t {
     math::Vec3<float> pos_;
 };
 
-// A participant of the room: its last known position and two times (seconds).
+// A participant of the room: its last known position and two times (seconds), and what the room
+// protocol reports of it (all defaults until that protocol fills them).
 struct participant_t {
     client_uid_t id_ = 0;
     math::Vec3<float> last_position_;
     float first_seen_ = 0.0f;
     float last_seen_ = 0.0f;
+    math::Vec3<float> velocity_;                    // m/s
+    std::optional<std::uint32_t> challenge_index_;  // the challenge it is running; none: none
+    std::uint8_t weapons_ = 0;                      // bit 0: it fights with weapons
+    bool busy_ = false;                             // in a menu, a popup or a run: no random challenge
+    std::u32string name_;                           // the display name; empty: not told yet
+};
+
+// The participant the play buttons' warp went to last; 0 before the first warp.
+struct warp_to_participant_state_t {
+    client_uid_t participant_id = 0;
 };
 
 struct SceneParticipants {
@@ -40,10 +52,18 @@ struct SceneParticipants {
     std::vector<participant_t> participants_;  // same order as client_ids_
     client_uid_t local_id_ = 0;
     std::uint32_t flags_ = 0;  // room flags; bit 0 is read by the telescope state (SessionInfo::Type34State)
+    // The room's participant ids in the order the room lists them (the newest last).
+    std::vector<client_uid_t> room_order_;
+    // The participant the telescope follows; 0 until one is chosen.
+    client_uid_t telescope_followed_id_ = 0;
 
     // Every list emptied and its storage freed.
     void reset();
     static participant_t const* find_by_uid(SceneParticipants const& participants, client_uid_t id);
+    // `id` is among the sorted ids.
+    static bool contains_uid(std::span<client_uid_t const> sorted_ids, client_uid_t id);
+    // The participant's display name; "Unknown" for an unknown id or an empty name.
+    static std::u32string get_name_u32(SceneParticipants const& participants, client_uid_t id);
 };
 
 using client_id_list_t = boost::container::small_vector<client_uid_t, 30>;
@@ -67,10 +87,14 @@ public:
     std::vector<std::pair<client_uid_t, client_frame_t>> client_frames_;  // sorted by id, one per id
     std::unique_ptr<ns_network::room_handler> room_handler_ = std::make_unique<ns_network::room_handler>();
     SceneParticipants participants_;
+    warp_to_participant_state_t warp_state_;
 
 private:
     client_frame_t const* find_frame(client_uid_t id) const;
 };
+
+// The colour a participant is shown in, each channel in [0, 0.99], spread by its id.
+math::Vec3<float> ParticipantColor(client_uid_t id);
 
 std::back_insert_iterator<client_id_list_t> PushClientId(std::back_insert_iterator<client_id_list_t> out,
                                                          client_uid_t id);

@@ -205,7 +205,10 @@ void RenderHandlerPasses(FrameInfo const& frame, render_frame_resources_t const&
         RenderHandler(r, name, frame);
 }
 
-// Until a post-process handler exists the scene target reaches the window unchanged.
+// Until a post-process handler exists the scene target reaches the window unchanged. The copy is a
+// quad over the whole window with blending and depth off, so it writes every pixel: clearing the
+// window first only cost time (a whole-window pass under a software renderer). Nothing drawn after
+// it reads the window's depth.
 void CopySceneToWindow(FrameInfo const& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
     RenderLoopData& loop = r.loop;
     SetViewport(gls, {0, 0}, {r.framebuffer.x, r.framebuffer.y});
@@ -215,7 +218,7 @@ void CopySceneToWindow(FrameInfo const& frame, render_frame_resources_t const& r
     s.cull = false;
     s.depth_test = false;
     gls.mark_out_of_sync();
-    gl::BindScreenAndClear();
+    gl::BindScreen();
     gl::GLTextureHolder const& colour = loop.GetTexture("ocamera_color", 0);
     gl::ShaderUse use = gl::GLShaderFetcher::UseShader(gfx::FixedProgramName("PostProcess_Blit", frame.gfx_quality_[0]));
     use.SetSampler("uTexture", colour);

@@ -10,6 +10,7 @@
 #include "game_src/game_data.h"
 #include "game_src/game_event.h"
 #include "game_src/gamemenu/active_tool_state.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
@@ -328,6 +329,59 @@ TEST_F(PlayButtons, TheRewindRectangleIsPublishedAndTheParticipantsBadgeSitsOnIt
     EXPECT_EQ(rects.participants, rects.rewind);
     // Square in pixels on the 400 x 640 screen.
     EXPECT_NEAR((rects.rewind.x1 - rects.rewind.x0) * 400.0f, (rects.rewind.y1 - rects.rewind.y0) * 640.0f, 1e-3f);
+}
+
+// In a room: the dice proposes a random challenge unless somebody is busy, and the invisible button
+// over the participants badge warps to the participants in id order, or, while the telescope
+// follows participants, turns it to the next other one.
+TEST_F(PlayButtons, InARoomTheBadgeWarpsToTheNextParticipantOrTurnsTheTelescope) {
+    auto room = std::make_unique<game::MultiplayerSession>();
+    for (std::uint32_t const id : {4u, 9u, 12u}) {
+        game::participant_t p;
+        p.id_ = id;
+        p.last_position_ = {static_cast<float>(id) * 10.0f, 5.0f, 0.0f};
+        p.velocity_ = {0.0f, 2.0f, 0.0f};
+        room->participants_.participants_.push_back(p);
+        room->participants_.client_ids_.push_back(id);
+    }
+    room->participants_.local_id_ = 4;
+    session_.state().multiplayer_ = std::move(room);
+    game::MultiplayerSession& mp = *session_.state().multiplayer_;
+    Update(1.0f);
+    EXPECT_TRUE(Shows("icon_dice_r"));
+    EXPECT_FALSE(Shows("perspective_forward_r"));  // no camera choice in a room
+    game::play_button_rects_t const& rects = session_.context().game_data_.play_button_rects_;
+    float const w = rects.rewind.x1 - rects.rewind.x0;
+    EXPECT_NEAR(rects.participants.x0, rects.rewind.x0 + 1.25f * w, 1e-6f);
+    EXPECT_EQ(Button("empty_black_r").rect, rects.participants);
+    EXPECT_EQ(Button("empty_black_r").colour.w, 0.0f);
+
+    std::vector<std::uint32_t> warped_to;
+    for (float t : {1.1f, 1.2f, 1.3f, 1.4f}) {
+        Update(t);
+        auto const events = Tap(t + 0.05f, Centre(rects.participants), Centre(rects.participants));
+        EXPECT_TRUE(Has(events, EEvent::Warp));
+        warped_to.push_back(mp.warp_state_.participant_id);
+    }
+    EXPECT_EQ(warped_to, (std::vector<std::uint32_t>{4, 9, 12, 4}));
+
+    mp.participants_.participants_[1].busy_ = true;
+    Update(2.0f);
+    EXPECT_FALSE(Shows("icon_dice_r"));
+
+    // The telescope following participants (no popup, room flag bit 0 clear): state 2.
+    game::GameEvent on;
+    game::FillEvent<EEvent::TelescopeOn>(on, 2.1f, game::kNoEventPosition, game::ns_events::empty_t<50>{});
+    session_.history().PushEvent(std::move(on));
+    Update(2.2f);
+    EXPECT_NEAR(rects.participants.x0, rects.rewind.x0 + 0.25f * w, 1e-6f);
+    std::vector<std::uint32_t> followed;
+    for (float t : {2.3f, 2.4f, 2.5f}) {
+        Update(t);
+        Tap(t + 0.05f, Centre(rects.participants), Centre(rects.participants));
+        followed.push_back(mp.participants_.telescope_followed_id_);
+    }
+    EXPECT_EQ(followed, (std::vector<std::uint32_t>{9, 12, 9}));  // never the local participant
 }
 
 }  // namespace

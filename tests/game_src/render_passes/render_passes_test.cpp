@@ -8,6 +8,7 @@
 
 #include <boost/any.hpp>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,25 @@ TEST_F(RenderPasses, WithoutAPostProcessHandlerTheSceneReachesTheWindow) {
     auto const marker = Pixel(kWidth / 4, kHeight / 2);
     EXPECT_EQ(marker[0], 255);
     EXPECT_EQ(marker[2], 255);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The copy to the window is not preceded by a clear: it must write every pixel itself, so nothing of
+// the previous frame's window (here a stale magenta) survives anywhere, edges and corners included.
+TEST_F(RenderPasses, TheCopyToTheWindowOverwritesEveryPixelOfTheLastFrame) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    gl::detail::forget_bound_framebuffer();
+    Render();
+    auto const pixels = gl_.read_pixels();
+    int stale = 0;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        bool const sky = std::abs(pixels[i] - 51) <= 2 && std::abs(pixels[i + 1] - 102) <= 2 &&
+                         std::abs(pixels[i + 2] - 204) <= 2;
+        stale += sky ? 0 : 1;
+    }
+    EXPECT_EQ(stale, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
 #include <boost/any.hpp>
 #include <boost/container/small_vector.hpp>
 
+#include "game_src/challenge_results.h"
 #include "game_src/event_history.h"
 #include "game_src/game_data.h"
 #include "game_src/game_event.h"
+#include "game_src/misc_immortal_data.h"
+#include "game_src/scene/scene_header.h"
 #include "game_src/general_handlers/challenges/challenge_gates.h"
 #include "game_src/general_handlers/challenges/challenge_goals.h"
 #include "game_src/general_handlers/game_texts.h"
@@ -18,6 +22,7 @@
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
 #include "game_src/records_and_discoveries.h"
+#include "game_src/saved_game_holder.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene_achievement_stats.h"
 #include "game_src/session_info.h"
@@ -47,17 +52,6 @@ V2 Ground(V3 const& p) {
 
 V3 RiderCentre(SessionInfo const& info) {
     return GetPlayerCenterPosition(info.players_[0]);
-}
-
-void PlaySound(SessionInfo const& info, SessionMutator& mutator, std::string_view name, float volume) {
-    sound_request_t sound;
-    sound.time = info.time_;
-    sound.SetName(name);
-    sound.volume = volume;
-    sound.one_shot = 1;
-    sound.menu = 1;
-    sound.mix_group = 2;
-    mutator.PlaySound(sound);
 }
 
 // A run id from the game time: the integer scramble of the time's bits, so runs repeat.
@@ -106,6 +100,52 @@ std::optional<float> ReferenceTime(SessionInfo const& info, ChallengeInfo const&
         level = GetChallengeMedalLevel(view, best->second);
     std::size_t const next = std::min<std::size_t>(static_cast<std::size_t>(level), view.thresholds.size() - 1);
     return CourseFractionAtGate({c.gates_.data(), c.gates_.size()}, gate) * view.thresholds[next];
+}
+
+// The mountain's challenge fields written through to the saved game.
+void StoreChallenges(SessionMutator& mutator, SceneAchievements const& a) {
+    if (SceneHeader const* scene = mutator.immortal_.Data().current_scene_.get())
+        StoreChallengeAchievements(mutator.saved_game_, scene->firstname_, a);
+}
+
+// The gates passed in the run that started at `start_time`: each gate's play time since the start,
+// in gate order.
+std::vector<float> RunGateTimes(EventHistory const& h, float start_time, std::uint32_t index) {
+    std::vector<float> times;
+    for (GameEvent const& e : h.LowerBoundByTime(ChallengeStep, start_time)) {
+        auto const* step = e.PayloadIf<ChallengeStep>();
+        if (step && step->kind == 0 && step->value0 == index && step->value1 == times.size())
+            times.push_back(h.PlayTimeBetween(start_time, e.time));
+    }
+    return times;
+}
+
+// The distance ticks of the run that started at `start_time`: play time to distance from the start.
+std::map<float, float> RunDistanceCurve(EventHistory const& h, float start_time) {
+    std::map<float, float> curve;
+    for (GameEvent const& e : h.LowerBoundByTime(ChallengeDistanceTick, start_time)) {
+        auto const* tick = e.PayloadIf<ChallengeDistanceTick>();
+        if (!tick)
+            continue;
+        std::array<float, 3> values{};
+        std::memcpy(values.data(), tick->bytes.data(), sizeof values);
+        curve[values[0]] = std::sqrt(std::max(values[1], 0.0f));
+    }
+    return curve;
+}
+
+std::u32string TrialTitle(std::uint64_t old_level, std::uint64_t new_level) {
+    if (new_level > old_level) {
+        if (old_level == 0)
+            return ns_game_texts::Translate("Trial completed");
+        return ns_game_texts::Translate(old_level <= 2 ? "New ski pass collected" : "Double Diamond collected");
+    }
+    return ns_game_texts::Translate(old_level == 0 ? "Trial Failed" : "Trial already completed");
+}
+
+std::u32string MedalName(std::uint64_t level) {
+    static constexpr std::array<char const*, 4> names = {"Bronze!", "Silver!", "Gold!", "Double Diamond!"};
+    return level >= 1 && level <= 4 ? ns_game_texts::Translate(names[level - 1]) : std::u32string();
 }
 
 text_alive_fn UntilRestartMenuOrPopup() {
@@ -193,6 +233,8 @@ struct ChallengeHandler::ImplChallengeHandler {
     void TickDistance(SessionInfo const& info, SessionMutator& mutator, ChallengeInfo const& c, GameEvent const& start);
     void Start(SessionInfo const& info, SessionMutator& mutator, ChallengeInfo const& c, std::uint32_t index,
                std::uint32_t mode, std::uint64_t run_id, V3 velocity);
+    void HandleFinishedRuns(SessionInfo const& info, SessionMutator& mutator);
+    void StoreFinishedRun(SessionInfo const& info, SessionMutator& mutator, ChallengeFinishedData const& data);
 };
 
 void ChallengeHandler::ImplChallengeHandler::Update(SessionInfo const& info, SessionMutator& mutator) {
@@ -209,11 +251,94 @@ void ChallengeHandler::ImplChallengeHandler::Update(SessionInfo const& info, Ses
     EventHistory const& h = info.event_history_;
     if (auto const* run = h.ActiveChallengePayload()) {
         UpdateRun(info, mutator, *h.Newest(ChallengeStarted), *run, from, to);
+    } else {
+        approach.clear();
+        WatchStartLines(info, mutator, from, to);
+        UpdateDuelCountdown(info, mutator);
+    }
+    HandleFinishedRuns(info, mutator);
+}
+
+// The finished events of this frame: a run alone stores its result and its records and says how it
+// went; a duel's only hands over to the room.
+void ChallengeHandler::ImplChallengeHandler::HandleFinishedRuns(SessionInfo const& info, SessionMutator& mutator) {
+    for (GameEvent const* e : info.frame_events_.FindAll(ChallengeResult)) {
+        auto const* payload = e->PayloadIf<ChallengeResult>();
+        if (!payload)
+            continue;
+        ChallengeFinishedData const data = FromResultPayload(*payload);
+        if (data.mode != 0) {
+            GameEvent over;
+            FillEvent<TelescopeOn>(over, info.time_, kNoEventPosition, ns_events::empty_t<50>{});
+            mutator.event_history_.PushEvent(std::move(over));
+            continue;
+        }
+        StoreFinishedRun(info, mutator, data);
+    }
+}
+
+void ChallengeHandler::ImplChallengeHandler::StoreFinishedRun(SessionInfo const& info, SessionMutator& mutator,
+                                                              ChallengeFinishedData const& data) {
+    ChallengeInfo const* c = ChallengeAt(info, data.challenge_index);
+    if (!c || !data.result || *data.result < 0.0f)
+        return;  // a foreign index, or a kind without a result
+    float const result = *data.result;
+    float const now = info.time_;
+    EventHistory const& h = info.event_history_;
+    SceneAchievements* a = MutableCurrentSceneAchievements(mutator);
+    auto const insert = [&] {
+        if (a && InsertChallengeResult(*a, *c, result, data.sport)) {
+            mutator.saved_game_.NoteChange(true);
+            mutator.saved_game_.IncreaseProgress(20);
+        }
+    };
+    auto const say = [&](std::u32string text) {
+        ns_game_texts::AddAnimatedText(info, mutator, std::move(text), 1500, 0, 0, {}, {1.0f, 1.0f, 1.0f}, 1.0f);
+    };
+
+    if (c->is_trial_ == 1) {
+        if (data.new_level > data.old_level) {
+            GameEvent popup;
+            MakeEventPopup(popup, 1, 3, {}, now);
+            mutator.event_history_.PushEvent(std::move(popup));
+            mutator.event_history_.PushEmpty(SkiPassesAwarded, now);
+            mutator.event_history_.PushEmpty(ChallengeImproved, now);
+        } else {
+            mutator.event_history_.PushEmpty(ChallengeNotImproved, now);
+        }
+        insert();
+        if (a)
+            StoreChallenges(mutator, *a);
+        say(TrialTitle(data.old_level, data.new_level) + U"\n\n" + ns_game_texts::Translate("Result:") + U" " +
+            ns_texts::ChallengeValueToText(c->kind_, c->param_, 3, 2, result));
         return;
     }
-    approach.clear();
-    WatchStartLines(info, mutator, from, to);
-    UpdateDuelCountdown(info, mutator);
+
+    insert();
+    mutator.event_history_.PushEmpty(ResetInPlace, now);
+    GameEvent popup;
+    MakeEventPopup(popup, 0, 1, {}, now);
+    mutator.event_history_.PushEvent(std::move(popup));
+    bool const record = !data.previous_best ||
+                        (IsLowerBetter(*c) ? result <= *data.previous_best : result >= *data.previous_best);
+    GameEvent const* start = h.Newest(ChallengeStarted);
+    if (a && record && start) {
+        if (c->kind_ == 4 || c->param_ == 3 || c->param_ == 5)
+            a->cname_to_seconds_to_distance_[c->name_] = RunDistanceCurve(h, start->time);
+        if (c->kind_ == 1 || c->param_ == 4)
+            a->cname_to_gatetimes_[c->name_] = RunGateTimes(h, start->time, data.challenge_index);
+    }
+    if (a)
+        StoreChallenges(mutator, *a);
+    mutator.event_history_.PushEmpty(data.scene_total_after > data.scene_total_before ? ChallengeImproved
+                                                                                      : ChallengeNotImproved,
+                                     now);
+    std::u32string text = ns_game_texts::Translate(!data.previous_best ? "New challenge finished!"
+                                                   : record            ? "New highscore!"
+                                                                       : "Challenge finished!");
+    if (std::u32string const medal = MedalName(data.new_level); !medal.empty())
+        text += U" " + medal;
+    say(std::move(text));
 }
 
 void ChallengeHandler::ImplChallengeHandler::UpdateRun(SessionInfo const& info, SessionMutator& mutator,
@@ -313,10 +438,10 @@ void ChallengeHandler::ImplChallengeHandler::Abort(SessionInfo const& info, Sess
             ++a->cname_to_num_aborts_[c.name_];
             for (auto const& [name, n] : a->cname_to_num_aborts_)
                 aborts_on_mountain += n;
-            StoreAchievements(mutator, false);
+            StoreChallenges(mutator, *a);
         }
     }
-    PlaySound(info, mutator, "challenge_aborted0", 0.5f);
+    mutator.PlayMenuSound(info.time_, "challenge_aborted0", 0.5f);
     ns_game_texts::AddAnimatedText(info, mutator, ChallengeAbortText(reason, c), 3000, 0, 0, UntilRestartMenuOrPopup(),
                                    {1.0f, 1.0f, 1.0f}, 0.7f);
     if (alone && (aborts_on_mountain == 2 || aborts_on_mountain == 5))
@@ -332,7 +457,7 @@ void ChallengeHandler::ImplChallengeHandler::Finish(SessionInfo const& info, Ses
     GameEvent e;
     FillEvent<ChallengeResult>(e, info.time_, RiderCentre(info), ToResultPayload(*data));
     mutator.event_history_.PushEvent(std::move(e));
-    PlaySound(info, mutator, "challenge_finished0", 0.5f);
+    mutator.PlayMenuSound(info.time_, "challenge_finished0", 0.5f);
     if ((c.kind_ == 1 || c.kind_ == 3) && !c.gates_.empty()) {
         gate_segment_t const& last = c.gates_.back();
         mutator.AddSimpleRenderer(
@@ -358,7 +483,7 @@ void ChallengeHandler::ImplChallengeHandler::TrackGates(SessionInfo const& info,
                                                              .kind = 0});
     } else {
         MakeEvent42WithValue(e, index, gate, info.time_, play);
-        PlaySound(info, mutator, "mplayer_missed_gate", 1.0f);
+        mutator.PlayMenuSound(info.time_, "mplayer_missed_gate", 1.0f);
     }
     mutator.event_history_.PushEvent(std::move(e));
 }
@@ -375,11 +500,8 @@ void ChallengeHandler::ImplChallengeHandler::TickDistance(SessionInfo const& inf
     float const distance_sq = math::length_sq(Ground(RiderCentre(info)) - Ground(start.position));
     float record = 0.0f;
     SceneAchievements const& a = info.CurrentSceneAchievementsEntry();
-    if (auto const curve = a.cname_to_seconds_to_distance_.find(c.name_); curve != a.cname_to_seconds_to_distance_.end()) {
-        auto const second = static_cast<std::size_t>(play);
-        if (!curve->second.empty())
-            record = curve->second[std::min(second, curve->second.size() - 1)];
-    }
+    if (auto const curve = a.cname_to_seconds_to_distance_.find(c.name_); curve != a.cname_to_seconds_to_distance_.end())
+        record = SecondsToDistanceAt(curve->second, play).value_or(0.0f);
     ns_events::bytes_t<18, 16> payload;
     std::array<float, 3> const values = {play, distance_sq, record};
     std::memcpy(payload.bytes.data(), values.data(), sizeof values);
@@ -402,7 +524,7 @@ void ChallengeHandler::ImplChallengeHandler::Start(SessionInfo const& info, Sess
     std::uint32_t starts_before = 0;
     if (SceneAchievements* a = MutableCurrentSceneAchievements(mutator)) {
         starts_before = a->cname_to_num_starts_[c.name_]++;
-        StoreAchievements(mutator, false);
+        StoreChallenges(mutator, *a);
     }
     std::u32string const& name = c.name_u32_;
     auto const say = [&](char const* key, int line, int delay_ms, float size) {
@@ -496,13 +618,13 @@ void ChallengeHandler::ImplChallengeHandler::UpdateDuelCountdown(SessionInfo con
         auto& played = countdown.played_beeps;
         if (t >= static_cast<float>(k) && std::find(played.begin(), played.end(), k) == played.end()) {
             played.push_back(k);
-            PlaySound(info, mutator, beeps[static_cast<std::size_t>(k)], 1.0f);
+            mutator.PlayMenuSound(info.time_, beeps[static_cast<std::size_t>(k)], 1.0f);
         }
     }
     if (t < kDuelCountdown)
         return;
     countdown.played_beeps.clear();
-    PlaySound(info, mutator, "mplayer_cstartbeep3", 1.0f);
+    mutator.PlayMenuSound(info.time_, "mplayer_cstartbeep3", 1.0f);
     mutator.event_history_.PushEmpty(PopupClosed, info.time_);
     GameEvent e;
     MakeEventChallengeStarted(e, payload->value0, payload->value1, payload->value2, info.game_data_.local_id_, info.time_,

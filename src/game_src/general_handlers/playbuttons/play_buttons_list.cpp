@@ -10,8 +10,10 @@
 #include "game_src/game_event.h"
 #include "game_src/gamemenu/active_tool_state.h"
 #include "game_src/general_handlers/game_texts.h"
+#include "game_src/general_handlers/playbuttons/play_buttons_multiplayer.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
 #include "game_src/globals.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
@@ -108,6 +110,15 @@ void OpenPisteMap(SessionInfo const& info, SessionMutator& mutator) {
 void Rewind(SessionInfo const& info, SessionMutator& mutator) {
     float const now = info.time_;
     bool const multiplayer = info.session_state_.multiplayer_ != nullptr;
+    auto const* run = info.event_history_.ActiveChallengePayload();
+    if (multiplayer && run && info.session_state_.multiplayer_->participants_.flags_ == 1) {
+        // In a room of mode 1 the rewind gives the running challenge up instead.
+        GameEvent given_up;
+        MakeEventChallengeEnded(given_up, run->challenge, run->value0, 1, run->value1, now,
+                                GetPlayerCenterPosition(info.players_[0]));
+        Push(mutator, std::move(given_up));
+        return;
+    }
     GameEvent restart;
     FillEvent<Restart>(restart, now, kNoEventPosition, ns_events::byte_t<31>{.value = 0});
     Push(mutator, std::move(restart));
@@ -195,8 +206,7 @@ play_context_t MakePlayContext(SessionInfo const& info) {
     c.telescope_state = info.Type34State().value_or(0);
     c.free_roaming = !c.replay_active && !c.challenge_active && !c.lift_active && !c.popup_open &&
                      !c.telescope_active && !c.menu_open;
-    // The weapons of a room are not part of this game yet: no participant carries them.
-    c.weapons = false;
+    c.weapons = !c.popup_open && !c.menu_open && LocalParticipantFightsWithWeapons(info);
     c.lower_buttons = !c.weapons && info.context_.preferences_.GetUInt("lower_tablet_buttons", 0) != 0;
     c.crash_active = h.LastType130TimeIfActive().has_value();
     c.aspect = ScreenAspect(info);
@@ -250,6 +260,8 @@ void BuildPlayButtons(SessionInfo const& info, SessionMutator& mutator, play_con
         bool const perspective = info.context_.preferences_.GetUInt("perspective", 1) != 0;
         b.Slot(0.64f, perspective ? "perspective_forward_r" : "perspective_original_r", b.Icon(), TogglePerspective);
     }
+    if (c.multiplayer && !busy && !AnyRoomParticipantBusy(info))
+        rects.random_challenge = b.Slot(0.74f, "icon_dice_r", b.Icon(), ProposeRandomChallenge);
     if (!c.menu_open && !info.IsSportSelected())
         AddSportChoice(info, c, b);
     if (!c.popup_open && c.free_roaming && saved.HasInventoryItem("minimap")) {
@@ -286,15 +298,28 @@ void BuildPlayButtons(SessionInfo const& info, SessionMutator& mutator, play_con
             b.Lower(0.97f, "icon_replay_stop_r", c.button_alpha, TelescopeOffAction);
     }
 
-    // The participants badge sits on the rewind button's place, to its right in a room.
-    math::Rect<float> participants = rects.rewind;
-    if (c.multiplayer) {
-        float const w = rects.rewind.x1 - rects.rewind.x0;
-        float const shift = c.telescope_active ? 0.25f * w : 1.25f * w;
-        participants.x0 += shift;
-        participants.x1 += shift;
-    }
-    rects.participants = participants;
+    // The participants badge sits on the rewind button's place, to its right in a room; in a room
+    // an invisible button over it warps to the next participant, or turns the following telescope.
+    rects.participants = ParticipantsRect(rects.rewind, c.multiplayer, c.telescope_active);
+    math::Vec4<float> const invisible{1.0f, 1.0f, 1.0f, 0.0f};
+    if (c.multiplayer && !c.telescope_active && !c.mp_popup_open && !c.challenge_active)
+        b.Add(rects.participants, "empty_black_r", invisible, WarpToNextParticipant, {});
+    if (c.multiplayer && c.telescope_active && c.telescope_state == 2 && !c.challenge_active)
+        b.Add(rects.participants, "empty_black_r", invisible, FollowNextParticipant, {});
+}
+
+bool LocalParticipantFightsWithWeapons(SessionInfo const& info) {
+    MultiplayerSession const* room = info.session_state_.multiplayer_.get();
+    if (!room || room->participants_.flags_ != 1)
+        return false;
+    participant_t const* local = SceneParticipants::find_by_uid(room->participants_, room->participants_.local_id_);
+    return local && (local->weapons_ & 1u) != 0;
+}
+
+bool AnyRoomParticipantBusy(SessionInfo const& info) {
+    MultiplayerSession const* room = info.session_state_.multiplayer_.get();
+    return room && std::any_of(room->participants_.participants_.begin(), room->participants_.participants_.end(),
+                               [](participant_t const& p) { return p.busy_; });
 }
 
 void OpenBackpack(SessionInfo const& info, SessionMutator& mutator) {

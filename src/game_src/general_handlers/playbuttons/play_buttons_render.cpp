@@ -13,6 +13,10 @@
 #include "game_src/game_data.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
+#include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/session_state.h"
+#include "misc_src/live_file.h"
+#include "util_src/string_util.h"
 #include "game_src/preferences_local.h"
 #include "game_src/session_info.h"
 #include "game_src/update_context.h"
@@ -28,6 +32,7 @@ using enum EEvent;
 
 constexpr std::uint32_t kLayerGlyphs = 1;
 constexpr std::uint32_t kLayerButtons = 2;
+constexpr std::uint32_t kLayerBadge = 3;
 constexpr std::uint32_t kLayerOverlay = 4;
 constexpr float kFadeSeconds = 0.333f;
 constexpr float kPressedScale = 1.5f;
@@ -98,10 +103,10 @@ pole_control_t PoleControl(control_record_t const& control, int side) {
 }
 
 void DrawMarkers(SessionInfo const& info, FrameInfo& frame, PlayButtonsState const& state, float marker_alpha,
-                 play_button_positions_t const& p, float aspect) {
+                 play_button_positions_t const& p, float aspect, bool weapons) {
     EventHistory const& h = info.event_history_;
     PreferencesLocal const& prefs = info.context_.preferences_;
-    if (h.ActiveType23Payload() || h.ActiveLiftRidePayload() || prefs.GetUInt("skipole_icons", 1) == 0 ||
+    if (h.ActiveType23Payload() || h.ActiveLiftRidePayload() || (prefs.GetUInt("skipole_icons", 1) == 0 && !weapons) ||
         h.IsType34Active() || state.controller_active)
         return;
     bool const board = info.GetPlayerSport() >= 3;
@@ -183,7 +188,142 @@ void DrawSportQuestion(SessionInfo const& info, FrameInfo& frame) {
                    1.0f, {0, 0});
 }
 
+// In a room with weapons: the two weapon buttons, growing and spinning while their shot charges.
+void DrawWeaponButtons(SessionInfo const& info, FrameInfo& frame, float marker_alpha, play_button_positions_t const& p,
+                       float aspect) {
+    static math::Vec4<float> const no_energy =
+        util::live_file::get_vec4("playbuttons.weapons.color_no_energy", {0.5f, 0.5f, 0.5f, 0.5f});
+    static math::Vec4<float> const has_energy =
+        util::live_file::get_vec4("playbuttons.weapons.color_has_energy", {1.0f, 1.0f, 1.0f, 1.0f});
+    static math::Vec4<float> const min_power =
+        util::live_file::get_vec4("playbuttons.weapons.color_minpower", {1.0f, 1.0f, 1.0f, 1.0f});
+    static math::Vec4<float> const max_power =
+        util::live_file::get_vec4("playbuttons.weapons.color_maxpower", {1.0f, 1.0f, 1.0f, 1.0f});
+    WeaponTriggerState const& trigger = info.session_state_.weapon_trigger_;
+    weapon_button_looks_t const looks =
+        WeaponButtonLooks(trigger, info.time_, p.weapon_size, {no_energy, has_energy, min_power, max_power});
+    float const alpha = std::min(marker_alpha, 1.0f);
+    auto const draw = [&](weapon_button_look_t const& look, math::Vec2<float> at, float spin) {
+        math::Vec4<float> colour = look.colour;
+        colour.w *= alpha;
+        AddTextureSpriteToLayer(frame, "icon_weapon0_r", IconRect(at, look.size, aspect), colour, kLayerButtons,
+                                look.active ? spin : 0.0f, {0.0f, 0.0f, 1.0f, 1.0f});
+    };
+    draw(looks.left, p.weapon_left, 4.0f * info.time_);
+    draw(looks.right, p.weapon_right, -4.0f * info.time_);
+}
+
+// The replay's time line at the bottom, for a moment after each scrub.
+void DrawReplayTimeLine(SessionInfo const& info, FrameInfo& frame, float aspect) {
+    replay_view_t const& replay = info.session_state_.replay_;
+    if (!info.event_history_.ActiveType23Payload() || !replay.scrub_time)
+        return;
+    float const since = info.time_ - *replay.scrub_time;
+    if (since >= 2.5f)
+        return;
+    float const f = util::remap_clamped(since, 1.25f, 2.5f, 1.0f, 0.0f);
+    float const x = replay.scrub_x < 0.1f ? 0.099f : std::min(replay.scrub_x, 0.9f) - 0.001f;
+    math::Vec4<float> const grey{0.3f, 0.3f, 0.3f, 0.8f * f};
+    float const t = 0.002f * aspect;
+    AddTextureSpriteToLayer(frame, "white_square_r", {x, 0.9f, x + 0.002f, 1.0f}, grey, kLayerGlyphs, 0.0f,
+                            {0.0f, 0.0f, 1.0f, 1.0f});
+    AddTextureSpriteToLayer(frame, "white_square_r", {0.0f, 0.9f - 0.5f * t, 1.0f, 0.9f + 0.5f * t}, grey,
+                            kLayerGlyphs, 0.0f, {0.0f, 0.0f, 1.0f, 1.0f});
+}
+
+// In a room: the number of participants on the badge, and whom the telescope follows.
+void DrawParticipantsBadge(SessionInfo const& info, FrameInfo& frame, float button_alpha, math::Rect<float> r,
+                           float aspect) {
+    MultiplayerSession const* room = info.session_state_.multiplayer_.get();
+    if (!room || button_alpha <= 0.01f)
+        return;
+    float const w = r.x1 - r.x0;
+    float const h = r.y1 - r.y0;
+    float const middle = 0.5f * (r.y0 + r.y1);
+    std::string const font = LanguageFont(info, "contrailone");
+    std::u32string const count = U"x " + util::to_u32string(std::to_string(room->participants_.client_ids_.size()));
+    AddTextToLayer(frame, count.data(), count.size(), font, kLayerBadge, 0,
+                   static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), r.x0 + 0.75f * w, middle, 0.5f * h, 1.0f,
+                   1.0f, 1.0f, button_alpha, {0, 0});
+    float const icon_w = 0.6f * w;
+    float const icon_h = icon_w * aspect;  // square in pixels
+    float const cx = r.x0 + 0.25f * w;
+    AddTextureSpriteToLayer(frame, "multiplayer_participant_r",
+                            {cx - 0.5f * icon_w, middle - 0.5f * icon_h, cx + 0.5f * icon_w, middle + 0.5f * icon_h},
+                            {1.0f, 1.0f, 1.0f, button_alpha}, kLayerBadge, 0.0f, {0.0f, 0.0f, 1.0f, 1.0f});
+    if (info.Type34State() == std::optional<std::uint8_t>(2)) {
+        std::u32string const name =
+            SceneParticipants::get_name_u32(room->participants_, room->participants_.telescope_followed_id_);
+        AddTextToLayer(frame, name.data(), name.size(), font, kLayerBadge, 0, 0, r.x0 + 0.05f * w, r.y1 - 0.05f * h,
+                       0.3f * h, 1.0f, 1.0f, 1.0f, button_alpha, {0, 0});
+    }
+}
+
+// Beside the badge: three pips that fill with the weapon energy, one shot each.
+void DrawEnergyPips(SessionInfo const& info, FrameInfo& frame, float button_alpha, play_button_rects_t const& rects,
+                    float aspect) {
+    if (button_alpha <= 0.01f)
+        return;
+    WeaponTriggerState const& trigger = info.session_state_.weapon_trigger_;
+    float const h = rects.rewind.y1 - rects.rewind.y0;
+    float const s = h / aspect;  // the pip's square side in width units
+    float const middle = 0.5f * (rects.rewind.y0 + rects.rewind.y1);
+    for (int i = 1; i <= 3; ++i) {
+        energy_pip_t const pip = EnergyPip(trigger, info.time_, i);
+        float const size = s * pip.scale;
+        float const cx = rects.participants.x1 + s + 1.025f * s * static_cast<float>(i - 1);
+        AddTextureSpriteToLayer(frame, "icon_weapon0_r", IconRect({cx, middle}, size * aspect, aspect),
+                                {1.0f, 1.0f, 1.0f, std::min(pip.alpha_factor * button_alpha, 1.0f)}, kLayerBadge,
+                                pip.spinning ? 4.0f * info.time_ : 0.0f, {0.0f, 0.0f, 1.0f, 1.0f});
+    }
+}
+
 }  // namespace
+
+weapon_button_looks_t WeaponButtonLooks(WeaponTriggerState const& trigger, float now, float size,
+                                        weapon_colours_t const& colours) {
+    auto const progress_of = [now](std::optional<float> t) { return t ? std::min(now - *t, 1.0f) : 0.0f; };
+    float left = progress_of(trigger.press_a);
+    float right = progress_of(trigger.press_b);
+    if (trigger.press_a && trigger.press_b)
+        left = right = std::min(std::max(now - *trigger.press_a, now - *trigger.press_b), 1.0f);
+    float const energy = trigger.charge;
+    auto const look = [&](float progress) {
+        bool const active = progress > 0.0f;
+        float const eased = progress <= 0.0f ? 0.0f : progress >= 1.0f ? 1.0f : 1.0f - (progress - 1.0f) * (progress - 1.0f);
+        weapon_button_look_t out{.active = active};
+        if (energy >= 3.0f) {
+            out.size = active ? size * (1.05f + 0.25f * eased) : size;
+            out.colour = active ? colours.min_power + (colours.max_power - colours.min_power) * eased : colours.has_energy;
+        } else {
+            out.size = size * (0.5f + 0.5f * std::clamp(energy, 0.0f, 3.0f) / 3.0f);
+            out.colour = colours.no_energy;
+        }
+        return out;
+    };
+    return {.left = look(left), .right = look(right)};
+}
+
+energy_pip_t EnergyPip(WeaponTriggerState const& trigger, float now, int pip) {
+    float const lo = 3.0f * static_cast<float>(pip - 1);
+    float const hi = 3.0f * static_cast<float>(pip);
+    float const energy = trigger.charge;
+    float const fill = util::remap_clamped(energy, lo, hi, 0.0f, 1.0f);
+    std::optional<float> charge;
+    if (trigger.press_a && trigger.press_b)
+        charge = std::min(std::max(now - *trigger.press_a, now - *trigger.press_b), 1.0f);
+    else if (trigger.press_a || trigger.press_b)
+        charge = std::min(now - trigger.press_a.value_or(trigger.press_b.value_or(now)), 1.0f);
+    float k = 0.0f;
+    bool spinning = false;
+    if (charge && energy > lo && energy <= hi) {
+        k = *charge;
+        spinning = true;
+    }
+    return {.scale = util::remap_clamped(fill + k, 0.0f, 1.0f, 0.25f, 0.85f) * 0.8f,
+            .alpha_factor = util::remap_clamped(k, 0.0f, 1.0f, 1.0f, 3.5f),
+            .spinning = spinning};
+}
 
 std::optional<std::string_view> ControllerGlyphFor(std::string_view button_texture) {
     if (button_texture == "icon_replay_speed_025_r" || button_texture == "icon_replay_speed_050_r")
@@ -208,12 +348,23 @@ void DrawPlayButtons(SessionInfo const& info, FrameInfoMutator& mutator, PlayBut
     float const marker_alpha =
         MarkerStartsAlpha(info.context_.preferences_.GetUInt("num_session_starts", 0)) * (1.0f - m) * (1.0f - c) * (1.0f - p);
     float const aspect = ScreenAspect(info);
-    play_button_positions_t const positions = GetPlayButtonsPositions(aspect, false);
+    bool const weapons = !h.IsPopupOpen() && !h.IsMenuOpen() && LocalParticipantFightsWithWeapons(info);
+    play_button_positions_t const positions = GetPlayButtonsPositions(aspect, weapons);
+    float const button_alpha =
+        SessionStartsAlpha(info.context_.preferences_.GetUInt("num_session_starts", 0)) * (1.0f - m) * (1.0f - c) * (1.0f - p);
+    bool const weapon_buttons = weapons && !h.ActiveType23Payload() && !h.IsType34Active();
+    play_button_rects_t const& rects = info.game_data_.play_button_rects_;
 
-    DrawMarkers(info, frame, state, marker_alpha, positions, aspect);
+    DrawMarkers(info, frame, state, marker_alpha, positions, aspect, weapons);
+    if (weapon_buttons)
+        DrawWeaponButtons(info, frame, marker_alpha, positions, aspect);
     DrawButtons(frame, state, state.controller_active);
+    DrawReplayTimeLine(info, frame, aspect);
     DrawLiftPrompt(info, mutator, state);
     DrawSportQuestion(info, frame);
+    DrawParticipantsBadge(info, frame, button_alpha, rects.participants, aspect);
+    if (weapon_buttons)
+        DrawEnergyPips(info, frame, button_alpha, rects, aspect);
 }
 
 }  // namespace game

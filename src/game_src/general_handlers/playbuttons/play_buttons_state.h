@@ -91,6 +91,11 @@ void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::
                       inputhandled_t const& handled, play_context_t const& c);
 // The signed difference from `from` to `to` in degrees, in (-180, 180].
 float ShortestDegrees(float from, float to);
+// The multiplayer weapons flag: in a room of mode 1, the local participant fights with weapons.
+// (The play context also requires no popup and no menu.)
+bool LocalParticipantFightsWithWeapons(SessionInfo const& info);
+// Some participant of the room is busy, so no random challenge can be proposed.
+bool AnyRoomParticipantBusy(SessionInfo const& info);
 
 // The tap box at the bottom middle of the screen that boards a lift nearby.
 math::Rect<float> LiftTapBox(bool tablet);

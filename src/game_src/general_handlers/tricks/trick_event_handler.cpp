@@ -79,17 +79,6 @@ void PushLine(trick_lines_t& lines, SessionInfo const& info, float start_time, s
     lines.push_back(std::move(line));
 }
 
-void PlayTrickSound(SessionInfo const& info, SessionMutator& mutator, std::string_view name, float volume) {
-    sound_request_t sound;
-    sound.time = info.time_;
-    sound.SetName(name);
-    sound.volume = volume;
-    sound.one_shot = 1;
-    sound.menu = 1;
-    sound.mix_group = 2;
-    mutator.PlaySound(sound);
-}
-
 // A trick challenge's value text for one trick, by the challenge's sub-kind.
 std::pair<std::u32string, std::u32string> TrialValueTexts(trick_sequence_t const& trick, std::uint8_t sub_kind) {
     float const v = TrickGoalValue(trick, sub_kind);
@@ -320,7 +309,7 @@ void TrickEventHandler::ImplTrickEventHandler::Register(SessionInfo const& info,
     if (claim.claimed) {
         V3 const centre = GetPlayerCenterPosition(info.players_[0]);
         mutator.event_history_.PushEmptyAt(FeatureSpotClaimed, centre, info.time_);
-        PlayTrickSound(info, mutator, "featurespot_claimed0", 1.0f);
+        mutator.PlayMenuSound(info.time_, "featurespot_claimed0", 1.0f);
         V2 const screen = info.camera_.viewport;
         float const size = screen.y > 0.0f && screen.x / screen.y < 1.55f ? 0.7f : 0.75f;
         int const row = perspective != 0 ? 4 : 3;
@@ -349,7 +338,7 @@ void TrickEventHandler::ImplTrickEventHandler::Register(SessionInfo const& info,
             FormatText(Translate("{} performed {} times on this map"), {name, util::to_u32string(std::to_string(c + 1))}),
             perspective != 0 ? 0 : 2);
     }
-    PlayTrickSound(info, mutator, TrickSoundName(v), 0.5f);
+    mutator.PlayMenuSound(info.time_, TrickSoundName(v), 0.5f);
 }
 
 void TrickEventHandler::ImplTrickEventHandler::JumpStatistics(SessionInfo const& info) {

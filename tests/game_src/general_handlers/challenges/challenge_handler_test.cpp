@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "game_src/challenge_results.h"
 #include "game_src/event_history.h"
 #include "game_src/game_data.h"
 #include "game_src/general_handlers/challenges/challenge_goals.h"
 #include "game_src/general_handlers/challenges/challenge_handler.h"
 #include "game_src/misc_immortal_data.h"
+#include "game_src/preferences_local.h"
+#include "game_src/saved_game_holder.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/serialization/scene_loader.h"
@@ -140,6 +143,61 @@ TEST_F(ChallengeRun, AGateRunStartsTracksItsGatesAndFinishes) {
     Step(0.0f, -120.0f);  // over: nothing more
     EXPECT_TRUE(Pushed(EEvent::ChallengeResult).empty());
     EXPECT_TRUE(Pushed(EEvent::ChallengeEnded).empty());
+}
+
+// The finished event's result goes into the mountain's achievements and through them into the saved
+// game, from which a later run rebuilds them; a slower second run is kept too, but its split times
+// do not replace the record's.
+TEST_F(ChallengeRun, AFinishedRunIsStoredInTheSavedGameAndSurvivesASaveAndLoad) {
+    auto const run = [this](int steps_per_leg) {
+        CrossStart(0.0f);
+        Step(0.0f, -10.0f);  // the start arrives
+        for (float const y : {-50.0f, -100.0f}) {
+            for (int i = 1; i < steps_per_leg; ++i)
+                Step(0.0f, y + 50.0f - 48.0f * static_cast<float>(i) / static_cast<float>(steps_per_leg - 1));
+            Step(0.0f, y - 2.0f);
+        }
+        Step(0.0f, -110.0f);  // the last gate's step arrives: finished
+        Step(0.0f, -115.0f);  // the finished event arrives: stored
+    };
+    run(2);
+    EXPECT_EQ(Pushed(EEvent::ChallengeImproved).size(), 1u);  // gold gained raises the mountain's count
+    EXPECT_EQ(Pushed(EEvent::PopupOpened).size(), 1u);
+    EXPECT_TRUE(Showing(U"New challenge finished! Gold!"));
+
+    game::preference_map_t const& strings = s.context().saved_game_.Strings();
+    auto const value = [&](std::string const& field) {
+        auto const it = strings.find("scene_achievements.testberg." + field + ".slalom");
+        return it == strings.end() ? std::string("(none)") : it->second;
+    };
+    EXPECT_EQ(value("cname_to_results_"), "0.6");
+    EXPECT_EQ(value("cname_to_last_result_"), "0.600000");
+    EXPECT_EQ(value("cname_to_num_starts_"), "1");
+    EXPECT_EQ(value("cname_to_gatetimes_"), "0 0.3 0.5");
+    std::vector<float> const record_splits = s.context().game_data_.scene_achievements_.at(0).achievements_.cname_to_gatetimes_.at("slalom");
+
+    // A slower run: kept behind the best, the record's split times stay.
+    s.history().PushEmpty(EEvent::PopupClosed, t + 0.05f);
+    run(4);
+    EXPECT_TRUE(Showing(U"Challenge finished! Gold!"));
+    EXPECT_EQ(value("cname_to_results_"), "0.6 1");
+    EXPECT_EQ(value("cname_to_gatetimes_"), "0 0.3 0.5");
+
+    // Saved as text and read back into a fresh holder, as the next start of the game does.
+    game::SavedGameHolder loaded;
+    loaded.Strings() = game::raw_string_to_map(game::PreferencesUtil::MapToRawString(strings),
+                                               [](std::string_view, std::string v) { return v; });
+    std::vector<game::scene_achievement_entry_t> list;
+    game::LoadSceneChallengeAchievements(list, game::SceneHeader("testberg"), *s.immortal().scene_info_, loaded);
+    ASSERT_EQ(list.size(), 1u);
+    game::SceneAchievements const& a = list[0].achievements_;
+    EXPECT_EQ(a.cname_to_results_.at("slalom"), (std::vector<float>{0.6f, 1.0f}));
+    EXPECT_EQ(a.cname_to_result_sports_.at("slalom").size(), 2u);
+    EXPECT_FLOAT_EQ(a.cname_to_best_result_.at("slalom"), 0.6f);
+    EXPECT_FLOAT_EQ(a.cname_to_last_result_.at("slalom"), 1.0f);
+    EXPECT_EQ(a.cname_to_num_starts_.at("slalom"), 2u);
+    EXPECT_EQ(a.cname_to_gatetimes_.at("slalom"), record_splits);
+    EXPECT_TRUE(a.cname_to_results_.at("tricks").empty());  // every challenge of the scene has its entry
 }
 
 TEST_F(ChallengeRun, CrossingTheStartLineBackwardsStartsNothing) {
