@@ -101,6 +101,14 @@ struct play_button_rects_t {
     math::Rect<float> backpack;
 };
 
+namespace ns_gamemenu {
+// One menu page's fade: its page id and its alpha in [0, 1].
+struct PageFade {
+    std::uint8_t page_id = 0;
+    float alpha = 0.0f;
+};
+}  // namespace ns_gamemenu
+
 // The camera distance setting.
 enum class ECameraDistance : std::uint8_t { Near = 0, Normal = 1, Far = 2, VeryFar = 3 };
 
@@ -123,8 +131,15 @@ struct game_data_t {
     // before the update starts, zero until the first game frame.
     math::Vec2<std::int32_t> screen_size_;
     // The game menu's controller cursor, a fraction of the screen, and its click kind (4: a press).
-    math::Vec2<float> menu_cursor_;
-    std::uint8_t menu_cursor_click_ = 0;
+    math::Vec2<float> menu_cursor_{0.5f, 0.5f};
+    std::uint8_t menu_cursor_click_ = 0;  // 0 none, 1 pressed, 2 held, 4 released this frame
+    // Where the cursor was at its last press, and 1 once the cursor has been used (never cleared).
+    // Both written by the game menu's update.
+    math::Vec2<float> menu_click_pos_{0.5f, 0.5f};
+    std::uint8_t menu_cursor_shown_ = 0;
+    // Every menu page's fade, in increasing page id; empty until the game menu has loaded. Written
+    // by the game menu's update, read by its pages.
+    std::vector<ns_gamemenu::PageFade> menu_page_fades_;
     std::uint64_t update_count_ = 0;      // game updates run
     post_player_memory_t post_player_;
     std::uint32_t big_message_id_ = 0;     // the simple renderer of the big message on screen, 0: none

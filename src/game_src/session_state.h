@@ -106,6 +106,9 @@ struct SessionState {
     player_step_block_t player_step_block_;
     std::vector<sound_request_t> sound_requests_;            // emptied by the sound step
     std::optional<math::Vec3<float>> map_pin_wpos_;          // metres; empty: no pin
+    // How far the map page highlights something, in [0, 1]; published by the map page every update
+    // it runs. The menu's bottom bar offers no areas while it is above 0.5.
+    float map_highlight_blend_ = 0.0f;
     std::vector<std::uint32_t> snow_slides_fired_;           // the snow-slide triggers already fired
     // The snow slide as the snow-slide handler eases it towards its newest trigger.
     float snow_slide_strength_ = 0.0f;

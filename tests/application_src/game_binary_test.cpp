@@ -330,3 +330,43 @@ TEST(GameBinary, TheRiderAndTheDirectionArrowAreDrawnWhereTheChaseCameraPutsThem
             EXPECT_EQ(c.arrow, 0);
     }
 }
+
+// The game starts on the title page over the running mountain: the logotype, the link buttons in the
+// top-left corner and the bar's labels differ from the same places once the script's play has closed
+// the menu; nothing covers the scene's middle band afterwards.
+TEST(GameBinary, TheTitlePageShowsOverTheMountainUntilPlayClosesTheMenu) {
+    std::string const dir = test::output_dir();
+    std::string const script_path = dir + "/title_script.txt";
+    std::string const title_shot = dir + "/title_frame.png";
+    std::string const play_shot = dir + "/title_closed_frame.png";
+    std::remove(title_shot.c_str());
+    std::remove(play_shot.c_str());
+    std::ofstream(script_path) << "452 play\n";
+    // Frame 450: well after loading (see ScriptedTouchShowsInTheScreenshot); 500: the menu has faded.
+    auto const run = RunGame("--frames 505 --fixed-step 0.0166667 --window 640x400 --script '" + script_path +
+                             "' --screenshot 450:'" + title_shot + "' --screenshot 500:'" + play_shot + "'");
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_EQ(run.log.find("(E)"), std::string::npos) << run.log;
+    image_t const title = LoadPng(title_shot);
+    image_t const played = LoadPng(play_shot);
+    ASSERT_EQ(title.width, 640);
+    ASSERT_EQ(played.width, 640);
+    // The share of pixels of a region (fractions of the picture) whose colour differs between the two
+    // pictures by more than 60 summed over the channels.
+    auto const changed = [&](float x0, float y0, float x1, float y1) {
+        int count = 0;
+        int total = 0;
+        for (int y = static_cast<int>(y0 * 400); y < static_cast<int>(y1 * 400); ++y)
+            for (int x = static_cast<int>(x0 * 640); x < static_cast<int>(x1 * 640); ++x) {
+                auto const a = title.at(x, y);
+                auto const b = played.at(x, y);
+                int const d = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+                count += d > 60 ? 1 : 0;
+                ++total;
+            }
+        return static_cast<float>(count) / static_cast<float>(total);
+    };
+    EXPECT_GT(changed(0.25f, 0.35f, 0.75f, 0.55f), 0.2f);   // the logotype's letters
+    EXPECT_GT(changed(0.0f, 0.0f, 0.35f, 0.08f), 0.05f);    // the link buttons
+    EXPECT_GT(changed(0.4f, 0.88f, 0.6f, 0.97f), 0.05f);    // "Play" in the bar
+}

@@ -162,7 +162,9 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
     std::vector<std::string> names;
     for (auto const& handler : globals_->general_handlers_)
         names.push_back(handler->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"adhandler", "playbuttons", "background_sphere", "env_handler", "lift_ride_handler", "challenge_handler", "trick_event", "sceneunlocker"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"adhandler", "playbuttons", "gamemenu", "background_sphere",
+                                               "env_handler", "lift_ride_handler", "challenge_handler",
+                                               "trick_event", "sceneunlocker"}));
     EXPECT_EQ(globals_->game_data_.update_count_, 3u);
     EXPECT_TRUE(history().Newest(game::EEvent::LoadSceneFinished) != nullptr);
 

@@ -1,5 +1,6 @@
 #include "game_src/general_handlers/general_handler_list.h"
 
+#include "game_src/gamemenu/handler_gamemenu.h"
 #include "game_src/general_handlers/ad_handler.h"
 #include "game_src/general_handlers/background_sphere_handler.h"
 #include "game_src/general_handlers/challenges/challenge_handler.h"
@@ -18,7 +19,7 @@ void CreateGeneralHandlers(std::vector<std::unique_ptr<IGeneralHandler>>& handle
     handlers.push_back(std::make_unique<AdHandler>());  // 1 "adhandler"
     // 2 "xp_handler"
     handlers.push_back(std::make_unique<Handler_PlayButtons>());  // 3 "playbuttons"
-    // 4 "gamemenu"
+    handlers.push_back(std::make_unique<Handler_GameMenu>());  // 4 "gamemenu"
     // 5 "metrics_texts"
     handlers.push_back(std::make_unique<Handler_BackgroundSphere>());  // 6 "background_sphere"
     // 7 "arw"

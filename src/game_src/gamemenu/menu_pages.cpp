@@ -1,0 +1,27 @@
+#include "game_src/gamemenu/menu_pages.h"
+
+#include "game_src/gamemenu/named_pages.h"
+#include "game_src/gamemenu/page_lower_buttons.h"
+#include "game_src/gamemenu/page_splash.h"
+
+namespace game::ns_gamemenu {
+
+std::vector<std::shared_ptr<IGameMenuRenderer>> MakeMenuPages() {
+    return {
+        std::make_shared<GameMenuRenderer_LowerButtonsModern>(),
+        std::make_shared<GameMenuRenderer_PrivacyPolicy>(),
+        std::make_shared<GameMenuRenderer_JoypadHelp>(),
+        std::make_shared<GameMenuRenderer_SystemInfo>(),
+        std::make_shared<GameMenuRenderer_NetworkInfo>(),
+        std::make_shared<GameMenuRenderer_Credits>(),
+        std::make_shared<GameMenuRenderer_Help>(),
+        std::make_shared<GameMenuRenderer_Jukebox>(),
+        std::make_shared<GameMenuRenderer_Settings>(),
+        std::make_shared<GameMenuRenderer_Splash>(),
+        std::make_shared<GameMenuRenderer_MinimapModern>(),
+        std::make_shared<GameMenuRenderer_Inventory>(),
+        std::make_shared<GameMenuRenderer_Skins>(),
+    };
+}
+
+}  // namespace game::ns_gamemenu

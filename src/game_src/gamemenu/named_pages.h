@@ -1,0 +1,51 @@
+#pragma once
+// The menu pages that show only their title for now, each under the class and page name it keeps
+// once it has content: the title in the middle of the screen, fading and sliding with the page.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "game_src/gamemenu/igamemenu_renderer.h"
+
+namespace game::ns_gamemenu {
+
+class GameMenuRenderer_NamedPage : public IGameMenuRenderer {
+public:
+    void doLoadGL(IGeneralHandler_LoadParams& params, boost::any& state) override;
+    void doUpdate(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                  boost::any& state, inputhandled_t& handled) const override;
+    void doCreateRenderData(SessionInfo const& info, FrameInfoMutator& frame, boost::any const& state,
+                            boost::any& renderdata) const override;
+    void doRender(FrameInfo const& frame, boost::any const& renderdata) const override;
+    boost::any doConstructRenderData() const override;
+
+    std::uint8_t const page_id_;
+    std::string_view const title_key_;  // the dictionary key of the title
+
+protected:
+    GameMenuRenderer_NamedPage(std::string name, std::uint8_t page_id, std::string_view title_key)
+        : IGameMenuRenderer(std::move(name)), page_id_(page_id), title_key_(title_key) {}
+};
+
+#define ZUV_NAMED_MENU_PAGE(Class, name, id, title)                                     \
+    class Class final : public GameMenuRenderer_NamedPage {                             \
+    public:                                                                             \
+        Class() : GameMenuRenderer_NamedPage(name, id, title) {}                        \
+    }
+
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_NetworkInfo, "network_info", 0, "Network info");
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_SystemInfo, "system_info", 1, "System info");
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Jukebox, "jukebox", 2, "Jukebox");
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_PrivacyPolicy, "privacy_policy", 3, "Privacy policy");
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Credits, "credits", 4, "Credits");
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_JoypadHelp, "joypad_help", 5, "Joypad");
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Help, "help", 6, "Help");
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Settings, "settings", 7, "Settings");
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_MinimapModern, "minimap", 10, "Map");
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Inventory, "inventory", 11, "Backpack");
+ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Skins, "skins", 12, "Skins");
+
+#undef ZUV_NAMED_MENU_PAGE
+
+}  // namespace game::ns_gamemenu

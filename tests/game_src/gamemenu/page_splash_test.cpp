@@ -1,0 +1,182 @@
+// The title screen: its buttons, when the rating button and the sequel banner show, presses on them,
+// the logotype's size and the fades of its parts.
+
+#include "game_src/gamemenu/page_splash.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "game_src/frame_info.h"
+#include "game_src/gamemenu/gamemenu_fixture.h"
+#include "game_src/gamemenu/gamemenu_state.h"
+#include "game_src/gamemenu/menu_services.h"
+#include "game_src/preferences_local.h"
+#include "misc_src/live_file.h"
+
+namespace {
+
+using game::ns_gamemenu::SplashState;
+using kestel::einput_phase;
+
+math::Vec2<float> Centre(math::Rect<float> const& r) {
+    return {0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1)};
+}
+
+// The menu open on the title since t = 0, the rating button and the banner switched by preferences.
+class TitleScreen : public ::testing::Test {
+protected:
+    TitleScreen() {
+        Prefs(0, false, 3);
+        m_.OpenMenu(0.0f);
+        m_.RunUntil(1.0f);
+    }
+    void Prefs(std::uint32_t starts, bool rated, std::uint32_t sequel_presses) {
+        auto& prefs = m_.session().context().preferences_;
+        prefs.SetInt("num_session_starts", static_cast<std::int32_t>(starts));
+        prefs.SetInt("is_ask_for_rating_button_pressed", rated ? 1 : 0);
+        prefs.SetInt("zuv2_ad_presses", static_cast<std::int32_t>(sequel_presses));
+    }
+    SplashState const& State() {
+        auto const& s = m_.handler().State();
+        return boost::any_cast<SplashState const&>(s.states_.at(s.Find("splash")));
+    }
+    std::vector<std::string> Textures() {
+        std::vector<std::string> names;
+        for (auto const& b : State().buttons_)
+            names.push_back(b.texture_name);
+        return names;
+    }
+    std::vector<game::GameEvent> TapAt(math::Vec2<float> from, math::Vec2<float> to) {
+        float const t = m_.last_time();
+        m_.Update(t + 0.02f, test::MenuFixture::TouchAt(from, einput_phase::began));
+        return m_.Update(t + 0.04f, test::MenuFixture::TouchAt(to, einput_phase::ended, from));
+    }
+
+    test::MenuFixture m_;
+};
+
+TEST_F(TitleScreen, ShowsSevenLinksAndTheSignInZoneInTheirOrder) {
+    std::vector<std::string> expected(std::begin(game::ns_gamemenu::kSplashLinkTextures),
+                                      std::end(game::ns_gamemenu::kSplashLinkTextures));
+    expected.emplace_back();  // the sign-in zone has no picture
+    EXPECT_EQ(Textures(), expected);
+    for (auto const texture : game::ns_gamemenu::kSplashLinkTextures) {
+        std::string_view const address = game::ns_gamemenu::SplashLinkAddress(texture);
+        EXPECT_TRUE(address.starts_with("https://") || address.starts_with("http://")) << texture;
+    }
+    EXPECT_TRUE(game::ns_gamemenu::SplashLinkAddress("logo_unknown_r").empty());
+}
+
+TEST_F(TitleScreen, TheRatingButtonShowsOnEveryFifthStartFromTheTenthUntilPressed) {
+    struct Case {
+        std::uint32_t starts;
+        bool rated;
+        bool shown;
+    };
+    Case const cases[] = {{10, false, true}, {15, false, true}, {20, false, true}, {5, false, false},
+                          {9, false, false}, {11, false, false}, {15, true, false}};
+    for (Case const& c : cases)
+        EXPECT_EQ(game::ns_gamemenu::ShowsRatingButton(c.starts, c.rated), c.shown) << c.starts << " " << c.rated;
+
+    // Pressed once, it is gone from the next update on.
+    Prefs(10, false, 3);
+    m_.RunUntil(m_.last_time() + 0.1f);
+    ASSERT_EQ(State().buttons_.size(), 9u);
+    math::Vec2<float> const at = Centre(State().buttons_.back().rect);
+    TapAt(at, at);
+    EXPECT_TRUE(m_.Handled());
+    EXPECT_TRUE(m_.session().context().preferences_.GetBool("is_ask_for_rating_button_pressed", false));
+    m_.RunUntil(m_.last_time() + 0.1f);
+    EXPECT_EQ(State().buttons_.size(), 8u);
+}
+
+TEST_F(TitleScreen, TheSequelBannerCountsItsPressesAndLeavesAfterTheThird) {
+    Prefs(0, false, 1);
+    m_.RunUntil(m_.last_time() + 0.1f);
+    ASSERT_EQ(State().buttons_.size(), 9u);
+    math::Vec2<float> const at = Centre(State().buttons_.back().rect);
+    TapAt(at, at);
+    EXPECT_EQ(m_.session().context().preferences_.GetUInt("zuv2_ad_presses", 0), 2u);
+    m_.RunUntil(m_.last_time() + 0.1f);
+    TapAt(at, at);
+    EXPECT_EQ(m_.session().context().preferences_.GetUInt("zuv2_ad_presses", 0), 3u);
+    m_.RunUntil(m_.last_time() + 0.1f);
+    EXPECT_EQ(State().buttons_.size(), 8u);
+}
+
+TEST_F(TitleScreen, ATouchFiresTheButtonNearestItsReleaseWhenBothEndsAreWithinReach) {
+    auto const& buttons = State().buttons_;
+    math::Vec2<float> const first = Centre(buttons[0].rect);
+    math::Vec2<float> const second = Centre(buttons[1].rect);
+    TapAt(first, second);
+    EXPECT_TRUE(m_.Handled());
+    EXPECT_EQ(m_.Sounds(), std::vector<std::string_view>{"menu_click0"});
+    ASSERT_TRUE(State().fired_rect_);
+    EXPECT_EQ(*State().fired_rect_, State().buttons_[1].rect);
+
+    // Released far from every button: nothing fires.
+    TapAt({0.95f, 0.7f}, {0.95f, 0.7f});
+    EXPECT_FALSE(m_.Handled());
+    EXPECT_TRUE(m_.Sounds().empty());
+    EXPECT_FALSE(State().fired_rect_);
+}
+
+TEST_F(TitleScreen, ATapInTheMiddleFiresTheSignInZone) {
+    TapAt({0.5f, 0.45f}, {0.5f, 0.45f});
+    EXPECT_TRUE(m_.Handled());
+    EXPECT_EQ(m_.Sounds(), std::vector<std::string_view>{"menu_click0"});
+}
+
+TEST_F(TitleScreen, OnAnotherPageTheButtonsStayAsLastBuiltAndFadeOut) {
+    Prefs(10, false, 3);
+    // Another page is current: the title neither rebuilds nor reacts, and draws what it had while fading.
+    m_.ShowPage(m_.last_time(), 4);
+    m_.Update(m_.last_time() + test::MenuFixture::kStep);
+    EXPECT_EQ(State().buttons_.size(), 8u);
+    auto const& sprites = m_.Draw(m_.last_time()).layers_[3].sprites_red;
+    EXPECT_EQ(sprites.size(), 7u);  // the seven links, still fading out
+}
+
+TEST_F(TitleScreen, TheLinkButtonsAndTheLogotypeAreDrawnAtTheirPlaces) {
+    game::FrameInfo const& frame = m_.Draw(m_.last_time());
+    auto const& links = frame.layers_[3].sprites_red;
+    ASSERT_EQ(links.size(), 7u);
+    math::Vec2<float> const cell = util::live_file::get_vec2("gamemenu.splash.upperbuttons_size", {});
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        math::Rect<float> const r = game::ns_gamemenu::SplashLinkRect(i, cell, 1280.0f / 720.0f);
+        EXPECT_NEAR(links[i].destination.x0, r.x0, 1e-5f) << i;
+        EXPECT_NEAR(links[i].destination.y1, r.y1, 1e-5f) << i;
+        EXPECT_GT(r.x1, r.x0);
+        EXPECT_GT(r.y1, r.y0);
+        EXPECT_LT(r.x1, 0.5f);  // the row stays in the top-left corner
+        EXPECT_LT(r.y1, 0.2f);
+    }
+    auto const& quads = frame.layers_[3].sprites_rgba;
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].texture.view(), "zuv_logotype_rgba");
+}
+
+TEST(SplashLayout, TheLogotypeTakesMoreOfANarrowScreenAndTheTextsFadeFasterThanThePage) {
+    struct Case {
+        float r;
+        float width;
+    };
+    for (Case const c : {Case{1.0f, 0.94f}, Case{1.54f, 0.94f}, Case{1.55f, 0.7f}, Case{16.0f / 9.0f, 0.7f}}) {
+        math::Rect<float> const logo = game::ns_gamemenu::SplashLogoRect({0.5f, 0.3f}, 0.25f, c.r, 0.1f);
+        EXPECT_NEAR(logo.x1 - logo.x0, c.width, 1e-6f) << c.r;
+        EXPECT_NEAR(logo.y1 - logo.y0, c.width * c.r * 0.25f, 1e-6f) << c.r;
+        EXPECT_NEAR(0.5f * (logo.x0 + logo.x1), 0.6f, 1e-6f);  // shifted with the page
+    }
+    struct Fade {
+        float a;
+        bool current;
+        float eased;
+    };
+    for (Fade const f : {Fade{0.2f, true, 0.5f}, Fade{0.4f, true, 1.0f}, Fade{1.0f, false, 1.0f},
+                         Fade{0.8f, false, 0.5f}, Fade{0.59f, false, 0.0f}})
+        EXPECT_NEAR(game::ns_gamemenu::SplashEasedAlpha(f.a, f.current), f.eased, 1e-6f) << f.a << " " << f.current;
+}
+
+}  // namespace
