@@ -6,6 +6,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -78,6 +79,12 @@ struct cache_t {
         std::unique_lock lock(mutex);
         return records.try_emplace(header).second;
     }
+    // Takes back a pending entry whose load could not be queued, so that a later read tries again.
+    void erase_pending(SceneHeader const& header) {
+        std::unique_lock lock(mutex);
+        if (auto const it = records.find(header); it != records.end() && !it->second.value)
+            records.erase(it);
+    }
     void store(SceneHeader const& header, record_t<T> record) {
         std::unique_lock lock(mutex);
         record_t<T>& slot = records[header];
@@ -111,15 +118,32 @@ void RunLoad(std::weak_ptr<MinimapDatabase::MinimapDatabaseImpl> const& weak, Sc
     if (!impl)
         return;
     record_t<T> record;
+    auto const unavailable = [&](std::string_view why) {
+        record.unavailable = true;
+        LOG_E << "Mountain" << header.firstname_ << "is unavailable on the map:" << (minimap ? "minimap" : "scene info")
+              << AssetPathOf(header, quality, minimap) << "could not be read:" << why;
+    };
     try {
         std::unique_lock lock(impl->load_mutex_);
         record.value = std::make_shared<T const>((impl.get()->*loader)(header, quality));
     } catch (std::exception const& e) {
-        record.unavailable = true;
-        LOG_E << "Mountain" << header.firstname_ << "is unavailable on the map:" << (minimap ? "minimap" : "scene info")
-              << AssetPathOf(header, quality, minimap) << "could not be read:" << e.what();
+        unavailable(e.what());
+    } catch (...) {
+        unavailable("unknown failure");
     }
     (impl.get()->*cache).store(header, std::move(record));
+}
+
+// Queues the load of a record that has just been marked pending; when no loader thread can be
+// started the mark is taken back and the failure goes to the caller.
+template <typename T>
+void QueueLoad(kestel::async_que& que, cache_t<T>& cache, SceneHeader const& header, std::function<void()>&& task) {
+    try {
+        que.add(std::move(task));
+    } catch (...) {
+        cache.erase_pending(header);
+        throw;
+    }
 }
 
 template <typename T>
@@ -153,7 +177,7 @@ MinimapDatabase::scene_info_ptr MinimapDatabase::get_sceneinfo(SceneHeader const
         if (!wait || record->value || record->unavailable)
             return record->value;
     } else if (impl_->sceneinfos_.insert_pending(header)) {
-        impl_->que_.add([weak = std::weak_ptr(impl_), header, quality] {
+        QueueLoad(impl_->que_, impl_->sceneinfos_, header, [weak = std::weak_ptr(impl_), header, quality] {
             RunLoad(weak, header, quality, &MinimapDatabaseImpl::sceneinfos_, &MinimapDatabaseImpl::scene_info_loader_,
                     false);
         });
@@ -176,7 +200,7 @@ MinimapDatabase::minimap_ptr MinimapDatabase::get_minimap(SceneHeader const& hea
     if (auto const record = impl_->minimaps_.find(header))
         return record->value;
     if (impl_->minimaps_.insert_pending(header)) {
-        impl_->que_.add([weak = std::weak_ptr(impl_), header, quality] {
+        QueueLoad(impl_->que_, impl_->minimaps_, header, [weak = std::weak_ptr(impl_), header, quality] {
             RunLoad(weak, header, quality, &MinimapDatabaseImpl::minimaps_, &MinimapDatabaseImpl::minimap_loader_, true);
         });
     }
