@@ -11,6 +11,7 @@
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
 #include "game_src/gamemenu/minimap_database.h"
+#include "game_src/gamemenu/minimap_projection.h"
 #include "game_src/globals.h"
 #include "game_src/load_fonts.h"
 #include "game_src/load_shaders.h"
@@ -251,10 +252,13 @@ void SetTitlePage(GlobalsImpl& g) {
 }
 
 // Starts reading the start mountain's piste-map data in the background; the answer is not awaited.
+// The map camera's limits are read and checked here, so a table that would give a degenerate
+// projection fails the loading with its key named rather than the map page later.
 void LoadFirstSceneInfoForMinimap(GlobalsImpl& g) {
+    (void)ns_gamemenu::MinimapLimits();
     std::unique_ptr<SceneHeader> const& current = g.Session(g.die_or_ski_->WaitForWorker()).Data().current_scene_;
     if (current)
-        (void)g.minimap_database_->get_sceneinfo(*current, MinimapDatabase::kReadPolicyCached, false);
+        (void)g.minimap_database_->get_sceneinfo(*current, ESceneBuildQuality::GQ3, EReadPolicy::NoWait);
 }
 
 void AddLoadSceneFinished(GlobalsImpl& g) {

@@ -55,7 +55,7 @@ unlock_lookup_t SessionLookup(SessionInfo const& info, MinimapDatabase& loader, 
     game_data_t const& data = info.game_data_;
     return {
         .scene_info = [&loader, wait](SceneHeader const& h) {
-            return loader.get_sceneinfo(h, MinimapDatabase::kReadPolicyCached, wait);
+            return loader.get_sceneinfo(h, ESceneBuildQuality::GQ3, wait ? EReadPolicy::Wait : EReadPolicy::NoWait);
         },
         .achievements = [&data](SceneHeader const& h) -> SceneAchievements const& {
             static SceneAchievements const none;
@@ -65,7 +65,21 @@ unlock_lookup_t SessionLookup(SessionInfo const& info, MinimapDatabase& loader, 
                 [](scene_achievement_entry_t const& e, std::uint64_t id) { return e.scene_id_ < id; });
             return it != list.end() && it->scene_id_ == h.hash_ ? it->achievements_ : none;
         },
+        .unavailable = [&loader](SceneHeader const& h) {
+            return loader.sceneinfo_state(h) == EMapRecordState::Unavailable;
+        },
     };
+}
+
+// True when the mountain before `header` is listed and its scene info can never be had.
+bool PreviousIsUnavailable(std::vector<SceneHeader> const& headers, SceneHeader const& header,
+                           unlock_lookup_t const& lookup) {
+    previous_t const previous = PreviousOf(headers, header);
+    if (previous.firstname.empty() || !lookup.unavailable)
+        return false;
+    auto const found = std::find_if(headers.begin(), headers.end(),
+                                    [&](SceneHeader const& h) { return h.firstname_ == previous.firstname; });
+    return found != headers.end() && lookup.unavailable(*found);
 }
 
 }  // namespace
@@ -98,6 +112,8 @@ std::optional<unlocked_scenes_t> ComputeUnlockedScenes(std::vector<SceneHeader> 
     unlocked_scenes_t unlocked;
     for (std::size_t i = 0; i < headers.size(); ++i) {
         auto const requirements = UnlockRequirements(headers, headers[i], lookup);
+        if (!requirements && PreviousIsUnavailable(headers, headers[i], lookup))
+            continue;
         if (!requirements)
             return std::nullopt;
         if (requirements->skipasses_left_ == 0)

@@ -63,17 +63,21 @@ struct unlock_lookup_t {
     std::function<std::shared_ptr<ns_scene::SceneInfo const>(SceneHeader const&)> scene_info;
     // The mountain's saved achievements (an empty record when it has none).
     std::function<SceneAchievements const&(SceneHeader const&)> achievements;
+    // True when the mountain's scene info can never be had (its file is missing or broken); empty:
+    // never. A mountain after such a one stays locked instead of holding up the whole list.
+    std::function<bool(SceneHeader const&)> unavailable;
 };
 
 // Empty (no value) when the previous mountain's scene info cannot be had yet.
 std::optional<unlock_requirements_t> UnlockRequirements(std::vector<SceneHeader> const& headers,
                                                         SceneHeader const& header, unlock_lookup_t const& lookup);
-// Every mountain whose ski passes left are 0, in list order; empty as soon as one answer is empty.
+// Every mountain whose ski passes left are 0, in list order; empty as soon as one answer is empty,
+// except that a mountain whose previous mountain is unavailable is left out (locked).
 std::optional<unlocked_scenes_t> ComputeUnlockedScenes(std::vector<SceneHeader> const& headers,
                                                        unlock_lookup_t const& lookup);
 
 // The same over the session: its scene list and achievements, and scene infos from `loader` (the
-// minimap database) with the cached read policy; `wait` is handed to it unchanged.
+// minimap database) at build quality 3, waiting for them when `wait` is set.
 std::optional<unlock_requirements_t> get_unlock_requirements_original(SessionInfo const& info,
                                                                       SceneHeader const& header,
                                                                       MinimapDatabase& loader, bool wait);

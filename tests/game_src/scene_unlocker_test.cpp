@@ -15,11 +15,12 @@
 namespace {
 
 // A small world of mountains: each listed mountain's ski passes and how many of them are caught;
-// mountains in `loading` have no scene info yet.
+// mountains in `loading` have no scene info yet, those in `unavailable` never will.
 struct world_t {
     std::vector<std::string> list;
     std::map<std::string, std::pair<std::size_t, std::size_t>> passes;  // name: (held, caught)
     std::set<std::string> loading;
+    std::set<std::string> unavailable;
 };
 
 class Mountains {
@@ -41,14 +42,15 @@ public:
     std::vector<game::SceneHeader> const& headers() const { return headers_; }
     game::unlock_lookup_t lookup() const {
         return {.scene_info = [this](game::SceneHeader const& h) -> std::shared_ptr<game::ns_scene::SceneInfo const> {
-                    if (world_.loading.contains(h.firstname_))
+                    if (world_.loading.contains(h.firstname_) || world_.unavailable.contains(h.firstname_))
                         return nullptr;
                     auto const it = infos_.find(h.firstname_);
                     return it != infos_.end() ? it->second : std::make_shared<game::ns_scene::SceneInfo>();
                 },
                 .achievements = [this](game::SceneHeader const& h) -> game::SceneAchievements const& {
                     return achievements_[h.firstname_];
-                }};
+                },
+                .unavailable = [this](game::SceneHeader const& h) { return world_.unavailable.contains(h.firstname_); }};
     }
     std::optional<game::unlock_requirements_t> Requirements(std::string const& name) const {
         return game::UnlockRequirements(headers_, game::SceneHeader(name), lookup());
@@ -136,6 +138,10 @@ TEST(SceneUnlocker, UnlockedScenesAreListPositionsAndUnknownWhileAnyAnswerIs) {
         {{list, {{"firnhorn", {3, 3}}, {"zweitberg", {2, 1}}}, {}}, std::vector<std::uint64_t>{0, 1}},
         {{list, {{"firnhorn", {3, 3}}, {"zweitberg", {2, 2}}}, {}}, std::vector<std::uint64_t>{0, 1, 2}},
         {{list, {{"firnhorn", {3, 3}}}, {"zweitberg"}}, std::nullopt},
+        // A mountain whose previous one can never be read stays locked; the others are still known.
+        {{list, {{"firnhorn", {3, 3}}}, {}, {"zweitberg"}}, std::vector<std::uint64_t>{0, 1}},
+        {{list, {{"zweitberg", {2, 2}}}, {}, {"firnhorn"}}, std::vector<std::uint64_t>{0, 2}},
+        {{list, {{"zweitberg", {2, 2}}}, {"zweitberg"}, {"firnhorn"}}, std::nullopt},
     };
     for (case_t const& c : cases) {
         Mountains const m(c.world);

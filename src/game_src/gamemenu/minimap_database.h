@@ -1,66 +1,91 @@
 #pragma once
-// The piste map's cache of what it shows of every mountain, filled in the background by its loader
-// queue. So far it caches scene infos, which the unlock rules read for the mountains before the
-// current one; the minimap data joins them with the minimap screen.
+// The piste map's cache of the two records it needs of any mountain, loaded or not: the scene info
+// (lifts, challenges, ski passes, stars, names) and the minimap data (the grids the map is drawn
+// from). Each is read from the generated scene files on the database's own loader queue the first
+// time somebody asks for it, and kept for the rest of the run.
 //
-//   auto info = db.get_sceneinfo(header, game::MinimapDatabase::kReadPolicyCached, false);
-//   if (!info) ...   // not cached yet: a load is queued, a later call finds it
+//   auto info = db.get_sceneinfo(header, game::ESceneBuildQuality::GQ3, game::EReadPolicy::NoWait);
+//   if (!info) ...   // not cached yet (a load is queued; a later call finds it) or unavailable
 //
-// Any thread: the cache is guarded by a shared mutex, loads run one at a time on the loader queue's
-// threads. The globals wait for the queue before destroying the database.
+// Per mountain and record: absent, then pending (a load is queued or running), then loaded (final,
+// never replaced) or unavailable. A record that cannot be read (missing or corrupt file) is logged
+// once as an error naming the mountain and the file, and the mountain's record is unavailable for the
+// rest of the run: every read answers none and `sceneinfo_state`/`minimap_state` say so. It is never
+// thrown to the reader, so one broken mountain does not end the game and the others keep working.
+//
+// Any thread: each cache is guarded by a shared mutex of its own, never two held together; loads run
+// one at a time on the loader queue's threads. The handed-out records are never changed after they
+// are stored, so callers read them without locks.
 
-#include <exception>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <shared_mutex>
 
 #include "game_src/scene/scene_header.h"
-#include "kestel_src/async_que.h"
+#include "game_src/serialization/scene_paths.h"
 
 namespace game {
 
+struct MiniMap;
 namespace ns_scene {
 struct SceneInfo;
 }
 
+// How long a read may wait.
+enum class EReadPolicy : int {
+    Wait = 0,    // block until the record is loaded (or known to be unavailable)
+    NoWait = 1,  // answer at once what the cache holds, possibly none; any other value acts the same
+};
+
+// Where a mountain's record stands in the cache.
+enum class EMapRecordState {
+    Absent,       // nobody asked yet
+    Pending,      // a load is queued or running
+    Loaded,
+    Unavailable,  // its load failed; it is not tried again
+};
+
 class MinimapDatabase {
 public:
     using scene_info_ptr = std::shared_ptr<ns_scene::SceneInfo const>;
-    // Reads one mountain's scene info; throws when it cannot. Runs on a loader thread.
-    using scene_info_loader_fn = std::function<ns_scene::SceneInfo(SceneHeader const&)>;
+    using minimap_ptr = std::shared_ptr<MiniMap const>;
+    // Read one mountain's record at a build quality; throw when they cannot. Run on a loader thread,
+    // one at a time.
+    using scene_info_loader_fn = std::function<ns_scene::SceneInfo(SceneHeader const&, ESceneBuildQuality)>;
+    using minimap_loader_fn = std::function<MiniMap(SceneHeader const&, ESceneBuildQuality)>;
 
-    // The read policy the unlock rules use: answer from the cache, queue a load when missing.
-    static constexpr int kReadPolicyCached = 3;
-
-    // Loads scene infos from the assets at build quality 3.
+    // Both records from the assets ("Scenes/<first name>/").
     MinimapDatabase();
-    explicit MinimapDatabase(scene_info_loader_fn loader);
+    // Other sources (tests); an empty minimap loader reads the minimap data from the assets.
+    explicit MinimapDatabase(scene_info_loader_fn scene_info_loader, minimap_loader_fn minimap_loader = {});
+    // Drops the loads that have not started and waits for the running one.
     ~MinimapDatabase();
     MinimapDatabase(MinimapDatabase const&) = delete;
     MinimapDatabase& operator=(MinimapDatabase const&) = delete;
 
-    // The mountain's scene info from the cache. When it is missing, its load is queued (once) and,
-    // with `wait`, the call waits for it; without, it answers none at once. A load that failed
-    // throws its failure to every caller that asks for that mountain (kestel::exception naming it).
-    scene_info_ptr get_sceneinfo(SceneHeader const& header, int read_policy, bool wait);
+    // The mountain's scene info, or none. A miss queues its load once. With `Wait` the call blocks
+    // until the load has finished and answers its result (none when it failed); with any other
+    // policy it answers at once. Every caller passes quality 3.
+    scene_info_ptr get_sceneinfo(SceneHeader const& header, ESceneBuildQuality quality, EReadPolicy policy) const;
+    // The mountain's minimap data, or none; a miss queues its load once. Never blocks: every caller
+    // reads during frames, so `Wait` acts as `NoWait` here.
+    minimap_ptr get_minimap(SceneHeader const& header, ESceneBuildQuality quality, EReadPolicy policy) const;
 
-    // Returns once every queued load has finished.
-    void Wait() { loader_que_.wait(); }
+    EMapRecordState sceneinfo_state(SceneHeader const& header) const;
+    EMapRecordState minimap_state(SceneHeader const& header) const;
+
+    // Returns once every load queued so far has finished.
+    void Wait() const;
+
+    // The shared state; loader tasks hold a share of it, so it outlives the database while one runs.
+    struct MinimapDatabaseImpl;
 
 private:
-    void QueueLoad(SceneHeader const& header);
-
-    scene_info_loader_fn loader_;
-    std::shared_mutex mutex_;
-    std::map<SceneHeader, scene_info_ptr> scene_infos_;          // by header hash
-    std::map<SceneHeader, std::exception_ptr> failed_;           // loads that threw
-    std::set<SceneHeader> queued_;                               // loads queued or running
-    // Last: destroyed first, so a load still running finishes while the maps exist.
-    kestel::async_que loader_que_;
+    std::shared_ptr<MinimapDatabaseImpl> impl_;
 };
+
+// The database's default loaders: the record alone from "Scenes/<first name>/" in the assets; they
+// throw when it cannot be read, naming the file.
+ns_scene::SceneInfo LoadSceneInfoFromAssets(SceneHeader const& header, ESceneBuildQuality quality);
+MiniMap LoadMinimapFromAssets(SceneHeader const& header, ESceneBuildQuality quality);
 
 }  // namespace game

@@ -228,7 +228,7 @@ TEST(SceneUnlockHandler, AnUnknownUnlockAnswerAfterStartUpIsAskedAgainLater) {
     (void)s.Update(3.25f);
     std::promise<void> release;
     std::shared_future<void> const released = release.get_future().share();
-    game::MinimapDatabase slow([&](game::SceneHeader const&) {
+    game::MinimapDatabase slow([&](game::SceneHeader const&, game::ESceneBuildQuality) {
         released.wait();
         return FirnhornSceneInfo();
     });
