@@ -7,6 +7,7 @@
 
 #include "game_src/event_history.h"
 #include "game_src/player/player_motion.h"
+#include "game_src/player/skier_posture.h"
 #include "math_src/remap.h"
 #include "misc_src/live_file.h"
 
@@ -238,13 +239,19 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     }
     ease(kWeightSkidAngle, skid);
 
-    // No pose solver yet: the rider stands upright on its feet.
-    PoseUpright(p, m);
+    bool const skier = p.sport_ == 1 || p.sport_ == 2;
+    if (skier) {
+        SolveSkierHip(p, m, terrain, BuildPostureParams(m, events, t), dt, t);  // seeds the tumbling body
+    } else {
+        // No pose solver for this sport yet: the rider stands upright on its feet.
+        PoseUpright(p, m);
+    }
     DeriveSegment(p, 19, 9, 11);
     DeriveSegment(p, 20, 10, 12);
     DeriveSegment(p, 17, 15, 13);
     DeriveSegment(p, 18, 16, 14);
-    SeedTumblingBody(p);
+    if (!skier)
+        SeedTumblingBody(p);
 }
 
 math::Vec3<float> ComputeCharacterJointPosition(PostureState const& p, int joint) {
