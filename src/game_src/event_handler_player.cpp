@@ -77,10 +77,11 @@ public:
         Place(pos, GroundHeight(pos), heading, velocity, keep, posture);
     }
 
-    // Where the player is, with a new velocity.
+    // Where the player is, with a new velocity. The facing direction goes with the rider's own
+    // riding switch, not the one of the last restart, which would turn the rider around.
     void InPlace(math::Vec3<float> velocity) {
         math::Vec3<float> const c = GetPlayerCenterPosition(player_);
-        Place({c.x, c.y}, c.z, player_.heading_, velocity, player_.keep_, player_.posture_reset_);
+        Place({c.x, c.y}, c.z, player_.heading_, velocity, player_.motion_.riding_switch_, player_.posture_reset_);
     }
     void InPlaceScaled(float factor) { InPlace(GetPlayerVelocity(player_) * factor); }
 

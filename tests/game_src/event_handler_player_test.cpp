@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -229,6 +231,23 @@ TEST_F(PlayerPass, ResetsInPlaceScaleTheVelocity) {
         EXPECT_FLOAT_EQ(player().velocity_.y, 4.0f * c.factor) << c.name;
         t += 10.0f;
     }
+}
+
+TEST_F(PlayerPass, AResetInPlaceAfterASwitchRestartKeepsTheWayTheRiderFaces) {
+    // A rewind point recorded riding switch: the rider comes back switch and drops the switch on
+    // its first sub-step, facing the board's nose.
+    game::restart_point_t point = Point({100, 100});
+    point.keep = 1;
+    state().restart_points_ = {point};
+    history().PushEmpty(Restart, 1.0f);
+    Update(1.1f);
+    ASSERT_NEAR(Where().x, 100.0f, 1.0f) << "the rider came back to the point";
+    ASSERT_EQ(player().motion_.riding_switch_, 0);
+    V2 const facing = player().heading_;
+
+    history().PushEmpty(ResetInPlace, 1.15f);
+    Update(1.2f);
+    EXPECT_GT(math::dot(player().heading_, facing), std::cos(5.0f * std::numbers::pi_v<float> / 180.0f));
 }
 
 TEST_F(PlayerPass, AnotherClientsPoleSwingNearbyPushesThePlayerAndRaisesASlap) {

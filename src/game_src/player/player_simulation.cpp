@@ -12,20 +12,20 @@
 
 namespace game {
 
-void ResetPlayer(PlayerState& player, std::uint8_t sport, bool posture_reset, util::marray<float> const&,
-                 float velocity_x, float velocity_y, float velocity_z, std::uint8_t keep, float x, float y,
-                 float height, float heading_x, float heading_y, PlayerTerrain const& terrain) {
-    PlayerMotion& m = player.motion_;
-    m = PlayerMotion{};
+void ResetPlayer(PlayerState& player, std::uint8_t sport, bool lift_to_ground, util::marray<float> const&,
+                 float velocity_x, float velocity_y, float velocity_z, std::uint8_t riding_switch, float x, float y,
+                 float z, float heading_x, float heading_y, PlayerTerrain const& terrain) {
+    PlayerMotion m;
     m.sport_ = sport >= 1 && sport <= 4 ? sport : 1;
-    m.position_ = {x, y, height + 0.6f};
-    // The caller places the player on `height`: the ground is taken to lie there until the first
-    // sub-step samples the terrain.
-    m.surface_ = TerrainContact(height, {0.0f, 0.0f, 1.0f}, 100);
+    m.surface_ = terrain.Sample({x, y});
+    m.position_ = {x, y, lift_to_ground ? m.surface_.height + 0.6f : z};
+
     math::Vec2<float> heading{heading_x, heading_y};
     float const len_sq = math::length_sq(heading);
     heading = len_sq <= math::zero_length_sq ? math::Vec2<float>{0.0f, 1.0f} : heading / std::sqrt(len_sq);
-    SetPlayerForward(m, {heading.x, heading.y, 0.0f}, 1.0f);
+    m.riding_switch_ = riding_switch ? 1 : 0;
+    SetPlayerForward(m, {heading.x, heading.y, 0.0f}, 1.0f);  // stored turned around while riding switch
+
     math::Vec3<float> const v{velocity_x, velocity_y, velocity_z};
     if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) {
         m.velocity_dir_ = {heading.x, heading.y, 0.0f};
@@ -33,15 +33,18 @@ void ResetPlayer(PlayerState& player, std::uint8_t sport, bool posture_reset, ut
     } else {
         SetVelocity(m, v);
     }
+    // A turn back from switch with nothing left to turn: the first riding sub-step turns the heading
+    // by its 2.4 degree step and drops the switch. Recorded ghosts and replays start that way, so a
+    // switch reset keeps it.
     m.switch_turn_ = 0.0f;
+
+    player.motion_ = m;
     player.controls_ = control_record_t{};
     static EventHistory const no_events;
     UpdateCharacterPosture(player.posture_, m, terrain, player.controls_, no_events, 0, 0.0f, 0.0f);
     SyncPlayerSummary(player);
-    player.center_ = {x, y, height};
-    player.sport_ = m.sport_;
-    player.posture_reset_ = posture_reset;
-    player.keep_ = keep;
+    player.posture_reset_ = lift_to_ground;
+    player.keep_ = riding_switch;
 }
 
 PlayerTerrain TerrainOf(SessionInfo const& info) {

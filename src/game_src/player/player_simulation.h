@@ -19,13 +19,15 @@ struct SessionInfo;
 struct SessionMutator;
 struct control_record_t;
 
-// Re-creates the player standing at (x, y) on `height` (metres), facing (heading_x, heading_y),
-// moving with the velocity (m/s). `sport` is 1 to 4; `posture_reset` resets the posture; `keep` is
-// kept with the player. `heights` is the scene's height grid (empty without a scene); `terrain` the
-// ground the body is posed on (flat at 0 when left out).
-void ResetPlayer(PlayerState& player, std::uint8_t sport, bool posture_reset, util::marray<float> const& heights,
-                 float velocity_x, float velocity_y, float velocity_z, std::uint8_t keep, float x, float y,
-                 float height, float heading_x, float heading_y, PlayerTerrain const& terrain = {});
+// Re-creates the player at (x, y), facing (heading_x, heading_y) ((0, 1) when that has no length),
+// moving with the velocity (m/s; all zero: at rest along the heading). With `lift_to_ground` the
+// reference point goes 0.6 m above the terrain there, else to `z` as given, even below the ground.
+// With `riding_switch` the heading is stored turned around and riding switch set; the first riding
+// sub-step then turns it by 2.4 degrees and drops the switch. `sport` is 1 to 4 (others read as 1).
+// The body is posed at once on `terrain` (flat at 0 when left out); `heights` is not read.
+void ResetPlayer(PlayerState& player, std::uint8_t sport, bool lift_to_ground, util::marray<float> const& heights,
+                 float velocity_x, float velocity_y, float velocity_z, std::uint8_t riding_switch, float x, float y,
+                 float z, float heading_x, float heading_y, PlayerTerrain const& terrain = {});
 
 // The scene's terrain as the rider reads it; flat without a scene or its grids.
 PlayerTerrain TerrainOf(SessionInfo const& info);

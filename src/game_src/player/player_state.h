@@ -28,14 +28,19 @@ struct PlayerState {
     math::Vec3<float> velocity_;              // m/s
     math::Vec2<float> heading_{0.0f, 1.0f};  // unit, horizontal: the direction the rider faces
     std::uint8_t sport_ = 1;                  // 1 to 4
-    bool posture_reset_ = true;               // the posture flag of the last reset
-    std::uint8_t keep_ = 0;                   // the keep byte of the last reset
+    bool posture_reset_ = true;               // the lift-to-ground flag of the last reset
+    std::uint8_t keep_ = 0;                   // the riding-switch byte of the last reset
 };
 
 // The player's centre, metres.
 inline math::Vec3<float> GetPlayerCenterPosition(PlayerState const& player) {
     return player.center_;
 }
+
+// The horizontal direction the skis or the board point (unit): the heading, turned around while
+// riding switch; the travel direction when the heading is vertical; (0, 1) with a logged warning
+// when neither has a horizontal part.
+math::Vec2<float> GetSkiDirectionXY(PlayerState const& player);
 
 // The player's velocity, m/s.
 inline math::Vec3<float> GetPlayerVelocity(PlayerState const& player) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "game_src/event_history.h"
+#include "game_src/player/boarder_posture.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/skier_posture.h"
 #include "math_src/remap.h"
@@ -240,8 +241,11 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     ease(kWeightSkidAngle, skid);
 
     bool const skier = p.sport_ == 1 || p.sport_ == 2;
+    bool const boarder = p.sport_ == 3 || p.sport_ == 4;
     if (skier) {
         SolveSkierHip(p, m, terrain, BuildPostureParams(m, events, t), dt, t);  // seeds the tumbling body
+    } else if (boarder) {
+        SolveBoarderHip(p, m, terrain, BuildPostureParams(m, events, t), dt);  // seeds the tumbling body
     } else {
         // No pose solver for this sport yet: the rider stands upright on its feet.
         PoseUpright(p, m);
@@ -250,7 +254,7 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     DeriveSegment(p, 20, 10, 12);
     DeriveSegment(p, 17, 15, 13);
     DeriveSegment(p, 18, 16, 14);
-    if (!skier)
+    if (!skier && !boarder)
         SeedTumblingBody(p);
 }
 
