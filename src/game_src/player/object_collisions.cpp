@@ -9,10 +9,14 @@
 
 #include "game_src/event_history.h"
 #include "game_src/game_event.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_step.h"
 #include "game_src/random_sequences.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/world/bullet_data.h"
 #include "math_src/remap.h"
+#include "util_src/log.h"
 
 namespace game {
 namespace {
@@ -64,15 +68,99 @@ math::Vec2<float> UnitHorizontal(V3 v) {
     return len * len > math::zero_length_sq ? h / len : math::Vec2<float>{};
 }
 
+// The bullet record of a contact; null for other entities and for a bullet without one.
+ns_entitydata::Bullet const* BulletOf(ContactEntry const& e, PlayerStepContext const& ctx) {
+    if (e.sub_type != kBulletSubType || !e.entity || !ctx.entities)
+        return nullptr;
+    return dynamic_cast<ns_entitydata::Bullet const*>(ctx.entities->entity(*e.entity).data_.get());
+}
+
+V3 CapsuleMiddle(ContactEntry const& e) {
+    return e.capsule ? (e.capsule->a + e.capsule->b) * 0.5f : V3{};
+}
+
+// The bullet's last trail point; the capsule's middle while it has no trail.
+V3 LastBulletPoint(ContactEntry const& e, ns_entitydata::Bullet const* bullet) {
+    return bullet && !bullet->trail_.empty() ? bullet->trail_.back() : CapsuleMiddle(e);
+}
+
+// A bullet that riders take notice of: fired by someone else and not flagged ignored.
+bool IsLiveBullet(ContactEntry const& e, PlayerStepContext const& ctx) {
+    if (e.sub_type != kBulletSubType)
+        return false;
+    ns_entitydata::Bullet const* b = BulletOf(e, ctx);
+    if (!b)
+        return true;
+    return !b->ignored_ && (b->shooters_.empty() || b->shooters_.back() != ctx.participant_id);
+}
+
+std::uint64_t RandomId64(player_step_block_t& block) {
+    auto const word = [&] { return static_cast<std::uint64_t>(RandomFloatAt(block.random_draws_++) * 4294967040.0f); };
+    std::uint64_t const high = word();
+    return high << 32 | word();
+}
+
+void PushBulletSentBack(PlayerMotion const& m, PlayerStepContext& ctx, ContactEntry const& e,
+                        player_step_block_t& block) {
+    V3 const velocity = BulletDeflectVelocity(m, ctx, e, block);
+    GameEvent sent;
+    MakeEvent71(sent, LastBulletPoint(e, BulletOf(e, ctx)), velocity, e.entity.value_or(0), RandomId64(block),
+                ctx.participant_id, ctx.time);
+    ctx.PushOncePerStep(std::move(sent));
+}
+
+void PushBulletHit(PlayerStepContext& ctx, ContactEntry const& e, player_step_block_t& block) {
+    ns_events::client_words_t words;
+    std::uint64_t const entity = e.entity.value_or(0);
+    std::uint64_t const id = RandomId64(block);
+    words.words = {static_cast<std::uint32_t>(entity), static_cast<std::uint32_t>(entity >> 32),
+                   static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id >> 32), ctx.participant_id, 0u};
+    GameEvent hit;
+    FillEvent<BulletHit>(hit, ctx.time, CapsuleMiddle(e), std::move(words));
+    ctx.PushOncePerStep(std::move(hit));
+}
+
 }  // namespace
 
-void AddObjectCollisions(PlayerMotion& m, PlayerStepContext& ctx, std::vector<ContactEntry> const& contacts) {
+V3 BulletDeflectVelocity(PlayerMotion const& m, PlayerStepContext const& ctx, ContactEntry const& bullet,
+                         player_step_block_t& block) {
+    V3 const v = bullet.entity_velocity;
+    float const s = math::length(v);
+    ns_entitydata::Bullet const* b = BulletOf(bullet, ctx);
+    V3 const from = LastBulletPoint(bullet, b);
+    if (ctx.participants && b && !b->shooters_.empty()) {
+        std::uint32_t const shooter = b->shooters_.back();
+        std::optional<V3> at;
+        if (shooter == ctx.participant_id)
+            at = m.position_;
+        else if (participant_t const* p = SceneParticipants::find_by_uid(*ctx.participants, shooter))
+            at = p->last_position_;
+        if (at && math::length(*at - from) > 0.1f)
+            return (*at - from) / math::length(*at - from) * s;
+    }
+    V3 const d = s * s <= 0.0771605f ? V3{0.0f, 1.0f, 0.0f} : v / s;
+    float const across = std::sqrt(d.x * d.x + d.y * d.y);
+    float yaw = across > 0.0f ? std::asin(std::clamp(d.y / across, -1.0f, 1.0f)) : 0.0f;
+    if (d.x < 0.0f)
+        yaw = kPi - yaw;
+    float const pitch = std::acos(std::clamp(d.z, -1.0f, 1.0f));
+    float const turned = yaw + kPi / 2.0f + RandomFloatAt(block.random_draws_++) * 3.1415925f;
+    return V3{std::sin(pitch) * std::cos(turned), std::sin(pitch) * std::sin(turned), std::cos(pitch)} * s;
+}
+
+void AddObjectCollisions(PlayerMotion& m, PlayerStepContext& ctx, std::vector<ContactEntry> const& contacts,
+                         player_step_block_t* block) {
+    player_step_block_t scratch;
+    player_step_block_t& draws = block ? *block : scratch;
     auto const touch_age = ctx.EventAge(TreeTrunkHit);
     bool const skip_touch = touch_age && *touch_age < 1.0f;
     for (ContactEntry const& e : contacts) {
         if (skip_touch && e.Has(kCodeReportTouch))
             continue;
         if (!e.capsule)
+            continue;
+        bool const bullet = e.sub_type == kBulletSubType;
+        if (bullet && !IsLiveBullet(e, ctx))
             continue;
         math::Capsule const& cap = *e.capsule;
         V3 const c = ClosestOnSegment(m.position_, cap.a, cap.b);
@@ -85,7 +173,6 @@ void AddObjectCollisions(PlayerMotion& m, PlayerStepContext& ctx, std::vector<Co
             }
             return;
         }
-        bool const bullet = e.sub_type == kBulletSubType;
         V3 const before = Velocity(m);
         bool acted = false;
         float const entity_speed = math::length(e.entity_velocity);
@@ -164,6 +251,15 @@ void AddObjectCollisions(PlayerMotion& m, PlayerStepContext& ctx, std::vector<Co
             hit.payload.value = payload;
             ctx.PushOncePerStep(std::move(hit));
         }
+        if (bullet) {
+            auto const swing_age = ctx.EventAge(PoleSwing);
+            if (swing_age && *swing_age <= 0.2f) {
+                PushBulletSentBack(m, ctx, e, draws);
+                LOG_W << "Hit while slapping!";
+            } else {
+                PushBulletHit(ctx, e, draws);
+            }
+        }
     }
 }
 
@@ -205,6 +301,8 @@ void ApplyPoleSwing(PlayerMotion& m, PlayerMotion const& previous, PlayerStepCon
             if (math::length(rel) >= 0.5f && other_side && behind)
                 continue;
             float const d = math::length(mid - m.position_);
+            if (d < 3.0f && IsLiveBullet(e, ctx))
+                PushBulletSentBack(m, ctx, e, block);
             if (d < best) {
                 best = d;
                 target = mid;
@@ -226,6 +324,18 @@ void ApplyPoleSwing(PlayerMotion& m, PlayerMotion const& previous, PlayerStepCon
     payload.bytes[16] = right;
     e.payload.value = payload;
     ctx.PushOncePerStep(std::move(e));
+    // In a room with others the swing is announced to them.
+    if (ctx.participants) {
+        auto const& others = ctx.participants->participants_;
+        bool const anyone = std::any_of(others.begin(), others.end(), [&](participant_t const& p) {
+            return p.id_ != ctx.participant_id;
+        });
+        if (anyone) {
+            GameEvent announced;
+            MakeEvent66(announced, ctx.participant_id, id, right, ctx.time, GetPlayerFeetPoint(previous), target);
+            ctx.PushOncePerStep(std::move(announced));
+        }
+    }
 }
 
 }  // namespace game

@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "game_src/event_history.h"
+#include "game_src/game_data.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/player_trace.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
+#include "game_src/session_state.h"
 
 namespace game {
 
@@ -70,6 +73,10 @@ void StepPlayerSimulation(PlayerState& player, SessionInfo const& info, control_
                           .time = time,
                           .entities = &info.entity_tree_,
                           .on_voice = &on_voice,
+                          .participant_id = info.game_data_.local_id_,
+                          .participants = info.session_state_.multiplayer_
+                                              ? &info.session_state_.multiplayer_->participants_
+                                              : nullptr,
                           .challenge_active = info.event_history_.ActiveChallengePayload() != nullptr};
     StepPlayer(player, ctx, control, frozen, block, dt);
     WritePlayerTrace(time, player, ctx);

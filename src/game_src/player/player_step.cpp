@@ -79,6 +79,10 @@ void AddEntityContacts(PlayerMotion const& m, PlayerStepContext const& ctx, std:
                 velocity = s.direction * s.speed;
             }
         for (collision_shape_t const& s : e.shapes_) {
+            if (auto const* triangle = std::get_if<2>(&s.geometry)) {
+                contacts.push_back({.entity = id, .codes = {kCodeWaterSurface}, .sub_type = sub, .triangle = *triangle});
+                continue;
+            }
             auto const* capsule = std::get_if<math::Capsule>(&s.geometry);
             if (!capsule)
                 continue;
@@ -372,6 +376,7 @@ RideTuning const& ConfiguredRideTuning() {
             t.drift_velocity[k] = curve("drift_velocity", kKinds[k]);
             t.drift_turntime[k] = curve("drift_turntime", kKinds[k]);
         }
+        t.slide_skid_loss = util::live_file::get_float("player.skid_loss.slideturn", 0.0f);
         t.water_buoyancy = util::live_file::get_vec4("player.water.velocity_buoyancy", {});
         t.water_depth_spring = util::live_file::get_vec4("player.water.depth_spring", {});
         t.water_friction = util::live_file::get_vec4("player.water.velocity_friction", {});

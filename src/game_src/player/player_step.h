@@ -31,6 +31,7 @@ class FrameEvents;
 struct GameEvent;
 struct PlayerMotion;
 struct PlayerState;
+struct SceneParticipants;
 struct SurfaceContact;
 namespace ns_audio {
 struct VoiceEvent;
@@ -93,12 +94,15 @@ struct TuningCurve {
 
 // The tuning of the ride: per turn kind (overturn, standard, sharp, slide) the turning rate (rad/s)
 // and the carving amount (rad per sub-step), each over the speed fraction plus over the hold time;
-// the three water remaps (input range, output range).
+// the skid loss of slide turns; the three water remaps (input range, output range).
 struct RideTuning {
     std::array<TuningCurve, 4> turn_velocity;
     std::array<TuningCurve, 4> turn_turntime;
     std::array<TuningCurve, 4> drift_velocity;
     std::array<TuningCurve, 4> drift_turntime;
+    // Speed lost per radian of skid per second in a slide turn (m/s); the other kinds' losses are
+    // fixed (over-turn 10, standard 0, sharp 1).
+    float slide_skid_loss = 0.0f;
     math::Vec4<float> water_buoyancy;
     math::Vec4<float> water_depth_spring;
     math::Vec4<float> water_friction;
@@ -127,6 +131,8 @@ struct PlayerStepContext {
     voice_event_fn const* on_voice = nullptr;
     RideTuning const* tuning = nullptr;  // null: the configuration's
     std::uint32_t participant_id = 0;
+    // The room's participants while a multiplayer room exists, else null.
+    SceneParticipants const* participants = nullptr;
     bool challenge_active = false;
     snow_slide_push_t slide = {};
     step_types_t types = {};  // the event types pushed during this step
@@ -164,7 +170,14 @@ void RidePlayerSubStep(PlayerMotion& m, PlayerState const& player, PlayerMotion 
                        player_step_block_t& block);
 
 // Sub-step phases kept in their own files.
-void AddObjectCollisions(PlayerMotion& m, PlayerStepContext& ctx, std::vector<ContactEntry> const& contacts);
+// A bullet that reaches the rider is sent back (BulletSentBack) within 0.2 s of a pole swing, else it
+// hits (BulletHit); the block draws the events' random ids (none: ids from the first draws).
+void AddObjectCollisions(PlayerMotion& m, PlayerStepContext& ctx, std::vector<ContactEntry> const& contacts,
+                         player_step_block_t* block = nullptr);
+// The velocity of a bullet sent back: toward its newest shooter when that one is known and more than
+// 0.1 m from the bullet's last point, else turned about the vertical by a random half turn and more.
+math::Vec3<float> BulletDeflectVelocity(PlayerMotion const& m, PlayerStepContext const& ctx,
+                                        ContactEntry const& bullet, player_step_block_t& block);
 void ApplyPoleSwing(PlayerMotion& m, PlayerMotion const& previous, PlayerStepContext& ctx,
                     control_record_t const& controls, control_record_t const& previous_controls,
                     std::vector<ContactEntry> const& contacts, player_step_block_t& block);

@@ -71,6 +71,22 @@ std::optional<float> Age(EventHistory const& events, EEvent type, float t) {
     return events.TimeSinceLast(type, t);
 }
 
+// The newest impulse's horizontal vector, its length capped at 1, fading out over 0.9 s.
+math::Vec2<float> WaggleVector(EventHistory const& events, float t) {
+    auto const* impulse = events.NewestPayload<EEvent::Impulse>();
+    auto const age = events.TimeSinceLast(EEvent::Impulse, t);
+    if (!impulse || !age)
+        return {};
+    math::Vec2<float> v;
+    std::memcpy(&v, impulse->bytes.data(), sizeof v);
+    float const len = math::length(v);
+    if (!std::isfinite(len))
+        return {};
+    if (len > 1.0f)
+        v = v / len;
+    return v * util::remap_clamped(*age, 0.0f, 0.9f, 1.0f, 0.0f);
+}
+
 }  // namespace
 
 PostureState::PostureState() {
@@ -84,6 +100,7 @@ PostureParams BuildPostureParams(PlayerMotion const& m, EventHistory const& even
     PostureParams p;
     p.time_ = t;
     p.steer_side_ = m.last_steer_side_;
+    p.waggle_ = WaggleVector(events, t);
     if (auto const* swing = events.NewestPayload<EEvent::PoleSwing>()) {
         std::memcpy(&p.pole_plant_point_, swing->bytes.data() + 4, sizeof p.pole_plant_point_);
         p.pole_plant_right_ = swing->bytes[16];
@@ -171,8 +188,8 @@ void PoseUpright(PostureState& p, PlayerMotion const& m) {
 }
 
 void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrain const& terrain,
-                            control_record_t const& controls, EventHistory const& events, std::uint32_t, float dt,
-                            float t) {
+                            control_record_t const& controls, EventHistory const& events, std::uint32_t participant_id,
+                            float dt, float t) {
     p.sport_ = m.sport_;
     bool const grounded = IsGrounded(m);
     float const z = m.position_.z;
@@ -186,8 +203,19 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
         turn = -turn;
         spin = -spin;
     }
-    float const d = IsCombinedRotation(controls, z, h) ? 0.0f : 1.0f;
+    auto const active = [&](int s) { return IsActive(controls.slots[s]); };
+    auto const slot = [&](int s) { return controls.slots[s].value; };
+    bool const air = !grounded;
+    bool const on_snow = grounded && (m.surface_.kind == kSurfaceTerrain || m.surface_.kind == kSurfaceObjectTop);
+    bool const combined = IsCombinedRotation(controls, z, h);
+    bool const any_trick_axis = active(2) || active(3) || active(6) || active(7) || active(19) || active(20);
+    float const d = combined ? 0.0f : 1.0f;
     float const ratio = SpeedFraction(m);
+    auto const age = [&](EEvent type) { return Age(events, type, t); };
+    auto const fading = [&](EEvent type, float per_second) {
+        auto const a = age(type);
+        return a ? std::clamp(1.0f - per_second * *a, 0.0f, 1.0f) : 0.0f;
+    };
     for (int k = 75; k <= 83; ++k) {
         static constexpr std::array<std::array<float, 2>, 9> kSway{{{2.0f, 0.95f}, {2.1f, 0.9f}, {2.2f, 0.85f},
                                                                    {2.3f, 0.8f}, {2.4f, 0.75f}, {2.5f, 0.7f},
@@ -197,8 +225,8 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     ease(74, m.last_steer_side_ ? 1.0f : -1.0f, 0.3f, 0.3f);
     ease(0, m.riding_switch_ ? -1.0f : 1.0f);
     ease(1, m.riding_switch_ ? 1.0f : 0.0f);
-    auto const swing_age = Age(events, EEvent::PoleSwing, t);
-    ease(3, swing_age ? std::clamp(1.0f - 2.0f * *swing_age, 0.0f, 1.0f) : 0.0f, 0.3f, 0.3f);
+    ease(2, fading(EEvent::TrickLevel, 1.0f));
+    ease(3, fading(EEvent::PoleSwing, 2.0f), 0.3f, 0.3f);
     ease(4, grounded ? turn : 0.0f, 0.05f, 0.05f);
     ease(5, grounded ? turn : 0.0f, 0.1f, 0.1f);
     ease(6, grounded ? std::fabs(turn) : 0.0f);
@@ -208,14 +236,100 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     ease(10, d * std::fabs(spin));
     ease(11, d * std::clamp(spin, 0.0f, 1.0f));
     ease(12, d * std::clamp(-spin, 0.0f, 1.0f));
-    ease(13, util::remap_clamped(Age(events, EEvent::Jump, t).value_or(99.0f), 0.0f, 0.5f, 1.0f, 0.0f), 0.4f, 0.2f);
+    ease(13, util::remap_clamped(age(EEvent::Jump).value_or(99.0f), 0.0f, 0.5f, 1.0f, 0.0f), 0.4f, 0.2f);
+    ETurnKind const turn_kind = grounded ? GetTurnKind(m, controls, t) : kStandardTurn;
+    ease(14, grounded && turn_kind == kSharpTurn ? 1.0f : 0.0f);
+    ease(15, grounded && turn_kind == kSlideTurn ? 1.0f : 0.0f);
+    bool const air_steering = air && (active(2) || active(3)) && !active(6) && !active(7) && !active(19) &&
+                              !active(20) && (active(27) || active(28));
+    ease(16, air_steering ? (slot(28) > 0.0f ? -slot(28) : slot(27)) : 0.0f);
+    float const spin_grab = IsSpinGrab(controls, z, h) ? slot(14) : 0.0f;
+    ease(17, d * spin_grab);
+    ease(18, d * spin_grab * std::clamp(spin, 0.0f, 1.0f));
+    ease(19, d * spin_grab * std::clamp(-spin, 0.0f, 1.0f));
+    bool const plain_grab = IsPlainGrab(controls, z, h);
+    bool const flip_grab = IsFlipGrab(controls, z, h);
+    ease(20, plain_grab ? slot(15) : 0.0f);
+    ease(21, plain_grab ? slot(16) : 0.0f);
+    ease(22, flip_grab ? slot(17) : 0.0f);
+    ease(23, flip_grab ? slot(18) : 0.0f);
+    ease(24, air && !any_trick_axis ? 1.0f : 0.0f, 0.005f, 0.2f);
+
+    // The rotation weights read the direction sign as eased above.
+    float const sign = p.weights_[0].value_;
+    float const fwd = std::clamp(sign, 0.0f, 1.0f);
+    float const bwd = std::clamp(-sign, 0.0f, 1.0f);
+    // The combined spin-and-roll amount of two slots: the smaller while both axes are held in the air.
+    auto const both = [&](int a, int b) {
+        return combined && active(a) && active(b) ? std::min(slot(a), slot(b)) : 0.0f;
+    };
+    ease(25, std::max(both(2, 19) * fwd, both(3, 20) * bwd));
+    ease(26, std::max(both(3, 19) * fwd, both(2, 20) * bwd));
+    ease(27, std::max(both(3, 20) * fwd, both(2, 19) * bwd));
+    ease(28, std::max(both(2, 20) * fwd, both(3, 19) * bwd));
+    ease(29, std::max(both(2, 19) * fwd, both(3, 19) * bwd));
+    ease(30, std::max(both(3, 19) * fwd, both(2, 19) * bwd));
+    ease(31, std::max(both(3, 20) * fwd, both(2, 20) * bwd));
+    ease(32, std::max(both(2, 20) * fwd, both(3, 20) * bwd));
+    bool const rolling = air && (active(19) || active(20));
+    float const r19 = rolling ? slot(19) : 0.0f;
+    float const r20 = rolling ? slot(20) : 0.0f;
+    ease(33, d * std::max(r19 * fwd, r20 * bwd));
+    ease(34, d * std::max(r20 * fwd, r19 * bwd));
     ease(35, ratio);
+    ease(36, util::remap_clamped(age(EEvent::HardLanding).value_or(99.0f), 0.0f, 1.0f, 1.0f, 0.0f));
     ease(37, grounded ? 0.0f : 1.0f);
-    ease(48, grounded && m.speed_ * m.speed_ < 1.0f ? 1.0f : 0.0f, 0.1f, 0.1f);
+    math::Vec2<float> const waggle = WaggleVector(events, t);
+    ease(38, math::length(waggle));
+    bool const pressing = events.IsNewerThanAll(EEvent::PressOn, {EEvent::PressOff});
+    ease(39, pressing ? 1.0f : 0.0f);
+    float const flip = FlipInput(controls, m) * (m.sport_ == 1 || m.sport_ == 2 ? 1.0f : sign);
+    ease(40, std::clamp(flip, 0.0f, 1.0f));
+    ease(41, std::clamp(-flip, 0.0f, 1.0f));
+    float const push = SkatePushProgress(age(EEvent::SkatePushOn));
+    ease(42, push);
+    ease(43, std::clamp(push, 0.0f, 1.0f));
+    ease(44, push > 0.5f ? 1.0f : 0.0f, 0.1f, 0.1f);
+    ease(45, push > 0.0f ? 1.0f : 0.0f, 0.1f, 0.1f);
+    bool const standing = grounded && m.speed_ * m.speed_ < 1.0f;
+    auto const idle_cue = [&](std::uint32_t index) {
+        auto const* cue = events.NewestPayload<EEvent::StandingIdle>();
+        auto const a = age(EEvent::StandingIdle);
+        if (!standing || !cue || !a || !(*a < 3.0f))
+            return 0.0f;
+        std::uint32_t got = 0;
+        std::memcpy(&got, cue->bytes.data(), sizeof got);
+        return got == index ? 1.0f : 0.0f;
+    };
+    ease(46, idle_cue(0), 0.075f, 0.075f);
+    ease(47, idle_cue(1), 0.075f, 0.075f);
+    ease(48, standing ? 1.0f : 0.0f, 0.1f, 0.1f);
+    ease(49, on_snow && !m.switch_turn_ && active(8) ? slot(8) : 0.0f, 0.3f, 0.3f);
+    ease(50, grounded ? util::remap_clamped(ratio, 0.7f, 0.73f, 0.0f, 1.0f) : 0.0f);
     ease(51, std::clamp(1.0f - 2.0f * ratio, 0.0f, 1.0f));
     ease(54, grounded ? 1.0f : 0.0f);
     ease(55, grounded && m.surface_.kind == kSurfaceWater ? 1.0f : 0.0f);
     ease(56, grounded && m.surface_.kind == kSurfaceRail ? 1.0f : 0.0f);
+    float side = 0.0f;
+    if (on_snow) {
+        auto const* pushed = events.NewestPayload<EEvent::SkatePushOn>();
+        side = pushed && pushed->value == 0 ? 1.0f : -1.0f;
+    }
+    ease(57, side, 0.1f, 0.1f);
+    float fire = 0.0f;
+    if (auto const* shot = events.NewestPayload<EEvent::BulletFired>(); shot && shot->id == participant_id)
+        fire = std::clamp(0.5f - age(EEvent::BulletFired).value_or(99.0f), 0.0f, 1.0f);
+    ease(67, fire, 1.0f, 0.2f);
+    ease(68, m.last_steer_side_ ? 1.0f : -1.0f, 1.0f, 1.0f);
+    // The nose is slot 25 and the tail slot 26, swapped while riding switch.
+    int const nose = m.riding_switch_ ? 26 : 25;
+    int const tail = m.riding_switch_ ? 25 : 26;
+    auto const pressed = [&](bool state, int s) { return state && active(s) ? slot(s) : 0.0f; };
+    bool const pressing_in_air = events.IsNewerThanAll(EEvent::PressInAirOn, {EEvent::PressInAirOff});
+    ease(69, pressed(pressing, nose));
+    ease(70, pressed(pressing, tail));
+    ease(71, pressed(pressing_in_air, nose));
+    ease(72, pressed(pressing_in_air, tail));
 
     static math::Vec2<float> const clip = util::live_file::get_vec2("posture_common.compression_clip_min_max", {});
     static math::Vec2<float> const rates = util::live_file::get_vec2("posture_common.compression_vel_up_down", {});

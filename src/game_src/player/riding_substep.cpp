@@ -320,7 +320,8 @@ void Carve(frame_t& f) {
     r = std::clamp(r, -skid, skid);
     V3 const axis = NormalizeOrDefault(n, kVertical);
     V3 const rotated = RotateAboutAxis(v, axis, r);
-    float const loss = f.OnRail() || ice ? 0.0f : std::array<float, 4>{10.0f, 0.0f, 1.0f, 0.0f}[kind];
+    float const slide_loss = f.ctx.Tuning().slide_skid_loss;
+    float const loss = f.OnRail() || ice ? 0.0f : std::array<float, 4>{10.0f, 0.0f, 1.0f, slide_loss}[kind];
     // The cosine of the turn itself: through AngleBetween's clamp it would never exceed 0.999 and
     // take a thousandth of the speed every sub-step.
     float const keep = f.OnRail() ? 1.0f : std::clamp(math::dot(m.velocity_dir_, NormalizeOrDefault(rotated)), 0.0f, 1.0f);
@@ -516,7 +517,7 @@ void RidePlayerSubStep(PlayerMotion& m, PlayerState const& player, PlayerMotion 
             m.last_steer_side_ = 0;
     }
     StepTurnBack(f);
-    AddObjectCollisions(m, ctx, contacts);
+    AddObjectCollisions(m, ctx, contacts, &block);
     LandAndFall(f);
     HeadingAndUpOnGround(f);
     Water(f);

@@ -44,10 +44,10 @@ struct entity_data_base_t {
     virtual ~entity_data_base_t() = default;
 };
 
-// A collision shape: its geometry (alternative 1 a capsule; only capsules take part in overlap
-// tests) and the motion of its last step.
+// A collision shape: its geometry (alternative 1 a capsule, 2 a triangle of a water surface; only
+// capsules take part in overlap tests) and the motion of its last step.
 struct collision_shape_t {
-    std::variant<std::monostate, math::Capsule> geometry;
+    std::variant<std::monostate, math::Capsule, std::array<math::Vec3<float>, 3>> geometry;
     math::Vec3<float> direction{0.0f, 1.0f, 0.0f};  // unit
     float speed = 0.0f;                             // m/s; non-zero counts as moving
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "game_src/npc/npc_data.h"
 #include "game_src/player/player_step.h"
@@ -221,4 +222,38 @@ TEST(RiderScenario, SkisAcrossTheTravelScrubSpeed) {
         EXPECT_LE(r.m().speed_, c.highest_speed) << c.skis_off_degrees;
         EXPECT_EQ(r.Count(Crash), 0u);
     }
+}
+
+// Over 2 s on 10 degrees from 20 m/s: a carve keeps most of the speed a straight run gains; a drift
+// (the slide-turn control held with the steering) turns further and scrubs speed, ending below where
+// it started.
+TEST(RiderScenario, DriftingScrubsMoreSpeedThanCarving) {
+    struct case_t {
+        char const* name;
+        std::vector<std::pair<int, float>> inputs;
+        float speed = 0.0f;
+        float turned = 0.0f;  // degrees
+    };
+    case_t cases[] = {{"straight", {}}, {"carve", {{1, 1.0f}}}, {"drift", {{1, 1.0f}, {23, 1.0f}}}};
+    for (case_t& c : cases) {
+        Slope const slope(10.0f);
+        Rider r(slope, {200, 380}, DownTheSlope(20.0f, 10.0f));
+        HeadingTurn turn;
+        for (int i = 0; i < 120; ++i) {
+            r.Frame(c.inputs);
+            turn.Add(r.m().heading_);
+        }
+        c.speed = r.m().speed_;
+        c.turned = turn.total * 180.0f / kPi;
+        EXPECT_EQ(r.Count(Crash), 0u) << c.name;
+    }
+    auto const& [straight, carve, drift] = cases;
+    EXPECT_GT(straight.speed, 21.0f) << "gathers speed down the fall line";
+    EXPECT_GT(carve.speed, 20.0f) << "a carve loses little";
+    EXPECT_LT(carve.speed, straight.speed);
+    EXPECT_GT(carve.turned, 45.0f);
+    EXPECT_GT(drift.turned, carve.turned) << "a drift turns the skis faster";
+    EXPECT_LT(drift.speed, carve.speed - 3.0f) << "and scrubs clearly more speed";
+    EXPECT_LT(drift.speed, 20.0f);
+    EXPECT_GT(drift.speed, 12.0f) << "without stopping the rider";
 }

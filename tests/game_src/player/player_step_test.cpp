@@ -10,6 +10,8 @@
 
 #include "game_src/game_event.h"
 #include "game_src/player/posture_state.h"
+#include "game_src/scene/entity_tree.h"
+#include "math_src/bounds.h"
 #include "player_fixture.h"
 
 namespace {
@@ -310,6 +312,36 @@ TEST(SurfaceContact, WaterOverHighTerrainIsNoWater) {
             raised.heights(i, j) = 0.65f;
     m.position_.z = 0.9f + 0.4f;
     EXPECT_EQ(game::SelectSurface(m, raised.Terrain(), {WaterTriangle(0.5f)}).kind, game::kSurfaceTerrain);
+}
+
+// A water entity's surface triangles reach the contacts and float the rider; a capsule of the same
+// entity stays an obstacle.
+TEST(SurfaceContact, AWaterEntitysTrianglesAreItsSurface) {
+    Slope const flat(0.0f);
+    game::EntityTree tree(0.0f, 0.0f, 400.0f, 400.0f);
+    std::uint32_t const id =
+        tree.AddBody(game::EGameItemSub::Water_Water0, math::box_from_min_max({190, 190, 0}, {215, 215, 0.5f}));
+    game::Entity& water = tree.entity(id);
+    water.shapes_.clear();
+    game::collision_shape_t surface;
+    surface.geometry = std::array<V3, 3>{V3{190, 190, 0.5f}, V3{215, 190, 0.5f}, V3{190, 215, 0.5f}};
+    water.shapes_.push_back(surface);
+    game::PlayerMotion m = OnFlat(5.0f);
+    m.position_.z = 0.9f + 0.3f;  // feet at 0.3 m, under the water's 0.5 m
+    game::EventHistory h;
+    game::FrameEvents const frame;
+    game::PlayerStepContext ctx{.terrain = flat.Terrain(), .history = h, .frame = frame, .sink = h, .entities = &tree};
+    std::vector<game::ContactEntry> contacts;
+    game::BuildContacts(m, ctx, contacts);
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_TRUE(contacts[0].triangle.has_value());
+    EXPECT_FALSE(contacts[0].capsule.has_value());
+    EXPECT_EQ(contacts[0].codes.size(), 1u);
+    EXPECT_TRUE(contacts[0].Has(game::kCodeWaterSurface));
+    EXPECT_EQ(contacts[0].entity, id);
+    game::SurfaceContact const s = game::SelectSurface(m, flat.Terrain(), contacts);
+    EXPECT_EQ(s.kind, game::kSurfaceWater);
+    EXPECT_NEAR(s.height, 0.5f, 1e-5f);
 }
 
 TEST(Landing, TheImpactSlowsThenFells) {
