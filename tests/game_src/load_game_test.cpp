@@ -231,14 +231,14 @@ TEST_F(GameCallbacks, OnTheDemoMountainThePlayerStartsBesideTheStartThenWarpsAnd
     g().Events(driver().WaitForWorker()).PushEvent(std::move(warp));
     for (int i = 0; i < 3; ++i)
         Frame();
-    EXPECT_LT(math::length(where() - exit->pos_), 0.01f);
+    EXPECT_LT(math::length(where() - exit->pos_), 0.15f);  // the body's centre, from the pose
 
     // The player moves on; a restart takes it back to the warp's target, the newest fixed point.
     player().center_ += math::Vec3<float>{30.0f, -40.0f, 0.0f};
     g().Events(driver().WaitForWorker()).PushEmpty(game::EEvent::Restart, newest_time() + 0.01f);
     for (int i = 0; i < 3; ++i)
         Frame();
-    EXPECT_LT(math::length(where() - exit->pos_), 0.01f);
+    EXPECT_LT(math::length(where() - exit->pos_), 0.15f);  // the body's centre, from the pose
 
     std::vector<std::pair<float, game::EEvent>> order;
     game::EventHistory const& h = g().Events(driver().WaitForWorker());

@@ -214,7 +214,7 @@ TEST_F(LoadingScreenDraw, ShowsLogoProgressLineNamesAndStatus) {
     Screenshot const shot(gl_);
     math::Vec3<int> const black{0, 0, 0};
 
-    EXPECT_GT(shot.CoverageAgainst({0.2f, 0.2f, 0.8f, 0.4f}, black), 0.1f) << "logo, " << path;
+    EXPECT_GT(shot.CoverageAgainst({0.2f, 0.35f, 0.8f, 0.55f}, black), 0.1f) << "logo, " << path;
     EXPECT_GT(shot.CoverageAgainst({0.01f, 0.71f, 0.3f, 0.75f}, black), 0.9f) << "progress line, " << path;
     EXPECT_EQ(shot.CoverageAgainst({0.75f, 0.70f, 0.99f, 0.76f}, black), 0.0f) << "beyond the line, " << path;
     EXPECT_GT(shot.CoverageAgainst({0.34f, 0.72f, 0.5f, 0.77f}, black), 0.05f) << "the player's name, " << path;

@@ -13,6 +13,7 @@
 #include "game_src/event_history.h"
 #include "game_src/game_event.h"
 #include "game_src/player/player_motion.h"
+#include "game_src/player/player_step.h"
 #include "game_src/player/posture_state.h"
 
 namespace {
@@ -60,7 +61,7 @@ struct case_t {
 game::PostureState Settle(world_t& w) {
     w.events.AdvanceFrame(kNow);
     game::PostureState p;
-    game::UpdateCharacterPosture(p, w.m, w.c, w.events, w.id, kSettle, kNow);
+    game::UpdateCharacterPosture(p, w.m, game::PlayerTerrain{}, w.c, w.events, w.id, kSettle, kNow);
     return p;
 }
 
@@ -295,11 +296,11 @@ TEST(PostureWeights, NoTrickRisesSlowlyAndFallsFast) {
     w.m = Rider(10.0f, false);
     w.events.AdvanceFrame(kNow);
     game::PostureState p;
-    game::UpdateCharacterPosture(p, w.m, w.c, w.events, kLocalId, 1.0f / 60.0f, kNow);
+    game::UpdateCharacterPosture(p, w.m, game::PlayerTerrain{}, w.c, w.events, kLocalId, 1.0f / 60.0f, kNow);
     EXPECT_NEAR(p.weights_[24].value_, 0.005f * 80.0f / 60.0f, 1e-6f);
     p.weights_[24].value_ = 1.0f;
     w.Hold(2, 1.0f);
-    game::UpdateCharacterPosture(p, w.m, w.c, w.events, kLocalId, 1.0f / 60.0f, kNow);
+    game::UpdateCharacterPosture(p, w.m, game::PlayerTerrain{}, w.c, w.events, kLocalId, 1.0f / 60.0f, kNow);
     EXPECT_NEAR(p.weights_[24].value_, 1.0f - 0.2f * 80.0f / 60.0f, 1e-6f);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,20 @@ TEST_F(ChallengeRun, AFinishedRunIsStoredInTheSavedGameAndSurvivesASaveAndLoad) 
     s.history().PushEmpty(EEvent::PopupClosed, t + 0.05f);
     run(4);
     EXPECT_TRUE(Showing(U"Challenge finished! Gold!"));
-    EXPECT_EQ(value("cname_to_results_"), "0.6 1");
+    // Times are sums of float steps: compare them within a millisecond.
+    auto const near_all = [](std::vector<float> const& got, std::vector<float> const& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-3f) << i;
+    };
+    auto const floats_of = [](std::string const& text) {
+        std::vector<float> out;
+        std::istringstream in(text);
+        for (float f; in >> f;)
+            out.push_back(f);
+        return out;
+    };
+    near_all(floats_of(value("cname_to_results_")), {0.6f, 1.0f});
     EXPECT_EQ(value("cname_to_gatetimes_"), "0 0.3 0.5");
 
     // Saved as text and read back into a fresh holder, as the next start of the game does.
@@ -191,12 +205,12 @@ TEST_F(ChallengeRun, AFinishedRunIsStoredInTheSavedGameAndSurvivesASaveAndLoad) 
     game::LoadSceneChallengeAchievements(list, game::SceneHeader("testberg"), *s.immortal().scene_info_, loaded);
     ASSERT_EQ(list.size(), 1u);
     game::SceneAchievements const& a = list[0].achievements_;
-    EXPECT_EQ(a.cname_to_results_.at("slalom"), (std::vector<float>{0.6f, 1.0f}));
+    near_all(a.cname_to_results_.at("slalom"), {0.6f, 1.0f});
     EXPECT_EQ(a.cname_to_result_sports_.at("slalom").size(), 2u);
     EXPECT_FLOAT_EQ(a.cname_to_best_result_.at("slalom"), 0.6f);
-    EXPECT_FLOAT_EQ(a.cname_to_last_result_.at("slalom"), 1.0f);
+    EXPECT_NEAR(a.cname_to_last_result_.at("slalom"), 1.0f, 1e-3f);
     EXPECT_EQ(a.cname_to_num_starts_.at("slalom"), 2u);
-    EXPECT_EQ(a.cname_to_gatetimes_.at("slalom"), record_splits);
+    near_all(a.cname_to_gatetimes_.at("slalom"), record_splits);
     EXPECT_TRUE(a.cname_to_results_.at("tricks").empty());  // every challenge of the scene has its entry
 }
 
@@ -258,6 +272,7 @@ TEST_F(ChallengeRun, TimeUpFinishesATrickRunAndAbortsAGateTrickRun) {
     EXPECT_GE(steps, 50);  // 5 s of play at 0.1 s a step
     EXPECT_LE(steps, 51);
     Step(1000.0f, -3.0f);
+    s.history().PushEmpty(EEvent::PopupClosed, t);  // the results popup of the finished run
 
     CrossStart(2000.0f);
     ASSERT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
