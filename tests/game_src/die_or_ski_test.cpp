@@ -119,6 +119,8 @@ public:
 
     static constexpr int kWidth = 64;
     static constexpr int kHeight = 48;
+    // A returning player: a first start opens the sport popup, which the scripted taps would close.
+    test::ScopedPrefFolder prefs_{"frame_driver", "is_sport_selected:1\nnum_session_starts:3\n"};
     test::HeadlessGL gl_{kWidth, kHeight};
     kestel::env* env_ = nullptr;
     int presents_ = 0;

@@ -30,22 +30,11 @@ std::string const kBlob = gl::ShaderBlobFileName(3);
 class LoadShaders : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (char const* old = std::getenv("XDG_DATA_HOME"))
-            old_home_ = old;
         // A folder per test: ctest runs the tests of this fixture side by side, and each wipes its folder.
-        fs::path const root = fs::path(test::output_dir()) /
-                              ("load_shaders_prefs_" +
-                               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-        setenv("XDG_DATA_HOME", root.c_str(), 1);
+        folder_.emplace("load_shaders_" +
+                        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
-    void TearDown() override {
-        if (old_home_)
-            setenv("XDG_DATA_HOME", old_home_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
+    void TearDown() override { folder_.reset(); }
 
     // One start: a fresh GL state (an empty program cache), the steps run to the end. Returns the log.
     std::string start(std::vector<std::string> const& catalogue = kCatalogue) {
@@ -71,7 +60,7 @@ protected:
     static std::optional<bytes_t> blob() { return kestel::storage::read(kBlob); }
 
     test::HeadlessGL gl_;
-    std::optional<std::string> old_home_;
+    std::optional<test::ScopedPrefFolder> folder_;
 };
 
 TEST_F(LoadShaders, FirstStartWritesTheBlobAndTheSecondLinksFromIt) {

@@ -77,32 +77,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Points the preference folder at a fresh folder of this test and restores the old setting after.
-class ScopedPrefFolder {
-public:
-    explicit ScopedPrefFolder(std::string const& name) {
-        if (char const* old = std::getenv("XDG_DATA_HOME"))
-            old_ = old;
-        root_ = fs::path(test::output_dir()) / ("prefs_" + name);
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        setenv("XDG_DATA_HOME", root_.c_str(), 1);
-    }
-    ~ScopedPrefFolder() {
-        if (old_)
-            setenv("XDG_DATA_HOME", old_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-    std::string file_text() const {
-        auto const bytes = kestel::storage::read(game::PreferencesLocal::kFileName);
-        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
-    }
-
-private:
-    fs::path root_;
-    std::optional<std::string> old_;
-};
+std::string PreferenceFileText() {
+    auto const bytes = kestel::storage::read(game::PreferencesLocal::kFileName);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
+}
 
 TEST(PreferencesLocal, PreferenceTextCases) {
     struct case_t {
@@ -193,7 +171,7 @@ TEST(PreferencesLocal, PerspectiveFallsBackToReverseTurn) {
 }
 
 TEST(PreferencesLocal, FileHoldsTheLastRequestedSnapshot) {
-    ScopedPrefFolder const folder("last_snapshot");
+    test::ScopedPrefFolder const folder("last_snapshot");
     {
         game::PreferencesLocal prefs;
         prefs.Load();
@@ -203,7 +181,7 @@ TEST(PreferencesLocal, FileHoldsTheLastRequestedSnapshot) {
         prefs.SetInt("gfx_fps", 0);
         // Leaving scope waits for the queued writes.
     }
-    EXPECT_EQ(folder.file_text(), "gfx_fps:0\nnum_session_starts:39\n");
+    EXPECT_EQ(PreferenceFileText(), "gfx_fps:0\nnum_session_starts:39\n");
 
     game::PreferencesLocal again;
     again.Load();
@@ -216,11 +194,11 @@ TEST(PreferencesLocal, FileHoldsTheLastRequestedSnapshot) {
     again.SetInt("gfx_fps", 1);
     again.WaitForWrites();
     EXPECT_EQ(again.WriteState(), 3);
-    EXPECT_EQ(folder.file_text(), "gfx_fps:1\nnum_session_starts:39\n");
+    EXPECT_EQ(PreferenceFileText(), "gfx_fps:1\nnum_session_starts:39\n");
 }
 
 TEST(PreferencesLocal, UserGroupIsDrawnOnceAndNeverNegative) {
-    ScopedPrefFolder const folder("user_group");
+    test::ScopedPrefFolder const folder("user_group");
     for (char const* stored : {static_cast<char const*>(nullptr), "-12345", "abc"}) {
         game::PreferencesLocal prefs;
         if (stored)

@@ -9,6 +9,7 @@
 
 #include <boost/any.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -99,8 +100,12 @@ public:
         for (int i = 0; i < n; ++i)
             Frame();
     }
+    // Loading frames until the queue is empty: how many that takes depends on the machine (a step
+    // that waits for a thread returns at once), so the bound is a time.
     void FinishLoading() {
-        for (int i = 0; i < 400 && (g().asyncawait_loading_->task_count() != 0 || i < 2); ++i)
+        Frames(2);
+        auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (g().asyncawait_loading_->task_count() != 0 && std::chrono::steady_clock::now() < give_up)
             Frame();
         ASSERT_EQ(g().asyncawait_loading_->task_count(), 0u);
         Frames(2);
@@ -130,6 +135,9 @@ public:
         return boost::any_cast<game::sceneunlockhandler_renderdata_t>(slot).banner;
     }
 
+    // A returning player who has chosen a sport: a first start asks for it in a popup, and no
+    // mountain is announced while a popup is open.
+    test::ScopedPrefFolder prefs_{"unlock_session", "is_sport_selected:1\nnum_session_starts:3\n"};
     test::HeadlessGL gl_{64, 48};
     kestel::env* env_ = nullptr;
 };

@@ -19,25 +19,6 @@ std::vector<unsigned char> pattern(std::size_t n, unsigned seed) {
     return bytes;
 }
 
-// Points SDL's preference folder somewhere for one test and restores the old setting afterwards.
-class ScopedDataHome {
-public:
-    explicit ScopedDataHome(std::string const& value) {
-        if (char const* old = std::getenv("XDG_DATA_HOME"))
-            old_ = old;
-        setenv("XDG_DATA_HOME", value.c_str(), 1);
-    }
-    ~ScopedDataHome() {
-        if (old_)
-            setenv("XDG_DATA_HOME", old_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    std::optional<std::string> old_;
-};
-
 TEST(Storage, PrefDirIsTheAppsFolderUnderTheDataHome) {
     auto const dir = kestel::storage::get_pref_dir();
     ASSERT_TRUE(dir.has_value());
@@ -92,7 +73,7 @@ TEST(Storage, WithoutAPrefDirWriteAndReadFailWithAWarning) {
     // SDL cannot create its folder below a plain file.
     std::string const file = test::output_dir() + "/storage_test_not_a_folder";
     std::ofstream(file) << "x";
-    ScopedDataHome const home(file + "/data");
+    test::ScopedDataHome const home(file + "/data");
     test::LogCapture log;
     EXPECT_FALSE(kestel::storage::get_pref_dir().has_value());
     EXPECT_FALSE(kestel::storage::write("storage_test.bin", pattern(4, 0)));

@@ -1,19 +1,42 @@
 // Linked into every test program: the headless environment and the sanitizers' defaults.
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace {
 
 // Runs before main. Values already in the environment win, so a person can still point a test at
 // a real display or another folder.
+//
+// Each test process gets a preference folder of its own, made empty and removed at exit: ctest runs
+// the cases side by side, and a case that read a shared folder saw whatever its neighbours had
+// written last (another mountain to start on, a first or a tenth session). A case that needs a
+// returning player or a shader blob writes them itself.
 struct test_environment_t {
     test_environment_t() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("XDG_DATA_HOME", ZUV_TEST_DATA_DIR, 0);
         setenv("ZUV_TEST_OUTPUT", ZUV_TEST_OUTPUT_DIR, 0);
+        if (std::getenv("XDG_DATA_HOME") == nullptr) {
+            own_data_home = std::filesystem::path(ZUV_TEST_DATA_DIR) / ("p" + std::to_string(getpid()));
+            std::error_code ignored;
+            std::filesystem::remove_all(own_data_home, ignored);
+            std::filesystem::create_directories(own_data_home, ignored);
+            setenv("XDG_DATA_HOME", own_data_home.c_str(), 1);
+        }
     }
-} const g_test_environment;
+    ~test_environment_t() {
+        if (!own_data_home.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(own_data_home, ignored);
+        }
+    }
+    std::filesystem::path own_data_home;
+} g_test_environment;
 
 }  // namespace
 

@@ -4,10 +4,14 @@
 #include <GLES3/gl3.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <link.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <system_error>
 #include <stdexcept>
 
 #include <stb_image_write.h>
@@ -96,6 +100,43 @@ std::vector<unsigned char> HeadlessGL::read_pixels() const {
 std::string output_dir() {
     char const* dir = std::getenv("ZUV_TEST_OUTPUT");
     return dir && *dir ? dir : ".";
+}
+
+ScopedDataHome::ScopedDataHome(std::string const& value) {
+    if (char const* old = std::getenv("XDG_DATA_HOME"))
+        old_ = old;
+    setenv("XDG_DATA_HOME", value.c_str(), 1);
+}
+
+ScopedDataHome::~ScopedDataHome() {
+    if (old_)
+        setenv("XDG_DATA_HOME", old_->c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+namespace {
+
+// Named after the process too: ctest runs the cases of one fixture side by side.
+std::string fresh_folder(std::string const& name) {
+    std::filesystem::path const root =
+        std::filesystem::path(output_dir()) / ("prefs_" + name + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "brenholt" / "zuvella");
+    return root.string();
+}
+
+}  // namespace
+
+ScopedPrefFolder::ScopedPrefFolder(std::string const& name, std::string const& preferences)
+    : root_(fresh_folder(name)), home_(root_) {
+    if (!preferences.empty())
+        std::ofstream(app_folder() + "brenholt_preferences_local.json") << preferences;
+}
+
+ScopedPrefFolder::~ScopedPrefFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
 }
 
 std::string HeadlessGL::write_png(std::string const& name) const {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,5 +71,38 @@ void keep_gl_drivers_loaded();
 
 // Where tests write files a person may look at ($ZUV_TEST_OUTPUT, else the working folder).
 std::string output_dir();
+
+// Points $XDG_DATA_HOME (under which the game keeps its preference folder) at `value` for the
+// lifetime of the object and restores the old setting after.
+class ScopedDataHome {
+public:
+    explicit ScopedDataHome(std::string const& value);
+    ~ScopedDataHome();
+    ScopedDataHome(ScopedDataHome const&) = delete;
+    ScopedDataHome& operator=(ScopedDataHome const&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+// A fresh, empty data home named `name` under the output folder, for the lifetime of the object;
+// removed after.
+// `preferences`, when not empty, is written first as the game's local preference file (for
+// example "is_sport_selected:1\n" for a player who has chosen a sport already).
+class ScopedPrefFolder {
+public:
+    explicit ScopedPrefFolder(std::string const& name, std::string const& preferences = {});
+    ~ScopedPrefFolder();
+    ScopedPrefFolder(ScopedPrefFolder const&) = delete;
+    ScopedPrefFolder& operator=(ScopedPrefFolder const&) = delete;
+
+    std::string const& data_home() const { return root_; }
+    // The game's own folder inside it, ending in '/'.
+    std::string app_folder() const { return root_ + "/brenholt/zuvella/"; }
+
+private:
+    std::string root_;
+    ScopedDataHome home_;
+};
 
 }  // namespace test
