@@ -134,17 +134,22 @@ kestel_ios_gamecenter::~kestel_ios_gamecenter() {
 }
 
 void kestel_ios_gamecenter::initialize_gamecenter(std::int32_t mode) {
+    (void)start_sign_in(mode);
+}
+
+bool kestel_ios_gamecenter::start_sign_in(std::int32_t mode) {
     KESTEL_ASSERT(impl_ != nullptr);
     LOG_I << "gamecenter.init started";
     impl_->is_init_ = true;
     impl_->mode_.write([&](auto& m) { m = mode; });
-    if (is_auth_running() || impl_->signedin_) return;
-    if (mode == 0) return;
+    if (is_auth_running() || impl_->signedin_) return false;
+    if (mode == 0) return false;
     ++impl_->num_auth_;
     bool const by_game_id = mode == 2;
     impl_->service->authenticate([state = impl_, by_game_id](std::optional<gamekit::error_t> error) {
         on_authenticated(state, by_game_id, std::move(error));
     });
+    return true;
 }
 
 bool kestel_ios_gamecenter::is_init() const {
@@ -188,7 +193,13 @@ void kestel_ios_gamecenter::start_auth_gui() {
     KESTEL_ASSERT(impl_->is_init_);
     std::optional<std::int32_t> const mode = impl_->mode_.copy();
     KESTEL_ASSERT(mode.has_value());
-    initialize_gamecenter(*mode);
+    // The provider here has no sign-in view of its own: the sign-in this starts again is the view
+    // the player asked for, so it counts as one shown (the title page then tells a failed sign-in
+    // from one never tried).
+    if (start_sign_in(*mode)) {
+        LOG_I << "gamecenter show auth";
+        ++impl_->num_gui_;
+    }
 }
 
 std::string kestel_ios_gamecenter::get_player_name() const {

@@ -136,7 +136,9 @@ public:
     // logs "gamecenter gameCenterController was nil".
     void show_ui_all();
 
-    // Asserts "impl_->is_init_" and a stored mode, then signs in again with that mode.
+    // Asserts "impl_->is_init_" and a stored mode, then signs in again with that mode. A sign-in
+    // that starts counts as a sign-in view shown (num_gui); while one runs, while the player is
+    // signed in and in mode 0 nothing starts and nothing is counted.
     void start_auth_gui();
 
     // Saved games (gamecenter_saved_games.cpp). Both block their caller; call them from background
@@ -159,6 +161,7 @@ public:
     // For the system information page; none of these assert.
     std::map<std::string, std::string> get_msgs() const;
     std::int32_t num_auth() const;
+    // Sign-in views shown (start_auth_gui); below 1 while none has been.
     std::int32_t num_gui() const;
     ESavedGameLoadState load_state() const;
     ESavedGameSaveState save_state() const;
@@ -166,6 +169,9 @@ public:
     std::int64_t resolve_count() const;
 
 private:
+    // initialize_gamecenter; true when a sign-in was started.
+    bool start_sign_in(std::int32_t mode);
+
     std::shared_ptr<ios_gamecenter_impl_t> impl_;
 };
 

@@ -139,6 +139,37 @@ TEST(GameCenter, StartAuthGuiSignsInAgainWithTheStoredMode) {
     EXPECT_EQ(f.kit->auth_calls, 2);
 }
 
+// The title page tells "tap to sign in" (no view shown yet) from "sign in error" by this count.
+TEST(GameCenter, StartAuthGuiCountsOnlyTheSignInsItStarts) {
+    scripted_fixture f;
+    f.kit->player_after_auth = {};
+    f.kit->hold_auth = true;
+    f.gc->initialize_gamecenter(1);
+    EXPECT_EQ(f.gc->num_gui(), 0);  // the start-up sign-in is not one the player asked for
+    f.gc->start_auth_gui();         // a sign-in is running: nothing starts
+    EXPECT_EQ(f.gc->num_gui(), 0);
+    f.kit->release_auth();
+    ASSERT_EQ(f.gc->wait_auth(60000), 1);
+    f.gc->start_auth_gui();
+    EXPECT_EQ(f.gc->num_gui(), 1);
+    ASSERT_EQ(f.gc->wait_auth(60000), 1);
+    f.gc->start_auth_gui();
+    EXPECT_EQ(f.gc->num_gui(), 2);
+    ASSERT_EQ(f.gc->wait_auth(60000), 1);
+    EXPECT_EQ(f.kit->auth_calls, 3);
+
+    scripted_fixture off;
+    off.gc->initialize_gamecenter(0);
+    off.gc->start_auth_gui();  // mode 0 never signs in
+    EXPECT_EQ(off.gc->num_gui(), 0);
+    EXPECT_EQ(off.kit->auth_calls, 0);
+
+    scripted_fixture in;
+    in.sign_in();
+    in.gc->start_auth_gui();  // already signed in
+    EXPECT_EQ(in.gc->num_gui(), 0);
+}
+
 TEST(GameCenter, UpdateLeaderboardStartsOneFetchAndThenReturnsItsRows) {
     scripted_fixture f;
     f.sign_in();

@@ -106,6 +106,17 @@ TEST(LocalGameCenter, SignsInAsTheLocalUserUnlessToldOtherwise) {
     EXPECT_EQ(f.gc->get_player_id(), "T:local.alice");
 }
 
+TEST(LocalGameCenter, SigningInAgainWhileToldToStaySignedOutIsAShownViewThatFails) {
+    local_fixture f(elocal_gamecenter_mode::signed_out);
+    ASSERT_EQ(f.gc->wait_auth(no_timeout_ms), 1);
+    EXPECT_EQ(f.gc->num_gui(), 0);
+    f.gc->start_auth_gui();
+    EXPECT_EQ(f.gc->num_gui(), 1);
+    EXPECT_EQ(f.gc->wait_auth(no_timeout_ms), 1);
+    EXPECT_FALSE(f.gc->is_signedin());
+    EXPECT_FALSE(f.gc->is_auth_running());
+}
+
 TEST(LocalGameCenter, LeaderboardRowsComeFromTheFileRankedAndCutToTen) {
     local_fixture f;
     std::vector<lc::leaderboard_row_t> others;

@@ -2,6 +2,7 @@
 
 #include "game_src/gamemenu/named_pages.h"
 #include "game_src/gamemenu/page_lower_buttons.h"
+#include "game_src/gamemenu/page_minimap.h"
 #include "game_src/gamemenu/page_splash.h"
 
 namespace game::ns_gamemenu {

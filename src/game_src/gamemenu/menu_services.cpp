@@ -124,6 +124,16 @@ std::uint8_t JoypadClickKind(kestel::input_state const& input) {
     return 0;
 }
 
+std::string_view PickClosestAspectTexture(std::span<AspectTexture const> choices, float aspect) {
+    if (choices.empty())
+        return {};
+    AspectTexture const* best = &choices.front();
+    for (AspectTexture const& c : choices.subspan(1))
+        if (std::abs(c.ratio - aspect) < std::abs(best->ratio - aspect))
+            best = &c;
+    return best->name;
+}
+
 std::string_view PickClosestAspectTexture(AspectTexture const* begin, AspectTexture const* end,
                                           math::Rect<float> const& rect, float w, float h) {
     if (begin == end)
@@ -131,12 +141,7 @@ std::string_view PickClosestAspectTexture(AspectTexture const* begin, AspectText
     float const t = (rect.y1 - rect.y0) * (h / (w == 0.0f ? 1.0f : w));
     if (t == 0.0f)
         return (end - 1)->name;
-    float const target = (rect.x1 - rect.x0) / t;
-    AspectTexture const* best = begin;
-    for (AspectTexture const* it = begin + 1; it != end; ++it)
-        if (std::abs(it->ratio - target) < std::abs(best->ratio - target))
-            best = it;
-    return best->name;
+    return PickClosestAspectTexture(std::span(begin, end), (rect.x1 - rect.x0) / t);
 }
 
 math::Vec2<float> MenuScreenSize(SessionInfo const& info) {

@@ -91,12 +91,14 @@ struct AspectTexture {
     float ratio = 1.0f;
     std::string_view name;
 };
-// The variant whose ratio is nearest to the rectangle's aspect in pixels on a w x h screen (the
-// earlier of equals); the last one for a rectangle without height. An empty range gives "".
+// The variant whose ratio is nearest to `aspect` (the earlier of equals); "" for an empty list.
+std::string_view PickClosestAspectTexture(std::span<AspectTexture const> choices, float aspect);
+// The same for the rectangle's aspect in pixels on a w x h screen; the last variant for a rectangle
+// without height.
 std::string_view PickClosestAspectTexture(AspectTexture const* begin, AspectTexture const* end,
                                           math::Rect<float> const& rect, float w, float h);
 
-// The nine rounded button backgrounds, by aspect.
+// The nine rounded button backgrounds, by aspect: the menu's buttons and the play buttons' prompts.
 inline constexpr std::array<AspectTexture, 9> kRoundedBackgrounds = {{
     {2.0f, "glyph_rect_rounded1_ratio02_r"},
     {3.0f, "glyph_rect_rounded1_ratio03_r"},

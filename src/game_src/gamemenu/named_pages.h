@@ -42,7 +42,6 @@ ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Credits, "credits", 4, "Credits");
 ZUV_NAMED_MENU_PAGE(GameMenuRenderer_JoypadHelp, "joypad_help", 5, "Joypad");
 ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Help, "help", 6, "Help");
 ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Settings, "settings", 7, "Settings");
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_MinimapModern, "minimap", 10, "Map");
 ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Inventory, "inventory", 11, "Backpack");
 ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Skins, "skins", 12, "Skins");
 

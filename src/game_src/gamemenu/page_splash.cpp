@@ -205,19 +205,14 @@ void DrawStatusLine(SessionInfo const& info, FrameInfoMutator& frame, math::Rect
         return;
     float const t = info.time_;
     float b = 0.25f * 0.13f * (0.97f + 0.03f * (std::sin(0.1f * t) + 1.0f));
-    std::u32string text;
     bool const signed_in = service->is_signedin();
+    bool const auth_running = !signed_in && service->is_auth_running();
+    std::u32string text = ns_game_texts::Translate(SplashStatusKey(signed_in, auth_running, service->num_gui()));
     if (signed_in) {
-        std::u32string const name = service->get_player_name_u32();
-        std::u32string const pattern = ns_game_texts::Translate("Signed in as {}");
-        text = pattern;
-        if (auto const at = pattern.find(U"{}"); at != std::u32string::npos)
-            text = pattern.substr(0, at) + name + pattern.substr(at + 2);
-    } else if (service->is_auth_running()) {
-        text = ns_game_texts::Translate("Signing in...");
+        if (auto const at = text.find(U"{}"); at != std::u32string::npos)
+            text.replace(at, 2, service->get_player_name_u32());
+    } else if (auth_running) {
         b *= 1.0f + 0.15f * (std::sin(2.0f * t) + 1.0f);
-    } else {
-        text = ns_game_texts::Translate("Tap to sign in to GameCenter");
     }
     math::Vec2<float> const screen = MenuScreenSize(info);
     splash_config_t const& c = Config();
@@ -254,6 +249,14 @@ std::string_view SplashLinkAddress(std::string_view texture) {
         if (name == texture)
             return address;
     return {};
+}
+
+std::string_view SplashStatusKey(bool signed_in, bool auth_running, std::int32_t views_shown) {
+    if (signed_in)
+        return "Signed in as {}";
+    if (auth_running)
+        return "Signing in...";
+    return views_shown < 1 ? "Tap to sign in to GameCenter" : "Sign in error. Tap to try again.";
 }
 
 math::Rect<float> SplashLinkRect(std::size_t i, math::Vec2<float> cell, float r) {

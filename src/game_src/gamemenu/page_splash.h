@@ -50,6 +50,12 @@ inline constexpr std::string_view kSplashLinkTextures[] = {"logo_brenholt_r",  "
 // The web address a link texture opens; empty for a name that has none.
 std::string_view SplashLinkAddress(std::string_view texture);
 
+// The dictionary key of the status line under the logotype for the game service's sign-in state:
+// signed in; signing in; signed out with no sign-in view shown yet (`views_shown` below 1), when a
+// tap offers the sign-in; or signed out after one was shown, when the sign-in failed or was turned
+// down and a tap tries again.
+std::string_view SplashStatusKey(bool signed_in, bool auth_running, std::int32_t views_shown);
+
 // Link button i (0..6) for the configured cell size (sx, sy) and the screen's width over height r:
 // its cell from x 0.047 i, y 0, sx wide and sy r high, shrunk to 65 % about its centre and moved
 // 0.015 right and down.

@@ -8,6 +8,7 @@
 #include "game_src/frame_info.h"
 #include "game_src/frame_layers.h"
 #include "game_src/game_data.h"
+#include "game_src/gamemenu/menu_services.h"
 #include "game_src/general_handlers/playbuttons/screen_button.h"
 #include "game_src/player/player_state.h"
 #include "game_src/session_info.h"
@@ -55,7 +56,7 @@ math::Rect<float> BoundsOf(FrameInfo const& frame, gfx::TextDrawItem const& item
     return {item.bounds.x / screen.x, item.bounds.y / screen.y, item.bounds.z / screen.x, item.bounds.w / screen.y};
 }
 
-constexpr std::pair<float, std::string_view> kLineListBoxes[] = {
+constexpr ns_gamemenu::AspectTexture kLineListBoxes[] = {
     {2.0f, "glyph_rect_rounded0_ratio02_r"},  {3.0f, "glyph_rect_rounded0_ratio03_r"},
     {4.0f, "glyph_rect_rounded0_ratio04_r"},  {5.0f, "glyph_rect_rounded0_ratio05_r"},
     {6.0f, "glyph_rect_rounded0_ratio06_r"},  {8.0f, "glyph_rect_rounded0_ratio08_r"},

@@ -45,7 +45,7 @@ struct kestel_ios_gamecenter::ios_gamecenter_impl_t {
     std::atomic<bool> signedin_{false};
     std::atomic<bool> is_init_{false};
     std::atomic<std::int32_t> num_auth_{0};  // sign-ins started and not answered
-    std::atomic<std::int32_t> num_gui_{0};   // sign-in screens shown; there are none on this platform
+    std::atomic<std::int32_t> num_gui_{0};   // sign-in views shown: sign-ins start_auth_gui started
 
     synchronized_value<std::vector<loaded_savedgame_t>> loaded_games_;
     std::atomic<std::int64_t> loadedgames_total_{-1};  // copies the last fetch listed; -1 before one

@@ -180,3 +180,29 @@ TEST(SplashLayout, TheLogotypeTakesMoreOfANarrowScreenAndTheTextsFadeFasterThanT
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SplashStatusLine, TellsASignInNeverTriedFromOneThatFailed) {
+    struct Case {
+        bool signed_in;
+        bool auth_running;
+        std::int32_t views_shown;
+        std::string_view key;
+    };
+    for (Case const c : {
+             Case{true, false, 0, "Signed in as {}"},
+             Case{true, false, 3, "Signed in as {}"},
+             Case{false, true, 0, "Signing in..."},
+             Case{false, true, 1, "Signing in..."},
+             Case{false, false, 0, "Tap to sign in to GameCenter"},
+             Case{false, false, -1, "Tap to sign in to GameCenter"},
+             Case{false, false, 1, "Sign in error. Tap to try again."},
+             Case{false, false, 2, "Sign in error. Tap to try again."},
+         }) {
+        EXPECT_EQ(game::ns_gamemenu::SplashStatusKey(c.signed_in, c.auth_running, c.views_shown), c.key)
+            << c.signed_in << c.auth_running << c.views_shown;
+    }
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "game_src/general_handlers/playbuttons/screen_button.h"
+#include "game_src/gamemenu/menu_services.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(ScreenButton, ExpandRectStartsFromTheFirstPointOfAnEmptyRectangle) {
 }
 
 TEST(ScreenButton, TheRoundedBoxIsTheOneWhoseRatioIsClosest) {
-    std::array<std::pair<float, std::string_view>, 3> const choices = {{{2.0f, "two"}, {4.0f, "four"}, {8.0f, "eight"}}};
+    std::array<game::ns_gamemenu::AspectTexture, 3> const choices = {{{2.0f, "two"}, {4.0f, "four"}, {8.0f, "eight"}}};
     using game::ns_gamemenu::PickClosestAspectTexture;
     EXPECT_EQ(PickClosestAspectTexture(choices, 0.5f), "two");
     EXPECT_EQ(PickClosestAspectTexture(choices, 3.0f), "two");  // a tie: the first

@@ -11,6 +11,7 @@
 #include "game_src/frame_info.h"
 #include "game_src/frame_layers.h"
 #include "game_src/game_data.h"
+#include "game_src/gamemenu/menu_services.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
 #include "game_src/multiplayer/multiplayer_session.h"
@@ -51,18 +52,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kGlyphs 
     {"perspective_forward_r", "dpad_left_r"},
     {"perspective_original_r", "dpad_left_r"},
     {"icon_replay_speed_100_r", "dpad_up_r"},
-}};
-
-constexpr std::array<std::pair<float, std::string_view>, 9> kPromptBoxes = {{
-    {2.0f, "glyph_rect_rounded1_ratio02_r"},
-    {3.0f, "glyph_rect_rounded1_ratio03_r"},
-    {4.0f, "glyph_rect_rounded1_ratio04_r"},
-    {5.0f, "glyph_rect_rounded1_ratio05_r"},
-    {6.0f, "glyph_rect_rounded1_ratio06_r"},
-    {8.0f, "glyph_rect_rounded1_ratio08_r"},
-    {10.0f, "glyph_rect_rounded1_ratio10_r"},
-    {12.0f, "glyph_rect_rounded1_ratio12_r"},
-    {16.0f, "glyph_rect_rounded1_ratio16_r"},
 }};
 
 float WindowFade(EventHistory const& h, event_types_t starts, event_types_t ends, float now) {
@@ -174,7 +163,7 @@ void DrawLiftPrompt(SessionInfo const& info, FrameInfoMutator& mutator, PlayButt
         box = Scaled(box, std::clamp(1.3f + 0.1f * (std::sin(2.0f * now) + 1.0f), 1.3f, 1.5f), sy);
     }
     float const pixel_aspect = (box.x1 - box.x0) * screen.x / std::max((box.y1 - box.y0) * screen.y, 1.0f);
-    std::string_view const texture = ns_gamemenu::PickClosestAspectTexture(kPromptBoxes, pixel_aspect);
+    std::string_view const texture = ns_gamemenu::PickClosestAspectTexture(ns_gamemenu::kRoundedBackgrounds, pixel_aspect);
     AddTextureSpriteToLayer(frame, texture, box, {colour.x, colour.y, colour.z, 0.3f}, kLayerGlyphs, 0.0f,
                             {0.0f, 0.0f, 1.0f, 1.0f});
 }

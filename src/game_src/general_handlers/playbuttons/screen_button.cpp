@@ -91,19 +91,5 @@ math::Rect<float> ExpandRect(math::Rect<float> rect, math::Vec2<float> point) {
             std::max(rect.y1, point.y)};
 }
 
-std::string_view PickClosestAspectTexture(std::span<std::pair<float, std::string_view> const> choices,
-                                          float aspect) {
-    std::string_view best;
-    float best_distance = 0.0f;
-    for (auto const& [ratio, name] : choices) {
-        float const d = std::abs(ratio - aspect);
-        if (best.empty() || d < best_distance) {
-            best = name;
-            best_distance = d;
-        }
-    }
-    return best;
-}
-
 }  // namespace ns_gamemenu
 }  // namespace game

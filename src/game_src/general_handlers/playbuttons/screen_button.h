@@ -90,10 +90,5 @@ math::Rect<float> ExpandRect(math::Rect<float> rect, math::Vec2<float> point);
 // The rectangle that contains nothing, for growing with ExpandRect.
 inline constexpr math::Rect<float> kEmptyRect{1.0f, 1.0f, 0.0f, 0.0f};
 
-// The texture of the (ratio, name) list whose ratio is closest to `aspect` (the first of equals);
-// empty for an empty list.
-std::string_view PickClosestAspectTexture(std::span<std::pair<float, std::string_view> const> choices,
-                                          float aspect);
-
 }  // namespace ns_gamemenu
 }  // namespace game

@@ -1,0 +1,64 @@
+#include "game_src/gamemenu/page_minimap.h"
+
+#include <boost/any.hpp>
+
+#include "game_src/frame_info.h"
+#include "game_src/frame_layers.h"
+#include "game_src/gamemenu/menu_services.h"
+#include "game_src/general_handlers/game_texts.h"
+#include "game_src/session_info.h"
+#include "game_src/update_context.h"
+#include "gfx_src/text_layout.h"
+#include "loc_src/languages.h"
+
+namespace game::ns_gamemenu {
+
+viewed_scene_t ReadViewedScene(SessionInfo const& info, MinimapDatabase const& db) {
+    viewed_scene_t viewed;
+    viewed.index = SessionInfo::CurrentType12Value(info.event_history_, info.CurrentSceneIndex());
+    auto const& headers = info.GetAllSceneHeaders();
+    if (viewed.index >= headers.size())
+        return viewed;
+    viewed.header = &headers[viewed.index];
+    viewed.scene_info = db.get_sceneinfo(*viewed.header, ESceneBuildQuality::GQ3, EReadPolicy::NoWait);
+    if (viewed.scene_info)
+        viewed.minimap = db.get_minimap(*viewed.header, ESceneBuildQuality::GQ3, EReadPolicy::NoWait);
+    viewed.unavailable = db.sceneinfo_state(*viewed.header) == EMapRecordState::Unavailable ||
+                         db.minimap_state(*viewed.header) == EMapRecordState::Unavailable;
+    return viewed;
+}
+
+void GameMenuRenderer_MinimapModern::doLoadGL(IGeneralHandler_LoadParams&, boost::any& state) {
+    state = MapPageState{};
+}
+
+void GameMenuRenderer_MinimapModern::doUpdate(SessionInfo const& info, SessionMutator&, kestel::input_state const&,
+                                              boost::any& state, inputhandled_t&) const {
+    if (SessionInfo::CurrentType11Value(info.event_history_) != kPageMinimap)
+        return;
+    viewed_scene_t const viewed = ReadViewedScene(info, info.context_.minimap_database_);
+    auto& s = boost::any_cast<MapPageState&>(state);
+    s.mountain_ = viewed.header ? viewed.header->firstname_ : std::string();
+    s.ready_ = viewed.scene_info && viewed.minimap;
+    s.unavailable_ = viewed.unavailable;
+}
+
+void GameMenuRenderer_MinimapModern::doCreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                                                        boost::any const& state, boost::any& renderdata) const {
+    GameMenuRenderer_NamedPage::doCreateRenderData(info, frame, state, renderdata);
+    float const a = PageAlpha(info.game_data_.menu_page_fades_, kPageMinimap);
+    auto const* s = boost::any_cast<MapPageState>(&state);
+    if (a <= 0.01f || !s || s->mountain_.empty())
+        return;
+    std::u32string const line = s->unavailable_ ? ns_game_texts::Translate("Mountain not available")
+                                                : ns_game_texts::Translate(s->mountain_);
+    std::uint32_t const language = ns_loc::language_index_for_tag(info.game_data_.preferred_language_);
+    float const dx = GetPageSlideOffset(info, kPageMinimap);
+    // Dimmed while the records are still loading.
+    float const alpha = s->ready_ || s->unavailable_ ? a : 0.5f * a;
+    AddTextToLayer(frame.frame, line.data(), line.size(), util::font_for_language(language, "staatliches"), 3, 0,
+                   static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), 0.5f + dx, 0.56f, 0.05f, 1.0f, 1.0f, 1.0f,
+                   alpha, {2, 2});
+}
+
+}  // namespace game::ns_gamemenu
