@@ -378,8 +378,9 @@ void bird(std::filesystem::path const& out) {
 
 // --- Riders. A character model holds one piece per rider part, each modelled in the part's own frame:
 // local z runs along the posed segment (from its first joint to its second), local y along the
-// segment's roll vector (the rider's left), local x across both. So x is forward on the shins, thighs
-// and head, backward on the torso and upper arms, and up on skis and boards, whose tips lie at -z.
+// segment's roll vector (the rider's left on the limbs, the ski's or board's normal on skis and
+// boards), local x across both. So x is forward on the shins, thighs and head, backward on the torso
+// and upper arms, and across skis and boards, which lie flat in x and z with their tips at -z.
 // The renderer centres each part on its box (or on its "...bbox" group) and stretches the box's z
 // extent onto the segment, so each part's geometry spans its segment exactly.
 
@@ -417,17 +418,18 @@ mesh_t limb(double z0, double z1, double rx0, double ry0, double rx1, double ry1
     return m;
 }
 
-// A flat slab swept through sections along z: each section a rectangle of half extents (hx, hy)
-// around (x, 0, z). Skis and boards, whose ends bend towards +x.
+// A flat slab swept through sections along z: each section a rectangle of half width hw (along x)
+// and half thickness ht (along y) around (0, bend, z). Skis and boards, flat in x and z, whose ends
+// bend up towards +y: the posed segment's roll vector is their normal.
 struct section_t {
-    double x, z, hx, hy;
+    double bend, z, ht, hw;
 };
 mesh_t slab(std::vector<section_t> const& sections) {
     mesh_t m;
     for (section_t const& s : sections)
         for (int c = 0; c < 4; ++c)
-            m.add({s.x + ((c == 1 || c == 2) ? s.hx : -s.hx), (c >= 2 ? s.hy : -s.hy), s.z});
-    auto const centre = [&](std::size_t i) { return vec3{sections[i].x, 0.0, sections[i].z}; };
+            m.add({(c >= 2 ? s.hw : -s.hw), s.bend + ((c == 1 || c == 2) ? s.ht : -s.ht), s.z});
+    auto const centre = [&](std::size_t i) { return vec3{0.0, sections[i].bend, sections[i].z}; };
     for (std::size_t i = 0; i + 1 < sections.size(); ++i) {
         int const a = static_cast<int>(4 * i), b = a + 4;
         vec3 const inside = (centre(i) + centre(i + 1)) * 0.5;

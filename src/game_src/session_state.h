@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game_src/camera_update.h"
+#include "game_src/ghost/ghost_recorder.h"
 #include "game_src/player/player_step.h"
 #include "game_src/simple_renderer.h"
 #include "game_src/sound_request.h"
@@ -123,6 +124,9 @@ struct SessionState {
     std::optional<std::uint32_t> trees_season_id_;
     // Present only while a local-network room is in use; dropping it ends the room.
     std::unique_ptr<MultiplayerSession> multiplayer_;
+    // The best and the last recorded run of each challenge of this mountain (ghost_recorder.h).
+    ghost_store_t ghost_best_;
+    ghost_store_t ghost_last_;
 };
 
 }  // namespace game

@@ -16,6 +16,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include "game_src/character/character_models.h"
 #include "game_src/multiplayer/room_handler.h"
 #include "math_src/vec.h"
 
@@ -40,6 +41,10 @@ struct participant_t {
     std::uint8_t weapons_ = 0;                      // bit 0: it fights with weapons
     bool busy_ = false;                             // in a menu, a popup or a run: no random challenge
     std::u32string name_;                           // the display name; empty: not told yet
+    // Its rider's pose as last received (world metres), and how many poses have arrived: 0 until
+    // the first, and its rider is not drawn.
+    CharacterParts parts_;
+    std::uint32_t parts_frame_counter_ = 0;
 };
 
 // The participant the play buttons' warp went to last; 0 before the first warp.

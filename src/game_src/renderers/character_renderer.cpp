@@ -7,15 +7,20 @@
 
 #include "game_src/character/character_models.h"
 #include "game_src/event_history.h"
+#include "game_src/game_data.h"
+#include "game_src/ghost/ghost_recorder.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"
 #include "game_src/session_info.h"
+#include "game_src/session_state.h"
 #include "game_src/update_context.h"
 #include "gfx_src/mesh_map.h"
 #include "gfx_src/obj_loader.h"
 #include "math_src/camera.h"
 #include "math_src/direction.h"
 #include "math_src/model_matrix.h"
+#include "math_src/remap.h"
 #include "util_src/log.h"
 
 namespace game {
@@ -29,6 +34,58 @@ constexpr char const* kArrowMesh = "character_dirarrow.obj";
 constexpr float kRiderLift = 0.04f;
 constexpr float kArrowDistance = 9.0f;    // metres ahead of the rider's centre
 constexpr float kArrowClearance = 1.0f;   // metres above the ground at least
+constexpr float kWhitening = 0.02f;       // riders' colours a touch lighter than their outfit
+constexpr float kRoomTintBlend = 0.4f;
+constexpr float kHitFlashWindow = 3.0f;   // seconds a hit is looked back for
+
+SceneParticipants const* RoomParticipants(SessionInfo const& info) {
+    MultiplayerSession const* room = info.session_state_.multiplayer_.get();
+    return room != nullptr ? &room->participants_ : nullptr;
+}
+
+character_render_style_t TintedStyle(std::vector<CharacterPartInstance>* instances, math::Vec4<float> tint) {
+    return {.instances = instances,
+            .whitening = kWhitening,
+            .target = {tint.x, tint.y, tint.z},
+            .blend = tint.w};
+}
+
+// Every participant with a pose, translucent, in its colour and with its hue turned by its id.
+void AddRoomRiders(SessionInfo const& info, SceneParticipants const& room, CharacterPieceTable const& table,
+                   CharacterRenderData& data) {
+    data.translucent_alpha = 1.0f;
+    data.translucent_flag = 1;
+    for (participant_t const& p : room.participants_) {
+        if (p.parts_frame_counter_ == 0)
+            continue;
+        character_render_style_t style = TintedStyle(&data.translucent_instances, ParticipantTint(info, p.id_));
+        style.hue_shift = static_cast<float>(p.id_ % 1000u) / 1000.0f;
+        BuildCharacterRenderParts(p.parts_, table, info.camera_, style);
+    }
+}
+
+// The chosen ghost of the running challenge, at its place in the run, fading near the rider and
+// after the run's end.
+void AddGhost(SessionInfo const& info, PlayerState const& player, CharacterPieceTable const& table,
+              CharacterRenderData& data) {
+    EventHistory const& h = info.event_history_;
+    std::uint32_t const mode = std::min(info.context_.preferences_.GetUInt("ghost_mode", 2), 2u);
+    ns_events::challenge_started_t const* challenge = h.ActiveChallengePayload();
+    if (mode == 0 || challenge == nullptr)
+        return;
+    character_parts_track_t const* track =
+        FindGhostTrack(info.session_state_, static_cast<std::uint8_t>(mode), challenge->challenge);
+    if (track == nullptr)
+        return;
+    float const t = h.PlayTimeBetween(h.Newest(EEvent::ChallengeStarted)->time, info.time_);
+    CharacterParts const parts = SampleCharacterPartsTrack(*track, t);
+    if (parts.empty())
+        return;
+    float const d = math::length(GetPlayerCenterPosition(player) - (parts[0].from + parts[0].to) * 0.5f);
+    data.translucent_flag = 0;
+    data.translucent_alpha = GhostAlpha(d, GhostFade(t - track->times.back()));
+    BuildCharacterRenderParts(parts, table, info.camera_, {.instances = &data.translucent_instances});
+}
 
 V3 PlayerForward(PlayerState const& player) {
     PlayerMotion const& m = player.motion_;
@@ -69,6 +126,29 @@ bool DirectionArrowAllowed(SessionInfo const& info, PlayerState const& player) {
         return false;
     return !player.motion_.switch_turn_.has_value();
 }
+
+math::Vec4<float> ParticipantTint(SessionInfo const& info, std::uint32_t participant_id) {
+    if (RoomParticipants(info) == nullptr)
+        return {};
+    V3 const colour = ParticipantColor(participant_id);
+    math::Vec4<float> const base{colour.x, colour.y, colour.z, kRoomTintBlend};
+    std::optional<float> hit;
+    for (GameEvent const& e : info.event_history_.LowerBoundByTime(EEvent::BulletHit, info.time_ - kHitFlashWindow))
+        if (auto const* words = e.PayloadIf<EEvent::BulletHit>(); words != nullptr && words->target_client() == participant_id)
+            hit = hit ? std::max(*hit, e.time) : e.time;
+    if (!hit)
+        return base;
+    float const w = util::remap_clamped(info.time_ - *hit, 0.5f, 1.7f, 1.0f, 0.0f);
+    math::Vec4<float> const one{1.0f, 1.0f, 1.0f, 1.0f};
+    math::Vec4<float> const flash = base + (one - base) * 0.9f;
+    return base + (flash - base) * w;
+}
+
+float GhostAlpha(float distance, float fade) {
+    return std::min(util::remap_clamped(distance, 2.0f, 5.0f, 0.1f, 0.5f), fade);
+}
+
+float GhostFade(float past_end) { return util::remap_clamped(past_end, 0.0f, 1.0f, 1.0f, 0.0f); }
 
 boost::any CharacterRenderer::doConstructRenderData() const { return CharacterRenderData{}; }
 
@@ -111,13 +191,16 @@ void CharacterRenderer::FillRenderData(SessionInfo const& info, CharacterRenderD
     if (!info.event_history_.ActiveType23Payload().has_value()) {
         CharacterParts parts;
         PlaceCharacterParts(parts, player, kRiderLift);
-        BuildCharacterRenderParts(parts, table, info.camera_,
-                                  {.instances = &data.main_instances,
-                                   .line_points = &data.outline_points,
-                                   .line_colours = &data.outline_colours,
-                                   .line_brightness = 1.0f,
-                                   .whitening = 0.02f});
+        character_render_style_t style = TintedStyle(&data.main_instances, ParticipantTint(info, info.game_data_.local_id_));
+        style.line_points = &data.outline_points;
+        style.line_colours = &data.outline_colours;
+        BuildCharacterRenderParts(parts, table, info.camera_, style);
     }
+    SceneParticipants const* room = RoomParticipants(info);
+    if (room != nullptr && !room->participants_.empty())
+        AddRoomRiders(info, *room, table, data);
+    else if (room == nullptr)
+        AddGhost(info, player, table, data);
 
     float const alpha = DirectionArrowAlpha(player.motion_.speed_);
     if (arrow_ == nullptr || alpha <= 0.01f || !DirectionArrowAllowed(info, player))

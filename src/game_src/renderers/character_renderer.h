@@ -2,8 +2,9 @@
 // The renderer of the Character base type: every rider seen in the world. It owns no items. At load
 // it puts the direction arrow and every catalogue outfit into the shared "vnf" buffer and builds each
 // outfit's piece table; every frame it poses the local rider and turns the pose into drawable part
-// instances (drawn by the material pass), and places the direction arrow shown while the rider
-// stands or moves slowly (a late material batch).
+// instances (drawn by the material pass), adds the riders of the other participants of a room or,
+// outside a room, the ghost of the running challenge as translucent instances, and places the
+// direction arrow shown while the rider stands or moves slowly (a late material batch).
 //
 //   CharacterRenderer renderer;
 //   renderer.doLoadGL(load_params);              // main thread, once
@@ -33,8 +34,10 @@ namespace ns_framedata {
 struct CharacterRenderData {
     std::vector<CharacterPartInstance> main_instances;         // the local rider
     std::vector<CharacterPartInstance> translucent_instances;  // other riders or the ghost
+    // 1 after the riders of a room were added, 0 after the ghost. It and the alpha keep their last
+    // values through frames that draw neither.
     std::uint8_t translucent_flag = 0;
-    float translucent_alpha = 0.0f;  // opacity of the translucent instances
+    float translucent_alpha = 0.0f;  // opacity of the translucent instances, in [0, 1]
     std::vector<math::Vec3<float>> outline_points;   // pairs of segment ends
     std::vector<math::Vec4<float>> outline_colours;  // RGBA, one per point
 };
@@ -58,6 +61,17 @@ math::Vec3<float> DirectionArrowColour(bool riding_switch);
 // Whether the session lets the arrow show this frame (no telescope, lift ride, menu, replay
 // selection, take-off or rail window, pending switch turn, ...). Speed is judged separately.
 bool DirectionArrowAllowed(SessionInfo const& info, PlayerState const& player);
+
+// The tint of a participant's rider: RGB and, in w, how far its colours blend towards it. None
+// (all 0) outside a room; in one, the participant's colour at 0.4, flashing nearly white when a hit
+// (BulletHit) names it: full for 0.5 s, back to the colour 1.7 s after the hit.
+math::Vec4<float> ParticipantTint(SessionInfo const& info, std::uint32_t participant_id);
+// The ghost's opacity `distance` metres from the rider: 0.1 within 2 m, rising to 0.5 from 5 m, and
+// never above `fade`.
+float GhostAlpha(float distance, float fade);
+// How much of the ghost is left `past_end` seconds after its recorded run's last key: 1 until the
+// run ends, 0 one second later.
+float GhostFade(float past_end);
 
 class CharacterRenderer final : public IGameItemRenderer {
 public:
