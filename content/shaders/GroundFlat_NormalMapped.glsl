@@ -21,6 +21,7 @@ void main()
 }
 
 @frag
+#define ZUV_LIT_NO_CREASES 1
 #include "include_lit_material.glsl"
 
 uniform vec3 uMaterialColor;

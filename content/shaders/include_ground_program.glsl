@@ -19,6 +19,7 @@ void main()
 
 @frag
 #define ZUV_GROUND_SKIMARKS 1
+#define ZUV_LIT_NO_CREASES 1
 #include "include_lit_material.glsl"
 #include "include_ground.glsl"
 

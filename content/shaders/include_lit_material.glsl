@@ -22,6 +22,8 @@ uniform sampler2D uFlatAmbientOcclusionTexture;  // grey in red: the bevel at cr
 uniform sampler2D uSceneOcclusionTexture;        // grey in red over the scene rectangle
 uniform vec4 uSceneRectMapping;                  // scene uv = world xy * xy - zw
 uniform int uSurfaceKind;                        // 0 meshes; other kinds have no crease coordinates
+// A program whose surfaces never have crease coordinates (the ground) defines ZUV_LIT_NO_CREASES and
+// skips the bevel texture altogether.
 
 #if GFX_QUALITY >= 5
 uniform highp sampler2DShadow uOcclusionDepthTexture;  // depth seen from the sun
@@ -61,7 +63,11 @@ vec3 zuv_lit_colour(vec3 albedo, vec3 world, vec3 n, vec2 crease_coord, vec2 sno
     float snow = clamp(snowy.y * pow(max(n.z, 0.0), snowy.x), 0.0, 1.0);
     albedo = mix(albedo, uLightColor, snow);
 
+#ifdef ZUV_LIT_NO_CREASES
+    float bevel = 1.0;
+#else
     float bevel = uSurfaceKind == 0 ? texture(uFlatAmbientOcclusionTexture, crease_coord).r : 1.0;
+#endif
     float scene = texture(uSceneOcclusionTexture, world.xy * uSceneRectMapping.xy - uSceneRectMapping.zw).r;
     float ambient = bevel * scene;
 

@@ -91,8 +91,8 @@ std::set<std::string> const kProgramsWithoutSource = {
     "GenericParticlesSquare", "Net", "SnowBalls_Instanced", "IceBalls_Instanced",
     "SimpleMaterial_NormalMap_Instanced", "SimpleMaterial_3Frames_Instanced", "Glass", "VariousLight_ByLines",
     "SimpleMaterial_Flat_Instanced_uMaterialColors", "DefaultSolidColor",
-    "PostProcess_NiceLoading", "WaterAnim", "PostProcess_LowQualityGfx", "SolidColor", "AvalancheParticlesAnim",
-    "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_Generic", "PostProcess_DepthAwareBlur",
+    "PostProcess_NiceLoading", "WaterAnim", "SolidColor", "AvalancheParticlesAnim",
+    "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_DepthAwareBlur",
 };
 
 TEST(ShippedShaderSources, ProgramsWithoutASourceAreTheListedOnes) {

@@ -8,6 +8,7 @@
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/lift_ride_handler.h"
 #include "game_src/general_handlers/playbuttons/handler_play_buttons.h"
+#include "game_src/general_handlers/post_process_handler.h"
 #include "game_src/general_handlers/scene_unlock_handler.h"
 #include "game_src/general_handlers/tricks/trick_event_handler.h"
 
@@ -30,7 +31,7 @@ void CreateGeneralHandlers(std::vector<std::unique_ptr<IGeneralHandler>>& handle
     // 12 "audio_sfx"
     handlers.push_back(std::make_unique<EnvHandler>());  // 13 "env_handler"
     // 14 "ingame_instructions"
-    // 15 "post_process"
+    handlers.push_back(std::make_unique<Handler_PostProcess>());  // 15 "post_process"
     // 16 "depth_blur"
     // 17 "snowfall"
     // 18 "csp_handler"

@@ -293,8 +293,8 @@ void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const&
     timer.Next(ERenderPass::Layer0);
     static std::string const kPostProcess = "post_process";
     bool const post_process_handler = FindHandlerByName(r.handlers, kPostProcess) != nullptr;
-    if (!scene_visible && !post_process_handler) {
-        // The copy to the window takes the scene target, covered or not: layer 0 goes into it.
+    if (!scene_visible) {
+        // The last pass takes the scene target, covered or not: layer 0 goes into it.
         gl::RenderState const saved = gls.requested();
         BindSceneTarget(frame, loop, gls);
         gls.requested() = saved;

@@ -8,6 +8,7 @@
 
 #include <boost/any.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "game_src/frame_info.h"
 #include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/post_process_handler.h"
 #include "game_src/render_frame.h"
 #include "game_src/render_thread_data.h"
 #include "gfx_src/render_loop_data.h"
@@ -243,6 +245,45 @@ TEST_F(RenderPasses, LayerZeroReachesTheWindowWithTheSceneCoveredOrNot) {
         EXPECT_GT(green[1], 250);
         auto const sky = Pixel(kWidth * 7 / 8, kHeight / 2);
         EXPECT_NEAR(sky[2], 0.8 * 255, 2);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+// The post-process handler takes the scene target to the window: the generic pass encodes the linear
+// sky for the screen when the frame's settings carry a gamma and leaves it as it is without one; the
+// low-quality pass (the lowest graphics setting) encodes it with the light's gamma, except on the map
+// page.
+TEST_F(RenderPasses, ThePostProcessPassEncodesTheSceneForTheScreen) {
+    struct Case {
+        char const* name;
+        std::int32_t quality;
+        bool gamma;
+        bool map_page;
+        bool encoded;
+    };
+    auto handler = std::make_unique<game::Handler_PostProcess>();
+    handler->UseRenderLoopData(*loop_);
+    std::int32_t const id = handler->Id();
+    handlers_.push_back(std::move(handler));
+    for (Case const c : {Case{"generic with gamma", 3, true, false, true}, Case{"generic without", 3, false, false, false},
+                         Case{"low quality", 1, false, false, true}, Case{"low quality, map", 1, false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        frame_->handler_render_data_.clear();
+        game::PostProcessRenderData data;
+        data.quality = c.quality;
+        data.map_page = c.map_page;
+        data.fog.range = {1.0e6f, 2.0e6f};  // out of sight
+        frame_->handler_render_data_.push_back({.handler_id = id, .data = data});
+        frame_->post_process_.settings.gamma.reset();
+        if (c.gamma)
+            frame_->post_process_.settings.gamma = 1.0f / 2.2f;
+        Render();
+        auto const sky = Pixel(kWidth / 2, kHeight / 2);
+        for (int k = 0; k < 3; ++k) {
+            float const linear = std::array{0.2f, 0.4f, 0.8f}[k];
+            float const want = c.encoded ? std::pow(linear, 1.0f / 2.2f) : linear;
+            EXPECT_NEAR(sky[k], want * 255.0f, 3.0f) << k;
+        }
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }

@@ -1,0 +1,88 @@
+#pragma once
+// The general handler "post_process": the last full-screen pass of a frame. It reads the scene's
+// colour and depth targets ("ocamera_color", "ocamera_depth") and draws them to the screen with
+// gamma, film grain and the other effects of the frame's post-process settings (the generic pass,
+// program "PostProcess_Generic:..."), or, at the lowest graphics setting or with the render switch
+// post_process_on off, with distance fog and gamma only ("PostProcess_LowQualityGfx").
+//
+// impl_create_render_data: worker thread; impl_load_gl and impl_render: main thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "gfx_src/shader_catalogue.h"
+#include "math_src/vec.h"
+
+namespace game {
+
+struct LightEnv;
+struct RenderLoopData;
+struct SeasonEnv;
+struct post_process_settings_t;
+
+// Where the distance fog is: its colour, the point fog distance is measured from, the distances
+// where it starts and where it is complete, and its greatest opacity.
+struct FogState {
+    math::Vec3<float> colour{0.0f, 0.0f, 0.0f};
+    math::Vec3<float> position{0.0f, 0.0f, 0.0f};
+    math::Vec2<float> range{0.0f, 1.0f};
+    float max_alpha = 0.8f;
+};
+
+struct PostProcessRenderData {
+    FogState fog;
+    std::int32_t quality = 3;  // 1: the low-quality pass; 3: the generic pass
+    bool map_page = false;     // the game menu is open on the map page
+};
+
+// The environment's fog colour: the season's fog colour, the light's sky and its sun blended by the
+// season's fog blends, times its fog colour factor. Blends summing to 0 give the season's colour
+// times the factor. Pure.
+math::Vec3<float> EnvironmentFogColour(SeasonEnv const& season, LightEnv const& light);
+
+// The "gfx_quality" preference as the handler keeps it: 1 stays 1, anything else is 3. Pure.
+std::int32_t PostProcessQuality(std::uint32_t gfx_quality);
+
+// Which pass a frame draws, and how.
+enum class EPostProcessCase : std::uint8_t {
+    IntoBound,    // the type-26 flag: the generic pass into the bound framebuffer at the render size
+    Generic,      // the generic pass onto the cleared screen at the drawable size
+    LowQuality,   // the low-quality pass onto the cleared screen
+};
+EPostProcessCase ChoosePostProcessCase(bool type26_flag, std::uint8_t post_process_on, std::int32_t quality);
+
+// The generic program's name for a settings record at a program quality, built again only when the
+// settings or the quality differ from the last call's. Main thread.
+class GenericProgramName {
+public:
+    std::string const& Get(post_process_settings_t const& settings, std::uint8_t quality);
+    std::uint32_t builds() const { return builds_; }
+
+private:
+    std::unique_ptr<post_process_settings_t> last_;
+    std::uint8_t last_quality_ = 0;
+    std::string name_;
+    std::uint32_t builds_ = 0;
+};
+
+class Handler_PostProcess final : public IGeneralHandler {
+public:
+    Handler_PostProcess();
+    ~Handler_PostProcess() override;
+
+    // Keeps the render-loop data, whose scene targets the pass reads.
+    void impl_load_gl(IGeneralHandler_LoadParams& params) override;
+    void UseRenderLoopData(RenderLoopData& loop);
+    boost::any impl_construct_renderdata() const override;
+    void impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame, boost::any& data) override;
+    bool impl_wants_render(FrameInfo const&) const override { return true; }
+    void impl_render(FrameInfo const& frame) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace game
