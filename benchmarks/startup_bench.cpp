@@ -1,7 +1,9 @@
 // Start-up as the player waits for it: the game binary started headless, from process start to the
-// end of its loading sequence, cold (an empty preference folder and GL shader caches: no shader blob)
-// and warm (the folder of an earlier start: the blob is read). Each run prints the time of every
-// loading step, from the log lines the loading queue writes as each step starts.
+// first presented frame of the game (the title page of the menu over the start mountain), cold (an
+// empty preference folder and GL shader caches: no shader blob) and warm (the folder of an earlier
+// start: the blob is read). The time to the end of the loading sequence is reported beside it, and
+// each run prints the time of every loading step, from the log lines the loading queue writes as
+// each step starts.
 //
 // Then start-up costs that do not need a GL context: building the configuration table from the
 // scrambled group files, parsing the six fonts' glyph tables, and decoding their PNG atlases (as the
@@ -10,6 +12,7 @@
 //
 //   scripts/build.sh bench && build/bench/bin/startup_bench
 //   build/bench/bin/startup_bench --benchmark_filter=GameStart
+//   ZUV_STARTUP_GAME=/elsewhere/bin/zuvella build/bench/bin/startup_bench --benchmark_filter=GameStart
 
 #include <benchmark/benchmark.h>
 
@@ -59,13 +62,15 @@ struct step_time_t {
 };
 
 struct game_start_t {
+    double ms_to_title = 0;   // process start to the first presented game frame: the title page
     double ms_to_loaded = 0;  // process start to the end of the loading sequence
     std::vector<step_time_t> steps;
     bool blob_read = false;
 };
 
 // Starts the game with its preference folder and caches under `home`, reads its log until the
-// loading sequence has ended, then closes it (SIGTERM: the window's quit path) and waits for it.
+// first game frame after loading has been presented, then closes it (SIGTERM: the window's quit
+// path) and waits for it.
 game_start_t start_game(std::filesystem::path const& home) {
     int fds[2];
     if (pipe(fds) != 0)
@@ -81,7 +86,9 @@ game_start_t start_game(std::filesystem::path const& home) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-        execl(ZUVELLA_BIN, ZUVELLA_BIN, "--window", "640x400", "--frames", "100000", static_cast<char*>(nullptr));
+        // ZUV_STARTUP_GAME names another build of the game (beside its own assets) to compare with.
+        char const* const program = std::getenv("ZUV_STARTUP_GAME") ? std::getenv("ZUV_STARTUP_GAME") : ZUVELLA_BIN;
+        execl(program, program, "--window", "640x400", "--frames", "100000", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -94,7 +101,8 @@ game_start_t start_game(std::filesystem::path const& home) {
     };
     char line[4096];
     bool loaded = false;
-    while (!loaded && std::fgets(line, sizeof line, in)) {
+    bool title = false;
+    while (!title && std::fgets(line, sizeof line, in)) {
         std::string const text(line);
         auto const now = wall_clock::now();
         if (auto at = text.find("(i) Loading step: "); at != std::string::npos) {
@@ -107,6 +115,12 @@ game_start_t start_game(std::filesystem::path const& home) {
             end_step(now);
             result.ms_to_loaded = std::chrono::duration<double, std::milli>(now - t0).count();
             loaded = true;
+            step_start = now;
+            step = "(end of loading to the first title frame)";
+        } else if (loaded && text.find("(i) First game frame presented") != std::string::npos) {
+            end_step(now);
+            result.ms_to_title = std::chrono::duration<double, std::milli>(now - t0).count();
+            title = true;
         }
     }
     kill(pid, SIGTERM);
@@ -115,8 +129,9 @@ game_start_t start_game(std::filesystem::path const& home) {
     std::fclose(in);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!loaded)
-        throw std::runtime_error("the game ended before its loading sequence did");
+    if (!title)
+        throw std::runtime_error(loaded ? "the game ended before it presented a frame after loading"
+                                        : "the game ended before its loading sequence did");
     return result;
 }
 
@@ -150,17 +165,28 @@ void BM_GameStart(benchmark::State& state) {
         game_start_t run = start_game(home);
         if (run.blob_read != warm)
             state.SkipWithError(warm ? "the warm start did not read the blob" : "the cold start read a blob");
-        state.SetIterationTime(run.ms_to_loaded / 1000.0);
+        state.SetIterationTime(run.ms_to_title / 1000.0);
         runs.push_back(std::move(run));
     }
     std::filesystem::remove_all(home);
     if (runs.empty())
         return;
-    std::sort(runs.begin(), runs.end(), [](auto const& a, auto const& b) { return a.ms_to_loaded < b.ms_to_loaded; });
+    std::sort(runs.begin(), runs.end(), [](auto const& a, auto const& b) { return a.ms_to_title < b.ms_to_title; });
     game_start_t const& median = runs[runs.size() / 2];
+    state.counters["to_title_ms"] = median.ms_to_title;
     state.counters["to_loaded_ms"] = median.ms_to_loaded;
-    std::cerr << (warm ? "warm" : "cold") << " start, median of " << runs.size() << ": " << median.ms_to_loaded
-              << " ms to the end of loading\n";
+    double load_average = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load_average) != 1)
+            load_average = -1;
+        std::fclose(f);
+    }
+    state.counters["load_avg"] = load_average;
+    std::cerr << (warm ? "warm" : "cold") << " start, median of " << runs.size() << ": " << median.ms_to_title
+              << " ms to the first title frame (" << median.ms_to_loaded << " ms to the end of loading; runs:";
+    for (game_start_t const& run : runs)
+        std::cerr << " " << static_cast<long>(run.ms_to_title);
+    std::cerr << " ms; load average " << load_average << ")\n";
     for (auto const& [name, ms] : grouped_steps(median.steps))
         if (ms >= 1.0)
             std::cerr << "  " << ms << " ms  " << name << "\n";

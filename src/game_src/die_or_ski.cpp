@@ -332,6 +332,11 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FramePool::fra
         return;
     }
     PresentIfActive(env);
+    if (!game_frame_presented_) {
+        // The end of the player's wait at start-up (benchmarks/startup_bench.cpp reads this line).
+        game_frame_presented_ = true;
+        LOG_I << "First game frame presented";
+    }
     if (pace)
         Pace();
 }

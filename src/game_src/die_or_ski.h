@@ -115,6 +115,7 @@ private:
     std::optional<float> last_new_scene_time_;      // newest NewScene event handled
     std::optional<float> last_items_changed_time_;  // newest PlayerMoved event handled
     bool started_ = false;
+    bool game_frame_presented_ = false;  // the first rendered game frame has been logged
     std::uint64_t frame_counter_ = 0;
     FramePool frame_pool_;
     std::shared_ptr<util::worker_thread> worker_;

@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "gfx_src/font.h"
@@ -11,6 +12,7 @@
 #include "gfx_src/fonts.h"
 #include "gl_src/gl_texture_holder.h"
 #include "util_src/aawait/asyncawait.h"
+#include "util_src/log.h"
 
 namespace game::ns_loaders {
 namespace {
@@ -20,24 +22,41 @@ struct parsed_font_t {
     gfx::FontAtlas atlas;
 };
 
-// Shared by the two steps: the tasks' results and the lock that serialises their asset reads.
+// Shared by the two steps: the tasks' results and the lock that serialises their asset reads (the
+// tasks hold the lock alone, so no task keeps this record alive).
 struct font_tasks_t {
-    std::mutex asset_read_lock;
+    std::shared_ptr<std::mutex> asset_read_lock = std::make_shared<std::mutex>();
     std::vector<std::future<parsed_font_t>> tasks;
 };
+
+// One task per font on a thread of its own: the glyph table parsed, the atlas decoded with its mips.
+void StartFontTasks(font_tasks_t& shared) {
+    for (std::string_view const name : gfx::kFontLoadOrder) {
+        shared.tasks.push_back(std::async(std::launch::async, [name, lock = shared.asset_read_lock] {
+            parsed_font_t parsed{.font = gfx::LoadFontTable(name, *lock), .atlas = {}};
+            parsed.atlas = gfx::DecodeFontAtlas(name, *lock);
+            return parsed;
+        }));
+    }
+}
 
 }  // namespace
 
 void LoadFonts(util::aawait::asyncawait& queue) {
     auto const shared = std::make_shared<font_tasks_t>();
+    // The tasks start now, while the steps before the fonts run: they read assets only. When no
+    // thread can be started now, the step starts them (and fails there as a step should).
+    try {
+        StartFontTasks(*shared);
+    } catch (std::system_error const& e) {
+        LOG_W << "The fonts load when their step comes:" << e.what();
+        for (auto& task : shared->tasks)
+            task.wait();
+        shared->tasks.clear();
+    }
     queue.add_async("Load font char info", [shared](util::aawait::queue_adder) {
-        for (std::string_view const name : gfx::kFontLoadOrder) {
-            shared->tasks.push_back(std::async(std::launch::async, [name, shared] {
-                parsed_font_t parsed{.font = gfx::LoadFontTable(name, shared->asset_read_lock), .atlas = {}};
-                parsed.atlas = gfx::DecodeFontAtlas(name, shared->asset_read_lock);
-                return parsed;
-            }));
-        }
+        if (shared->tasks.empty())
+            StartFontTasks(*shared);
         for (auto& task : shared->tasks)
             task.wait();
     });

@@ -1,5 +1,7 @@
 #include "game_src/load_game.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -96,6 +98,23 @@ void OnDeactivate(kestel::env& env) {
     env.audio().pause_device();
     if (Globals* globals = ExistingGlobals())
         PauseRoutine(globals->Impl());
+}
+
+// Freed memory stays with the allocator for the next allocation instead of going back to the system
+// at once. Loading allocates and frees many large blocks (decoded images, scene files, the GL's
+// texture and buffer storage), and with the allocator's defaults each one is a fresh mapping whose
+// every page faults on first touch; on the virtual machines measured a fault costs several
+// microseconds, which made up a large part of the start-up time (benchmarks/startup_bench.cpp:
+// about a quarter fewer page faults and a shorter start). Blocks of 64 MiB and more are still
+// mapped on their own, and more than 256 MiB free at the top of the heap is still given back.
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    constexpr int kMmapThreshold = 64 << 20;
+    constexpr int kTrimThreshold = 256 << 20;
+    // An allocator that refuses (a sanitizer's) keeps its own behaviour; nothing depends on it.
+    (void)mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    (void)mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+#endif
 }
 
 // Every key the code reads must be defined by a shipped table; a run names the ones that are not.
@@ -381,6 +400,7 @@ void LoadData() {
 }
 
 void SetupZUVKestelGame(kestel::env& env) {
+    KeepFreedMemoryForReuse();
     env.drop_files_cb() = [](std::vector<std::string> const& files) {
         for (auto const& file : files)
             LOG_I << "Dropped file ignored:" << file;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "game_src/event_history.h"
+#include "game_src/game_texture_loader.h"
 #include "game_src/scene/scene_header.h"
 #include "gfx_src/font.h"
 #include "gfx_src/font_atlas.h"
@@ -85,6 +86,20 @@ void DrawLine(std::string_view text, math::Vec2<float>& position, kestel::int2 s
     position.y += height + 2.0f;
 }
 
+// 8-bit RGBA texels of a PNG. Files of 8 bits a sample take the 8-bit decoder (the logotype on the
+// first loading frame took ~0.1 s through the float decoder); other depths are scaled from floats.
+util::rgba8_image_t DecodeRgba8(std::vector<unsigned char> bytes) {
+    if (ns_texture_pixels::PngBitDepth(bytes) == 8)
+        return util::load_png_rgba8_or_throw(std::move(bytes));
+    util::marray<math::Vec4<float>> const pixels = util::load_png_rgba_f(std::move(bytes));
+    util::rgba8_image_t image{.width = pixels.size().width, .height = pixels.size().height, .texels = {}};
+    image.texels.reserve(pixels.data().size() * 4);
+    for (math::Vec4<float> const& p : pixels.data())
+        for (float c : {p.x, p.y, p.z, p.w})
+            image.texels.push_back(static_cast<unsigned char>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f));
+    return image;
+}
+
 // The texture of `name` in the pool, loaded from "<name>.png" of the assets when missing; false when
 // neither has it. A file that does not decode is logged and counts as missing.
 bool EnsureTexture(gfx::TexturePool& pool, std::string_view name) {
@@ -94,16 +109,10 @@ bool EnsureTexture(gfx::TexturePool& pool, std::string_view name) {
     if (!bytes)
         return false;
     try {
-        util::marray<math::Vec4<float>> const pixels = util::load_png_rgba_f(std::move(*bytes));
-        auto const extent = pixels.size();
-        std::vector<unsigned char> rgba;
-        rgba.reserve(pixels.data().size() * 4);
-        for (math::Vec4<float> const& p : pixels.data())
-            for (float c : {p.x, p.y, p.z, p.w})
-                rgba.push_back(static_cast<unsigned char>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f));
+        util::rgba8_image_t const image = DecodeRgba8(std::move(*bytes));
         gl::GLTextureHolder texture;
-        texture.upload_impl(1, {extent.width, extent.height},
-                            GL_UNSIGNED_BYTE, rgba.data(), GL_RGBA, GL_RGBA8, GL_TEXTURE_2D, name);
+        texture.upload_impl(1, {image.width, image.height},
+                            GL_UNSIGNED_BYTE, image.texels.data(), GL_RGBA, GL_RGBA8, GL_TEXTURE_2D, name);
         gfx::TexturePool::InsertOrAssign(pool, name, texture);
         return true;
     } catch (std::exception const& e) {

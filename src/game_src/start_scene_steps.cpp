@@ -1,9 +1,11 @@
 #include "game_src/start_scene_steps.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "game_src/challenge_results.h"
 #include "game_src/die_or_ski.h"
@@ -26,16 +28,29 @@
 
 namespace game {
 
-// Handed from step to step: the chosen mountain, then what was read of it. The steps run one after
-// the other, so only one thread touches it at a time.
+// Handed from step to step: the chosen mountain, its read started as soon as it is chosen, then
+// what was read of it. The steps run one after the other, so only one thread touches it at a time.
 struct start_scene_t {
     SceneHeader header;
+    std::future<ns_serialization::loaded_scene_t> reading;  // a task of its own; reads assets only
     std::optional<ns_serialization::loaded_scene_t> loaded;
 };
 
 namespace {
 
 using util::aawait::queue_adder;
+
+// The start mountain's files, read and parsed off the loading queue: the read depends on nothing
+// but the assets, so it overlaps the steps between choosing the mountain and "Loading scene" (the
+// item renderers, the handlers, the mesh upload), which the player would otherwise wait for in turn.
+std::future<ns_serialization::loaded_scene_t> StartReadingScene(std::string const& name) {
+    return std::async(std::launch::async, [name] {
+        ns_serialization::scene_parts_wanted_t const wanted{
+            .editor_scene_ = true, .scene_data_ = true, .scene_info_ = true, .ski_marks_ = true};
+        return ns_serialization::LoadSceneFromAssets(ESceneBuildQuality::GQ3, name, wanted,
+                                                     PlatformLoadProgress());
+    });
+}
 
 void set_info(std::string_view key, std::string_view value) {
     if (kestel::env::exists())
@@ -98,6 +113,14 @@ void LoadSceneHeadersStep(GlobalsImpl& g, start_scene_t& start) {
     set_info("als_idx", index ? std::to_string(*index) : std::string("-1"));
     start.header = headers[index.value_or(0)];
     g.Session(idle).Data().scene_headers_ = std::move(headers);
+    if (!start.header.firstname_.empty()) {
+        try {
+            start.reading = StartReadingScene(start.header.firstname_);
+        } catch (std::system_error const& e) {
+            // No thread to spare: "Loading scene" reads it itself.
+            LOG_W << "The start mountain is read when its step comes:" << e.what();
+        }
+    }
 }
 
 void LoadStartSceneStep(GlobalsImpl& g, std::shared_ptr<start_scene_t> start, queue_adder adder) {
@@ -106,11 +129,10 @@ void LoadStartSceneStep(GlobalsImpl& g, std::shared_ptr<start_scene_t> start, qu
     std::string const& name = start->header.firstname_;
     KESTEL_ASSERT_MSG(!name.empty(), "Scene headers is empty");
     set_info("als_lsfsh", "1");
-    ns_serialization::scene_parts_wanted_t const wanted{
-        .editor_scene_ = true, .scene_data_ = true, .scene_info_ = true, .ski_marks_ = true};
     try {
-        start->loaded = ns_serialization::LoadSceneFromAssets(ESceneBuildQuality::GQ3, name, wanted,
-                                                              PlatformLoadProgress());
+        if (!start->reading.valid())
+            start->reading = StartReadingScene(name);
+        start->loaded = start->reading.get();
     } catch (std::exception const& e) {
         bool const success_scene = false;
         KESTEL_ASSERT_MSG(success_scene, name << ":" << e.what());

@@ -3,9 +3,11 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <span>
 #include <sstream>
 #include <utility>
 
+#include "gfx_src/mip_chain.h"
 #include "gl_src/gl_errors.h"
 #include "gl_src/gl_texture.h"
 #include "gl_src/gl_texture_holder.h"
@@ -38,9 +40,12 @@ std::vector<std::uint8_t> ResampleNearest(SkimarksHandler const& marks, util::ma
 
 void UploadWhole(gl::GLTextureHolder& texture, util::marray_size_t size, std::uint8_t const* cells,
                  char const* label) {
-    std::int32_t const mips = std::min(kMipLevels, gl::full_mip_chain_length(size.width, size.height));
-    texture.upload_impl(mips, {size.width, size.height}, GL_UNSIGNED_BYTE, cells, GL_RED, GL_R8,
-                        GL_TEXTURE_2D, label);
+    // The smaller levels are halved here: the GL's mipmap generation would first compile a blit
+    // program on the software renderer, on the player's wait at start-up (mip_chain.h).
+    std::span<unsigned char const> const level0(cells, static_cast<std::size_t>(size.product()));
+    std::vector<std::vector<unsigned char>> const mips =
+        gfx::MakeMipChain(level0, size.width, size.height, 1, kMipLevels);
+    gfx::UploadMipChainGL(texture, {size.width, size.height}, cells, mips, GL_RED, GL_R8, label);
 }
 
 struct failed_size_t {
