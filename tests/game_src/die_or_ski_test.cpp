@@ -28,11 +28,10 @@
 #include "game_src/session_mutator.h"
 #include "game_src/skimarks/skimarks_stamps.h"
 #include "gl_src/gl_global_state.h"
-#include "gl_src/gl_screen.h"
-#include "gl_src/gl_task_list.h"
 #include "kestel_src/env.h"
 #include "kestel_src/host_options.h"
 #include "kestel_src/input_state.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "skimarks/texture_red.h"
 #include "util_src/aawait/asyncawait.h"
@@ -57,38 +56,15 @@ private:
 
 class FrameDriver : public ::testing::Test {
 public:
-    void SetUp() override {
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
-        kestel::host_options().fixed_step_ns = 16'666'667;
-        env_ = &kestel::env::create_if_missing();
-        env_->framebuffer_size() = {kWidth, kHeight};
-        env_->active() = true;
-        env_->set_present_callback([this](kestel::env&) {
-            ++presents_;
-            return true;
-        });
-        globals_ = std::make_unique<game::GlobalsImpl>();
-    }
-    void TearDown() override {
-        globals_.reset();
-        kestel::env::destroy();
-        gl::GLGlobalState::teardown();
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        kestel::host_options() = {};
-    }
+    void SetUp() override { globals_ = std::make_unique<game::GlobalsImpl>(); }
+    void TearDown() override { globals_.reset(); }
 
     game::DieOrSki& driver() { return *globals_->die_or_ski_; }
     // Waits for the worker first: the session is the worker's while it runs.
     game::immortal_data_t& immortal() { return globals_->Session(driver().WaitForWorker()).Data(); }
     game::EventHistory& history() { return immortal().event_history_; }
 
-    void Frame(kestel::edraw_info info = kestel::edraw_info::normal) {
-        kestel::advance_frame_time();
-        driver().doDraw(info);
-    }
+    void Frame(kestel::edraw_info info = kestel::edraw_info::normal) { test::RunFrame(*globals_, info); }
     // Runs the loading steps to their end and then one game frame. The steps are worked off directly,
     // not frame by frame: how many loading frames the start mountain takes depends on the machine, and
     // the reproducibility test needs the same frame count on every run.
@@ -122,8 +98,15 @@ public:
     // A returning player: a first start opens the sport popup, which the scripted taps would close.
     test::ScopedPrefFolder prefs_{"frame_driver", "is_sport_selected:1\nnum_session_starts:3\n"};
     test::HeadlessGL gl_{kWidth, kHeight};
-    kestel::env* env_ = nullptr;
     int presents_ = 0;
+    test::GameEnv game_env_{{.width = kWidth,
+                             .height = kHeight,
+                             .fixed_step_ns = 16'666'667,
+                             .present = [this](kestel::env&) {
+                                 ++presents_;
+                                 return true;
+                             }}};
+    kestel::env* env_ = &game_env_.env();
     std::unique_ptr<game::GlobalsImpl> globals_;
 };
 
