@@ -87,6 +87,21 @@ public:
         driver().WaitForWorker();
         globals_->general_handlers_.push_back(std::make_unique<ScriptedHandler>(std::move(fn)));
     }
+    // A new, empty scene whose ski-mark grid is 16 x 16 cells of 200.
+    void SetSkiMarkScene() {
+        game::MiscImmortalData& immortal = globals_->Session(driver().WaitForWorker());
+        auto scene = std::make_unique<game::EditorScene>();
+        immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
+                          globals_->frame_clock_.game_time_f_,
+                          game::ns_skimarkshandler::SkimarksHandler(
+                              util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
+    }
+    // A ski mark along `line` (cells) into that grid; on the worker, inside an update.
+    static void StampLine(game::SessionMutator& m, math::Line2<float> const& line) {
+        game::SceneProxy proxy;
+        proxy.skimarks_rect_ = {0.0f, 0.0f, 15.0f, 15.0f};
+        game::ns_skimarkshandler::AddLineMark(m.skimarks_handler_, line, proxy, 0);
+    }
     std::array<unsigned char, 4> Pixel(int x, int y) {
         auto const pixels = gl_.read_pixels();
         std::size_t const i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
@@ -366,22 +381,13 @@ TEST_F(FrameDriver, SeasonChangesReachTheRenderSideInOrderOneFrameLater) {
 
 TEST_F(FrameDriver, ASceneSkiMarksReachTheirTextureWholeThenTheStampedCells) {
     FinishLoading();
-    {
-        game::MiscImmortalData& immortal = globals_->Session(driver().WaitForWorker());
-        auto scene = std::make_unique<game::EditorScene>();
-        immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
-                          globals_->frame_clock_.game_time_f_,
-                          game::ns_skimarkshandler::SkimarksHandler(
-                              util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
-    }
+    SetSkiMarkScene();
     // The update stamps once, on the worker, into the session's grid.
     AddHandler([done = false](auto const&, game::SessionMutator& m, auto const&) mutable {
         if (done)
             return;
         done = true;
-        game::SceneProxy proxy;
-        proxy.skimarks_rect_ = {0.0f, 0.0f, 15.0f, 15.0f};
-        game::ns_skimarkshandler::AddLineMark(m.skimarks_handler_, {{2.0f, 5.0f}, {9.0f, 5.0f}}, proxy, 0);
+        StampLine(m, {{2.0f, 5.0f}, {9.0f, 5.0f}});
     });
     gl::GLTextureHolder const& texture = globals_->render_thread_data_.skimarks_texture_;
     Frame();  // the new scene's grid is uploaded whole; the update stamps, the render data takes the cells
@@ -401,21 +407,12 @@ TEST_F(FrameDriver, ASceneSkiMarksReachTheirTextureWholeThenTheStampedCells) {
 // draw, never reading the live grid.
 TEST_F(FrameDriver, StampedCellsOfADrawnFrameReachTheTextureThroughTheFrameInfo) {
     FinishLoading();
-    {
-        game::MiscImmortalData& immortal = globals_->Session(driver().WaitForWorker());
-        auto scene = std::make_unique<game::EditorScene>();
-        immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
-                          globals_->frame_clock_.game_time_f_,
-                          game::ns_skimarkshandler::SkimarksHandler(
-                              util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
-    }
+    SetSkiMarkScene();
     bool stamp = false;
     AddHandler([&stamp](auto const&, game::SessionMutator& m, auto const&) {
         if (!std::exchange(stamp, false))
             return;
-        game::SceneProxy proxy;
-        proxy.skimarks_rect_ = {0.0f, 0.0f, 15.0f, 15.0f};
-        game::ns_skimarkshandler::AddLineMark(m.skimarks_handler_, {{3.0f, 9.0f}, {11.0f, 9.0f}}, proxy, 0);
+        StampLine(m, {{3.0f, 9.0f}, {11.0f, 9.0f}});
     });
     // The new scene settles: its grid goes up whole, its generation becomes the current one.
     for (int i = 0; i < 3; ++i)
