@@ -6,25 +6,14 @@
 #include "game_src/globals.h"
 #include "game_src/load_game.h"
 #include "game_src/preferences_local.h"
-#include "gl_src/gl_global_state.h"
-#include "gl_src/gl_screen.h"
-#include "gl_src/gl_task_list.h"
+#include "support/gl_state.h"
 #include "kestel_src/host_options.h"
 #include "util_src/aawait/asyncawait.h"
 
 namespace test {
-namespace {
-
-void ClearGlFlags() {
-    gl::detail::context_lost = false;
-    gl::detail::state_destroyed = false;
-}
-
-}  // namespace
 
 GameEnv::GameEnv(game_env_options_t options) {
-    ClearGlFlags();
-    gl::detail::set_default_framebuffer(0);
+    ResetGLForNewContext();
     kestel::host_options().fixed_step_ns = options.fixed_step_ns;
     env_ = &kestel::env::create_if_missing();
     env_->framebuffer_size() = {options.width, options.height};
@@ -37,8 +26,7 @@ GameEnv::GameEnv(game_env_options_t options) {
 
 GameEnv::~GameEnv() {
     kestel::env::destroy();
-    gl::GLGlobalState::teardown();
-    ClearGlFlags();
+    TearDownGLState();
     kestel::host_options() = {};
 }
 
