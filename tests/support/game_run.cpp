@@ -6,8 +6,8 @@
 #include "game_src/globals.h"
 #include "game_src/load_game.h"
 #include "game_src/preferences_local.h"
-#include "support/gl_state.h"
 #include "kestel_src/host_options.h"
+#include "support/gl_state.h"
 #include "util_src/aawait/asyncawait.h"
 
 namespace test {
