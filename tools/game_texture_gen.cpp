@@ -10,8 +10,6 @@
 // `--sheet` also writes one PNG showing every texture on a checked ground with its name, for a
 // person to look at; `--only` bakes one texture, always as a PNG. The same inputs always give the same bytes.
 
-#include <lodepng.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,34 +27,19 @@
 #include "etc2_writer.h"
 #include "game_textures/catalogue.h"
 #include "game_textures/lettering.h"
+#include "game_textures/texture_files.h"
 
 namespace {
 
-[[noreturn]] void fail(std::string const& message) {
-    std::fprintf(stderr, "zuv_game_texture_gen: %s\n", message.c_str());
-    std::exit(1);
-}
+using gt::fail;
+using gt::write_file;
+using gt::write_png;
 
 int channels_of(std::string_view name) {
     if (name.ends_with("_r")) return 1;
     if (name.ends_with("_rg")) return 2;
     if (name.ends_with("_rgb")) return 3;
     return 4;
-}
-
-void write_png(std::string const& path, etc2::image_u8_t const& img) {
-    LodePNGColorType const type = img.channels == 1 ? LCT_GREY : img.channels == 3 ? LCT_RGB : LCT_RGBA;
-    if (img.channels == 2) fail(path + ": two-channel textures are not baked");
-    unsigned const error = lodepng::encode(path, img.texels, static_cast<unsigned>(img.width),
-                                           static_cast<unsigned>(img.height), type, 8);
-    if (error != 0) fail(path + ": " + lodepng_error_text(error));
-}
-
-void write_file(std::string const& path, std::vector<unsigned char> const& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) fail(path + ": cannot write");
 }
 
 // Every texture shrunk into a cell of a grid, on a checked ground (so transparency shows), with its

@@ -71,6 +71,19 @@ mesh_t box(vec3 lo, vec3 hi) {
     return m;
 }
 
+// The faces of a prism whose vertices go round its `sides` corners, bottom then top at each: a quad
+// per side, then both caps as triangle fans.
+void add_prism_faces(mesh_t& m, int sides, vec3 centre) {
+    for (int i = 0; i < sides; ++i) {
+        int const j = (i + 1) % sides;
+        add_face(m, {2 * i, 2 * j, 2 * j + 1, 2 * i + 1}, centre);
+    }
+    for (int i = 1; i + 1 < sides; ++i) {
+        add_face(m, {0, 2 * i, 2 * (i + 1)}, centre);
+        add_face(m, {1, 2 * i + 1, 2 * (i + 1) + 1}, centre);
+    }
+}
+
 // A vertical prism of `sides` sides from z0 to z1 around (cx, cy); flat caps as triangle fans.
 mesh_t prism(double cx, double cy, double radius, double z0, double z1, int sides) {
     mesh_t m;
@@ -80,14 +93,7 @@ mesh_t prism(double cx, double cy, double radius, double z0, double z1, int side
         m.add({cx + radius * std::cos(a), cy + radius * std::sin(a), z1});
     }
     vec3 const centre{cx, cy, (z0 + z1) * 0.5};
-    for (int i = 0; i < sides; ++i) {
-        int const j = (i + 1) % sides;
-        add_face(m, {2 * i, 2 * j, 2 * j + 1, 2 * i + 1}, centre);
-    }
-    for (int i = 1; i + 1 < sides; ++i) {
-        add_face(m, {0, 2 * i, 2 * (i + 1)}, centre);
-        add_face(m, {1, 2 * i + 1, 2 * (i + 1) + 1}, centre);
-    }
+    add_prism_faces(m, sides, centre);
     return m;
 }
 
@@ -407,14 +413,7 @@ mesh_t limb(double z0, double z1, double rx0, double ry0, double rx1, double ry1
         m.add({rx1 * std::cos(a), ry1 * std::sin(a), z1});
     }
     vec3 const centre{0.0, 0.0, (z0 + z1) * 0.5};
-    for (int i = 0; i < sides; ++i) {
-        int const j = (i + 1) % sides;
-        add_face(m, {2 * i, 2 * j, 2 * j + 1, 2 * i + 1}, centre);
-    }
-    for (int i = 1; i + 1 < sides; ++i) {
-        add_face(m, {0, 2 * i, 2 * (i + 1)}, centre);
-        add_face(m, {1, 2 * i + 1, 2 * (i + 1) + 1}, centre);
-    }
+    add_prism_faces(m, sides, centre);
     return m;
 }
 

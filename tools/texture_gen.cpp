@@ -6,90 +6,30 @@
 // Every texture comes from fixed seeds, so repeated bakes give the same bytes. Rows are written in
 // texture order: row 0 is t = 0 once uploaded.
 
-#include <lodepng.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "etc2_writer.h"
+#include "game_textures/canvas.h"
+#include "game_textures/texture_files.h"
 
 namespace {
 
 using etc2::image_u8_t;
+using gt::fail;
+using gt::kPi;
+using gt::smoothstep;
+using gt::to_byte;
+using gt::write_file;
+using gt::write_png;
 
-constexpr double kPi = 3.14159265358979323846;
-
-[[noreturn]] void fail(std::string const& message) {
-    std::fprintf(stderr, "zuv_texture_gen: %s\n", message.c_str());
-    std::exit(1);
-}
-
-std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
-
-double smoothstep(double edge0, double edge1, double x) {
-    double const t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
-}
-
-// Value noise on a lattice that wraps every `period` cells, so textures made from it tile.
-class periodic_noise {
-public:
-    explicit periodic_noise(std::uint32_t seed) : seed_(seed) {}
-
-    // In [0, 1]; (u, v) in texture units, `period` lattice cells across the texture.
-    double sample(double u, double v, int period) const {
-        double const x = u * period;
-        double const y = v * period;
-        int const x0 = static_cast<int>(std::floor(x));
-        int const y0 = static_cast<int>(std::floor(y));
-        double const fx = fade(x - x0);
-        double const fy = fade(y - y0);
-        auto at = [&](int i, int j) { return lattice(wrap(i, period), wrap(j, period), period); };
-        double const top = std::lerp(at(x0, y0), at(x0 + 1, y0), fx);
-        double const bottom = std::lerp(at(x0, y0 + 1), at(x0 + 1, y0 + 1), fx);
-        return std::lerp(top, bottom, fy);
-    }
-
-    // Octaves of doubling frequency and halving weight, normalised to [0, 1].
-    double fbm(double u, double v, int period, int octaves) const {
-        double sum = 0.0;
-        double weight = 1.0;
-        double total = 0.0;
-        for (int o = 0; o < octaves; ++o) {
-            sum += weight * sample(u, v, period << o);
-            total += weight;
-            weight *= 0.5;
-        }
-        return sum / total;
-    }
-
-private:
-    static double fade(double t) { return t * t * (3.0 - 2.0 * t); }
-    static int wrap(int i, int period) { return ((i % period) + period) % period; }
-
-    double lattice(int i, int j, int period) const {
-        std::uint32_t h = seed_ ^ static_cast<std::uint32_t>(period) * 0x27d4eb2dU;
-        h ^= static_cast<std::uint32_t>(i) * 0x85ebca6bU;
-        h = (h << 13) | (h >> 19);
-        h ^= static_cast<std::uint32_t>(j) * 0xc2b2ae35U;
-        h ^= h >> 16;
-        h *= 0x7feb352dU;
-        h ^= h >> 15;
-        h *= 0x846ca68bU;
-        h ^= h >> 16;
-        return (h & 0xFFFFFF) / double(0xFFFFFF);
-    }
-
-    std::uint32_t seed_;
-};
+// The noise sums here draw every octave from one lattice (gt::periodic_fbm).
+constexpr std::uint32_t kNoSeedStep = 0;
 
 image_u8_t make_image(int width, int height, int channels) {
     return image_u8_t{.width = width,
@@ -174,16 +114,16 @@ double bevel_shade(std::array<double, 2> p) {
 
 image_u8_t make_bevel(int size, bool noisy) {
     image_u8_t img = make_image(size, size, 1);
-    periodic_noise const blotches(0xB0E1u);
-    periodic_noise const grain(0x5A17u);
+    constexpr std::uint32_t kBlotches = 0xB0E1u;
+    constexpr std::uint32_t kGrain = 0x5A17u;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             double const u = (x + 0.5) / size;
             double const v = (y + 0.5) / size;
             double shade = bevel_shade({u, v});
             if (noisy) {
-                shade *= 0.9 + 0.2 * blotches.fbm(u, v, 8, 4);
-                shade += 0.06 * (grain.sample(u, v, size / 2) - 0.5);
+                shade *= 0.9 + 0.2 * gt::periodic_fbm(kBlotches, u, v, 8, 4, kNoSeedStep);
+                shade += 0.06 * (gt::periodic_noise(kGrain, u, v, size / 2) - 0.5);
             }
             img.texels[static_cast<std::size_t>(y) * size + x] = to_byte(shade);
         }
@@ -194,15 +134,15 @@ image_u8_t make_bevel(int size, bool noisy) {
 
 // A tiling normal map of wind-packed snow: broad drifts, small lumps and a fine crystal grain.
 image_u8_t make_snow_normals(int size) {
-    periodic_noise const drifts(0x5E0Du);
-    periodic_noise const grain(0x91A1u);
+    constexpr std::uint32_t kDrifts = 0x5E0Du;
+    constexpr std::uint32_t kGrain = 0x91A1u;
     std::vector<double> height(static_cast<std::size_t>(size) * size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             double const u = double(x) / size;
             double const v = double(y) / size;
             height[static_cast<std::size_t>(y) * size + x] =
-                0.7 * drifts.fbm(u, v, 4, 4) + 0.3 * grain.sample(u, v, size / 4);
+                0.7 * gt::periodic_fbm(kDrifts, u, v, 4, 4, kNoSeedStep) + 0.3 * gt::periodic_noise(kGrain, u, v, size / 4);
         }
     image_u8_t img = make_image(size, size, 3);
     constexpr double kStrength = 6.0;  // slope scale: height units per texture width / texels
@@ -222,12 +162,12 @@ image_u8_t make_snow_normals(int size) {
 // A soft round powder flake: bright core, gentle fall-off, a little uneven.
 image_u8_t make_soft_flake(int size) {
     image_u8_t img = make_image(size, size, 1);
-    periodic_noise const noise(0xF1A4u);
+    constexpr std::uint32_t kNoise = 0xF1A4u;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             double const dx = (x + 0.5) / size - 0.5;
             double const dy = (y + 0.5) / size - 0.5;
-            double const r = std::hypot(dx, dy) / 0.5 * (0.92 + 0.16 * noise.sample((x + 0.5) / size, (y + 0.5) / size, 6));
+            double const r = std::hypot(dx, dy) / 0.5 * (0.92 + 0.16 * gt::periodic_noise(kNoise, (x + 0.5) / size, (y + 0.5) / size, 6));
             double const v = std::pow(1.0 - smoothstep(0.0, 1.0, r), 1.5);
             img.texels[static_cast<std::size_t>(y) * size + x] = to_byte(v);
         }
@@ -298,23 +238,6 @@ image_u8_t make_loading_line(std::int32_t width, std::int32_t height) {
         }
     }
     return img;
-}
-
-// ---- Output -------------------------------------------------------------------------------------
-
-void write_png(std::string const& path, image_u8_t const& img) {
-    LodePNGColorType const type = img.channels == 1 ? LCT_GREY : img.channels == 3 ? LCT_RGB : LCT_RGBA;
-    if (img.channels != 1 && img.channels != 3 && img.channels != 4) fail(path + ": unsupported channel count");
-    unsigned const error = lodepng::encode(path, img.texels, static_cast<unsigned>(img.width),
-                                           static_cast<unsigned>(img.height), type, 8);
-    if (error != 0) fail(path + ": " + lodepng_error_text(error));
-}
-
-void write_file(std::string const& path, std::vector<unsigned char> const& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) fail(path + ": cannot write");
 }
 
 }  // namespace

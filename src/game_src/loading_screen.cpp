@@ -121,6 +121,19 @@ bool EnsureTexture(gfx::TexturePool& pool, std::string_view name) {
     }
 }
 
+// Both screens draw over the whole drawable with straight-alpha blending. GL thread.
+void RequestScreenState(gl::GLGlobalState& gls, kestel::int2 size) {
+    gls.requested().viewport_x = 0;
+    gls.requested().viewport_y = 0;
+    gls.requested().viewport_width = size.x;
+    gls.requested().viewport_height = size.y;
+    // Every channel: an empty mask would write none, and the sprites put back what they found.
+    gls.requested().mask = "rgba";
+    gls.requested().blend_src = GL_SRC_ALPHA;
+    gls.requested().blend_dst = GL_ONE_MINUS_SRC_ALPHA;
+    gls.mark_out_of_sync();
+}
+
 }  // namespace
 
 LoadingScreen::LoadingScreen(float expected_ms)
@@ -320,15 +333,7 @@ void LoadingScreen::DrawNames(kestel::int2 size, loading_view_t const& view, clo
 
 void LoadingScreen::DrawLoading(kestel::int2 size, loading_view_t const& view, clock_t_::time_point now) {
     auto& gls = gl::GLGlobalState::instance();
-    gls.requested().viewport_x = 0;
-    gls.requested().viewport_y = 0;
-    gls.requested().viewport_width = size.x;
-    gls.requested().viewport_height = size.y;
-    // Every channel: an empty mask would write none, and the sprites put back what they found.
-    gls.requested().mask = "rgba";
-    gls.requested().blend_src = GL_SRC_ALPHA;
-    gls.requested().blend_dst = GL_ONE_MINUS_SRC_ALPHA;
-    gls.mark_out_of_sync();
+    RequestScreenState(gls, size);
     // Nothing at all before the fonts: the screen stays as the platform presented it.
     if (gfx::Fonts::loaded_count() == 0 || !gfx::Fonts::Has(kNameFont))
         return;
@@ -368,15 +373,7 @@ void LoadingScreen::DrawFailure(kestel::int2 size, failure_view_t const& view) {
         return;
     int const text_height = FailureTextHeight(view.stored);
     auto& gls = gl::GLGlobalState::instance();
-    gls.requested().viewport_x = 0;
-    gls.requested().viewport_y = 0;
-    gls.requested().viewport_width = size.x;
-    gls.requested().viewport_height = size.y;
-    // Every channel: an empty mask would write none, and the sprites put back what they found.
-    gls.requested().mask = "rgba";
-    gls.requested().blend_src = GL_SRC_ALPHA;
-    gls.requested().blend_dst = GL_ONE_MINUS_SRC_ALPHA;
-    gls.mark_out_of_sync();
+    RequestScreenState(gls, size);
     gls.set_clear_colour({0.0f, 0.0f, 0.2f, 1.0f});
     gl::BindScreenAndClear();
     auto const height = static_cast<float>(text_height);

@@ -28,11 +28,10 @@
 #include "game_src/session_mutator.h"
 #include "game_src/skimarks/skimarks_stamps.h"
 #include "gl_src/gl_global_state.h"
-#include "gl_src/gl_screen.h"
-#include "gl_src/gl_task_list.h"
 #include "kestel_src/env.h"
 #include "kestel_src/host_options.h"
 #include "kestel_src/input_state.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
 #include "skimarks/texture_red.h"
 #include "util_src/aawait/asyncawait.h"
@@ -57,38 +56,15 @@ private:
 
 class FrameDriver : public ::testing::Test {
 public:
-    void SetUp() override {
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
-        kestel::host_options().fixed_step_ns = 16'666'667;
-        env_ = &kestel::env::create_if_missing();
-        env_->framebuffer_size() = {kWidth, kHeight};
-        env_->active() = true;
-        env_->set_present_callback([this](kestel::env&) {
-            ++presents_;
-            return true;
-        });
-        globals_ = std::make_unique<game::GlobalsImpl>();
-    }
-    void TearDown() override {
-        globals_.reset();
-        kestel::env::destroy();
-        gl::GLGlobalState::teardown();
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        kestel::host_options() = {};
-    }
+    void SetUp() override { globals_ = std::make_unique<game::GlobalsImpl>(); }
+    void TearDown() override { globals_.reset(); }
 
     game::DieOrSki& driver() { return *globals_->die_or_ski_; }
     // Waits for the worker first: the session is the worker's while it runs.
     game::immortal_data_t& immortal() { return globals_->Session(driver().WaitForWorker()).Data(); }
     game::EventHistory& history() { return immortal().event_history_; }
 
-    void Frame(kestel::edraw_info info = kestel::edraw_info::normal) {
-        kestel::advance_frame_time();
-        driver().doDraw(info);
-    }
+    void Frame(kestel::edraw_info info = kestel::edraw_info::normal) { test::RunFrame(*globals_, info); }
     // Runs the loading steps to their end and then one game frame. The steps are worked off directly,
     // not frame by frame: how many loading frames the start mountain takes depends on the machine, and
     // the reproducibility test needs the same frame count on every run.
@@ -111,6 +87,21 @@ public:
         driver().WaitForWorker();
         globals_->general_handlers_.push_back(std::make_unique<ScriptedHandler>(std::move(fn)));
     }
+    // A new, empty scene whose ski-mark grid is 16 x 16 cells of 200.
+    void SetSkiMarkScene() {
+        game::MiscImmortalData& immortal = globals_->Session(driver().WaitForWorker());
+        auto scene = std::make_unique<game::EditorScene>();
+        immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
+                          globals_->frame_clock_.game_time_f_,
+                          game::ns_skimarkshandler::SkimarksHandler(
+                              util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
+    }
+    // A ski mark along `line` (cells) into that grid; on the worker, inside an update.
+    static void StampLine(game::SessionMutator& m, math::Line2<float> const& line) {
+        game::SceneProxy proxy;
+        proxy.skimarks_rect_ = {0.0f, 0.0f, 15.0f, 15.0f};
+        game::ns_skimarkshandler::AddLineMark(m.skimarks_handler_, line, proxy, 0);
+    }
     std::array<unsigned char, 4> Pixel(int x, int y) {
         auto const pixels = gl_.read_pixels();
         std::size_t const i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
@@ -122,8 +113,15 @@ public:
     // A returning player: a first start opens the sport popup, which the scripted taps would close.
     test::ScopedPrefFolder prefs_{"frame_driver", "is_sport_selected:1\nnum_session_starts:3\n"};
     test::HeadlessGL gl_{kWidth, kHeight};
-    kestel::env* env_ = nullptr;
     int presents_ = 0;
+    test::GameEnv game_env_{{.width = kWidth,
+                             .height = kHeight,
+                             .fixed_step_ns = 16'666'667,
+                             .present = [this](kestel::env&) {
+                                 ++presents_;
+                                 return true;
+                             }}};
+    kestel::env* env_ = &game_env_.env();
     std::unique_ptr<game::GlobalsImpl> globals_;
 };
 
@@ -383,22 +381,13 @@ TEST_F(FrameDriver, SeasonChangesReachTheRenderSideInOrderOneFrameLater) {
 
 TEST_F(FrameDriver, ASceneSkiMarksReachTheirTextureWholeThenTheStampedCells) {
     FinishLoading();
-    {
-        game::MiscImmortalData& immortal = globals_->Session(driver().WaitForWorker());
-        auto scene = std::make_unique<game::EditorScene>();
-        immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
-                          globals_->frame_clock_.game_time_f_,
-                          game::ns_skimarkshandler::SkimarksHandler(
-                              util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
-    }
+    SetSkiMarkScene();
     // The update stamps once, on the worker, into the session's grid.
     AddHandler([done = false](auto const&, game::SessionMutator& m, auto const&) mutable {
         if (done)
             return;
         done = true;
-        game::SceneProxy proxy;
-        proxy.skimarks_rect_ = {0.0f, 0.0f, 15.0f, 15.0f};
-        game::ns_skimarkshandler::AddLineMark(m.skimarks_handler_, {{2.0f, 5.0f}, {9.0f, 5.0f}}, proxy, 0);
+        StampLine(m, {{2.0f, 5.0f}, {9.0f, 5.0f}});
     });
     gl::GLTextureHolder const& texture = globals_->render_thread_data_.skimarks_texture_;
     Frame();  // the new scene's grid is uploaded whole; the update stamps, the render data takes the cells
@@ -418,21 +407,12 @@ TEST_F(FrameDriver, ASceneSkiMarksReachTheirTextureWholeThenTheStampedCells) {
 // draw, never reading the live grid.
 TEST_F(FrameDriver, StampedCellsOfADrawnFrameReachTheTextureThroughTheFrameInfo) {
     FinishLoading();
-    {
-        game::MiscImmortalData& immortal = globals_->Session(driver().WaitForWorker());
-        auto scene = std::make_unique<game::EditorScene>();
-        immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
-                          globals_->frame_clock_.game_time_f_,
-                          game::ns_skimarkshandler::SkimarksHandler(
-                              util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
-    }
+    SetSkiMarkScene();
     bool stamp = false;
     AddHandler([&stamp](auto const&, game::SessionMutator& m, auto const&) {
         if (!std::exchange(stamp, false))
             return;
-        game::SceneProxy proxy;
-        proxy.skimarks_rect_ = {0.0f, 0.0f, 15.0f, 15.0f};
-        game::ns_skimarkshandler::AddLineMark(m.skimarks_handler_, {{3.0f, 9.0f}, {11.0f, 9.0f}}, proxy, 0);
+        StampLine(m, {{3.0f, 9.0f}, {11.0f, 9.0f}});
     });
     // The new scene settles: its grid goes up whole, its generation becomes the current one.
     for (int i = 0; i < 3; ++i)

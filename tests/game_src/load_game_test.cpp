@@ -34,14 +34,10 @@
 #include "game_src/start_scene_steps.h"
 #include "gfx_src/render_loop_data.h"
 #include "loc_src/localizator.h"
-#include "gl_src/gl_global_state.h"
-#include "gl_src/gl_screen.h"
-#include "gl_src/gl_task_list.h"
 #include "kestel_src/env.h"
-#include "kestel_src/host_options.h"
 #include "kestel_src/input_state.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
-#include "util_src/aawait/asyncawait.h"
 
 namespace {
 
@@ -67,53 +63,11 @@ private:
 
 class GameCallbacks : public ::testing::Test {
 public:
-    void SetUp() override {
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
-        kestel::host_options().fixed_step_ns = 66'666'667;
-        env_ = &kestel::env::create_if_missing();
-        env_->framebuffer_size() = {64, 48};
-        env_->active() = true;
-        env_->set_present_callback([](kestel::env&) { return true; });
-        game::SetupZUVKestelGame(*env_);
-        game::Globals& globals = game::Globals::Instance();
-        if (!globals.IsInitialized())
-            globals.Recreate();
-    }
-    void TearDown() override {
-        game::Globals::Instance().Shutdown();
-        kestel::env::destroy();
-        gl::GLGlobalState::teardown();
-        kestel::host_options() = {};
-    }
-
-    game::GlobalsImpl& g() { return game::Globals::Instance().Impl(); }
+    game::GlobalsImpl& g() { return game_.g(); }
     game::DieOrSki& driver() { return *g().die_or_ski_; }
 
-    void Frame() {
-        kestel::advance_frame_time();
-        driver().doDraw(kestel::edraw_info::normal);
-    }
-    // Runs frames until the loading queue is empty and one game frame has run that left it empty (the
-    // first game frame after the start mountain arrives queues the upload of its textures). The bound
-    // leaves room for one step a frame (a slow sanitized build) over every step of the sequence.
-    void FinishLoading() {
-        Frame();
-        // Loading frames give the queue 100 ms each; under the sanitizers on a busy machine the whole
-        // sequence takes well over 20 s.
-        for (int i = 0; i < 2000; ++i) {
-            if (g().asyncawait_loading_->task_count() != 0) {
-                Frame();
-                continue;
-            }
-            g().Preferences(driver().WaitForWorker()).WaitForWrites();
-            Frame();
-            if (g().asyncawait_loading_->task_count() == 0)
-                return;
-        }
-        FAIL() << "loading did not finish";
-    }
+    void Frame() { test::RunFrame(g()); }
+    void FinishLoading() { ASSERT_TRUE(test::FinishLoadingInFrames(g())); }
     // A handler whose update, once `slow_` is set, sleeps kSlowJob before running `fn` and counting
     // the slow job done.
     void AddSlowHandler(update_fn fn) {
@@ -134,7 +88,8 @@ public:
     }
 
     test::HeadlessGL gl_{64, 48};
-    kestel::env* env_ = nullptr;
+    test::ProcessGame game_;
+    kestel::env* env_ = &game_.env();
     std::atomic<bool> slow_{false};
     std::atomic<int> slow_jobs_done_{0};
 };

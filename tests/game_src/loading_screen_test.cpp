@@ -74,6 +74,7 @@ TEST(LoadingScreen, TheFullScreenIsForTheFirstSceneOnly) {
 #include "kestel_src/assets.h"
 #include "kestel_src/input_state.h"
 #include "misc_src/png_io.h"
+#include "support/gl_state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -170,12 +171,8 @@ private:
 class LoadingScreenDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
-        gl::GLGlobalState::construct();
-        gl::GLShaderFetcher::EnsureCache();
-        gl::GLShaderFetcher::scrambled_sources = true;
+        test::ResetGLForNewContext();
+        test::ConstructGLStateWithShippedPrograms();
         // As the loading sequence preloads them.
         for (char const* program : {"Text_Blit:GFX_QUALITY 3", "GlyphTextureAlpha_Instanced:GFX_QUALITY 3",
                                     "GlyphTextureRed_Instanced:GFX_QUALITY 3", "SimpleTexturePlaced_Instanced:GFX_QUALITY 3"})

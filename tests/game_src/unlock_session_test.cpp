@@ -9,7 +9,6 @@
 
 #include <boost/any.hpp>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -24,7 +23,6 @@
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/scene_unlock_handler.h"
 #include "game_src/globals.h"
-#include "game_src/load_game.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/records_and_discoveries.h"
 #include "game_src/game_data.h"
@@ -32,14 +30,9 @@
 #include "game_src/scene/scene_info.h"
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
-#include "gl_src/gl_global_state.h"
-#include "gl_src/gl_screen.h"
-#include "gl_src/gl_task_list.h"
-#include "kestel_src/env.h"
-#include "kestel_src/host_options.h"
 #include "kestel_src/input_state.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
-#include "util_src/aawait/asyncawait.h"
 
 namespace {
 
@@ -66,49 +59,20 @@ public:
 
 class UnlockSession : public ::testing::Test {
 public:
-    void SetUp() override {
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
-        kestel::host_options().fixed_step_ns = 66'666'667;
-        env_ = &kestel::env::create_if_missing();
-        env_->framebuffer_size() = {64, 48};
-        env_->active() = true;
-        env_->set_present_callback([](kestel::env&) { return true; });
-        game::SetupZUVKestelGame(*env_);
-        game::Globals& globals = game::Globals::Instance();
-        if (!globals.IsInitialized())
-            globals.Recreate();
-    }
-    void TearDown() override {
-        game::Globals::Instance().Shutdown();
-        kestel::env::destroy();
-        gl::GLGlobalState::teardown();
-        kestel::host_options() = {};
-    }
-
-    game::GlobalsImpl& g() { return game::Globals::Instance().Impl(); }
+    game::GlobalsImpl& g() { return game_.g(); }
     game::DieOrSki& driver() { return *g().die_or_ski_; }
     game::immortal_data_t& data() { return g().Session(driver().WaitForWorker()).Data(); }
     game::EventHistory& history() { return data().event_history_; }
 
-    void Frame() {
-        kestel::advance_frame_time();
-        driver().doDraw(kestel::edraw_info::normal);
-    }
+    void Frame() { test::RunFrame(g()); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
             Frame();
     }
-    // Loading frames until the queue is empty: how many that takes depends on the machine (a step
-    // that waits for a thread returns at once), so the bound is a time.
+    // Loading to its end, then two game frames.
     void FinishLoading() {
-        Frames(2);
-        auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (g().asyncawait_loading_->task_count() != 0 && std::chrono::steady_clock::now() < give_up)
-            Frame();
-        ASSERT_EQ(g().asyncawait_loading_->task_count(), 0u);
-        Frames(2);
+        ASSERT_TRUE(test::FinishLoadingInFrames(g()));
+        Frame();
     }
     // The newest of the listed events, or none.
     std::vector<game::GameEvent> All(EEvent type) {
@@ -139,7 +103,7 @@ public:
     // mountain is announced while a popup is open.
     test::ScopedPrefFolder prefs_{"unlock_session", "is_sport_selected:1\nnum_session_starts:3\n"};
     test::HeadlessGL gl_{64, 48};
-    kestel::env* env_ = nullptr;
+    test::ProcessGame game_;
 };
 
 TEST_F(UnlockSession, CatchingEverySkiPassOfTheStartMountainAnnouncesTheNextMountain) {

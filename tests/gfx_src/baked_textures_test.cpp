@@ -21,6 +21,7 @@
 #include "gl_src/texture_readback.h"
 #include "kestel_src/assets.h"
 #include "misc_src/png_io.h"
+#include "support/gl_state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -88,15 +89,11 @@ protected:
     static constexpr int kHeight = 288;
 
     void SetUp() override {
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
+        test::ResetGLForNewContext();
         gl::GLGlobalState::construct(gl::GLHardwareInfo::MakeGL());
     }
     void TearDown() override {
-        gl::GLGlobalState::teardown();
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
+        test::TearDownGLState();
     }
 
     test::HeadlessGL context_{kWidth, kHeight};

@@ -17,6 +17,7 @@
 #include "gl_src/gl_shader_fetcher.h"
 #include "gl_src/gl_task_list.h"
 #include "gl_src/gl_texture_holder.h"
+#include "support/gl_state.h"
 #include "support/test_support.h"
 
 namespace test {
@@ -29,12 +30,8 @@ protected:
 
     void SetUp() override {
         clear_gl_fakes();
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
-        gl::GLGlobalState::construct();
-        gl::GLShaderFetcher::EnsureCache();
-        gl::GLShaderFetcher::scrambled_sources = true;  // as the loading sequence reads the assets
+        ResetGLForNewContext();
+        ConstructGLStateWithShippedPrograms();
         gl::RenderState& want = state().requested();
         want.viewport_x = 0;
         want.viewport_y = 0;
@@ -49,9 +46,7 @@ protected:
     }
     void TearDown() override {
         gl::GLShaderFetcher::scrambled_sources = false;
-        gl::GLGlobalState::teardown();
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
+        TearDownGLState();
     }
 
     static gl::GLGlobalState& state() { return gl::GLGlobalState::instance(); }

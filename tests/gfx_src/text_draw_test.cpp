@@ -23,6 +23,7 @@
 #include "gl_src/gl_task_list.h"
 #include "gl_src/gl_texture_holder.h"
 #include "kestel_src/assets.h"
+#include "support/gl_state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,12 +39,8 @@ gl::GLTextureHolder load_font_texture(std::string const& font_name) {
 class TextDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
-        gl::GLGlobalState::construct();
-        gl::GLShaderFetcher::EnsureCache();
-        gl::GLShaderFetcher::scrambled_sources = true;  // as the loading sequence reads the assets
+        test::ResetGLForNewContext();
+        test::ConstructGLStateWithShippedPrograms();
 
         gfx::Fonts::Clear();
         std::mutex asset_read_lock;
@@ -61,9 +58,7 @@ protected:
     }
     void TearDown() override {
         gfx::Fonts::Clear();
-        gl::GLGlobalState::teardown();
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
+        test::TearDownGLState();
     }
 
     static gfx::TextDrawItem layout(std::u32string const& text, std::string_view font, math::Vec2<float> position,

@@ -11,6 +11,7 @@
 #include "gl_src/gl_task_list.h"
 #include "gl_src/gl_texture_holder.h"
 #include "gl_src/gl_vbo_holder.h"
+#include "support/gl_state.h"
 #include "support/test_support.h"
 #include "util_src/object_id.h"
 
@@ -23,15 +24,11 @@ protected:
         clear_gl_fakes();
         while (glGetError() != GL_NO_ERROR) {
         }
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
+        ResetGLForNewContext();
         clear_gl_calls();
     }
     void TearDown() override {
-        gl::GLGlobalState::teardown();
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
+        TearDownGLState();
         clear_gl_fakes();
     }
 

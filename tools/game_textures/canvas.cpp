@@ -9,8 +9,6 @@ namespace {
 double dot(vec2 a, vec2 b) { return a.x * b.x + a.y * b.y; }
 double length(vec2 a) { return std::sqrt(dot(a, a)); }
 
-std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
-
 // Straight-alpha "over".
 rgba_t over(rgba_t dst, rgba_t src, double coverage) {
     double const a = src.a * coverage;
@@ -219,10 +217,10 @@ double periodic_noise(std::uint32_t seed, double u, double v, int period) {
     return std::lerp(std::lerp(at(x0, y0), at(x0 + 1, y0), fx), std::lerp(at(x0, y0 + 1), at(x0 + 1, y0 + 1), fx), fy);
 }
 
-double periodic_fbm(std::uint32_t seed, double u, double v, int period, int octaves) {
+double periodic_fbm(std::uint32_t seed, double u, double v, int period, int octaves, std::uint32_t seed_step) {
     double sum = 0.0, weight = 1.0, total = 0.0;
     for (int o = 0; o < octaves; ++o) {
-        sum += weight * periodic_noise(seed + 17u * o, u, v, period << o);
+        sum += weight * periodic_noise(seed + seed_step * o, u, v, period << o);
         total += weight;
         weight *= 0.5;
     }
@@ -233,5 +231,7 @@ double smoothstep(double edge0, double edge1, double x) {
     double const t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
 }
+
+std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
 
 }  // namespace gt

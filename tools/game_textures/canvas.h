@@ -99,11 +99,15 @@ private:
     std::vector<rgba_t> pixels_;
 };
 
-// Value noise on a lattice that wraps every `period` cells, in [0, 1].
+// Value noise on a lattice that wraps every `period` cells, in [0, 1]; (u, v) in texture units, so
+// a texture made from it tiles.
 double periodic_noise(std::uint32_t seed, double u, double v, int period);
-// Octaves of doubling frequency and halving weight, normalised to [0, 1].
-double periodic_fbm(std::uint32_t seed, double u, double v, int period, int octaves);
+// Octaves of doubling frequency and halving weight, normalised to [0, 1]; octave o samples the
+// noise of seed + seed_step o (0: one lattice at every octave).
+double periodic_fbm(std::uint32_t seed, double u, double v, int period, int octaves, std::uint32_t seed_step = 17u);
 
 double smoothstep(double edge0, double edge1, double x);
+// [0, 1] to a texel byte, rounded; values outside are clamped.
+std::uint8_t to_byte(double v);
 
 }  // namespace gt

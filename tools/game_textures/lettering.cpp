@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
+
+#include "texture_files.h"
 
 namespace gt {
 
@@ -22,8 +22,7 @@ font_face::font_face(std::string const& path) : impl_(new impl) {
     impl_->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     int const offset = impl_->bytes.empty() ? -1 : stbtt_GetFontOffsetForIndex(impl_->bytes.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&impl_->info, impl_->bytes.data(), offset)) {
-        std::fprintf(stderr, "zuv_game_texture_gen: not a font stb_truetype can read: %s\n", path.c_str());
-        std::exit(1);
+        fail("not a font stb_truetype can read: " + path);
     }
 }
 

@@ -41,17 +41,6 @@ gfx::MultiObjVBO const* FindVnf(RenderLoopData const& loop) {
     return vnf.uploaded() ? &vnf : nullptr;
 }
 
-gl::Material ToGlMaterial(EnvMaterial const& m) {
-    return gl::Material{.red = m.color_.x,
-                        .green = m.color_.y,
-                        .blue = m.color_.z,
-                        .intensity = m.color_.w,
-                        .p0 = m.alpha_,
-                        .p1 = m.emission_,
-                        .p2 = m.sunSpecular_,
-                        .p3 = m.sunShine_};
-}
-
 void RequestState(bool blend, bool depth_test, bool cull) {
     auto& gls = gl::GLGlobalState::instance();
     gl::RenderState& r = gls.requested();

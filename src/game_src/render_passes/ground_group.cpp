@@ -73,17 +73,6 @@ gl::GLTextureHolder const& PoolTexture(RenderLoopData const& loop, std::string_v
     return empty != nullptr ? *empty : loop.fallback_texture;
 }
 
-gl::Material ToMaterial(EnvMaterial const& m) {
-    return gl::Material{.red = m.color_.x,
-                        .green = m.color_.y,
-                        .blue = m.color_.z,
-                        .intensity = m.color_.w,
-                        .p0 = m.alpha_,
-                        .p1 = m.emission_,
-                        .p2 = m.sunSpecular_,
-                        .p3 = m.sunShine_};
-}
-
 void DrawPatches(std::vector<GroundPatchDraw> const& patches) {
     for (GroundPatchDraw const& p : patches)
         if (p.count != 0)
@@ -109,7 +98,7 @@ gl::ShaderUse BindKind(ground_pass_t const& pass, ground_program_t const& p) {
         frame.occlusion_camera_, pass.occlusion_depth, pass.render.scene_textures_[p.scene_occlusion],
         pass.input.shading, gl::LitPass{.value = 1, .mode = 2});  // mode 2: always the lit path
     // The season's own material, whether or not the render loop's material set has it yet.
-    use.SetMaterialUniforms(ToMaterial(season.MaterialOrBase(material)), pass.input.context.brightness);
+    use.SetMaterialUniforms(ToGlMaterial(season.MaterialOrBase(material)), pass.input.context.brightness);
     use.SetIdentityModel();
     use.SetInt(lit_uniform_names::kSurfaceKind, 1);
     return use;

@@ -2,7 +2,9 @@
 
 #include "game_src/frame_info.h"
 #include "game_src/render_passes/character_group.h"
+#include "game_src/season_env.h"
 #include "gl_src/gl_global_state.h"
+#include "gl_src/material_set.h"
 
 namespace game {
 namespace {
@@ -66,6 +68,17 @@ void RenderMaterialPass(MaterialPassInput const& input) {
     for (EMaterialGroup const group : kMaterialGroupOrder)
         if (MaterialGroupRuns(group, input.frame.render_switches_))
             DrawGroup(group, input);
+}
+
+gl::Material ToGlMaterial(EnvMaterial const& m) {
+    return gl::Material{.red = m.color_.x,
+                        .green = m.color_.y,
+                        .blue = m.color_.z,
+                        .intensity = m.color_.w,
+                        .p0 = m.alpha_,
+                        .p1 = m.emission_,
+                        .p2 = m.sunSpecular_,
+                        .p3 = m.sunShine_};
 }
 
 }  // namespace game

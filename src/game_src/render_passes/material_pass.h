@@ -14,10 +14,12 @@
 namespace gl {
 class GLSyncer;
 class GLTextureHolder;
+struct Material;
 }
 
 namespace game {
 
+struct EnvMaterial;
 struct FrameInfo;
 struct RenderThreadData;
 
@@ -78,6 +80,10 @@ inline constexpr std::array<EMaterialGroup, 19> kMaterialGroupOrder = {
 bool MaterialGroupRuns(EMaterialGroup group, RenderSwitches const& switches);
 // The groups that run, in drawing order. Pure.
 std::vector<EMaterialGroup> MaterialPassGroups(RenderSwitches const& switches);
+
+// A season material as the lit shaders' material uniforms take it: the colour with its intensity,
+// then opacity, emission, the sun's highlight strength and its exponent. Pure.
+gl::Material ToGlMaterial(EnvMaterial const& m);
 
 // The mountain's ground, kind by kind, with the ski marks blended in; runs when the frame's ground
 // switch is 1 (render_passes/ground_group.cpp).

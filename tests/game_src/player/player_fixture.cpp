@@ -39,6 +39,14 @@ game::RideTuning const& ShippedTuning() {
     return t;
 }
 
+game::ContactEntry Capsule(std::initializer_list<std::uint8_t> codes, V3 a, V3 b, float r, std::int32_t sub) {
+    game::ContactEntry e;
+    e.codes.assign(codes.begin(), codes.end());
+    e.capsule = math::Capsule{a, b, r};
+    e.sub_type = sub;
+    return e;
+}
+
 V3 DownTheSlope(float speed, float degrees) {
     float const a = degrees * std::numbers::pi_v<float> / 180.0f;
     return {0.0f, -speed * std::cos(a), -speed * std::sin(a)};

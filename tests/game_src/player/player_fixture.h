@@ -4,6 +4,7 @@
 // frame advances the history, steps the player and remembers what the frame raised.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,9 @@ private:
 };
 
 inline constexpr float kFrame = 1.0f / 60.0f;
+
+// A capsule contact from a to b of radius r with the given codes and sub-type.
+game::ContactEntry Capsule(std::initializer_list<std::uint8_t> codes, V3 a, V3 b, float r, std::int32_t sub = 0);
 
 // A velocity of `speed` m/s down the fall line of a slope of `degrees` (toward -y).
 V3 DownTheSlope(float speed, float degrees);

@@ -118,14 +118,6 @@ TEST(AirRotation, APressRisesStepByStepAndSnapsBackNearZero) {
     EXPECT_NEAR(steps, (1.0f - 0.15f) / 0.006f + 1, 2);
 }
 
-game::ContactEntry Capsule(std::initializer_list<std::uint8_t> codes, V3 a, V3 b, float r, std::int32_t sub = 0) {
-    game::ContactEntry e;
-    e.codes.assign(codes.begin(), codes.end());
-    e.capsule = math::Capsule{a, b, r};
-    e.sub_type = sub;
-    return e;
-}
-
 game::PlayerMotion Running(float speed) {
     game::PlayerMotion m;
     m.position_ = {200, 200, 0.6f};

@@ -255,14 +255,6 @@ TEST(RidingSubStep, TwinTipsRidingBackwardsBecomeSwitchUnlessTheyJustBounced) {
     }
 }
 
-game::ContactEntry Capsule(std::initializer_list<std::uint8_t> codes, V3 a, V3 b, float r, std::int32_t sub = 0) {
-    game::ContactEntry e;
-    e.codes.assign(codes.begin(), codes.end());
-    e.capsule = math::Capsule{a, b, r};
-    e.sub_type = sub;
-    return e;
-}
-
 game::ContactEntry WaterTriangle(float height) {
     game::ContactEntry e;
     e.codes = {game::kCodeWaterSurface};

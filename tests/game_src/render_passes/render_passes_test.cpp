@@ -26,6 +26,7 @@
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_shader_fetcher.h"
 #include "gl_src/gl_task_list.h"
+#include "support/gl_state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -51,12 +52,8 @@ private:
 class RenderPasses : public ::testing::Test {
 protected:
     void SetUp() override {
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
-        gl::GLGlobalState::construct();
-        gl::GLShaderFetcher::EnsureCache();
-        gl::GLShaderFetcher::scrambled_sources = true;
+        test::ResetGLForNewContext();
+        test::ConstructGLStateWithShippedPrograms();
         loop_ = std::make_unique<game::RenderLoopData>();
         loop_->LoadGL();
         frame_ = std::make_unique<game::FrameInfo>();

@@ -18,6 +18,7 @@
 #include "game_src/serialization/scene_loader.h"
 #include "kestel_src/assets.h"
 #include "mountain/mountain.h"
+#include "progress_log.h"
 
 namespace {
 
@@ -78,18 +79,7 @@ void expect_ground_on_terrain(mountain::model_t const& m, game::EditorScene cons
     EXPECT_EQ(keys, materials);
 }
 
-// Keeps the last value reported under each key.
-struct progress_log {
-    std::mutex lock;
-    std::map<std::string, std::string> last;
-
-    ser::load_progress_t sink() {
-        return [this](std::string_view key, std::string_view value) {
-            std::lock_guard const guard(lock);
-            last[std::string(key)] = std::string(value);
-        };
-    }
-};
+using test::progress_log;
 
 TEST(DemoMountains, EachLoadsFromTheAssetsAtQualityThreeAsItsGeneratorBuiltIt) {
     for (char const* name : kMountains) {

@@ -22,6 +22,7 @@
 #include "kestel_src/assets.h"
 #include "misc_src/file_io.h"
 #include "mountain/mountain.h"
+#include "progress_log.h"
 #include "util_src/exception.h"
 
 namespace {
@@ -304,18 +305,7 @@ TEST(SceneLoader, SceneNamesThatLeaveTheirFolderAreRefused) {
     }
 }
 
-// Keeps the last value reported under each key; the parts report from threads of their own.
-struct progress_log {
-    std::mutex lock;
-    std::map<std::string, std::string> last;
-
-    ser::load_progress_t sink() {
-        return [this](std::string_view key, std::string_view value) {
-            std::lock_guard const guard(lock);
-            last[std::string(key)] = std::string(value);
-        };
-    }
-};
+using test::progress_log;
 
 TEST(SceneLoader, ProgressGoesToTheSinkOfTheLoad) {
     memory_scene m;

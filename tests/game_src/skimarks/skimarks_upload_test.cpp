@@ -11,6 +11,7 @@
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_task_list.h"
 #include "gl_src/gl_texture_holder.h"
+#include "support/gl_state.h"
 #include "support/test_support.h"
 #include "texture_red.h"
 
@@ -70,9 +71,7 @@ TEST(SkimarksUpload, TheRenderDataTakesTheChangedCellsAndClearsTheList) {
 class SkimarksTexture : public ::testing::Test {
 protected:
     void SetUp() override {
-        gl::detail::context_lost = false;
-        gl::detail::state_destroyed = false;
-        gl::detail::set_default_framebuffer(0);
+        test::ResetGLForNewContext();
         gl::GLGlobalState::construct(gl::GLHardwareInfo::MakeGL());
     }
     void TearDown() override { gl::GLGlobalState::teardown(); }

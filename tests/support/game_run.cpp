@@ -1,0 +1,72 @@
+#include "support/game_run.h"
+
+#include <utility>
+
+#include "game_src/die_or_ski.h"
+#include "game_src/globals.h"
+#include "game_src/load_game.h"
+#include "game_src/preferences_local.h"
+#include "kestel_src/host_options.h"
+#include "support/gl_state.h"
+#include "util_src/aawait/asyncawait.h"
+
+namespace test {
+
+GameEnv::GameEnv(game_env_options_t options) {
+    ResetGLForNewContext();
+    kestel::host_options().fixed_step_ns = options.fixed_step_ns;
+    env_ = &kestel::env::create_if_missing();
+    env_->framebuffer_size() = {options.width, options.height};
+    env_->active() = true;
+    if (options.present)
+        env_->set_present_callback(std::move(options.present));
+    else
+        env_->set_present_callback([](kestel::env&) { return true; });
+}
+
+GameEnv::~GameEnv() {
+    kestel::env::destroy();
+    TearDownGLState();
+    kestel::host_options() = {};
+}
+
+ProcessGame::ProcessGame(game_env_options_t options) : env_(std::move(options)) {
+    game::SetupZUVKestelGame(env_.env());
+    game::Globals& globals = game::Globals::Instance();
+    if (!globals.IsInitialized())
+        globals.Recreate();
+}
+
+ProcessGame::~ProcessGame() {
+    game::Globals::Instance().Shutdown();
+}
+
+game::GlobalsImpl& ProcessGame::g() {
+    return game::Globals::Instance().Impl();
+}
+
+void RunFrame(game::GlobalsImpl& g, kestel::edraw_info info) {
+    kestel::advance_frame_time();
+    g.die_or_ski_->doDraw(info);
+}
+
+::testing::AssertionResult FinishLoadingInFrames(game::GlobalsImpl& g, std::chrono::seconds limit) {
+    util::aawait::asyncawait& loading = *g.asyncawait_loading_;
+    RunFrame(g);
+    auto const give_up = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < give_up) {
+        if (loading.task_count() != 0) {
+            RunFrame(g);
+            continue;
+        }
+        // The load time is written on a thread of its own; its log line would race with a capture.
+        g.Preferences(g.die_or_ski_->WaitForWorker()).WaitForWrites();
+        RunFrame(g);
+        if (loading.task_count() == 0)
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "loading did not finish within " << limit.count() << " s ("
+                                         << loading.task_count() << " steps left)";
+}
+
+}  // namespace test
