@@ -1,15 +1,6 @@
-// A texture copied onto the whole target: the full-screen quad's corners in clip space (-1 to 1)
-// give the texture coordinates (0 to 1).
+// A texture copied onto the whole target.
 @vert
-in vec2 aVertex;  // clip-space corner of the full-screen quad
-
-out vec2 vUV;
-
-void main()
-{
-    vUV = aVertex * 0.5 + 0.5;
-    gl_Position = vec4(aVertex, 0.0, 1.0);
-}
+#include "include_fullscreen_quad_vert.glsl"
 
 @frag
 uniform sampler2D uTexture;

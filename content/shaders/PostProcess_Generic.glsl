@@ -6,15 +6,7 @@
 // colour; GAMMA encodes the linear light for the screen; FILM_GRAIN adds a faint moving noise and
 // DITHER half a step of noise against banding.
 @vert
-in vec2 aVertex;  // clip-space corner of the full-screen quad
-
-out vec2 vUV;
-
-void main()
-{
-    vUV = aVertex * 0.5 + 0.5;
-    gl_Position = vec4(aVertex, 0.0, 1.0);
-}
+#include "include_fullscreen_quad_vert.glsl"
 
 @frag
 uniform sampler2D uColorTexture;

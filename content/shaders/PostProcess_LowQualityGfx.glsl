@@ -1,15 +1,7 @@
 // The post-processing of the lowest graphics setting: distance fog and gamma only. The fog is
 // measured from a world point of its own (the fog record's position), not from the eye.
 @vert
-in vec2 aVertex;  // clip-space corner of the full-screen quad
-
-out vec2 vUV;
-
-void main()
-{
-    vUV = aVertex * 0.5 + 0.5;
-    gl_Position = vec4(aVertex, 0.0, 1.0);
-}
+#include "include_fullscreen_quad_vert.glsl"
 
 @frag
 uniform sampler2D uTexture;
