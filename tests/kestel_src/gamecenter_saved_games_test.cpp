@@ -22,6 +22,9 @@ constexpr char const* name = "zuvella_saved_game";
 // Long enough that a copy the script answers is never cut off; a held copy still ends the wait.
 constexpr std::int64_t no_timeout_ms = 60000;
 constexpr std::int64_t short_timeout_ms = 150;
+// When an answered copy must arrive before a held one times the wait out: long enough for the answer
+// on a loaded machine, short enough to keep the test quick.
+constexpr std::int64_t answer_then_timeout_ms = 3000;
 
 std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t v = 7) { return std::vector<std::uint8_t>(n, v); }
 
@@ -122,8 +125,8 @@ TEST(GameCenterSavedGames, LoadOutcomes) {
          S::Failure_LoadSaveGameData, {{"load_snapshot_1_error", "broken"}}},
         {"a copy is empty beside one that loads", std::vector{empty_copy, copy(10)}, no_timeout_ms, {10}, R::Failure,
          S::Failure_SizeWasZero, {{"load_snapshot_0_size_error", "0"}}},
-        {"a copy times out beside one that loads", std::vector{copy(10), held_copy}, short_timeout_ms, {10}, R::Timeout,
-         S::Failure_Timeout, {}},
+        {"a copy times out beside one that loads", std::vector{copy(10), held_copy}, answer_then_timeout_ms,
+         {10}, R::Timeout, S::Failure_Timeout, {}},
         {"a nil entry beside a copy", std::vector{nil_entry, copy(10)}, no_timeout_ms, {10}, R::Failure,
          S::Failure_LoadSaveGameData, {{"load_snapshot_0_is_nil", ""}}},
     };
