@@ -266,8 +266,9 @@ void BM_DecodeFontAtlasRgba8(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFontAtlasRgba8)->Apply(font_args)->Unit(benchmark::kMillisecond);
 
-// What the font loader does: the atlas read and decoded to its one 8-bit channel by stb_image (its
-// own inflate, about three times LodePNG's speed here).
+// What the font loader does: the atlas read, from its uncompressed copy when the assets hold one,
+// else decoded to its one 8-bit channel by stb_image (its own inflate, about three times LodePNG's
+// speed here), with its mip levels.
 void BM_DecodeFontAtlasAsLoaded(benchmark::State& state) {
     std::string const name = font_name(state);
     std::mutex asset_read_lock;

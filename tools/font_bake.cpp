@@ -1,5 +1,6 @@
 // Bakes one of the game's bitmap fonts from an outline font: a glyph table in the BMFont text format
-// ("<name>_rgba.txt") and its atlas ("<name>_rgba.png"), both written into the output folder.
+// ("<name>_rgba.txt") and its atlas ("<name>_rgba.png", and uncompressed "<name>_rgba.r8"), all
+// written into the output folder.
 //
 //   zuv_font_bake --name mplus --source Mplus1-Regular.otf --fallback DejaVuSans.ttf
 //                 --fallback wqy-microhei.ttc --pixel-height 48 --charset latin1,cyrillic,kana,kanji
@@ -380,6 +381,14 @@ void bake(options_t const& o) {
     std::filesystem::create_directories(dir);
     write_file(dir / (stem + ".txt"), table.str());
     write_file(dir / (stem + ".png"), std::string_view(reinterpret_cast<char const*>(png.data()), png.size()));
+    // The same coverage uncompressed, which the game reads in place of the PNG
+    // (gfx_src/font_atlas.h): "ZR8A", width and height as 32-bit little-endian, the texels.
+    std::string raw = "ZR8A";
+    for (int side : {atlas_width, atlas_height})
+        for (int shift = 0; shift < 32; shift += 8)
+            raw.push_back(static_cast<char>((static_cast<std::uint32_t>(side) >> shift) & 0xFF));
+    raw.append(reinterpret_cast<char const*>(coverage.data()), coverage.size());
+    write_file(dir / (stem + ".r8"), raw);
     std::printf("%s: %zu glyphs, %zu kerning pairs, %dx%d atlas, line height %d, base %d\n", o.name.c_str(),
                 glyphs.size(), kernings.size(), atlas_width, atlas_height, line_height, base);
 }

@@ -44,6 +44,23 @@ texture_files_t AssetTextureFiles();
 gl::GLTextureHolder LoadTextureByFirstnameGL(std::string_view first_name);
 gl::GLTextureHolder LoadTextureByFirstnameGL(std::string_view first_name, texture_files_t const& files);
 
+// A texture's full mip chain as plain bytes, rows in order: made on any thread, uploaded on the GL
+// thread. The GL unpacks nothing, so a software renderer's upload is a copy.
+struct texture_pixels_t {
+    std::int32_t width = 0;  // of level 0
+    std::int32_t height = 0;
+    std::int32_t bytes_per_texel = 0;  // 1 R8, 2 RG8, 3 RGB8, 4 RGBA8
+    std::vector<unsigned char> level0;
+    std::vector<std::vector<unsigned char>> mips;  // levels 1, 2, ... (gfx::MakeMipChain's layout)
+};
+
+// Any thread: the texture of a first name as LoadTextureByFirstnameGL resolves it, with the same
+// failures, as plain bytes: an ".etc2" container's levels unpacked (R11 to R8, RG11 to RG8, RGB8 and
+// RGBA8 as they are), a PNG converted by its channel rule with the mip chain made from level 0.
+texture_pixels_t DecodeTextureByFirstname(std::string_view first_name, texture_files_t const& files);
+// GL thread: the texture of decoded pixels, labelled `first_name`.
+gl::GLTextureHolder UploadTexturePixelsGL(texture_pixels_t const& pixels, std::string_view first_name);
+
 namespace ns_texture_pixels {
 
 // 1, 2, 3 or 4 from the first of "_r.png", "_rg.png", "_rgb.png" found in `vpath`, ignoring ASCII

@@ -1,8 +1,12 @@
 #include "game_src/load_textures.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "game_src/game_texture_loader.h"
+#include "game_src/texture_prefetch.h"
 #include "gfx_src/texture_pool.h"
 #include "gl_src/gl_texture_holder.h"
 #include "util_src/aawait/asyncawait.h"
@@ -60,11 +64,17 @@ std::span<std::string_view const> GameTextureNames() {
 }
 
 void LoadTextures(util::aawait::asyncawait& queue, gfx::TexturePool& pool) {
-    for (std::string_view const name : GameTextureNames()) {
-        queue.add("Load Game Texture " + std::string(name), [name, &pool](util::aawait::queue_adder) {
+    // The decoding starts now and runs beside the steps before these; three threads leave the other
+    // cores to the font tasks and the software renderer drawing the loading screen.
+    constexpr std::int32_t kDecodeThreads = 3;
+    std::vector<std::string> names(GameTextureNames().begin(), GameTextureNames().end());
+    auto const prefetch = std::make_shared<TexturePrefetch>(std::move(names), AssetTextureFiles(), kDecodeThreads);
+    for (std::size_t i = 0; i < GameTextureNames().size(); ++i) {
+        std::string_view const name = GameTextureNames()[i];
+        queue.add("Load Game Texture " + std::string(name), [name, i, prefetch, &pool](util::aawait::queue_adder) {
             if (gfx::SortedNames::Contains(pool.names(), name))
                 return;
-            gl::GLTextureHolder texture = LoadTextureByFirstnameGL(name);
+            gl::GLTextureHolder texture = UploadTexturePixelsGL(prefetch->Take(i), name);
             gfx::TexturePool::InsertOrAssign(pool, name, texture);
         });
     }

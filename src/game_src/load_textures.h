@@ -18,7 +18,8 @@ std::span<std::string_view const> GameTextureNames();
 
 // Appends one main-thread step per game texture, in list order, each named "Load Game Texture "
 // followed by the texture's first name; a step loads its texture into `pool` unless the pool holds
-// the name already.
+// the name already. The textures are decoded to plain bytes on threads of their own from this call
+// on (texture_prefetch.h); a step uploads its texture's bytes, and a failed decode fails its step.
 void LoadTextures(util::aawait::asyncawait& queue, gfx::TexturePool& pool);
 
 }  // namespace game::ns_loaders

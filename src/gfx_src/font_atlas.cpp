@@ -1,6 +1,9 @@
 #include "gfx_src/font_atlas.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "gfx_src/mip_chain.h"
@@ -17,13 +20,48 @@ void MakeFontAtlasMips(FontAtlas& atlas) {
     atlas.mips = MakeMipChain(atlas.coverage, atlas.width, atlas.height, 1);
 }
 
+FontAtlas ParseRawFontAtlas(std::vector<unsigned char> bytes, std::string_view name, std::string_view file) {
+    auto const fail = [&](std::string const& what) { throw kestel::exception(std::string(file) + ": " + what); };
+    if (bytes.size() < kRawAtlasHeaderBytes || !std::equal(kRawAtlasMagic.begin(), kRawAtlasMagic.end(), bytes.begin()))
+        fail("not a raw atlas (no \"" + std::string(kRawAtlasMagic) + "\" header)");
+    auto const u32 = [&](std::size_t at) {
+        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+               std::uint32_t{bytes[at + 3]} << 24;
+    };
+    std::uint32_t const width = u32(4);
+    std::uint32_t const height = u32(8);
+    auto const max_side = static_cast<std::uint32_t>(util::max_image_side);
+    if (width == 0 || height == 0 || width > max_side || height > max_side)
+        fail("atlas of " + std::to_string(width) + " x " + std::to_string(height) + " texels");
+    std::size_t const texels = std::size_t{width} * height;
+    if (bytes.size() - kRawAtlasHeaderBytes != texels)
+        fail(std::to_string(bytes.size() - kRawAtlasHeaderBytes) + " bytes of coverage for " + std::to_string(width) +
+             " x " + std::to_string(height) + " texels");
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kRawAtlasHeaderBytes));
+    return FontAtlas{.name = std::string(name),
+                     .width = static_cast<std::int32_t>(width),
+                     .height = static_cast<std::int32_t>(height),
+                     .coverage = std::move(bytes),
+                     .mips = {}};
+}
+
 FontAtlas DecodeFontAtlas(std::string_view font_name, std::mutex& asset_read_lock) {
     std::string const name = std::string(font_name) + "_rgba";
+    std::string const raw_file = name + ".r8";
     std::string const file = name + ".png";
     std::optional<std::vector<unsigned char>> bytes;
+    bool raw = false;
     {
         std::lock_guard lock(asset_read_lock);
-        bytes = kestel::assets::load_raw_found(file);
+        raw = kestel::assets::can_find_vpath(raw_file);
+        bytes = kestel::assets::load_raw_found(raw ? raw_file : file);
+    }
+    if (raw) {
+        if (!bytes)
+            throw kestel::exception("Could not read: " + raw_file);
+        FontAtlas atlas = ParseRawFontAtlas(std::move(*bytes), name, raw_file);
+        MakeFontAtlasMips(atlas);
+        return atlas;
     }
     if (!bytes)
         throw kestel::exception("Could not find: " + file);

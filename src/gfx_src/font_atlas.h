@@ -9,6 +9,7 @@
 //   gfx::FontAtlas atlas = gfx::DecodeFontAtlas("lobster", asset_read_lock);   // any thread
 //   gl::GLTextureHolder texture = gfx::UploadFontAtlasGL(atlas);             // GL thread
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -34,8 +35,19 @@ struct FontAtlas {
 // Levels 1 and below of the full chain of `atlas.coverage`, into `atlas.mips`. Any thread.
 void MakeFontAtlasMips(FontAtlas& atlas);
 
-// "<font>_rgba.png" from the assets, read under `asset_read_lock` and decoded to one 8-bit channel,
-// with its mip levels.
+// The layout of "<font>_rgba.r8", the coverage baked beside the PNG without compression: the four
+// bytes "ZR8A", the width and the height as 32-bit little-endian numbers, then width * height
+// bytes, rows top to bottom. Inflating the largest PNG was most of the font loading's wait; reading
+// its 8 MiB is a small part of that.
+inline constexpr std::string_view kRawAtlasMagic = "ZR8A";
+inline constexpr std::size_t kRawAtlasHeaderBytes = 12;
+
+// The atlas of a ".r8" file's bytes, without mips. A short file, another magic, a zero or
+// oversized side or a byte count that is not the header's throws kestel::exception naming `file`.
+FontAtlas ParseRawFontAtlas(std::vector<unsigned char> bytes, std::string_view name, std::string_view file);
+
+// The atlas from the assets, read under `asset_read_lock`, with its mip levels: "<font>_rgba.r8"
+// when the assets hold it, else "<font>_rgba.png" decoded to one 8-bit channel.
 // A file not in the assets or that does not decode throws kestel::exception naming the file.
 FontAtlas DecodeFontAtlas(std::string_view font_name, std::mutex& asset_read_lock);
 

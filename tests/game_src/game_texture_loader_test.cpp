@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -261,6 +263,50 @@ TEST_F(GameTextureLoaderGL, AContainerIsPreferredAndThePngIsNotRead) {
     EXPECT_EQ(fake.reads, std::vector<std::string>{"textures/both_r.etc2"});
 }
 
+// Decoded on the CPU and uploaded plain, a texture reads back as the loader's own upload does, at
+// every level: containers as the GL unpacks them (11-bit channels within one step of 8 bits), PNGs
+// texel for texel; the container is still preferred.
+TEST_F(GameTextureLoaderGL, DecodedPixelsReadBackAsTheLoadedTexture) {
+    fake_files_t fake;
+    for (int channels = 1; channels <= 4; ++channels) {
+        etc2::image_u8_t image{.width = 12, .height = 8, .channels = channels, .texels = {}};
+        for (int i = 0; i < image.width * image.height * channels; ++i)
+            image.texels.push_back(static_cast<std::uint8_t>((i * 37 + (i / 24) * 91) % 256));
+        fake.files["textures/packed" + std::to_string(channels) + ".etc2"] =
+            etc2::write_container(etc2::compress_with_mips(image));
+    }
+    fake.files["textures/packed1.png"] = png_of(8, 4, pattern_rgba());
+    for (char const* vpath : {"textures/a_r.png", "textures/c_rgb.png", "textures/d.png"})
+        fake.files[vpath] = png_of(8, 4, pattern_rgba());
+    struct case_t {
+        char const* name;
+        GLenum internal_format;  // of the plain upload
+        int tolerance;
+    };
+    case_t const cases[] = {{"packed1", GL_R8, 1}, {"packed2", GL_RG8, 1}, {"packed3", GL_RGB8, 0},
+                            {"packed4", GL_RGBA8, 0}, {"a_r", GL_R8, 0},      {"c_rgb", GL_RGB8, 0},
+                            {"d", GL_RGBA8, 0}};
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.name);
+        gl::GLTextureHolder const loaded = game::LoadTextureByFirstnameGL(c.name, fake.source());
+        game::texture_pixels_t const pixels = game::DecodeTextureByFirstname(c.name, fake.source());
+        gl::GLTextureHolder const plain = game::UploadTexturePixelsGL(pixels, c.name);
+        EXPECT_EQ(plain.internal_format, c.internal_format);
+        EXPECT_EQ(plain.width, loaded.width);
+        EXPECT_EQ(plain.height, loaded.height);
+        ASSERT_EQ(plain.mip_count, loaded.mip_count);
+        for (int level = 0; level < loaded.mip_count; ++level) {
+            SCOPED_TRACE(level);
+            std::vector<std::uint8_t> const want = test::read_texture_level(loaded, level);
+            std::vector<std::uint8_t> const got = test::read_texture_level(plain, level);
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                ASSERT_LE(std::abs(int{got[i]} - int{want[i]}), c.tolerance) << "byte " << i;
+        }
+    }
+    EXPECT_EQ(std::count(fake.reads.begin(), fake.reads.end(), "textures/packed1.png"), 0);
+}
+
 TEST_F(GameTextureLoaderGL, FourChannelPngsLogWhetherTheyAreFontAtlases) {
     fake_files_t fake;
     fake.files["fonts/lobster_rgba.png"] = png_of(8, 4, pattern_rgba());
@@ -301,6 +347,13 @@ TEST_F(GameTextureLoaderGL, FailuresNameTheTexture) {
         try {
             game::LoadTextureByFirstnameGL(c.name, fake.source());
             ADD_FAILURE() << "loaded";
+        } catch (std::exception const& e) {
+            for (char const* text : c.in_message) EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+        }
+        // Decoding ahead of the upload fails the same way.
+        try {
+            (void)game::DecodeTextureByFirstname(c.name, fake.source());
+            ADD_FAILURE() << "decoded";
         } catch (std::exception const& e) {
             for (char const* text : c.in_message) EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
         }

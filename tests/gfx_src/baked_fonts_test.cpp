@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx_src/font_atlas.h"
 #include "gfx_src/font_table.h"
 #include "kestel_src/assets.h"
 #include "loc_src/dict_holder.h"
@@ -91,6 +92,20 @@ TEST_P(BakedFont, GlyphsHaveATransparentBorderInsideTheAtlas) {
         }
         EXPECT_GT(coverage, 0) << "glyph " << g.id << " is blank but has a rectangle";
     }
+}
+
+// The game reads the uncompressed copy of the atlas: it must hold exactly the PNG's texels.
+TEST_P(BakedFont, TheLoadedAtlasIsThePngsCoverage) {
+    std::string const name(GetParam());
+    EXPECT_TRUE(kestel::assets::can_find_vpath(name + "_rgba.r8"));
+    atlas_t const png = load_atlas(name);
+    std::mutex lock;
+    gfx::FontAtlas const loaded = gfx::DecodeFontAtlas(name, lock);
+    EXPECT_EQ(loaded.name, name + "_rgba");
+    EXPECT_EQ(loaded.width, static_cast<std::int32_t>(png.width));
+    EXPECT_EQ(loaded.height, static_cast<std::int32_t>(png.height));
+    EXPECT_TRUE(loaded.coverage == png.coverage);
+    EXPECT_FALSE(loaded.mips.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFonts, BakedFont,
