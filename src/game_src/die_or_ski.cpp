@@ -252,6 +252,7 @@ bool DieOrSki::QueueSceneDataUpload(WorkerIdle const& idle) {
         if (data.scene_data_) {
             SceneData::UploadOcclusionTexturesGL(*data.scene_data_, textures[0], textures[1]);
             ShareGroundMeshes(*data.scene_data_, globals_.render_thread_data_.ground_meshes_);
+            ShareGroundLodMeshes(*data.scene_data_, globals_.render_thread_data_.ground_lod_meshes_);
         }
     });
     return true;

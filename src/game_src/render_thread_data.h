@@ -25,6 +25,8 @@ struct RenderThreadData {
     // The scene's ground meshes by ground kind, uploaded; replaced whole by the "Flush SceneData"
     // step of every scene (ShareGroundMeshes), so the ground group never draws another scene's.
     std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>> ground_meshes_;
+    // Their coarser versions by ground kind (BlockHandler::lod_vbo_), shared in the same step.
+    std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>> ground_lod_meshes_;
 };
 
 }  // namespace game

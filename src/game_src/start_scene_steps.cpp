@@ -163,6 +163,7 @@ void FlushSceneGLStep(GlobalsImpl& g) {
     if (data.scene_data_) {
         SceneData::UploadOcclusionTexturesGL(*data.scene_data_, textures[0], textures[1]);
         ShareGroundMeshes(*data.scene_data_, g.render_thread_data_.ground_meshes_);
+        ShareGroundLodMeshes(*data.scene_data_, g.render_thread_data_.ground_lod_meshes_);
     }
 }
 

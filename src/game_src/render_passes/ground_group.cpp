@@ -73,9 +73,10 @@ gl::GLTextureHolder const& PoolTexture(RenderLoopData const& loop, std::string_v
     return empty != nullptr ? *empty : loop.fallback_texture;
 }
 
-void DrawPatches(std::vector<GroundPatchDraw> const& patches) {
+// Draws the patches of one buffer: the blocks' own meshes (level 0) or their coarser versions.
+void DrawPatches(std::vector<GroundPatchDraw> const& patches, bool coarse) {
     for (GroundPatchDraw const& p : patches)
-        if (p.count != 0)
+        if (p.count != 0 && (p.level != 0) == coarse)
             gl::DrawArrays(p.join != 0 ? GL_TRIANGLE_STRIP : GL_TRIANGLES, static_cast<GLint>(p.first),
                            static_cast<GLsizei>(p.count), false);
 }
@@ -104,8 +105,9 @@ gl::ShaderUse BindKind(ground_pass_t const& pass, ground_program_t const& p) {
     return use;
 }
 
+// `lod_mesh`: the buffer of the kind's coarser versions, when it has one.
 void DrawPlainKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLVBOHolder const& mesh,
-                   std::vector<GroundPatchDraw> const& patches) {
+                   gl::GLVBOHolder const* lod_mesh, std::vector<GroundPatchDraw> const& patches) {
     FrameInfo const& frame = pass.input.frame;
     gl::ShaderUse use = BindKind(pass, p);
     use.SetVec4("uSkiMarksRectOpt", SkiMarksRectOpt(pass.data.bounds2));
@@ -116,27 +118,40 @@ void DrawPlainKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLV
                    GL_REPEAT);
     math::Vec2<float> const canvas = frame.target_sizes_.render_f;
     use.SetVec2("uCanvasSizeInv", {canvas.x > 0.0f ? 1.0f / canvas.x : 1.0f, canvas.y > 0.0f ? 1.0f / canvas.y : 1.0f});
-    use.EnableAttribute("aVertex", mesh, 0);
-    use.EnableAttribute("aNormal", mesh, 1);
-    use.DisableUnusedAttributes();
     ground_colours_t const colours = GroundColours(pass.render.season_env_, p.kind, frame.light_.material_color_scale_);
     use.SetVec3("uMaterialColor", colours.material);
     use.SetVec3("uColor0", colours.colour0);
     use.SetVec3("uColor1", colours.colour1);
-    DrawPatches(patches);
+    for (gl::GLVBOHolder const* buffer : {&mesh, lod_mesh}) {
+        if (buffer == nullptr || !buffer->buffer())
+            continue;
+        use.EnableAttribute("aVertex", *buffer, 0);
+        use.EnableAttribute("aNormal", *buffer, 1);
+        use.DisableUnusedAttributes();
+        DrawPatches(patches, buffer != &mesh);
+    }
 }
 
 void DrawNormalMappedKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLVBOHolder const& mesh,
-                          std::vector<GroundPatchDraw> const& patches) {
+                          gl::GLVBOHolder const* lod_mesh, std::vector<GroundPatchDraw> const& patches) {
     gl::ShaderUse use = BindKind(pass, p);
-    use.EnableAttribute("aVertex", mesh, 0);
-    use.EnableAttribute("aNormal", mesh, 1);
-    use.EnableAttribute("aFlatAmbientOcclusionCoord", mesh, 2);
-    use.EnableAttribute("aNormalUV", mesh, mesh.layout().size() == 4 ? 3 : 2);
-    use.DisableUnusedAttributes();
     use.SetFloat("uNormalTextureScale", 1.0f);
     use.SetSampler("uNormalTexture", PoolTexture(pass.loop, "noisy_normals4_rgb", "emptyTexture2D_RGB"), GL_REPEAT);
-    DrawPatches(patches);
+    for (gl::GLVBOHolder const* buffer : {&mesh, lod_mesh}) {
+        if (buffer == nullptr || !buffer->buffer())
+            continue;
+        use.EnableAttribute("aVertex", *buffer, 0);
+        use.EnableAttribute("aNormal", *buffer, 1);
+        use.EnableAttribute("aFlatAmbientOcclusionCoord", *buffer, 2);
+        use.EnableAttribute("aNormalUV", *buffer, buffer->layout().size() == 4 ? 3 : 2);
+        use.DisableUnusedAttributes();
+        DrawPatches(patches, buffer != &mesh);
+    }
+}
+
+gl::GLVBOHolder const* LodMeshOf(RenderThreadData const& render, std::uint8_t kind) {
+    auto const it = render.ground_lod_meshes_.find(kind);
+    return it == render.ground_lod_meshes_.end() ? nullptr : it->second.get();
 }
 
 }  // namespace
@@ -215,6 +230,18 @@ void ShareGroundMeshes(SceneData& scene, std::map<std::uint8_t, std::shared_ptr<
     }
 }
 
+void ShareGroundLodMeshes(SceneData& scene,
+                          std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& meshes) {
+    meshes.clear();
+    for (auto& [kind, handler] : scene.blockhandlers_) {
+        if (!handler.lod_vbo_.uploaded())
+            continue;
+        auto shared = std::make_shared<gl::GLVBOHolder>();
+        shared->swap(handler.lod_vbo_);
+        meshes[static_cast<std::uint8_t>(kind)] = std::move(shared);
+    }
+}
+
 void DrawGroundGroup(MaterialPassInput const& input) {
     if (input.render_state == nullptr || input.context.render_loop_data == nullptr)
         return;
@@ -250,12 +277,14 @@ void DrawGroundGroup(MaterialPassInput const& input) {
     std::vector<ground_program_t> const kinds = DrawableGroundKinds(*data, present);
     for (ground_program_t const& p : kinds)
         if (!p.normal_mapped)
-            DrawPlainKind(pass, p, *render.ground_meshes_.at(p.kind), *PatchesOf(*data, p.kind));
+            DrawPlainKind(pass, p, *render.ground_meshes_.at(p.kind), LodMeshOf(render, p.kind),
+                          *PatchesOf(*data, p.kind));
     if (input.skimarks_fence != nullptr)
         input.skimarks_fence->fenceGL();
     for (ground_program_t const& p : kinds)
         if (p.normal_mapped)
-            DrawNormalMappedKind(pass, p, *render.ground_meshes_.at(p.kind), *PatchesOf(*data, p.kind));
+            DrawNormalMappedKind(pass, p, *render.ground_meshes_.at(p.kind), LodMeshOf(render, p.kind),
+                                 *PatchesOf(*data, p.kind));
 }
 
 }  // namespace game

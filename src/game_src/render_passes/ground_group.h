@@ -72,4 +72,8 @@ math::Vec4<float> SkiMarksRectOpt(math::Vec4<float> const& rect);
 // the scene for the ground renderer; the buffers now belong to the render side.
 void ShareGroundMeshes(SceneData& scene, std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& meshes);
 
+// The same for the buffers of the blocks' coarser versions (BlockHandler::lod_vbo_).
+void ShareGroundLodMeshes(SceneData& scene,
+                          std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& meshes);
+
 }  // namespace game

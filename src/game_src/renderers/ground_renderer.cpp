@@ -5,6 +5,7 @@
 #include <boost/any.hpp>
 
 #include "game_src/preferences_local.h"
+#include "game_src/scene/ground_lod.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_proxy.h"
@@ -72,12 +73,33 @@ private:
         });
     }
 
+    // Metres from the eye to the nearest point of the box (0 inside it).
+    float NearestDistance(math::BoundingBox const& box) const {
+        math::Vec3<float> const& e = camera_.eye;
+        math::Vec3<float> const d{std::max({box.min.x - e.x, 0.0f, e.x - box.max.x}),
+                                  std::max({box.min.y - e.y, 0.0f, e.y - box.max.y}),
+                                  std::max({box.min.z - e.z, 0.0f, e.z - box.max.z})};
+        return math::length(d);
+    }
+
     void Add(ns_ground::GroundBlock const& block) {
         auto it = std::find_if(data_.materials.begin(), data_.materials.end(),
                                [&](ground_kind_patches_t const& e) { return e.material == block.byte_; });
         if (it == data_.materials.end() || Hidden(block))
             return;
         math::Vec3<float> const d = block.box_.centre - camera_.eye;
+        std::size_t const level =
+            ns_ground::GroundLodLevel(block.lods_, NearestDistance(block.box_), kGroundLodErrorPerMetre);
+        if (level != 0) {
+            ns_ground::GroundBlockLod const& lod = block.lods_[level - 1];
+            it->patches.push_back(GroundPatchDraw{.first = lod.first,
+                                                  .count = lod.count,
+                                                  .join = 0,
+                                                  .distance2 = math::dot(d, d),
+                                                  .box = block.box_,
+                                                  .level = static_cast<std::uint8_t>(level)});
+            return;
+        }
         it->patches.push_back(GroundPatchDraw{.first = block.value_a_,
                                               .count = block.value_b_,
                                               .join = block.value_c_,
@@ -109,13 +131,14 @@ void ResetGroundKinds(GroundRenderData& data) {
 void MergeGroundPatches(std::vector<GroundPatchDraw>& patches) {
     if (patches.empty())
         return;
-    bool const stripped = patches.front().join != 0;
-    std::sort(patches.begin(), patches.end(),
-              [](GroundPatchDraw const& a, GroundPatchDraw const& b) { return a.first < b.first; });
+    std::sort(patches.begin(), patches.end(), [](GroundPatchDraw const& a, GroundPatchDraw const& b) {
+        return a.level != b.level ? a.level < b.level : a.first < b.first;
+    });
     std::size_t kept = 0;
     for (std::size_t k = 1; k < patches.size(); ++k) {
         GroundPatchDraw& last = patches[kept];
-        if (patches[k].first == last.first + last.count) {
+        if (patches[k].level == last.level && (patches[k].join == 0) == (last.join == 0) &&
+            patches[k].first == last.first + last.count) {
             last.count += patches[k].count;
             last.join = patches[k].join;
             last.box = math::box_union(last.box, patches[k].box);
@@ -125,9 +148,9 @@ void MergeGroundPatches(std::vector<GroundPatchDraw>& patches) {
         }
     }
     patches.resize(kept + 1);
-    if (!stripped)
-        return;
     for (GroundPatchDraw& p : patches) {
+        if (p.join == 0)
+            continue;
         // A range shorter than its linking vertices (a corrupt file) draws nothing.
         p.count = p.count > p.join ? p.count - p.join : 0;
         p.first += 1;

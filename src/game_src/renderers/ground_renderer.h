@@ -41,6 +41,9 @@ struct GroundPatchDraw {
     std::uint64_t join = 0;
     float distance2 = 0.0f;  // squared distance from the camera to the block's centre, m^2
     math::BoundingBox box;   // world metres
+    // 0: a range of the kind's mesh; k: of the buffer of the blocks' coarser versions, drawn in
+    // version k (ground_lod.h), always separate triangles.
+    std::uint8_t level = 0;
 };
 
 struct ground_kind_patches_t {
@@ -71,16 +74,22 @@ std::int32_t GroundQuality(std::uint32_t gfx_quality);
 // entry's patch list; entries of other kinds stay, empty.
 void ResetGroundKinds(ns_framedata::GroundRenderData& data);
 
-// Sorts by first vertex and joins every range that starts where the one before it ends (its count
-// added, its join taken over). When the list's first range before sorting had a non-zero join (a
-// stripped mesh), every joined range then loses its leading linking vertex and join - 1 trailing
-// ones. Pure.
+// Sorts by level and first vertex and joins every range that starts where the one before it of the
+// same level ends and is drawn the same way (its count added, its join taken over). Every joined
+// range with a non-zero join (a stripped mesh) then loses its leading linking vertex and join - 1
+// trailing ones. Pure.
 void MergeGroundPatches(std::vector<ns_framedata::GroundPatchDraw>& patches);
+
+// How far a block's coarser version may stray from its own surface per metre between the eye and
+// the block: about a pixel at the scene's half-size rendering of a 720-line window.
+inline constexpr float kGroundLodErrorPerMetre = 0.004f;
 
 // Fills the patch lists from the scene's block tree (ResetGroundKinds first): blocks in the
 // camera's frustum, minus those whose every occlusion probe the terrain hides from the eye (only
-// with `terrain`), merged, nearest first. Blocks of a kind without a list are not drawn. Worker
-// thread; reads the scene data only.
+// with `terrain`), each in the coarsest version its distance allows (GroundLodLevel with
+// kGroundLodErrorPerMetre, the distance from the eye to the nearest point of the block's box),
+// merged, nearest first. Blocks of a kind without a list are not drawn. Worker thread; reads the
+// scene data only.
 void CollectGroundPatches(SceneData const& scene, Camera const& camera, SceneProxy const* terrain,
                           ns_framedata::GroundRenderData& data);
 

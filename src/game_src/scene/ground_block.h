@@ -23,6 +23,14 @@ constexpr bool IsNormalMappedGround(EGroundMaterial material) {
     return v == 200 || v == 201;
 }
 
+// A coarser version of a block: a range of separate triangles in the handler's level-of-detail
+// buffer, and how far (metres, vertically) its surface strays from the block's own.
+struct GroundBlockLod {
+    std::uint32_t first = 0;  // first vertex in BlockHandler::lod_vbo_
+    std::uint32_t count = 0;  // vertices, three per triangle
+    float error = 0.0f;
+};
+
 // One block of a material's mesh: a range of the handler's vertex buffer drawn with glDrawArrays.
 // The values and the points are carried for the ground renderer; this code does not interpret them.
 struct GroundBlock {
@@ -34,6 +42,9 @@ struct GroundBlock {
     std::uint32_t value_c_ = 0;
     std::uint8_t byte_ = 0;                  // the ground material
     std::vector<math::Vec3<float>> points_;  // terrain occlusion probes above the block
+    // Coarser versions, each coarser than the one before; made at load (AddGroundLods), not stored
+    // in the file. Empty for blocks that have none.
+    std::vector<GroundBlockLod> lods_;
 };
 
 // The vertex buffer of a generated ground mesh: attribute 0 the position (three floats, world
@@ -44,6 +55,8 @@ struct BlockHandler {
     std::vector<GroundBlock> blocks_;
     // Vertex data prepared off the GL thread; uploaded on the GL thread with the occlusion textures.
     gl::GLVBOHolder vbo_;
+    // The vertices of the blocks' coarser versions (GroundBlock::lods_), in the layout of vbo_.
+    gl::GLVBOHolder lod_vbo_;
 };
 
 }  // namespace ns_ground

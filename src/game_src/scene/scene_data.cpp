@@ -39,6 +39,8 @@ SceneData::~SceneData() {
             handler.blocks_ = {};
             gl::GLVBOHolder empty;
             handler.vbo_.swap(empty);  // the old buffer goes to the deferred deletion with `empty`
+            gl::GLVBOHolder empty_lod;
+            handler.lod_vbo_.swap(empty_lod);
         }
         blockhandlers_.clear();
     } catch (std::exception const& e) {
@@ -163,6 +165,8 @@ void SceneData::UploadOcclusionTexturesGL(SceneData& data, gl::GLTextureHolder& 
     for (auto& [material, handler] : data.blockhandlers_) {
         if (!handler.vbo_.uploaded())
             handler.vbo_.flush_raw_dataGL_();
+        if (!handler.lod_vbo_.uploaded() && handler.lod_vbo_.vertex_count() != 0)
+            handler.lod_vbo_.flush_raw_dataGL_();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "game_src/scene/ground_lod.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/serialization/blockhandler_file.h"
@@ -163,7 +164,8 @@ loaded_scene_t LoadScene(ESceneBuildQuality quality, std::string name, scene_par
         }
         scene_data->ResetBlockTree({all.min.x - 5.0f, all.min.y - 5.0f},
                                    {all.max.x + 5.0f, all.max.y + 5.0f});
-        for (auto const& [material, handler] : *new_blockhandlers) {
+        for (auto& [material, handler] : *new_blockhandlers) {
+            ns_ground::AddGroundLods(handler);
             for (ns_ground::GroundBlock const& block : handler.blocks_)
                 scene_data->BlockTreeInsert(0, block, block.box_);
         }

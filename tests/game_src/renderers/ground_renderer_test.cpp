@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_data.h"
@@ -155,6 +156,70 @@ TEST_F(GroundCollect, BlocksTheTerrainHidesAreLeftOutUnlessOneProbeIsSeen) {
     game::CollectGroundPatches(scene_, camera_, &proxy_, data);
     EXPECT_TRUE(Covered(data).contains({4, 7}));
     EXPECT_FALSE(Covered(data).contains({4, 6}));
+}
+
+// Ranges of the blocks' coarser versions (another buffer, separate triangles) join only each other.
+TEST(GroundRenderer, RangesJoinOnlyWithinTheirVersion) {
+    auto const at = [](std::uint8_t level, std::uint64_t first, std::uint64_t count, std::uint64_t join) {
+        GroundPatchDraw p = Range(first, count, join);
+        p.level = level;
+        return p;
+    };
+    struct Case {
+        std::vector<GroundPatchDraw> in;
+        std::vector<std::tuple<int, std::uint64_t, std::uint64_t>> want;  // level, first, count
+    };
+    Case const cases[] = {
+        {{at(1, 30, 30, 0), at(1, 0, 30, 0), at(2, 60, 30, 0)}, {{1, 0, 60}, {2, 60, 30}}},
+        // A strip of the own mesh sheds its links; the coarse range right after it in numbers stays apart.
+        {{at(1, 10, 30, 0), at(0, 0, 10, 2), at(0, 10, 10, 2)}, {{0, 1, 18}, {1, 10, 30}}},
+        {{at(2, 0, 30, 0), at(0, 0, 10, 2)}, {{0, 1, 8}, {2, 0, 30}}},
+    };
+    for (Case const& c : cases) {
+        std::vector<GroundPatchDraw> patches = c.in;
+        game::MergeGroundPatches(patches);
+        std::vector<std::tuple<int, std::uint64_t, std::uint64_t>> got;
+        for (GroundPatchDraw const& p : patches)
+            got.emplace_back(p.level, p.first, p.count);
+        EXPECT_EQ(got, c.want) << c.in.size();
+    }
+}
+
+// Every block has one coarser version, 0.4 m off: it is drawn from 100 m on (0.004 per metre), the
+// nearer blocks in their own mesh.
+TEST_F(GroundCollect, FarBlocksAreDrawnInTheirCoarserVersion) {
+    ASSERT_FLOAT_EQ(game::kGroundLodErrorPerMetre, 0.004f);
+    for (auto& node : scene_.block_tree_)
+        for (auto& block : node.entries)
+            block.lods_ = {{.first = block.value_a_ / 10 * 3, .count = 3, .error = 0.4f}};
+    GroundRenderData data;
+    game::CollectGroundPatches(scene_, camera_, nullptr, data);
+    auto const& snow = *std::find_if(data.materials.begin(), data.materials.end(),
+                                     [](auto const& e) { return e.material == 100; });
+    // Metres from the eye to the nearest point of block (bx, by).
+    auto const nearest = [&](std::uint64_t index) {
+        float const x = 64.0f * static_cast<float>(index % 8);
+        float const y = 64.0f * static_cast<float>(index / 8);
+        V3 const e = camera_.eye;
+        V3 const d{std::max({x - e.x, 0.0f, e.x - x - 64.0f}), std::max({y - e.y, 0.0f, e.y - y - 64.0f}),
+                   std::max({0.0f - e.z, 0.0f, e.z - 1.0f})};
+        return math::length(d);
+    };
+    std::set<int> levels;
+    for (GroundPatchDraw const& p : snow.patches) {
+        levels.insert(p.level);
+        if (p.level == 0) {
+            EXPECT_EQ(p.join, 0u);
+            for (std::uint64_t v = p.first; v < p.first + p.count; v += 10)
+                EXPECT_LT(nearest(v / 10), 100.0f) << v / 10;
+        } else {
+            EXPECT_EQ(p.level, 1);
+            EXPECT_EQ(p.join, 0u);
+            for (std::uint64_t v = p.first; v < p.first + p.count; v += 3)
+                EXPECT_GE(nearest(v / 3), 100.0f) << v / 3;
+        }
+    }
+    EXPECT_EQ(levels, (std::set<int>{0, 1}));
 }
 
 }  // namespace
