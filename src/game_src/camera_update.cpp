@@ -3,22 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
+#include "game_src/character/character_models.h"
 #include "game_src/event_history.h"
 #include "game_src/game_data.h"
+#include "game_src/ghost/ghost_recorder.h"
+#include "game_src/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"
+#include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/scene/entity_subtypes.h"
 #include "game_src/session_info.h"
 #include "game_src/session_state.h"
 #include "game_src/update_context.h"
 #include "math_src/camera_math.h"
 #include "math_src/mat4.h"
 #include "math_src/remap.h"
+#include "math_src/segment.h"
 #include "misc_src/live_file.h"
 
 namespace game {
@@ -73,9 +77,11 @@ struct camera_input_t {
     V2 viewport{1000.0f, 1000.0f};
     math::Vec2<float> near_far;
     std::uint32_t perspective = 1;
+    V3 position;  // the rider's feet
     V3 centre;
     V3 velocity;
     V2 ski_direction{0.0f, 1.0f};
+    V2 forward{0.0f, 1.0f};  // the ski direction, reversed while riding switch
 
     // Terrain height at (x, y); the rider's feet level without a terrain.
     float Height(V2 p) const {
@@ -93,6 +99,19 @@ struct camera_input_t {
 float ZoomFactor(ECameraDistance setting, std::array<float, 4> const& factors) {
     auto const k = static_cast<std::size_t>(setting);
     return k < factors.size() ? factors[k] : 1.0f;
+}
+
+// During a lift ride, the heading (radians) from the ridden lift's last point to its first, turned
+// round when `reverse`; empty otherwise.
+std::optional<float> LiftLineHeading(SessionInfo const& info, bool reverse) {
+    ns_events::lift_ride_t const* ride = info.event_history_.ActiveLiftRidePayload();
+    if (ride == nullptr || info.scene_info_ == nullptr || ride->lift_id >= info.scene_info_->lifts_.size())
+        return std::nullopt;
+    std::vector<V3> const& line = info.scene_info_->lifts_[ride->lift_id].linear_curve_;
+    if (line.empty())
+        return std::nullopt;
+    float const heading = std::atan2(line.front().y - line.back().y, line.front().x - line.back().x);
+    return reverse ? heading + kPi : heading;
 }
 
 Camera Perspective(camera_input_t const& in, V3 eye, V3 target, V3 up) {
@@ -118,20 +137,22 @@ std::optional<teleport_t> FindFrameTeleportTarget(SessionInfo const& info) {
     return std::nullopt;
 }
 
-// --- 1. The restart snap: behind the scene's start, looking at it.
+// --- 1. The restart snap: in front of the scene's start, looking back at it.
 
-Camera SnapBehindStart(camera_input_t const& in, camera_state_t& state) {
+Camera SnapToStart(camera_input_t const& in, camera_state_t& state) {
     RestartPosition const start = in.info.scene_info_->start_position_;
     float const h = in.Height(start.pos_);
-    // The start direction is where the rider will go; the camera stands behind, up the slope.
-    V2 const v = -Normalised2(start.dir_, {0.0f, 1.0f});
+    // The start direction is where the rider will go; the chase camera waits down there, raised by
+    // 45 degrees for a unit direction.
+    V2 const v = start.dir_;
     float const n = std::sqrt(math::dot(v, v) + 1.0f);
     V3 const eye{start.pos_.x + v.x / n * in.base, start.pos_.y + v.y / n * in.base, h + in.base / n};
     V3 const target{start.pos_.x, start.pos_.y, h};
     V3 const up = PerpendicularUp(target - eye);
     state.chase = camera_chase_state_t{};
+    state.path = camera_path_follow_state_t{};
     state.chase.placed = true;
-    state.chase.yaw = std::atan2(-v.y, -v.x);
+    state.chase.yaw = std::atan2(v.y, v.x);
     state.chase.heading = state.chase.yaw;
     state.chase.eye = eye;
     state.chase.target = target;
@@ -233,14 +254,22 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
                                : Clamp01(1.0f - in.TimeSince(EEvent::Landed) / 2.0f) *
                                      (history.Newest(EEvent::TakeOff) != nullptr ? 1.0f : 0.0f);
 
-    // Heading: the ski direction, or the velocity when moving.
-    float wanted = std::atan2(in.ski_direction.y, in.ski_direction.x);
+    // Heading: where the rider goes (its skis, or its velocity when moving), which the camera
+    // stands along and looks back from.
+    float const ski_heading = std::atan2(in.forward.y, in.forward.x);
+    float wanted = ski_heading;
     if (in.velocity.x * in.velocity.x + in.velocity.y * in.velocity.y >= 1.234568f)
         wanted = std::atan2(in.velocity.y, in.velocity.x);
     if (!s.heading)
         s.heading = wanted;
     float const off = ShortestAngle(*s.heading, wanted);
     s.heading = std::abs(off) <= 30.0f * kDegree ? wanted : *s.heading + 0.03f * off;
+    if (history.IsMenuOpen())
+        *s.heading -= 0.07f * in.dt;  // the menu's slow turn around the rider
+    if (std::optional<float> const lift = LiftLineHeading(in.info, in.perspective != 0))
+        s.heading = *lift;
+    if (in.TimeSince(EEvent::Restart) <= 1.0f || in.TimeSince(EEvent::NewScene) <= 1.0f)
+        s.heading = ski_heading;
     if (!s.placed)
         s.yaw = *s.heading;
 
@@ -261,8 +290,8 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
                         : 0.0f;
     V3 const look = in.centre + V3{u.x, u.y, 0.0f} * (reach * q * slope_factor * (1.0f - 0.15f * airborne) *
                                                       std::max(0.6f, 1.0f - 0.4f * p));
-    V3 const low = TiltUp(-u, degree_range.x * kDegree);
-    V3 const high = TiltUp(-u, degree_range.y * kDegree);
+    V3 const low = TiltUp(u, degree_range.x * kDegree);
+    V3 const high = TiltUp(u, degree_range.y * kDegree);
     auto const place = [&](float t, V3& eye, V3& target) {
         V3 const dir = Normalised3(low + (high - low) * t, {0.0f, 0.0f, 1.0f});
         float const len = reach + (1.33f * reach - reach) * t;
@@ -282,6 +311,18 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
     s.pitch_blend += (std::max(wanted_blend, 0.99f * p) - s.pitch_blend) * Clamp01(2.0f * in.dt);
     V3 eye, target;
     place(s.pitch_blend, eye, target);
+    if (in.info.scene_info_ != nullptr) {
+        path_follow_input_t const path{.position = {in.position.x, in.position.y},
+                                       .centre_height = in.centre.z,
+                                       .ski_direction = in.ski_direction,
+                                       .eye = {s.eye.x, s.eye.y},
+                                       .airborne = history.IsType99Active()};
+        if (std::optional<path_follow_view_t> const view = UpdatePathFollow(
+                in.info.scene_info_->halfpipes_, path, state.path, [&](V2 p) { return in.Height(p); })) {
+            eye = view->eye;
+            target = view->target;
+        }
+    }
     V3 const up = PerpendicularUp(target - eye);
 
     // Eased from the last camera; never below 20 m over the terrain under the eye.
@@ -406,6 +447,82 @@ V3 ViewDirection(float heading, float polar) {
 }
 
 }  // namespace
+
+std::optional<math::Vec3<float>> ReplayFocus(SessionInfo const& info) {
+    std::optional<type23_selection_t> const selection = info.event_history_.ActiveType23Payload();
+    if (!selection)
+        return std::nullopt;
+    character_parts_track_t const* track =
+        FindGhostTrack(info.session_state_, selection->value2, selection->value);
+    if (track == nullptr)
+        return std::nullopt;
+    float const t = std::clamp(info.session_state_.replay_.time, 0.0f, track->times.back());
+    CharacterParts const parts = SampleCharacterPartsTrack(*track, t);
+    if (parts.empty())
+        return std::nullopt;
+    return (parts.front().from + parts.front().to) * 0.5f;
+}
+
+std::optional<std::size_t> FindPathZone(std::span<ns_sceneinfo_types::HalfpipeInfo const> zones, V2 point) {
+    for (std::size_t k = 0; k < zones.size(); ++k) {
+        ns_sceneinfo_types::HalfpipeInfo const& z = zones[k];
+        if (point.x < z.rect_min_.x || point.x > z.rect_max_.x || point.y < z.rect_min_.y ||
+            point.y > z.rect_max_.y)
+            continue;
+        for (std::size_t i = 1; i < z.points_.size(); ++i) {
+            auto const& [a, ra] = z.points_[i - 1];
+            auto const& [b, rb] = z.points_[i];
+            float const r = std::max(ra, rb);
+            if (math::point_segment_dist2_2d({a, b}, point) <= r * r)
+                return k;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<path_follow_view_t> UpdatePathFollow(std::span<ns_sceneinfo_types::HalfpipeInfo const> zones,
+                                                   path_follow_input_t const& in,
+                                                   camera_path_follow_state_t& state,
+                                                   std::function<float(math::Vec2<float>)> const& height) {
+    std::optional<std::size_t> const zone = FindPathZone(zones, in.position);
+    if (!zone) {
+        state.on = false;
+        return std::nullopt;
+    }
+    if (!in.airborne)
+        state.direction = in.ski_direction;
+    auto const& segments = zones[*zone].segments_;
+    if (segments.empty())
+        return std::nullopt;
+    // The nearest segment of the centre line; the first of equally near ones.
+    std::size_t nearest = 0;
+    V2 closest;
+    float best = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        V2 const p = math::closest_point_on_segment2({segments[k].first, segments[k].second}, in.position);
+        float const d = math::dot(p - in.position, p - in.position);
+        if (d < best) {
+            best = d;
+            nearest = k;
+            closest = p;
+        }
+    }
+    if (!state.on) {
+        V2 const end = segments.back().second;
+        state.on = !in.airborne && nearest + 1 != segments.size() &&
+                   math::length(in.position - end) >= math::length(in.eye - end);
+    }
+    if (!state.on)
+        return std::nullopt;
+    auto const& [a, b] = segments[nearest];
+    V2 const w = Normalised2(b - a, {0.0f, 1.0f});
+    V2 const eye = in.position + w * 50.0f + state.direction * 10.0f;
+    float const run = math::length(b - a);
+    float const slope = run > 1e-3f ? (height(b) - height(a)) / run : 0.0f;
+    V2 const target = closest + w * 3.0f;
+    return path_follow_view_t{.eye = {eye.x, eye.y, std::max(in.centre_height + 30.0f, height(eye) + 4.0f)},
+                              .target = {target.x, target.y, height(closest) + 3.0f * slope}};
+}
 
 float ChaseDistance(chase_distance_input_t const& in) {
     float c = in.base * ZoomFactor(static_cast<ECameraDistance>(in.camera_distance), {0.75f, 1.0f, 1.3f, 2.0f});
@@ -546,25 +663,30 @@ Camera UpdateCamera(float base_distance, Camera const& previous, SessionInfo con
         return previous;
     static math::Vec2<float> const near_far = util::live_file::get_vec2("camera.near_far.gq3", {});
     PlayerState const& player = info.players_[0];
-    camera_input_t in{.info = info,
-                      .dt = std::clamp(info.step_, 0.001f, 0.9f),
-                      .base = base_distance,
-                      .viewport = info.game_data_.drawable_size_,
-                      .near_far = {},
-                      .perspective = info.context_.preferences_.GetUInt("perspective", 1),
-                      .centre = GetPlayerCenterPosition(player),
-                      .velocity = GetPlayerVelocity(player),
-                      .ski_direction = Normalised2({player.motion_.heading_.x, player.motion_.heading_.y}, {0.0f, 1.0f})};
+    camera_input_t in{
+        .info = info,
+        .dt = std::clamp(info.step_, 0.001f, 0.9f),
+        .base = base_distance,
+        .viewport = info.game_data_.drawable_size_,
+        .near_far = {},
+        .perspective = info.context_.preferences_.GetUInt("perspective", 1),
+        .position = player.motion_.position_,
+        .centre = GetPlayerCenterPosition(player),
+        .velocity = GetPlayerVelocity(player),
+        .ski_direction = Normalised2({player.motion_.heading_.x, player.motion_.heading_.y}, {0.0f, 1.0f})};
+    in.forward = player.motion_.riding_switch_ == 1 ? -in.ski_direction : in.ski_direction;
     in.near_far = GetCameraNearFar(near_far, in.perspective, info.context_.preferences_.GetUInt("view_distance", 0));
     if (in.viewport.x <= 0.0f || in.viewport.y <= 0.0f)
         in.viewport = {1000.0f, 1000.0f};
 
+    // A new scene resets the chase camera whatever the mode; the follow camera snaps by its own rule.
     Camera camera;
+    bool const snapped = info.frame_events_.Contains(EEvent::NewScene);
+    if (snapped)
+        camera = SnapToStart(in, state);
     if (in.perspective != 0)
         camera = UpdateFollow(in, state);
-    else if (info.frame_events_.Contains(EEvent::NewScene) && info.scene_info_ != nullptr)
-        camera = SnapBehindStart(in, state);
-    else
+    else if (!snapped)
         camera = UpdateChase(in, state);
 
     // The telescope: the play buttons ease its blend in and out.
@@ -579,8 +701,18 @@ Camera UpdateCamera(float base_distance, Camera const& previous, SessionInfo con
                                  .eye = telescope.eye},
                                 telescope_mul);
     }
-    // The replay camera (ReplayCamera) replaces this one while a replay shows a recorded run; no
-    // recorded runs are kept yet, so a replay leaves the rider's camera in place.
+    // A replay of a recorded run: the orbit camera around the replayed rider.
+    if (std::optional<math::Vec3<float>> const focus = ReplayFocus(info)) {
+        static math::Vec2<float> const focus_range =
+            util::live_file::get_vec2("camera.replaycam.dist_focus_range", {});
+        static math::Vec2<float> const replay_mul =
+            util::live_file::get_vec2("camera.replaycam.nearfar_mul", {});
+        replay_view_t const& replay = info.session_state_.replay_;
+        camera = ReplayCamera(
+            {.focus = *focus, .yaw = replay.yaw, .pitch = replay.pitch, .distance = replay.distance},
+            [&](V2 p) { return in.Height(p); }, focus_range,
+            {in.near_far.x * replay_mul.x, in.near_far.y * replay_mul.y}, in.viewport);
+    }
     return camera;
 }
 

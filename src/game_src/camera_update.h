@@ -4,16 +4,19 @@
 //
 // The update (worker thread, inside the game update, after the player step) runs one of two modes
 // chosen by the preference "perspective":
-//   0  the chase camera: behind the rider along its smoothed heading, tilted up between the two
-//      angles of "camera.degree_range" as far as the terrain lets it see the rider;
+//   0  the chase camera: ahead of the rider along its smoothed heading, looking back at it, tilted
+//      up between the two angles of "camera.degree_range" as far as the terrain lets it see the
+//      rider; in a half-pipe it stands down the pipe and looks back up it;
 //   1  (default) the follow camera: above and behind the rider at a pitch that steepens on steep
 //      slopes and in the air, easing after the rider's ski direction.
-// A new scene snaps either mode behind the scene's start; a warp snaps the follow camera to its
-// target. Both keep their state in camera_state_t, which the session state owns, so every scene
-// starts afresh.
+// A new scene snaps the chase camera in front of the scene's start and the follow camera behind it;
+// a warp snaps the follow camera to its target. Both keep their state in camera_state_t, which the
+// session state owns, so every scene starts afresh. The telescope then pulls the camera towards its
+// view, and a replay of a recorded run replaces it by the replay's orbit camera.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -23,6 +26,9 @@
 namespace game {
 
 struct SessionInfo;
+namespace ns_sceneinfo_types {
+struct HalfpipeInfo;
+}
 
 // Perspective 0 between updates.
 struct camera_chase_state_t {
@@ -52,9 +58,16 @@ struct camera_follow_state_t {
     float bump_strength = 0.0f;
 };
 
+// The chase camera's half-pipe view between updates.
+struct camera_path_follow_state_t {
+    bool on = false;
+    math::Vec2<float> direction{0.0f, 1.0f};  // the ski direction, kept unchanged while airborne
+};
+
 struct camera_state_t {
     camera_chase_state_t chase;
     camera_follow_state_t follow;
+    camera_path_follow_state_t path;
 };
 
 // A perspective camera: vertical field of view in degrees, view size (its aspect), near and far
@@ -109,6 +122,37 @@ float ChaseDistance(chase_distance_input_t const& in);
 // zone or within 10 m of its edge, falling to 0 at 20 m; 0 without zones.
 float CameraZoneProximity(math::Vec2<float> point, std::span<math::Vec4<float> const> zones);
 
+// The first path zone (half-pipe) that holds `point`: inside its rectangle and, for some pair of
+// consecutive centre-line points, no further from the segment between them than the larger of
+// their two radii.
+std::optional<std::size_t> FindPathZone(std::span<ns_sceneinfo_types::HalfpipeInfo const> zones,
+                                        math::Vec2<float> point);
+
+struct path_follow_input_t {
+    math::Vec2<float> position;                   // the rider, metres
+    float centre_height = 0.0f;                   // of the rider's centre, metres
+    math::Vec2<float> ski_direction{0.0f, 1.0f};  // unit
+    math::Vec2<float> eye;                        // the chase camera's eased eye of the last update
+    bool airborne = false;                        // a jump is under way
+};
+
+struct path_follow_view_t {
+    math::Vec3<float> eye;
+    math::Vec3<float> target;
+};
+
+// The chase camera in a half-pipe. The view switches on once the rider, on the ground in a zone,
+// is no nearer the zone's far end than the camera and not yet on its last segment; it stays on
+// until the rider leaves every zone. While on, the eye stands 50 m down the pipe from the rider
+// (along the nearest centre-line segment) and 10 m along the kept ski direction, 30 m over the
+// rider's centre and at least 4 m over the terrain; it looks at the centre line 3 m down from the
+// rider's nearest point, at the terrain height there carried along the segment's slope. Empty
+// while off. `height` is the terrain height at a point.
+std::optional<path_follow_view_t> UpdatePathFollow(std::span<ns_sceneinfo_types::HalfpipeInfo const> zones,
+                                                   path_follow_input_t const& in,
+                                                   camera_path_follow_state_t& state,
+                                                   std::function<float(math::Vec2<float>)> const& height);
+
 // How far a landing bump moves the eye along its up vector, metres: 0.7 x s x sin(x) / x with
 // x = ((8 t + 1) x 0.9 - 1) pi, `t` the bump's age in seconds, `s` its strength factor.
 float BumpOffset(float strength_factor, float age);
@@ -144,6 +188,10 @@ struct replay_pose_t {
 template <typename HeightAt>
 Camera ReplayCamera(replay_pose_t const& pose, HeightAt const& height, math::Vec2<float> dist_focus_range,
                     math::Vec2<float> near_far, math::Vec2<float> viewport);
+
+// While a replay of a recorded run is chosen (ReplayStarted) and the run is kept: the replayed
+// rider's place at the replay time (the middle of its skis or board), the replay camera's focus.
+std::optional<math::Vec3<float>> ReplayFocus(SessionInfo const& info);
 
 // The camera of this frame from the previous one and the state; `base_distance` (metres, 37 by
 // default) is scaled by the camera distance setting. Without an installed scene the previous camera

@@ -5,7 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "game_src/character/character_models.h"
+#include "game_src/game_data.h"
+#include "game_src/game_event.h"
 #include "game_src/misc_immortal_data.h"
+#include "game_src/player/player_state.h"
+#include "game_src/preferences_local.h"
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/session_fixture.h"
+#include "game_src/session_state.h"
+#include "game_src/update_context.h"
+#include "misc_src/live_file.h"
 
 namespace {
 
@@ -206,6 +217,252 @@ TEST(CameraUpdate, TheReplayCameraAimsFurtherBelowTheRunAsItOrbitsWider) {
     Camera const high = game::ReplayCamera({.focus = {0, 0, 100}, .yaw = 90, .pitch = 90, .distance = 50},
                                            [](math::Vec2<float>) { return 90.0f; }, {30, 120}, {6, 1000}, {640, 400});
     ExpectNearVec(high.eye, {0, 50, 105}, "raised eye");
+}
+
+}  // namespace
+
+namespace {
+
+using V2 = math::Vec2<float>;
+using V3 = math::Vec3<float>;
+
+// A half-pipe running 200 m along +y down a 20 % slope, 15 m wide on each side.
+game::ns_sceneinfo_types::HalfpipeInfo StraightPipe() {
+    game::ns_sceneinfo_types::HalfpipeInfo pipe;
+    pipe.rect_min_ = {-16.5f, -16.5f};
+    pipe.rect_max_ = {16.5f, 216.5f};
+    for (float y : {0.0f, 50.0f, 100.0f, 150.0f, 200.0f})
+        pipe.points_.push_back({V2{0.0f, y}, 15.0f});
+    for (std::size_t k = 1; k < pipe.points_.size(); ++k)
+        pipe.segments_.push_back({pipe.points_[k - 1].first, pipe.points_[k].first});
+    pipe.min_radius_ = pipe.max_radius_ = 15.0f;
+    return pipe;
+}
+
+float Slope(V2 p) {
+    return -0.2f * p.y;
+}
+
+// The rect bounds the zone; within it the larger radius of each pair of points counts.
+TEST(CameraUpdate, APathZoneHoldsPointsNearItsCentreLine) {
+    game::ns_sceneinfo_types::HalfpipeInfo narrowing;
+    narrowing.rect_min_ = {-30, 290};
+    narrowing.rect_max_ = {30, 410};
+    narrowing.points_ = {{{0, 300}, 20.0f}, {{0, 350}, 5.0f}, {{0, 400}, 5.0f}};
+    std::vector<game::ns_sceneinfo_types::HalfpipeInfo> const zones = {StraightPipe(), narrowing,
+                                                                       StraightPipe()};
+    struct Case {
+        V2 at;
+        std::optional<std::size_t> want;
+    };
+    for (Case const c : {Case{{0, 100}, 0}, Case{{14, 10}, 0}, Case{{16, 10}, std::nullopt},
+                         Case{{0, 230}, std::nullopt}, Case{{18, 345}, 1}, Case{{18, 375}, std::nullopt},
+                         Case{{0, -16}, std::nullopt}, Case{{100, 100}, std::nullopt}})
+        EXPECT_EQ(game::FindPathZone(zones, c.at), c.want) << c.at.x << " " << c.at.y;
+    EXPECT_EQ(game::FindPathZone({}, {0, 0}), std::nullopt);
+}
+
+// Each case is one update from a given state: whether the view is on after it, and where it looks.
+TEST(CameraUpdate, ThePathFollowViewLooksBackUpThePipeFromBelowTheRider) {
+    std::vector<game::ns_sceneinfo_types::HalfpipeInfo> const zones = {StraightPipe()};
+    struct Case {
+        char const* what;
+        game::camera_path_follow_state_t before;
+        game::path_follow_input_t in;
+        bool want_on;
+        V2 want_direction;
+    };
+    V2 const east{1, 0};
+    V2 const north{0, 1};
+    auto const rider = [&](V2 at, V2 eye, bool airborne = false, V2 ski = V2{1, 0}) {
+        return game::path_follow_input_t{.position = at,
+                                         .centre_height = Slope(at) + 1.0f,
+                                         .ski_direction = ski,
+                                         .eye = eye,
+                                         .airborne = airborne};
+    };
+    Case const cases[] = {
+        {"enters with the camera further down", {}, rider({0, 20}, {0, 60}), true, east},
+        {"not while the camera is up the pipe", {}, rider({0, 20}, {0, -30}), false, north},
+        {"not in the air", {}, rider({0, 20}, {0, 60}, true), false, north},
+        {"not on the last segment", {}, rider({0, 160}, {0, 190}), false, north},
+        {"outside every zone", {}, rider({40, 20}, {0, 60}), false, north},
+        {"stays on up the pipe", {.on = true, .direction = north}, rider({0, 20}, {0, -30}), true, east},
+        {"stays on to the end", {.on = true, .direction = north}, rider({0, 160}, {0, 190}), true, east},
+        {"keeps its direction in the air",
+         {.on = true, .direction = north},
+         rider({0, 20}, {0, 60}, true),
+         true,
+         north},
+        {"ends on leaving the pipe",
+         {.on = true, .direction = north},
+         rider({0, 230}, {0, 260}),
+         false,
+         north},
+    };
+    for (Case const& c : cases) {
+        game::camera_path_follow_state_t state = c.before;
+        std::optional<game::path_follow_view_t> const view =
+            game::UpdatePathFollow(zones, c.in, state, Slope);
+        EXPECT_EQ(state.on, c.want_on) << c.what;
+        EXPECT_EQ(view.has_value(), c.want_on) << c.what;
+        if (!view)
+            continue;
+        EXPECT_EQ(state.direction, c.want_direction) << c.what;
+        // 50 m down the pipe and 10 m along the kept direction, 30 m over the rider's centre (the
+        // terrain there lies lower); aimed at the centre line 3 m below the rider, on the snow.
+        V2 const eye = c.in.position + V2{0, 50} + c.want_direction * 10.0f;
+        ExpectNearVec(view->eye, {eye.x, eye.y, c.in.centre_height + 30.0f}, c.what);
+        ExpectNearVec(view->target, {0, c.in.position.y + 3.0f, Slope({0, c.in.position.y + 3.0f})}, c.what);
+    }
+    // Over terrain rising in front of the rider the eye keeps 4 m above the snow.
+    game::camera_path_follow_state_t state{.on = true};
+    auto const bump = [](V2 p) { return p.y > 60.0f ? 200.0f : 0.0f; };
+    auto const view = game::UpdatePathFollow(zones, rider({0, 20}, {0, 60}), state, bump);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_FLOAT_EQ(view->eye.z, 204.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A mountain of flat snow at height 0 with its start at (100, 100) facing +y, and a rider there.
+class CameraSession : public ::testing::Test {
+protected:
+    CameraSession() {
+        game::immortal_data_t& d = session_.immortal();
+        d.scene_info_ = std::make_unique<game::ns_scene::SceneInfo>();
+        d.scene_info_->start_position_ = {.pos_ = {100, 100}, .dir_ = {0, 1}};
+        d.editor_scene_ = std::make_unique<game::EditorScene>();
+        d.editor_scene_->world_min_ = {0.0f, 0.0f};
+        d.editor_scene_->world_max_ = {1000.0f, 1000.0f};
+        session_.context().game_data_.drawable_size_ = {640, 400};
+        session_.context().preferences_.SetInt("view_distance", 0);
+        game::PlayerState& player = d.players_[0];
+        player.center_ = {100, 100, 1};
+        player.motion_.position_ = {100, 100, 0};
+        player.motion_.heading_ = {0, 1, 0};
+    }
+
+    Camera Update(float t) {
+        auto frame = session_.Frame(t);
+        camera_ = game::UpdateCamera(37.0f, camera_, frame->info, session_.state().camera_state_);
+        return camera_;
+    }
+
+    test::SessionFixture session_;
+    Camera camera_;
+};
+
+// A new scene snaps the chase camera in front of the start, 45 degrees up at the base distance,
+// and the follow camera behind it, whatever the cameras did before.
+TEST_F(CameraSession, ANewSceneSnapsTheCameraToTheStartInEitherMode) {
+    float const d = 37.0f / std::sqrt(2.0f);
+    struct Case {
+        std::uint32_t perspective;
+        V3 eye;
+    };
+    float t = 1.0f;
+    for (Case const c : {Case{0, {100, 100 + d, d}}, Case{1, {100, 70, 20}}}) {
+        session_.context().preferences_.SetInt("perspective", static_cast<std::int32_t>(c.perspective));
+        session_.immortal().players_[0].center_ = {400, 700, 1};  // wherever the rider was before
+        Update(t);
+        session_.history().PushEmpty(game::EEvent::NewScene, t + 0.5f);
+        Camera const camera = Update(t + 1.0f);
+        ExpectNearVec(camera.eye, c.eye, "eye");
+        ExpectNearVec(camera.target, {100, 100, 0}, "target");
+        t += 2.0f;
+    }
+}
+
+// The chase camera stays down the slope from a rider going along +y and looks back up at it.
+TEST_F(CameraSession, TheChaseCameraWaitsAheadOfTheRider) {
+    session_.context().preferences_.SetInt("perspective", 0);
+    session_.history().PushEmpty(game::EEvent::NewScene, 0.5f);
+    game::PlayerState& player = session_.immortal().players_[0];
+    player.velocity_ = {0, 5, 0};
+    for (int k = 1; k <= 120; ++k) {
+        float const t = 1.0f + static_cast<float>(k) / 60.0f;
+        player.center_ = {100, 100 + 5 * (t - 1), 1};
+        player.motion_.position_ = {100, 100 + 5 * (t - 1), 0};
+        Update(t);
+    }
+    EXPECT_GT(camera_.eye.y, player.center_.y + 20.0f);
+    EXPECT_NEAR(camera_.eye.x, 100.0f, 1.0f);
+    EXPECT_LT(camera_.target.y, camera_.eye.y);
+    EXPECT_GE(camera_.eye.z, 20.0f);
+}
+
+// A recorded run of two keys 2 s apart: the skis slide 20 m along +x at height 500.
+game::GhostRecorder TwoKeyRun() {
+    game::GhostRecorder run;
+    run.valid = true;
+    for (float x : {0.0f, 20.0f}) {
+        game::CharacterParts parts;
+        parts.push_back({.from = {x, 0, 500}, .to = {x + 2, 0, 500}, .up = {0, 0, 1}, .kind = 0});
+        run.track.times.push_back(x / 10.0f);
+        run.track.parts.push_back(parts);
+    }
+    return run;
+}
+
+// The replay camera orbits the replayed rider at the replay time while a kept run is replayed.
+TEST_F(CameraSession, AReplayOrbitsTheReplayedRiderAtTheReplayTime) {
+    session_.state().ghost_best_[2] = TwoKeyRun();
+    struct Case {
+        char const* what;
+        std::uint32_t id;
+        std::uint8_t store;
+        float replay_time;
+        bool ended;
+        std::optional<V3> want;
+    };
+    Case const cases[] = {
+        {"half-way", 2, 1, 1.0f, false, V3{11, 0, 500}},
+        {"before the start", 2, 1, -3.0f, false, V3{1, 0, 500}},
+        {"after the end", 2, 1, 9.0f, false, V3{21, 0, 500}},
+        {"from the other store", 2, 2, 1.0f, false, V3{11, 0, 500}},
+        {"a run not kept", 3, 1, 1.0f, false, std::nullopt},
+        {"no store", 2, 0, 1.0f, false, std::nullopt},
+        {"ended", 2, 1, 1.0f, true, std::nullopt},
+    };
+    float t = 1.0f;
+    for (Case const& c : cases) {
+        game::GameEvent e;
+        game::MakeEvent23(e, "run", c.id, c.store, t);
+        session_.history().PushEvent(std::move(e));
+        if (c.ended)
+            session_.history().PushEmpty(game::EEvent::ReplayEnded, t + 0.1f);
+        session_.state().replay_.time = c.replay_time;
+        auto frame = session_.Frame(t + 0.5f);
+        std::optional<V3> const focus = game::ReplayFocus(frame->info);
+        ASSERT_EQ(focus.has_value(), c.want.has_value()) << c.what;
+        if (focus)
+            ExpectNearVec(*focus, *c.want, c.what);
+        session_.history().PushEmpty(game::EEvent::ReplayEnded, t + 0.6f);
+        t += 1.0f;
+    }
+
+    // The update places the camera on the orbit: over the run, well above the flat snow.
+    session_.context().preferences_.SetInt("perspective", 1);
+    game::GameEvent e;
+    game::MakeEvent23(e, "run", 2, 1, t);
+    session_.history().PushEvent(std::move(e));
+    session_.state().replay_.time = 1.0f;
+    session_.state().replay_.yaw = 30.0f;
+    Camera const camera = Update(t + 0.5f);
+    math::Vec2<float> const mul = util::live_file::get_vec2("camera.replaycam.nearfar_mul", {});
+    math::Vec2<float> const nf =
+        game::GetCameraNearFar(util::live_file::get_vec2("camera.near_far.gq3", {}), 1, 0);
+    game::replay_view_t const& r = session_.state().replay_;
+    Camera const want = game::ReplayCamera(
+        {.focus = {11, 0, 500}, .yaw = r.yaw, .pitch = r.pitch, .distance = r.distance},
+        [](V2) { return 0.0f; }, util::live_file::get_vec2("camera.replaycam.dist_focus_range", {}),
+        {nf.x * mul.x, nf.y * mul.y}, {640, 400});
+    ExpectNearVec(camera.eye, want.eye, "replay eye");
+    ExpectNearVec(camera.target, want.target, "replay target");
+    EXPECT_EQ(camera.near_far, want.near_far);
 }
 
 }  // namespace

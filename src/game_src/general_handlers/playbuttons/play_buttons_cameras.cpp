@@ -8,7 +8,11 @@
 #include "game_src/game_event.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
+#include "game_src/ghost/ghost_recorder.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/scene/scene_proxy.h"
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
 #include "game_src/session_state.h"
@@ -43,18 +47,117 @@ math::Vec2<float> Stick(kestel::input_state const& input, std::size_t x, std::si
 // The two ends of a range in ascending order.
 math::Vec2<float> Ordered(math::Vec2<float> range) { return {std::min(range.x, range.y), std::max(range.x, range.y)}; }
 
+// The heading (radians) of the horizontal part of `v`.
+float Heading(math::Vec3<float> v) {
+    float const s = std::max(std::sqrt(v.x * v.x + v.y * v.y), 0.000001f);
+    float const a = std::asin(std::clamp(v.y / s, -1.0f, 1.0f));
+    return v.x >= 0.0f ? a : std::numbers::pi_v<float> - a;
+}
+
 // The player's horizontal velocity as a heading (radians), reversed while riding switch.
 float VelocityHeading(PlayerState const& player) {
-    math::Vec3<float> const v = GetPlayerVelocity(player);
-    float const s = std::max(std::sqrt(v.x * v.x + v.y * v.y), 0.000001f);
-    float heading = v.x >= 0.0f ? std::asin(std::clamp(v.y / s, -1.0f, 1.0f))
-                                : std::numbers::pi_v<float> - std::asin(std::clamp(v.y / s, -1.0f, 1.0f));
+    float heading = Heading(GetPlayerVelocity(player));
     if (player.motion_.riding_switch_)
         heading += std::numbers::pi_v<float>;
     return heading;
 }
 
+participant_t const* FollowedParticipant(SceneParticipants const& room) {
+    participant_t const* first_other = nullptr;
+    for (participant_t const& p : room.participants_) {
+        if (p.id_ == room.local_id_)
+            continue;
+        if (p.id_ == room.telescope_followed_id_)
+            return &p;
+        if (first_other == nullptr)
+            first_other = &p;
+    }
+    return first_other;
+}
+
+std::optional<math::Vec3<float>> RaceTarget(SceneParticipants const& room,
+                                            std::span<ChallengeInfo const> challenges,
+                                            std::function<float(math::Vec2<float>)> const& height) {
+    client_uid_t const reference_id =
+        room.flags_ == 1 ? room.local_id_ : (room.room_order_.empty() ? 0 : room.room_order_.back());
+    participant_t const* reference = SceneParticipants::find_by_uid(room, reference_id);
+    if (reference == nullptr || !reference->challenge_index_ ||
+        *reference->challenge_index_ >= challenges.size())
+        return std::nullopt;
+    std::uint32_t const index = *reference->challenge_index_;
+    auto const& gates = challenges[index].gates_;
+    if (gates.empty())
+        return std::nullopt;
+    math::Vec3<float> const finish = (gates.back().first + gates.back().second) * 0.5f;
+    math::Vec3<float> const start = (gates.front().first + gates.front().second) * 0.5f;
+    // No participant is told to be done yet: every one still in the challenge races.
+    participant_t const* nearest = nullptr;
+    float nearest_sq = 0.0f;
+    for (participant_t const& p : room.participants_) {
+        if (p.id_ == room.local_id_ || p.challenge_index_ != index)
+            continue;
+        math::Vec3<float> const d = p.last_position_ - finish;
+        float const sq = math::dot(d, d);
+        if (sq > 25.0f && (nearest == nullptr || sq < nearest_sq)) {
+            nearest = &p;
+            nearest_sq = sq;
+        }
+    }
+    if (nearest != nullptr)
+        return nearest->last_position_;
+    math::Vec2<float> const middle{0.5f * (start.x + finish.x), 0.5f * (start.y + finish.y)};
+    return math::Vec3<float>{middle.x, middle.y, height(middle) + 10.0f};
+}
+
+// A replay chosen this update plays its recorded run, when it is kept, from the start. (The piste map that
+// chooses it will set the length with its own time line; until then the run's last key gives it.)
+void StartReplay(SessionInfo const& info, replay_view_t& r) {
+    std::optional<type23_selection_t> const selection = info.event_history_.ActiveType23Payload();
+    if (!selection)
+        return;
+    character_parts_track_t const* track =
+        FindGhostTrack(info.session_state_, selection->value2, selection->value);
+    if (track == nullptr)
+        return;
+    r.time = 0.0f;
+    r.length = track->times.back();
+}
+
 }  // namespace
+
+std::optional<math::Vec3<float>> TelescopeTarget(SceneParticipants const& room,
+                                                 std::span<ChallengeInfo const> challenges,
+                                                 std::uint8_t state,
+                                                 std::function<float(math::Vec2<float>)> const& height) {
+    if (state == 2) {
+        participant_t const* followed = FollowedParticipant(room);
+        return followed != nullptr ? std::optional(followed->last_position_) : std::nullopt;
+    }
+    if (state == 1)
+        return RaceTarget(room, challenges, height);
+    return std::nullopt;
+}
+
+telescope_aim_t AimTelescope(math::Vec3<float> target, math::Vec3<float> anchor,
+                             std::function<float(math::Vec2<float>)> const& height) {
+    constexpr float kSameSq = 1.0f / (1 << 21);
+    math::Vec3<float> const away = anchor - target;
+    float const away_sq = math::dot(away, away);
+    math::Vec3<float> const d =
+        away_sq <= kSameSq ? math::Vec3<float>{0.0f, 1.0f, 0.0f} : away / std::sqrt(away_sq);
+    math::Vec3<float> eye = anchor;
+    if (away_sq > 80.0f * 80.0f) {
+        eye = target + d * 80.0f;
+        eye.z = std::max(eye.z, height({eye.x, eye.y}) + 25.0f);
+    }
+    eye.z = std::max(eye.z, target.z + 25.0f);
+    math::Vec3<float> look = target - math::Vec3<float>{0.0f, 0.0f, 20.0f} - eye;
+    if (math::dot(look, look) <= kSameSq)
+        look = {0.0f, 1.0f, 0.0f};
+    return {.eye = eye,
+            .yaw = Heading(look),
+            .pitch = std::acos(std::clamp(look.z / math::length(look), -1.0f, 1.0f))};
+}
 
 float NextTelescopeBlend(float blend, bool active, std::uint8_t state, float step) {
     if (active)
@@ -83,8 +186,22 @@ void UpdateTelescope(SessionInfo const& info, SessionMutator& mutator, kestel::i
         t.anchor = GetPlayerCenterPosition(player) + offset;
         t.eye = t.anchor;
     }
-    // No telescope target is followed yet (a room's racers or followed participant): the view is
-    // steered by hand in every state.
+    std::optional<math::Vec3<float>> target;
+    MultiplayerSession const* room = info.session_state_.multiplayer_.get();
+    auto const height = [&](math::Vec2<float> p) {
+        return info.scene_proxy_.editor_scene_ != nullptr ? info.scene_proxy_.GetGroundPoint(p).z : 0.0f;
+    };
+    if (room != nullptr && info.scene_info_ != nullptr)
+        target =
+            TelescopeTarget(room->participants_, info.scene_info_->challenges_, c.telescope_state, height);
+    if (target) {
+        telescope_aim_t const aim = AimTelescope(*target, t.anchor, height);
+        t.yaw = aim.yaw;
+        t.pitch = aim.pitch;
+        float const k = std::min(5.0f * info.step_, 1.0f);
+        t.eye = t.eye + (aim.eye - t.eye) * k;
+        t.eye.z = std::max(t.eye.z, height({t.eye.x, t.eye.y}) + 30.0f);
+    }
     auto const limit = [&] {
         t.pitch = std::clamp(t.pitch, pitch_range.x, pitch_range.y);
         t.fov = std::clamp(t.fov, fov_range.x, fov_range.y);
@@ -107,16 +224,18 @@ void UpdateTelescope(SessionInfo const& info, SessionMutator& mutator, kestel::i
             float const before = math::length(b.prev_pos - a.prev_pos);
             float const now = math::length(b.pos - a.pos);
             t.fov += 150.0f * (before - now);
-            math::Vec2<float> const moved = ((a.pos - a.prev_pos) + (b.pos - b.prev_pos)) * 0.5f;
-            t.yaw += 4.0f * moved.x;
-            t.pitch -= 2.0f * moved.y;
-            handled.handled = 1;
+            if (!target) {
+                math::Vec2<float> const moved = ((a.pos - a.prev_pos) + (b.pos - b.prev_pos)) * 0.5f;
+                t.yaw += 4.0f * moved.x;
+                t.pitch -= 2.0f * moved.y;
+                handled.handled = 1;
+            }
         }
     }
     math::Vec2<float> const left = Stick(input, kestel::axis::left_x, kestel::axis::left_y);
     math::Vec2<float> const right = Stick(input, kestel::axis::right_x, kestel::axis::right_y);
     t.fov += 80.0f * info.step_ * right.y;
-    if (left.y != 0.0f || left.x + right.x != 0.0f) {
+    if (!target && (left.y != 0.0f || left.x + right.x != 0.0f)) {
         t.yaw -= 2.0f * info.step_ * (left.x + right.x);
         t.pitch += 2.0f * info.step_ * left.y;
     }
@@ -139,6 +258,8 @@ void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::
     static math::Vec2<float> const distance_range = Ordered(util::live_file::get_vec2("camera.replaycam.minmax_dist", {}));
     static math::Vec2<float> const pitch_range = Ordered(util::live_file::get_vec2("camera.replaycam.minmax_phi_deg", {}));
     replay_view_t& r = mutator.session_state_.replay_;
+    if (info.frame_events_.Contains(EEvent::ReplayStarted))
+        StartReplay(info, r);
     float const length = std::max(r.length, 0.0f);
     if (!r.paused)
         r.time = std::clamp(std::clamp(r.time, 0.0f, length) + info.step_ * static_cast<float>(r.speed) * 0.01f, 0.0f,

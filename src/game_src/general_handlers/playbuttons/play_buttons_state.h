@@ -11,6 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@ struct input_state;
 namespace game {
 
 struct inputhandled_t;
+struct ChallengeInfo;
+struct SceneParticipants;
 
 struct PlayButtonsState {
     std::vector<ScreenButton> buttons;  // built by the current update, in build order
@@ -85,6 +90,29 @@ float NextTelescopeBlend(float blend, bool active, std::uint8_t state, float ste
 // pitch and field-of-view limits (play_buttons_cameras.cpp).
 void UpdateTelescope(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                      inputhandled_t& handled, play_context_t const& c);
+// What the telescope looks at in a room (metres), or none: in state 2 the followed participant (the
+// stored one while it is still in the room, else the first other one); in state 1 the racer of the
+// reference participant's challenge (the local participant in a room of mode 1, else the room's
+// newest) nearest the finish (the last gate's middle) but more than 5 m from it, else the course's
+// middle 10 m over the snow. None in state 0, without such participants, or for a challenge index
+// the scene does not have. `height` is the terrain height at a point.
+std::optional<math::Vec3<float>> TelescopeTarget(SceneParticipants const& room,
+                                                 std::span<ChallengeInfo const> challenges,
+                                                 std::uint8_t state,
+                                                 std::function<float(math::Vec2<float>)> const& height);
+
+struct telescope_aim_t {
+    math::Vec3<float> eye;  // where the telescope wants to stand, metres
+    float yaw = 0.0f;       // radians
+    float pitch = 0.0f;     // radians from straight up
+};
+
+// The telescope aimed at `target` from `anchor`: it stands at most 80 m from the target towards the
+// anchor (then at least 25 m over the snow) and at least 25 m above the target, and looks at a point
+// 20 m below the target.
+telescope_aim_t AimTelescope(math::Vec3<float> target, math::Vec3<float> anchor,
+                             std::function<float(math::Vec2<float>)> const& height);
+
 // While a replay runs: its clock, and the orbit camera turned by one touch, pinched by two, steered
 // by the controller and eased towards its clamped targets.
 void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
