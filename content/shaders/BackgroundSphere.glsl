@@ -28,6 +28,7 @@ uniform vec3 uLightSky;          // the frame's light colours, linear RGB
 uniform vec3 uLightSun;
 uniform vec3 uLightSunIndirect;
 uniform float uTime;             // seconds
+uniform vec2 uScreenSizeInverse; // 1 / the render size in pixels
 uniform sampler2D uTexture0;     // the cloud map
 
 in vec3 vDirection;
@@ -51,13 +52,16 @@ void main()
     float strength = max(max(uLightSky.r, uLightSky.g), uLightSky.b);
     vec3 hue = uLightSky / max(strength, 0.001);
     float level = clamp(strength * 1.5, 0.08, 1.0);
-    vec3 zenith = pow(hue, vec3(1.5)) * 0.62 * level;
-    vec3 horizon = mix(hue, vec3(1.0), 0.4) * 0.9 * level;
-    // Most of the change happens in the lowest 25 degrees, the part of the sky seen over the slope.
-    float h = smoothstep(0.0, 0.42, up);
+    vec3 zenith = pow(hue, vec3(1.5)) * 0.7 * level;
+    vec3 horizon = mix(hue, vec3(1.0), 0.45) * 0.95 * clamp(level * 1.2, 0.08, 1.0);
+    // Most of the change happens in the lowest 20 degrees: a pale haze along the horizon that turns
+    // blue quickly above it. The sphere's narrow view often shows only a few degrees around the
+    // horizon, so the sky also deepens towards the top of the screen.
+    float screen = smoothstep(0.4, 1.0, gl_FragCoord.y * uScreenSizeInverse.y);
+    float h = max(sqrt(smoothstep(-0.01, 0.36, up)), 0.8 * screen);
     vec3 colour = mix(horizon, zenith, h);
     // Below the horizon (seen past the edge of the world) the haze stays.
-    colour = mix(colour, horizon * 0.95, clamp(-up * 4.0, 0.0, 1.0));
+    colour = mix(colour, horizon * 0.95, clamp(-up * 4.0, 0.0, 1.0) * (1.0 - screen));
 
 #if GFX_QUALITY >= 7
     float drift = uTime * 0.0008;
@@ -69,9 +73,11 @@ void main()
     // A second, slower layer turned against the first.
     cloud = max(cloud, 0.6 * texture(uTexture0, zuv_sky_uv(d, 0.37 - drift * 0.6)).r);
 #endif
-    // Clouds are white, warmed by the sun's colour and dimmed with the sky.
+    // Clouds are white, warmed by the sun's colour; only a dim sky (dusk, night) greys them. They
+    // thin out towards the horizon, where the haze takes over.
     vec3 sun = uLightSun + uLightSunIndirect;
-    vec3 cloud_colour = mix(vec3(0.94, 0.95, 0.97), sun / max(max(sun.r, sun.g), max(sun.b, 0.001)), 0.15) * level;
-    colour = mix(colour, cloud_colour, cloud * 0.8 * smoothstep(-0.02, 0.05, up));
+    vec3 cloud_colour = mix(vec3(0.96, 0.97, 0.99), sun / max(max(sun.r, sun.g), max(sun.b, 0.001)), 0.15) *
+                        clamp(level * 1.6, 0.08, 1.0);
+    colour = mix(colour, cloud_colour, cloud * 0.55 * smoothstep(0.03, 0.3, up));
     KESTEL_SET_FRAGCOLOR(vec4(colour, 1.0));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game_src/camera_update.h"
+#include "game_src/fog_state.h"
 #include "game_src/ghost/ghost_recorder.h"
 #include "game_src/player/player_step.h"
 #include "game_src/simple_renderer.h"
@@ -122,6 +123,8 @@ struct SessionState {
     LightEnv light_;
     std::optional<std::uint32_t> applied_season_id_;
     std::optional<std::uint32_t> trees_season_id_;
+    // The distance fog as the fog handler eases it towards its situation's target.
+    FogState fog_;
     // Present only while a local-network room is in use; dropping it ends the room.
     std::unique_ptr<MultiplayerSession> multiplayer_;
     // The best and the last recorded run of each challenge of this mountain (ghost_recorder.h).

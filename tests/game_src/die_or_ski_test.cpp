@@ -164,7 +164,7 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
         names.push_back(handler->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"adhandler", "playbuttons", "gamemenu", "background_sphere",
                                                "env_handler", "post_process", "lift_ride_handler",
-                                               "challenge_handler", "trick_event", "sceneunlocker"}));
+                                               "challenge_handler", "trick_event", "foghandler", "sceneunlocker"}));
     EXPECT_EQ(globals_->game_data_.update_count_, 3u);
     EXPECT_TRUE(history().Newest(game::EEvent::LoadSceneFinished) != nullptr);
 

@@ -118,15 +118,7 @@ void Handler_PostProcess::impl_create_render_data(SessionInfo const& info, Frame
         data = PostProcessRenderData{};
         d = boost::any_cast<PostProcessRenderData>(&data);
     }
-    // The distance fog at the far planes around the eye, in the environment's colour (the low
-    // pass's fog; the generic pass fogs only when its settings ask).
-    float const far_plane = info.camera_.near_far.y;
-    bool const perspective = info.context_.preferences_.GetUInt("perspective", 1) != 0;
-    d->fog.colour = EnvironmentFogColour(info.context_.immortal_.Data().season_env_, info.session_state_.light_);
-    d->fog.position = info.camera_.eye;
-    d->fog.range = perspective ? math::Vec2<float>{0.92f * far_plane, 1.05f * far_plane}
-                               : math::Vec2<float>{far_plane, 1.1f * far_plane};
-    d->fog.max_alpha = 0.8f;
+    d->fog = info.session_state_.fog_;
     d->quality = PostProcessQuality(info.context_.preferences_.GetUInt("gfx_quality", 3));
     d->map_page = SessionInfo::IsMenuOpen(info.event_history_) &&
                   SessionInfo::CurrentType11Value(info.event_history_) == kMapPage;

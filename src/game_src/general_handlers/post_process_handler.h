@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "game_src/fog_state.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "gfx_src/shader_catalogue.h"
 #include "math_src/vec.h"
@@ -21,15 +22,6 @@ struct LightEnv;
 struct RenderLoopData;
 struct SeasonEnv;
 struct post_process_settings_t;
-
-// Where the distance fog is: its colour, the point fog distance is measured from, the distances
-// where it starts and where it is complete, and its greatest opacity.
-struct FogState {
-    math::Vec3<float> colour{0.0f, 0.0f, 0.0f};
-    math::Vec3<float> position{0.0f, 0.0f, 0.0f};
-    math::Vec2<float> range{0.0f, 1.0f};
-    float max_alpha = 0.8f;
-};
 
 struct PostProcessRenderData {
     FogState fog;
