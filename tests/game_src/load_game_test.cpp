@@ -25,6 +25,7 @@
 #include "game_src/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"
+#include "game_src/renderers/item_renderer_list.h"
 #include "game_src/saved_game_holder.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_header.h"
@@ -225,6 +226,8 @@ TEST_F(GameCallbacks, LoadingCreatesAndLoadsTheSixteenItemRenderersInDispatchOrd
     }
     EXPECT_EQ(bases, (std::vector<int>{2, 10, 13, 11, 6, 3, 8, 12, 4, 1, 5, 15, 7, 9, 14, 16}));
     EXPECT_EQ(dynamic, (std::vector<int>{6, 8, 4, 9}));
+    // The house collision meshes reach the house renderer of this list.
+    EXPECT_EQ(game::PublishedHouseRenderer(), renderers[5].get());
 }
 
 // What the loading sequence leaves behind: each measured stage in whole milliseconds, how far the
