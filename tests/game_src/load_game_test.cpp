@@ -258,6 +258,13 @@ TEST_F(GameCallbacks, LoadingLeavesItsMeasuresAndMarksInTheEnvInfo) {
     EXPECT_LT(idx, static_cast<int>(d.scene_headers_->size()));
     EXPECT_TRUE(g().localizator_->dict_holder_.is_loaded());
     EXPECT_TRUE(g().render_loop_data_->loaded);
+    EXPECT_EQ(g().game_data_.loading_flag_, 1u);
+    // The start mountain is the current scene at its place in the list.
+    ASSERT_TRUE(d.current_scene_index_.has_value());
+    EXPECT_EQ((*d.scene_headers_)[*d.current_scene_index_].firstname_, d.current_scene_->firstname_);
+    // The target sizes of the 64 x 48 window at the normal resolution, kept by the globals.
+    EXPECT_EQ(g().game_data_.target_sizes_.drawable, (math::Vec2<std::int32_t>{64, 48}));
+    EXPECT_EQ(g().game_data_.target_sizes_.render, (math::Vec2<std::int32_t>{32, 24}));
 }
 
 TEST(StartScene, ThePreferredMountainIsFoundByItsExactFirstName) {
