@@ -11,6 +11,7 @@
 #include "game_src/render_frame.h"
 #include "game_src/render_passes/ground_group.h"
 #include "game_src/render_passes/render_passes.h"
+#include "game_src/render_target_sizes.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/skimarks/skimarks_upload.h"
@@ -31,8 +32,6 @@ namespace game {
 namespace {
 
 constexpr std::chrono::milliseconds kLoadingBudget{100};
-// Texels of the sun's occlusion target.
-constexpr kestel::int2 kOcclusionTargetSize{1024, 1024};
 
 bool IsLoading(util::aawait::asyncawait const& loading, kestel::env const& env) {
     return loading.has_error() || loading.task_count() != 0 || loading.busy() ||
@@ -161,9 +160,8 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
     }
 
     kestel::frame_input_snapshot() = env.input();
-    target_sizes_ = MakeRenderTargetSizes(env.drawable_size(), env.framebuffer_size(),
-                                          globals_.Preferences(idle).GetUInt("gfx_resolution", 3),
-                                          kOcclusionTargetSize);
+    UpdateRenderTargetSizes(globals_.game_data_.target_sizes_, env, globals_.Preferences(idle));
+    target_sizes_ = globals_.game_data_.target_sizes_;
     globals_.game_data_.drawable_size_ = target_sizes_.drawable_f;
     globals_.game_data_.screen_size_ = target_sizes_.screen;
     snapshot_time_ = globals_.frame_clock_.game_time_f_;

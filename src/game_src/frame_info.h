@@ -21,6 +21,7 @@
 
 #include "game_src/render_switches.h"
 #include "game_src/frame_layers.h"
+#include "game_src/render_target_sizes.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/scene_proxy.h"
@@ -29,18 +30,6 @@
 #include "math_src/vec.h"
 
 namespace game {
-
-// Sizes of the screen, the drawable and the render targets; kept by the globals, copied into every
-// frame.
-struct RenderTargetSizes {
-    math::Vec2<std::int32_t> screen;    // touch positions and the 2D layers live in this space
-    math::Vec2<std::int32_t> drawable;  // pixels
-    math::Vec2<std::int32_t> render;    // drawable / 3 ("gfx_resolution" 1), / 2 (2 or 3), else / 1
-    math::Vec2<std::int32_t> drawable_again;
-    math::Vec2<std::int32_t> occlusion;
-    math::Vec2<float> render_f;
-    math::Vec2<float> drawable_f;
-};
 
 // The post-processing inputs the render-data job derives from the session.
 struct post_process_settings_t {

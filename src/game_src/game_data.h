@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game_src/render_target_sizes.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -130,6 +131,9 @@ struct game_data_t {
     // The screen in pixels (touch positions and the 2D layers live in it); set by the frame driver
     // before the update starts, zero until the first game frame.
     math::Vec2<std::int32_t> screen_size_;
+    // The frame target sizes: computed by the loading sequence, again when the window's size or the
+    // resolution setting changes (UpdateRenderTargetSizes, main thread); every frame takes a copy.
+    RenderTargetSizes target_sizes_;
     // The game menu's controller cursor, a fraction of the screen, and its click kind (4: a press).
     math::Vec2<float> menu_cursor_{0.5f, 0.5f};
     std::uint8_t menu_cursor_click_ = 0;  // 0 none, 1 pressed, 2 held, 4 released this frame

@@ -376,6 +376,8 @@ void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
     gl::GLShaderFetcher::EnsureCache();
     gl::GLShaderFetcher::scrambled_sources = true;
     (void)kestel::assets::portable_get_all_vpaths_in_assets();
+    if (kestel::env::exists())
+        g.game_data_.target_sizes_ = ComputeRenderTargetSizes(kestel::env::the(), g.Preferences(idle));
     LoadTiming().load_start = std::chrono::steady_clock::now();
     g.game_data_.first_session_ = g.Preferences(idle).GetUInt("num_session_starts", 0) == 0;
     if (auto const& limits = gl::GLGlobalState::instance().hardware_limits())

@@ -167,6 +167,18 @@ std::string_view LoadingScreen::Spinner(std::int64_t whole_seconds) {
     return spinners[static_cast<std::size_t>(((whole_seconds % 16) + 16) % 16)];
 }
 
+std::vector<std::string> LoadingScreen::FailureErrorLines(std::vector<std::string> const& errors) {
+    std::vector<std::string> lines;
+    for (std::string const& message : errors) {
+        std::istringstream split(message);
+        for (std::string line; std::getline(split, line);)
+            lines.push_back(std::move(line));
+    }
+    std::stable_partition(lines.begin(), lines.end(),
+                          [](std::string const& line) { return line.starts_with("errtask:"); });
+    return lines;
+}
+
 int LoadingScreen::FailureTextHeight(std::exception_ptr const& stored) {
     if (!stored)
         return 13;
@@ -397,11 +409,8 @@ void LoadingScreen::DrawFailure(kestel::int2 size, failure_view_t const& view) {
                                                  "Try to restart your phone and relaunch the game.", ""};
     for (std::string_view line : text_height == 25 ? resource : plain)
         DrawLine(line, position, size, white, height);
-    for (std::string const& message : view.errors) {
-        std::istringstream lines(message);
-        for (std::string line; std::getline(lines, line);)
-            DrawLine(line, position, size, white, height);
-    }
+    for (std::string const& line : FailureErrorLines(view.errors))
+        DrawLine(line, position, size, white, height);
 }
 
 }  // namespace game

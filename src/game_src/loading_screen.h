@@ -83,6 +83,10 @@ public:
     // this is a laptop, whether an arrow key (codes 7 to 10) is held, and every key not at rest.
     static std::vector<std::string> DebugLines(std::map<std::string, std::string> const& info,
                                                std::array<kestel::einput_phase, 256> const* keys);
+    // The failure screen's lines of the platform's error list, one per line of its messages: the
+    // lines naming the failed step ("errtask:") first, so that a long message or stack trace cannot
+    // push them off the screen, then every other line in the list's order.
+    static std::vector<std::string> FailureErrorLines(std::vector<std::string> const& errors);
 
     // Names revealed so far: one more whenever over 250 ms have passed since the last one, counting
     // from the first call.
@@ -90,8 +94,8 @@ public:
 
     // Binds and clears the default framebuffer, then draws what the loaded fonts and programs allow.
     void DrawLoading(kestel::int2 size, loading_view_t const& view, std::chrono::steady_clock::time_point now);
-    // A dark blue screen with the debug column, the failure message and every error of the
-    // platform's list, one line each, in the font "oxygenmono". A failure before the fonts or the
+    // A dark blue screen with the debug column, the failure message and the lines of the platform's
+    // error list (FailureErrorLines), in the font "oxygenmono". A failure before the fonts or the
     // programs were loaded (the dictionary's step comes first) loads that font and the text program
     // itself, once; when that fails too, nothing is drawn.
     void DrawFailure(kestel::int2 size, failure_view_t const& view);

@@ -25,6 +25,7 @@
 #include "game_src/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"
+#include "game_src/renderers/item_renderer_list.h"
 #include "game_src/saved_game_holder.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_header.h"
@@ -225,6 +226,8 @@ TEST_F(GameCallbacks, LoadingCreatesAndLoadsTheSixteenItemRenderersInDispatchOrd
     }
     EXPECT_EQ(bases, (std::vector<int>{2, 10, 13, 11, 6, 3, 8, 12, 4, 1, 5, 15, 7, 9, 14, 16}));
     EXPECT_EQ(dynamic, (std::vector<int>{6, 8, 4, 9}));
+    // The house collision meshes reach the house renderer of this list.
+    EXPECT_EQ(game::PublishedHouseRenderer(), renderers[5].get());
 }
 
 // What the loading sequence leaves behind: each measured stage in whole milliseconds, how far the
@@ -255,6 +258,13 @@ TEST_F(GameCallbacks, LoadingLeavesItsMeasuresAndMarksInTheEnvInfo) {
     EXPECT_LT(idx, static_cast<int>(d.scene_headers_->size()));
     EXPECT_TRUE(g().localizator_->dict_holder_.is_loaded());
     EXPECT_TRUE(g().render_loop_data_->loaded);
+    EXPECT_EQ(g().game_data_.loading_flag_, 1u);
+    // The start mountain is the current scene at its place in the list.
+    ASSERT_TRUE(d.current_scene_index_.has_value());
+    EXPECT_EQ((*d.scene_headers_)[*d.current_scene_index_].firstname_, d.current_scene_->firstname_);
+    // The target sizes of the 64 x 48 window at the normal resolution, kept by the globals.
+    EXPECT_EQ(g().game_data_.target_sizes_.drawable, (math::Vec2<std::int32_t>{64, 48}));
+    EXPECT_EQ(g().game_data_.target_sizes_.render, (math::Vec2<std::int32_t>{32, 24}));
 }
 
 TEST(StartScene, ThePreferredMountainIsFoundByItsExactFirstName) {

@@ -123,6 +123,26 @@ TEST(LoadingScreen, TheDebugColumnListsInformationAndKeysThatAreNotAtRest) {
     EXPECT_EQ(game::LoadingScreen::DebugLines({}, &keys)[1], "ARROWKEY PRESSED: false");
 }
 
+// The failed step's name stays in view above a message of any length: the error list as the loading
+// queue and the frame callback leave it, a stack trace included.
+TEST(LoadingScreen, TheFailedStepIsNamedBeforeTheMessagesAndTheirTraces) {
+    struct case_t {
+        std::vector<std::string> errors;
+        std::vector<std::string> lines;
+    };
+    std::vector<case_t> const cases = {
+        {{"errmsg:no file\nStacktrace\n#0 a\n#1 b", "errtask:Localization", "errtype:kestel::exception",
+          "Expression: [x]\n#0 a"},
+         {"errtask:Localization", "errmsg:no file", "Stacktrace", "#0 a", "#1 b", "errtype:kestel::exception",
+          "Expression: [x]", "#0 a"}},
+        // No step failed (an exception escaped a frame): the list's lines in order.
+        {{"bad frame\n#0 a", "second"}, {"bad frame", "#0 a", "second"}},
+        {{}, {}},
+    };
+    for (case_t const& c : cases)
+        EXPECT_EQ(game::LoadingScreen::FailureErrorLines(c.errors), c.lines) << c.errors.size();
+}
+
 gl::GLTextureHolder LoadFontTexture(std::string const& font_name) {
     auto bytes = kestel::assets::load_raw_found(font_name + "_rgba.png");
     EXPECT_TRUE(bytes.has_value()) << font_name;

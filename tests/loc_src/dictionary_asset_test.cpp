@@ -46,6 +46,19 @@ TEST(DictionaryAsset, TheSignInNoticeNamesThisPlatformsGameService) {
         EXPECT_EQ(key.find("Google"), std::string::npos) << key;
 }
 
+// Notices the menu pages show: each has a text of its own in every language, not the English
+// fallback of a missing entry.
+TEST(DictionaryAsset, MenuNoticesAreTranslatedInEveryLanguage) {
+    ns_loc::Localizator loc;
+    ns_loc::load_dictionary_asset(loc);
+    for (char const* key : {"Mountain not available", "Sign in error. Tap to try again."}) {
+        std::u32string const english = loc.translate(0, key);
+        EXPECT_FALSE(english.empty()) << key;
+        for (std::uint32_t language = 1; language < ns_loc::language_count; ++language)
+            EXPECT_NE(loc.translate(language, key), english) << key << " in " << ns_loc::language_codes[language];
+    }
+}
+
 TEST(DictionaryAsset, HudTextsFormatInEveryLanguage) {
     ns_loc::Localizator loc;
     ns_loc::load_dictionary_asset(loc);

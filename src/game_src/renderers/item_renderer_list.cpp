@@ -2,21 +2,36 @@
 
 #include <boost/any.hpp>
 
+#include <atomic>
+
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
 
 namespace game {
 namespace {
 
+// Written on the main thread when the renderers are made and destroyed; read by loading threads.
+std::atomic<IGameItemRenderer*> g_house_renderer{nullptr};
+
 class PlaceholderItemRenderer final : public IGameItemRenderer {
 public:
     explicit PlaceholderItemRenderer(EGameItemBaseType base) : IGameItemRenderer(base) {}
+    ~PlaceholderItemRenderer() override { WithdrawHouseRenderer(this); }
     boost::any doConstructRenderData() const override { return {}; }
     void doCreateRenderData(GameItemRendererParams_CreateRenderData&) override {}
     void doEdited(GameItemRendererParams_Edited&) override {}
 };
 
 }  // namespace
+
+IGameItemRenderer* PublishedHouseRenderer() {
+    return g_house_renderer.load(std::memory_order_acquire);
+}
+
+void WithdrawHouseRenderer(IGameItemRenderer* renderer) {
+    IGameItemRenderer* expected = renderer;
+    g_house_renderer.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+}
 
 std::unique_ptr<IGameItemRenderer> MakePlaceholderItemRenderer(EGameItemBaseType base) {
     return std::make_unique<PlaceholderItemRenderer>(base);
@@ -42,6 +57,9 @@ item_renderers_t CreateGameItemRenderers() {
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Particles));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Various));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Weapon));
+    for (auto const& renderer : renderers)
+        if (renderer->BaseType() == EGameItemBaseType::House)
+            g_house_renderer.store(renderer.get(), std::memory_order_release);
     return renderers;
 }
 

@@ -13,8 +13,16 @@
 
 namespace game {
 
-// The renderers in kItemRendererOrder, none loaded.
+// The renderers in kItemRendererOrder, none loaded. Publishes the list's house renderer as the
+// process-wide one.
 item_renderers_t CreateGameItemRenderers();
+
+// The process-wide house renderer: the one of the newest list CreateGameItemRenderers made, until it
+// is destroyed; null before the first list and after that renderer's end. The house collision-mesh
+// builder takes the house models from it, so it is set before any scene is loaded. Any thread.
+IGameItemRenderer* PublishedHouseRenderer();
+// A house renderer's end: clears the published pointer when it is `renderer`; another is left.
+void WithdrawHouseRenderer(IGameItemRenderer* renderer);
 
 // The placeholder of `base`: loads nothing, places no entities, fills an empty render-data record.
 std::unique_ptr<IGameItemRenderer> MakePlaceholderItemRenderer(EGameItemBaseType base);
