@@ -9,21 +9,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "gl_src/etc2_tables.h"
+
 namespace etc2 {
 namespace {
 
-// ETC1/ETC2 intensity modifiers (a, b) per table codeword; a texel index picks +a, +b, -a or -b.
-constexpr int kColourTables[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
-
-// EAC modifiers per table index, for the 3-bit texel index 0..7.
-constexpr int kEacTables[16][8] = {
-    {-3, -6, -9, -15, 2, 5, 8, 14}, {-3, -7, -10, -13, 2, 6, 9, 12}, {-2, -5, -8, -13, 1, 4, 7, 12},
-    {-2, -4, -6, -13, 1, 3, 5, 12}, {-3, -6, -8, -12, 2, 5, 7, 11},  {-3, -7, -9, -11, 2, 6, 8, 10},
-    {-4, -7, -8, -11, 3, 6, 7, 10}, {-3, -5, -8, -11, 2, 4, 7, 10},  {-2, -6, -8, -10, 1, 5, 7, 9},
-    {-2, -5, -8, -10, 1, 4, 7, 9},  {-2, -4, -8, -10, 1, 3, 7, 9},   {-2, -5, -7, -10, 1, 4, 6, 9},
-    {-3, -4, -7, -10, 2, 3, 6, 9},  {-1, -2, -3, -10, 0, 1, 2, 9},   {-4, -6, -8, -9, 3, 5, 7, 8},
-    {-3, -5, -7, -9, 2, 4, 6, 8},
-};
+constexpr auto const& kColourTables = gl::etc2::kIntensity;
+constexpr auto const& kEacTables = gl::etc2::kEacModifier;
 
 int colour_modifier(int table, int index) {
     int const m = kColourTables[table][index & 1];

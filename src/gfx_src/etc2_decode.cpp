@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "gl_src/etc2_tables.h"
 #include "util_src/exception.h"
 
 namespace gfx {
@@ -36,19 +37,9 @@ int Extend7(int v) { return v << 1 | v >> 6; }
 
 std::uint8_t Clamp255(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
-// Intensity modifiers (a, b) per table codeword of the individual and differential modes.
-constexpr int kIntensity[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
-// Distances of the T and H modes.
-constexpr int kDistance[8] = {3, 6, 11, 16, 23, 32, 41, 64};
-// EAC modifiers per table index, for the 3-bit texel index.
-constexpr int kEacModifier[16][8] = {
-    {-3, -6, -9, -15, 2, 5, 8, 14}, {-3, -7, -10, -13, 2, 6, 9, 12}, {-2, -5, -8, -13, 1, 4, 7, 12},
-    {-2, -4, -6, -13, 1, 3, 5, 12}, {-3, -6, -8, -12, 2, 5, 7, 11},  {-3, -7, -9, -11, 2, 6, 8, 10},
-    {-4, -7, -8, -11, 3, 6, 7, 10}, {-3, -5, -8, -11, 2, 4, 7, 10},  {-2, -6, -8, -10, 1, 5, 7, 9},
-    {-2, -5, -8, -10, 1, 4, 7, 9},  {-2, -4, -8, -10, 1, 3, 7, 9},   {-2, -5, -7, -10, 1, 4, 6, 9},
-    {-3, -4, -7, -10, 2, 3, 6, 9},  {-1, -2, -3, -10, 0, 1, 2, 9},   {-4, -6, -8, -9, 3, 5, 7, 8},
-    {-3, -5, -7, -9, 2, 4, 6, 8},
-};
+using gl::etc2::kDistance;
+using gl::etc2::kEacModifier;
+using gl::etc2::kIntensity;
 
 // The 2-bit index of texel (x, y): its high bit in bits 31..16, its low bit in bits 15..0, texels
 // taken column by column.
