@@ -194,16 +194,28 @@ gl::GLTextureHolder LoadTextureByFirstnameGL(std::string_view first_name) {
     return LoadTextureByFirstnameGL(first_name, AssetTextureFiles());
 }
 
-texture_pixels_t DecodeTextureByFirstname(std::string_view first_name, texture_files_t const& files) {
-    std::string const name(first_name);
+namespace {
+
+// The file a first name resolves to: the compressed container when there is one, else the PNG.
+struct texture_file_t {
+    std::string vpath;
+    bool compressed = false;
+};
+
+texture_file_t ResolveTextureFile(std::string const& name, texture_files_t const& files) {
     std::optional<std::string> const vpath_etc2 = name.empty() ? std::nullopt : files.find_vpath(name + ".etc2");
     std::optional<std::string> const vpath_png = name.empty() ? std::nullopt : files.find_vpath(name + ".png");
     std::optional<std::string> const vpath = vpath_etc2 ? vpath_etc2 : vpath_png;
     KESTEL_ASSERT_MSG(vpath.has_value(), name);
-    if (vpath_etc2)
-        return DecodeCompressed(name, *vpath_etc2, files);
-    KESTEL_ASSERT_MSG(vpath_png.has_value(), name);
-    return DecodePngTexture(name, *vpath_png, files);
+    return {*vpath, vpath_etc2.has_value()};
+}
+
+}  // namespace
+
+texture_pixels_t DecodeTextureByFirstname(std::string_view first_name, texture_files_t const& files) {
+    std::string const name(first_name);
+    texture_file_t const file = ResolveTextureFile(name, files);
+    return file.compressed ? DecodeCompressed(name, file.vpath, files) : DecodePngTexture(name, file.vpath, files);
 }
 
 gl::GLTextureHolder UploadTexturePixelsGL(texture_pixels_t const& pixels, std::string_view first_name) {
@@ -218,15 +230,8 @@ gl::GLTextureHolder UploadTexturePixelsGL(texture_pixels_t const& pixels, std::s
 
 gl::GLTextureHolder LoadTextureByFirstnameGL(std::string_view first_name, texture_files_t const& files) {
     std::string const name(first_name);
-    // The first name resolves through its files: the container when there is one, else the PNG.
-    std::optional<std::string> const vpath_etc2 = name.empty() ? std::nullopt : files.find_vpath(name + ".etc2");
-    std::optional<std::string> const vpath_png = name.empty() ? std::nullopt : files.find_vpath(name + ".png");
-    std::optional<std::string> const vpath = vpath_etc2 ? vpath_etc2 : vpath_png;
-    KESTEL_ASSERT_MSG(vpath.has_value(), name);
-    if (vpath_etc2)
-        return LoadCompressed(name, *vpath_etc2, files);
-    KESTEL_ASSERT_MSG(vpath_png.has_value(), name);
-    return LoadPng(name, *vpath_png, files);
+    texture_file_t const file = ResolveTextureFile(name, files);
+    return file.compressed ? LoadCompressed(name, file.vpath, files) : LoadPng(name, file.vpath, files);
 }
 
 }  // namespace game
