@@ -297,15 +297,16 @@ TEST(GameBinary, TheRiderAndTheDirectionArrowAreDrawnWhereTheChaseCameraPutsThem
 
     struct counts_t {
         int rider = 0;  // in the middle of the picture
-        int arrow = 0;  // anywhere above the rider
+        int arrow = 0;  // anywhere: the chase camera waits ahead of the rider, so the arrow points at it
     };
     auto const count = [](image_t const& image) {
         counts_t c;
-        for (int y = 0; y < image.height * 6 / 10; ++y)
+        for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
                 auto const p = image.at(x, y);
                 int const r = p[0], g = p[1], b = p[2];
-                bool const middle = x > image.width * 4 / 10 && x < image.width * 6 / 10 && y > image.height * 4 / 10;
+                bool const middle = x > image.width * 4 / 10 && x < image.width * 6 / 10 &&
+                                    y > image.height * 4 / 10 && y < image.height * 6 / 10;
                 // Snow and sky are bluish white or deep blue: blue at least as strong as red.
                 bool const red = r > b + 40 && r > g + 40;
                 bool const dark = std::max({r, g, b}) < 70 && y > image.height * 4 / 10;
