@@ -266,6 +266,12 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
     s.heading = std::abs(off) <= 30.0f * kDegree ? wanted : *s.heading + 0.03f * off;
     if (history.IsMenuOpen())
         *s.heading -= 0.07f * in.dt;  // the menu's slow turn around the rider
+    if (history.ActiveChallengePayload() == nullptr && in.info.scene_info_ != nullptr) {
+        // Just over a challenge's start line: the view turns down the course.
+        if (std::optional<float> const course = ChallengeStartHeading(in.info.scene_info_->challenges_,
+                                                                      {in.centre.x, in.centre.y}, wanted))
+            *s.heading += 0.05f * ShortestAngle(*s.heading, *course);
+    }
     if (std::optional<float> const lift = LiftLineHeading(in.info, in.perspective != 0))
         s.heading = *lift;
     if (in.TimeSince(EEvent::Restart) <= 1.0f || in.TimeSince(EEvent::NewScene) <= 1.0f)
@@ -461,6 +467,34 @@ std::optional<math::Vec3<float>> ReplayFocus(SessionInfo const& info) {
     if (parts.empty())
         return std::nullopt;
     return (parts.front().from + parts.front().to) * 0.5f;
+}
+
+std::optional<float> ChallengeStartHeading(std::span<ChallengeInfo const> challenges, V2 point, float rider_heading) {
+    auto const middle = [](gate_segment_t const& gate) {
+        return V2{(gate.first.x + gate.second.x) * 0.5f, (gate.first.y + gate.second.y) * 0.5f};
+    };
+    for (ChallengeInfo const& challenge : challenges) {
+        if (challenge.gates_.size() < 2)
+            continue;
+        V2 const start = middle(challenge.gates_[0]);
+        V2 const from_start = point - start;
+        if (math::dot(from_start, from_start) > 20.0f * 20.0f)
+            continue;
+        V2 const course = Normalised2(middle(challenge.gates_[1]) - start, {0.0f, 1.0f});
+        bool const crossed = math::dot(from_start, course) > 0.0f;
+        bool const along = std::abs(ShortestAngle(std::atan2(course.y, course.x), rider_heading)) <= 45.0f * kDegree;
+        if (!crossed || !along)
+            continue;
+        std::optional<V2> nearest;
+        for (std::size_t g = 1; g < challenge.gates_.size(); ++g) {
+            V2 const to_gate = middle(challenge.gates_[g]) - point;
+            if (math::dot(to_gate, course) > 0.0f && (!nearest || math::dot(to_gate, to_gate) < math::dot(*nearest, *nearest)))
+                nearest = to_gate;
+        }
+        if (nearest)
+            return std::atan2(nearest->y, nearest->x);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::size_t> FindPathZone(std::span<ns_sceneinfo_types::HalfpipeInfo const> zones, V2 point) {

@@ -25,6 +25,7 @@
 
 namespace game {
 
+struct ChallengeInfo;
 struct SessionInfo;
 namespace ns_sceneinfo_types {
 struct HalfpipeInfo;
@@ -121,6 +122,14 @@ float ChaseDistance(chase_distance_input_t const& in);
 // How close the point (x, y) is to the nearest circular camera zone (x, y, z, radius): 1 inside a
 // zone or within 10 m of its edge, falling to 0 at 20 m; 0 without zones.
 float CameraZoneProximity(math::Vec2<float> point, std::span<math::Vec4<float> const> zones);
+
+// Near the start line of a challenge (its first gate) that the rider has just crossed in the
+// course's direction (first to second gate middle), within 20 m of the line's middle and heading
+// within 45 degrees of the course: the heading (radians) from `point` to the nearest middle of a
+// later gate still ahead along the course. The first such challenge in scene order counts; nothing
+// when none does.
+std::optional<float> ChallengeStartHeading(std::span<ChallengeInfo const> challenges, math::Vec2<float> point,
+                                           float rider_heading);
 
 // The first path zone (half-pipe) that holds `point`: inside its rectangle and, for some pair of
 // consecutive centre-line points, no further from the segment between them than the larger of

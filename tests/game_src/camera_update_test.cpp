@@ -1,6 +1,8 @@
 #include "game_src/camera_update.h"
 
 #include <cmath>
+#include <numbers>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -244,6 +246,47 @@ float Slope(V2 p) {
 }
 
 // The rect bounds the zone; within it the larger radius of each pair of points counts.
+// A course running north: its start line across x = -5..5 at y = 0, then gates at y = 30 and y = 60
+// offset east and west.
+TEST(CameraUpdate, JustOverAStartLineTheViewTurnsTowardTheCourseAhead) {
+    game::ChallengeInfo course;
+    course.gates_ = {{{-5, 0, 0}, {5, 0, 0}}, {{5, 30, 0}, {15, 30, 0}}, {{-15, 60, 0}, {-5, 60, 0}}};
+    game::ChallengeInfo close_gates;  // straight north, the second gate 10 m after the line
+    close_gates.gates_ = {{{-5, 0, 0}, {5, 0, 0}}, {{-5, 10, 0}, {5, 10, 0}}, {{5, 40, 0}, {15, 40, 0}}};
+    game::ChallengeInfo single_gate;
+    single_gate.gates_ = {{{-5, 0, 0}, {5, 0, 0}}};
+    float const north = std::numbers::pi_v<float> / 2.0f;
+    float const to_first_gate = std::atan2(30.0f - 5.0f, 10.0f - 0.0f);  // from (0, 5)
+    float const along = std::atan2(30.0f, 10.0f);  // the course: start line middle to the next gate's
+    float const degree = std::numbers::pi_v<float> / 180.0f;
+    struct case_t {
+        char const* what;
+        std::vector<game::ChallengeInfo> challenges;
+        math::Vec2<float> point;
+        float heading;
+        std::optional<float> expected;
+    };
+    case_t const cases[] = {
+        {"just over the line, heading down the course", {course}, {0, 5}, north, to_first_gate},
+        {"not yet over the line", {course}, {0, -5}, north, std::nullopt},
+        {"more than 20 m from the line's middle", {course}, {0, 21}, north, std::nullopt},
+        {"heading 50 degrees off the course", {course}, {0, 5}, along - 50.0f * degree, std::nullopt},
+        {"heading 40 degrees off the course", {course}, {0, 5}, along + 40.0f * degree, to_first_gate},
+        {"further on, the same gate is nearest", {course}, {0, 19}, north, std::atan2(30.0f - 19.0f, 10.0f)},
+        {"a gate already passed is not ahead", {close_gates}, {0, 15}, north, std::atan2(40.0f - 15.0f, 10.0f)},
+        {"a course of one gate has no direction", {single_gate}, {0, 5}, north, std::nullopt},
+        {"the first challenge that fits counts", {single_gate, course}, {0, 5}, north, to_first_gate},
+        {"no challenges", {}, {0, 5}, north, std::nullopt},
+    };
+    for (case_t const& c : cases) {
+        std::optional<float> const got = game::ChallengeStartHeading(c.challenges, c.point, c.heading);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.what;
+        if (got) {
+            EXPECT_NEAR(*got, *c.expected, 1e-4f) << c.what;
+        }
+    }
+}
+
 TEST(CameraUpdate, APathZoneHoldsPointsNearItsCentreLine) {
     game::ns_sceneinfo_types::HalfpipeInfo narrowing;
     narrowing.rect_min_ = {-30, 290};
