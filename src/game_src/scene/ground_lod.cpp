@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gl_src/gl_headers.h"
+#include "util_src/parallel.h"
 
 namespace game::ns_ground {
 namespace {
@@ -173,10 +174,11 @@ void AddGroundLods(BlockHandler& handler) {
     // Per version, per block: the vertices of its triangles.
     std::vector<std::vector<std::vector<std::uint32_t>>> versions(
         kGroundLodFactors.size(), std::vector<std::vector<std::uint32_t>>(handler.blocks_.size()));
-    for (std::size_t b = 0; b < handler.blocks_.size(); ++b) {
+    // Blocks are independent: each part of the loop writes only its own blocks' entries.
+    util::par_for(0, handler.blocks_.size(), [&](unsigned long b) {
         std::optional<block_grid_t> const grid = complete_grid(pos, handler.blocks_[b]);
         if (!grid)
-            continue;
+            return;
         for (std::size_t level = 0; level < kGroundLodFactors.size(); ++level) {
             std::int32_t const f = kGroundLodFactors[level];
             if (grid->nx() % f != 0 || grid->ny() % f != 0)
@@ -186,7 +188,7 @@ void AddGroundLods(BlockHandler& handler) {
             for (auto const& [i, j] : triangles)
                 versions[level][b].push_back(grid->at(i, j));
         }
-    }
+    });
 
     std::uint32_t const stride = vbo.stride();
     std::vector<std::uint8_t> bytes;
