@@ -5,6 +5,7 @@
 #include "application_src/build_stamp.h"
 #include "application_src/display_link.h"
 #include "game_src/globals.h"
+#include "game_src/load_ahead.h"
 #include "game_src/load_game.h"
 #include "gl_src/gl_screen.h"
 #include "kestel_src/env.h"
@@ -82,6 +83,8 @@ int sdl_zuv_main(std::vector<std::string> const& args) {
     util::live_file::load_at_startup();
     env.set_info("Build#", build_stamp());
     SetupZUVKestelGame(env);
+    // The loading's reading and decoding overlaps bringing up the window and the renderer.
+    StartLoadingAhead();
     SetHints();
     if (!InitSubsystems()) return 1;
     env.input_devices().update_devices();

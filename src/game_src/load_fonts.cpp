@@ -12,6 +12,7 @@
 #include "gfx_src/fonts.h"
 #include "gl_src/gl_texture_holder.h"
 #include "util_src/aawait/asyncawait.h"
+#include "util_src/handoff.h"
 #include "util_src/log.h"
 
 namespace game::ns_loaders {
@@ -40,12 +41,10 @@ void StartFontTasks(font_tasks_t& shared) {
     }
 }
 
-}  // namespace
-
-void LoadFonts(util::aawait::asyncawait& queue) {
+// The tasks read assets only, so they can start long before their steps. When no thread can be
+// started, the step starts them (and fails there as a step should).
+std::shared_ptr<font_tasks_t> TryStartFontTasks() {
     auto const shared = std::make_shared<font_tasks_t>();
-    // The tasks start now, while the steps before the fonts run: they read assets only. When no
-    // thread can be started now, the step starts them (and fails there as a step should).
     try {
         StartFontTasks(*shared);
     } catch (std::system_error const& e) {
@@ -54,6 +53,32 @@ void LoadFonts(util::aawait::asyncawait& queue) {
             task.wait();
         shared->tasks.clear();
     }
+    return shared;
+}
+
+util::handoff<std::shared_ptr<font_tasks_t>>& FontsAhead() {
+    static util::handoff<std::shared_ptr<font_tasks_t>> early;
+    return early;
+}
+
+}  // namespace
+
+void LoadFontsAhead() {
+    FontsAhead().put(TryStartFontTasks());
+}
+
+void DropFontsAhead() {
+    if (auto early = FontsAhead().take())
+        for (auto& task : (*early)->tasks)
+            task.wait();
+}
+
+void LoadFonts(util::aawait::asyncawait& queue) {
+    // The tasks started at process start when there are any, else from now on, while the steps
+    // before the fonts run.
+    std::shared_ptr<font_tasks_t> shared = FontsAhead().take().value_or(nullptr);
+    if (!shared)
+        shared = TryStartFontTasks();
     queue.add_async("Load font char info", [shared](util::aawait::queue_adder) {
         if (shared->tasks.empty())
             StartFontTasks(*shared);

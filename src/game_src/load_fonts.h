@@ -16,4 +16,10 @@ namespace game::ns_loaders {
 //     the fonts before it stay registered.
 void LoadFonts(util::aawait::asyncawait& queue);
 
+// Starts the fonts' tasks ahead of the loading sequence (at process start); the next LoadFonts takes
+// them instead of starting its own. Any thread.
+void LoadFontsAhead();
+// Waits for tasks started ahead that no LoadFonts took, and drops them (before the program ends).
+void DropFontsAhead();
+
 }  // namespace game::ns_loaders

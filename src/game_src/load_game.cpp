@@ -1,15 +1,19 @@
 #include "game_src/load_game.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game_src/die_or_ski.h"
 #include "game_src/general_handlers/general_handler_list.h"
+#include "game_src/load_ahead.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
 #include "game_src/gamemenu/minimap_database.h"
@@ -117,6 +121,31 @@ void KeepFreedMemoryForReuse() {
 #endif
 }
 
+// The main thread's heap grows by a large stretch at once, backed by 2 MiB pages where the system
+// offers them on request. The main thread allocates the GL's texture and buffer storage (the
+// software renderer keeps them on the heap) and the session's scene, tens of megabytes touched
+// once each while loading; with 4 KiB pages every one of them faults on first touch, which on the
+// virtual machines measured was the largest single cost of the warm start
+// (benchmarks/startup_bench.cpp: about a fifth of it). Where the allocator or the kernel does not
+// take part (a sanitizer's allocator, no transparent huge pages) the heap stays as it was.
+void GrowHeapInHugePages() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    constexpr int kGrowth = 256 << 20;
+    if (mallopt(M_TOP_PAD, kGrowth) == 0)
+        return;
+    auto const before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    // A block larger than the heap's free top makes the allocator grow it now, by the whole stretch.
+    void* volatile block = std::malloc(std::size_t{1} << 20);
+    std::free(block);
+    auto const after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::uintptr_t const begin = (before + kHugePage - 1) & ~(kHugePage - 1);
+    std::uintptr_t const end = after & ~(kHugePage - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 // Every key the code reads must be defined by a shipped table; a run names the ones that are not.
 void ReportUndefinedConfigurationKeys() {
     for (auto const& key : util::live_file::missing_keys())
@@ -133,6 +162,7 @@ void OnQuit(kestel::env& env) {
             g.asyncawait_loading_->work_for(std::chrono::milliseconds(1));
     }
     Globals::Instance().Shutdown();
+    DropLoadingAhead();
     env.audio().reset_device();
     gfx::Fonts::Clear();
     gl::GLGlobalState::teardown();
@@ -403,6 +433,7 @@ void LoadData() {
 
 void SetupZUVKestelGame(kestel::env& env) {
     KeepFreedMemoryForReuse();
+    GrowHeapInHugePages();
     env.drop_files_cb() = [](std::vector<std::string> const& files) {
         for (auto const& file : files)
             LOG_I << "Dropped file ignored:" << file;

@@ -10,6 +10,7 @@
 #include "gfx_src/texture_pool.h"
 #include "gl_src/gl_texture_holder.h"
 #include "util_src/aawait/asyncawait.h"
+#include "util_src/handoff.h"
 
 namespace game::ns_loaders {
 
@@ -63,12 +64,37 @@ std::span<std::string_view const> GameTextureNames() {
     return kNames;
 }
 
-void LoadTextures(util::aawait::asyncawait& queue, gfx::TexturePool& pool) {
-    // The decoding starts now and runs beside the steps before these; three threads leave the other
-    // cores to the font tasks and the software renderer drawing the loading screen.
+namespace {
+
+// Three threads leave the other cores to the font tasks, the start mountain's read and the software
+// renderer drawing the loading screen.
+std::shared_ptr<TexturePrefetch> StartDecoding() {
     constexpr std::int32_t kDecodeThreads = 3;
     std::vector<std::string> names(GameTextureNames().begin(), GameTextureNames().end());
-    auto const prefetch = std::make_shared<TexturePrefetch>(std::move(names), AssetTextureFiles(), kDecodeThreads);
+    return std::make_shared<TexturePrefetch>(std::move(names), AssetTextureFiles(), kDecodeThreads);
+}
+
+util::handoff<std::shared_ptr<TexturePrefetch>>& DecodingAhead() {
+    static util::handoff<std::shared_ptr<TexturePrefetch>> early;
+    return early;
+}
+
+}  // namespace
+
+void LoadTexturesAhead() {
+    DecodingAhead().put(StartDecoding());
+}
+
+void DropTexturesAhead() {
+    (void)DecodingAhead().take();
+}
+
+void LoadTextures(util::aawait::asyncawait& queue, gfx::TexturePool& pool) {
+    // The decoding started at process start when it did, else it starts now and runs beside the
+    // steps before these.
+    std::shared_ptr<TexturePrefetch> prefetch = DecodingAhead().take().value_or(nullptr);
+    if (!prefetch)
+        prefetch = StartDecoding();
     for (std::size_t i = 0; i < GameTextureNames().size(); ++i) {
         std::string_view const name = GameTextureNames()[i];
         queue.add("Load Game Texture " + std::string(name), [name, i, prefetch, &pool](util::aawait::queue_adder) {

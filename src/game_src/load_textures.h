@@ -22,4 +22,10 @@ std::span<std::string_view const> GameTextureNames();
 // on (texture_prefetch.h); a step uploads its texture's bytes, and a failed decode fails its step.
 void LoadTextures(util::aawait::asyncawait& queue, gfx::TexturePool& pool);
 
+// Starts decoding the game textures ahead of the loading sequence (at process start); the next
+// LoadTextures takes the decodes instead of starting its own. Any thread.
+void LoadTexturesAhead();
+// Stops and drops a decoding started ahead that no LoadTextures took (before the program ends).
+void DropTexturesAhead();
+
 }  // namespace game::ns_loaders

@@ -22,8 +22,10 @@
 #include "game_src/skimarks/skimarks_upload.h"
 #include "gl_src/gl_global_state.h"
 #include "kestel_src/env.h"
+#include "kestel_src/storage.h"
 #include "util_src/aawait/asyncawait.h"
 #include "util_src/exception.h"
+#include "util_src/handoff.h"
 #include "util_src/log.h"
 
 namespace game {
@@ -40,16 +42,62 @@ namespace {
 
 using util::aawait::queue_adder;
 
-// The start mountain's files, read and parsed off the loading queue: the read depends on nothing
-// but the assets, so it overlaps the steps between choosing the mountain and "Loading scene" (the
-// item renderers, the handlers, the mesh upload), which the player would otherwise wait for in turn.
+// The start mountain's files, read and parsed: everything the session's scene is made of.
+ns_serialization::loaded_scene_t ReadStartScene(std::string const& name) {
+    ns_serialization::scene_parts_wanted_t const wanted{
+        .editor_scene_ = true, .scene_data_ = true, .scene_info_ = true, .ski_marks_ = true};
+    return ns_serialization::LoadSceneFromAssets(ESceneBuildQuality::GQ3, name, wanted, PlatformLoadProgress());
+}
+
+// The read off the loading queue: it depends on nothing but the assets, so it overlaps the steps
+// between choosing the mountain and "Loading scene" (the item renderers, the handlers, the mesh
+// upload), which the player would otherwise wait for in turn.
 std::future<ns_serialization::loaded_scene_t> StartReadingScene(std::string const& name) {
-    return std::async(std::launch::async, [name] {
-        ns_serialization::scene_parts_wanted_t const wanted{
-            .editor_scene_ = true, .scene_data_ = true, .scene_info_ = true, .ski_marks_ = true};
-        return ns_serialization::LoadSceneFromAssets(ESceneBuildQuality::GQ3, name, wanted,
-                                                     PlatformLoadProgress());
-    });
+    return std::async(std::launch::async, [name] { return ReadStartScene(name); });
+}
+
+// The start mountain's read begun at process start, before the session exists: the mountain the
+// "Load SceneHeaders" step will choose, from the same list and the same preference, known once the
+// list is read (a few milliseconds in), and its read.
+struct read_ahead_t {
+    std::shared_future<std::string> name;
+    std::future<ns_serialization::loaded_scene_t> reading;
+};
+
+util::handoff<read_ahead_t>& ReadAhead() {
+    static util::handoff<read_ahead_t> early;
+    return early;
+}
+
+std::string StartLocationPreference() {
+    auto const bytes = kestel::storage::read(PreferencesLocal::kFileName);
+    if (!bytes)
+        return {};
+    std::string_view const text(reinterpret_cast<char const*>(bytes->data()), bytes->size());
+    preference_map_t const values = raw_string_to_map(text, [](std::string_view, std::string value) { return value; });
+    auto const found = values.find("start_location");
+    return found == values.end() ? std::string() : found->second;
+}
+
+// The name of the mountain the headers step will choose; empty when there is none to choose.
+std::string ChooseStartScene() {
+    std::vector<SceneHeader> const headers = FindAllSceneHeaders();
+    if (headers.empty())
+        return {};
+    return headers[StartSceneIndex(headers, StartLocationPreference()).value_or(0)].firstname_;
+}
+
+// The read of `name` when it was begun ahead, else an empty future. A read begun for another
+// mountain is waited for and dropped.
+std::future<ns_serialization::loaded_scene_t> TakeReadAhead(std::string const& name) {
+    std::optional<read_ahead_t> early = ReadAhead().take();
+    if (!early)
+        return {};
+    if (early->name.get() != name) {
+        LOG_W << "The start mountain read ahead was" << early->name.get() << ", not" << name;
+        return {};
+    }
+    return std::move(early->reading);
 }
 
 void set_info(std::string_view key, std::string_view value) {
@@ -96,6 +144,33 @@ std::optional<std::size_t> StartSceneIndex(std::vector<SceneHeader> const& heade
     return static_cast<std::size_t>(found - headers.begin());
 }
 
+void ReadStartSceneAhead() {
+    try {
+        auto chosen = std::make_shared<std::promise<std::string>>();
+        read_ahead_t early{.name = chosen->get_future().share(), .reading = {}};
+        early.reading = std::async(std::launch::async, [chosen] {
+            std::string name;
+            try {
+                name = ChooseStartScene();
+            } catch (...) {
+                // The headers step reports a broken list itself.
+            }
+            chosen->set_value(name);
+            if (name.empty())
+                throw std::runtime_error("no start mountain");
+            return ReadStartScene(name);
+        });
+        ReadAhead().put(std::move(early));
+    } catch (std::system_error const& e) {
+        LOG_W << "The start mountain is read when its step comes:" << e.what();
+    }
+}
+
+void DropReadAhead() {
+    if (std::optional<read_ahead_t> early = ReadAhead().take(); early && early->reading.valid())
+        early->reading.wait();
+}
+
 std::shared_ptr<start_scene_t> MakeStartScene() {
     return std::make_shared<start_scene_t>();
 }
@@ -114,6 +189,9 @@ void LoadSceneHeadersStep(GlobalsImpl& g, start_scene_t& start) {
     start.header = headers[index.value_or(0)];
     g.Session(idle).Data().scene_headers_ = std::move(headers);
     if (!start.header.firstname_.empty()) {
+        start.reading = TakeReadAhead(start.header.firstname_);
+        if (start.reading.valid())
+            return;
         try {
             start.reading = StartReadingScene(start.header.firstname_);
         } catch (std::system_error const& e) {

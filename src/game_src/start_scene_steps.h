@@ -34,6 +34,14 @@ struct start_scene_t;
 std::optional<std::size_t> StartSceneIndex(std::vector<SceneHeader> const& headers,
                                            std::string_view start_location);
 
+// Starts reading the start mountain ahead of the loading sequence (at process start): the mountain
+// "Load SceneHeaders" will choose from the scene list and the stored "start_location". That step
+// takes the read when it chooses the same mountain; otherwise the read is waited for and dropped.
+// Any thread.
+void ReadStartSceneAhead();
+// Waits for a read begun ahead that no step took, and drops it (before the program ends).
+void DropReadAhead();
+
 // What the scene steps of one loading sequence hand on to each other.
 std::shared_ptr<start_scene_t> MakeStartScene();
 
