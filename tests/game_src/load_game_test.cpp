@@ -22,6 +22,7 @@
 #include "game_src/game_event.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
+#include "game_src/load_ahead.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"
@@ -33,6 +34,7 @@
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
 #include "game_src/start_scene_steps.h"
+#include "gfx_src/fonts.h"
 #include "gfx_src/render_loop_data.h"
 #include "loc_src/localizator.h"
 #include "kestel_src/env.h"
@@ -265,6 +267,31 @@ TEST_F(GameCallbacks, LoadingLeavesItsMeasuresAndMarksInTheEnvInfo) {
     // The target sizes of the 64 x 48 window at the normal resolution, kept by the globals.
     EXPECT_EQ(g().game_data_.target_sizes_.drawable, (math::Vec2<std::int32_t>{64, 48}));
     EXPECT_EQ(g().game_data_.target_sizes_.render, (math::Vec2<std::int32_t>{32, 24}));
+}
+
+// The start mountain read at process start, before the session exists, is installed only when the
+// loading chooses that same mountain; a preference changed in between wins.
+TEST(LoadingAhead, TheMountainReadAheadIsInstalledOnlyWhenTheLoadingChoosesIt) {
+    struct case_t {
+        char const* stored;     // "start_location" in the file when the work begins ahead
+        char const* at_choice;  // ... in the session's preferences when the loading chooses
+    };
+    for (case_t const c : {case_t{"kaltsee", "kaltsee"}, case_t{"kaltsee", "firnhorn"}}) {
+        SCOPED_TRACE(std::string(c.stored) + " then " + c.at_choice);
+        test::ScopedPrefFolder prefs{"loading_ahead", std::string("start_location:") + c.stored + "\n"};
+        test::HeadlessGL gl{64, 48};
+        gfx::Fonts::Clear();  // as quitting does: the registry outlives the games before this one
+        test::ProcessGame game;
+        game::StartLoadingAhead();
+        game::GlobalsImpl& g = game.g();
+        g.Preferences(g.die_or_ski_->WaitForWorker()).SetString("start_location", c.at_choice);
+        ASSERT_TRUE(test::FinishLoadingInFrames(g));
+        game::immortal_data_t const& d = g.Session(g.die_or_ski_->WaitForWorker()).Data();
+        ASSERT_NE(d.current_scene_, nullptr);
+        EXPECT_EQ(d.current_scene_->firstname_, c.at_choice);
+        EXPECT_TRUE(gfx::Fonts::Has("mplus"));
+        game::DropLoadingAhead();
+    }
 }
 
 TEST(StartScene, ThePreferredMountainIsFoundByItsExactFirstName) {
