@@ -68,17 +68,13 @@ void LoadFontsAhead() {
 }
 
 void DropFontsAhead() {
-    if (auto early = FontsAhead().take())
-        for (auto& task : (*early)->tasks)
-            task.wait();
+    (void)FontsAhead().take();  // the tasks' futures wait for them as they go
 }
 
 void LoadFonts(util::aawait::asyncawait& queue) {
     // The tasks started at process start when there are any, else from now on, while the steps
     // before the fonts run.
-    std::shared_ptr<font_tasks_t> shared = FontsAhead().take().value_or(nullptr);
-    if (!shared)
-        shared = TryStartFontTasks();
+    std::shared_ptr<font_tasks_t> const shared = FontsAhead().take_or(TryStartFontTasks);
     queue.add_async("Load font char info", [shared](util::aawait::queue_adder) {
         if (shared->tasks.empty())
             StartFontTasks(*shared);

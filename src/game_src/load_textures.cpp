@@ -92,9 +92,7 @@ void DropTexturesAhead() {
 void LoadTextures(util::aawait::asyncawait& queue, gfx::TexturePool& pool) {
     // The decoding started at process start when it did, else it starts now and runs beside the
     // steps before these.
-    std::shared_ptr<TexturePrefetch> prefetch = DecodingAhead().take().value_or(nullptr);
-    if (!prefetch)
-        prefetch = StartDecoding();
+    std::shared_ptr<TexturePrefetch> const prefetch = DecodingAhead().take_or(StartDecoding);
     for (std::size_t i = 0; i < GameTextureNames().size(); ++i) {
         std::string_view const name = GameTextureNames()[i];
         queue.add("Load Game Texture " + std::string(name), [name, i, prefetch, &pool](util::aawait::queue_adder) {

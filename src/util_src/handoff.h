@@ -4,7 +4,7 @@
 //
 //   static util::handoff<std::shared_ptr<Work>> early;
 //   early.put(StartWork());                            // at process start
-//   auto work = early.take().value_or(nullptr);        // later, once
+//   auto work = early.take_or(StartWork);              // later, once: the early one, else a fresh one
 //
 // A value nobody takes lives until take() or the handoff's destruction; a user that must not outlive
 // it (threads behind the value) takes it before the program ends.
@@ -30,6 +30,13 @@ public:
     std::optional<T> take() {
         std::lock_guard const lock(mutex_);
         return std::exchange(value_, std::nullopt);
+    }
+
+    // The value put, else what `make` returns.
+    template <class Make>
+    T take_or(Make&& make) {
+        std::optional<T> early = take();
+        return early ? std::move(*early) : std::forward<Make>(make)();
     }
 
 private:
