@@ -72,6 +72,12 @@ SDL_GLContext CreateContext(SDL_Window* window) {
     return SDL_GL_CreateContext(window);
 }
 
+// A start that fails before the game runs: the work begun ahead is waited for before the program ends.
+int FailedStart() {
+    DropLoadingAhead();
+    return 1;
+}
+
 // "[w, h]"
 std::string SizeText(int w, int h) { return "[" + std::to_string(w) + ", " + std::to_string(h) + "]"; }
 
@@ -86,19 +92,19 @@ int sdl_zuv_main(std::vector<std::string> const& args) {
     // The loading's reading and decoding overlaps bringing up the window and the renderer.
     StartLoadingAhead();
     SetHints();
-    if (!InitSubsystems()) return 1;
+    if (!InitSubsystems()) return FailedStart();
     env.input_devices().update_devices();
 
     SetGLAttributes(32);
     SDL_Window* window = CreateWindow();
     if (!window) {
         LOG_E << "sdl_window was nullptr: " << SDL_GetError();
-        return 1;
+        return FailedStart();
     }
     SDL_GLContext context = CreateContext(window);
     if (!context) {
         LOG_E << "gl_context was nullptr: " << SDL_GetError();
-        return 1;
+        return FailedStart();
     }
     SDL_GL_SetSwapInterval(1);
     // The window's own framebuffer: 0 under SDL and EGL, but asked, never assumed.
