@@ -85,6 +85,12 @@ void LoadTexturesAhead() {
     DecodingAhead().put(StartDecoding());
 }
 
+std::optional<texture_pixels_t> TakeTextureDecodedAhead(std::string_view first_name) {
+    return DecodingAhead().with([first_name](std::optional<std::shared_ptr<TexturePrefetch>>& early) {
+        return early ? (*early)->TakeByName(first_name) : std::nullopt;
+    });
+}
+
 void DropTexturesAhead() {
     (void)DecodingAhead().take();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The loading steps of the game's textures.
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -9,6 +10,10 @@ class asyncawait;
 }
 namespace gfx {
 class TexturePool;
+}
+
+namespace game {
+struct texture_pixels_t;
 }
 
 namespace game::ns_loaders {
@@ -25,6 +30,9 @@ void LoadTextures(util::aawait::asyncawait& queue, gfx::TexturePool& pool);
 // Starts decoding the game textures ahead of the loading sequence (at process start); the next
 // LoadTextures takes the decodes instead of starting its own. Any thread.
 void LoadTexturesAhead();
+// The pixels of a game texture decoded ahead that no step has taken yet (the loading screen's own
+// textures, needed before their steps); none otherwise. Rethrows the decode's failure.
+std::optional<texture_pixels_t> TakeTextureDecodedAhead(std::string_view first_name);
 // Stops and drops a decoding started ahead that no LoadTextures took (before the program ends).
 void DropTexturesAhead();
 

@@ -7,6 +7,7 @@
 
 #include "game_src/event_history.h"
 #include "game_src/game_texture_loader.h"
+#include "game_src/load_textures.h"
 #include "game_src/scene/scene_header.h"
 #include "gfx_src/font.h"
 #include "gfx_src/font_atlas.h"
@@ -105,6 +106,16 @@ util::rgba8_image_t DecodeRgba8(std::vector<unsigned char> bytes) {
 bool EnsureTexture(gfx::TexturePool& pool, std::string_view name) {
     if (gfx::TexturePool::Contains(pool.names(), name))
         return true;
+    // Decoded ahead as a game texture, it is uploaded as its own step would upload it.
+    try {
+        if (std::optional<texture_pixels_t> const pixels = ns_loaders::TakeTextureDecodedAhead(name)) {
+            gl::GLTextureHolder texture = UploadTexturePixelsGL(*pixels, name);
+            gfx::TexturePool::InsertOrAssign(pool, name, texture);
+            return true;
+        }
+    } catch (std::exception const& e) {
+        LOG_W << "Texture" << name << "decoded ahead not usable:" << e.what();
+    }
     auto bytes = kestel::assets::load_raw_found(std::string(name) + ".png");
     if (!bytes)
         return false;

@@ -48,4 +48,14 @@ texture_pixels_t TexturePrefetch::Take(std::size_t index) {
     return results_.at(index).get();
 }
 
+std::optional<texture_pixels_t> TexturePrefetch::TakeByName(std::string_view name) {
+    auto const found = std::find(names_.begin(), names_.end(), name);
+    if (threads_.empty() || found == names_.end())
+        return std::nullopt;
+    std::future<texture_pixels_t>& result = results_[static_cast<std::size_t>(found - names_.begin())];
+    if (!result.valid())
+        return std::nullopt;
+    return result.get();
+}
+
 }  // namespace game

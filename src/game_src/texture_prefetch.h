@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game_src/game_texture_loader.h"
@@ -36,6 +38,8 @@ public:
 
     // The pixels of names[index], or the exception their decode threw.
     texture_pixels_t Take(std::size_t index);
+    // The pixels of the first entry named `name` when threads decode them and nobody took them yet.
+    std::optional<texture_pixels_t> TakeByName(std::string_view name);
 
 private:
     void DecodeInOrder();

@@ -39,6 +39,13 @@ public:
         return early ? std::move(*early) : std::forward<Make>(make)();
     }
 
+    // Calls `f` with the value put (or none) under the lock, leaving it in place.
+    template <class F>
+    decltype(auto) with(F&& f) {
+        std::lock_guard const lock(mutex_);
+        return std::forward<F>(f)(value_);
+    }
+
 private:
     std::mutex mutex_;
     std::optional<T> value_;

@@ -66,6 +66,18 @@ TEST(TexturePrefetch, EachIndexGetsItsOwnTextureAndOnlyTheMissingOneFails) {
     }
 }
 
+// A texture needed before its step (the loading screen's) is taken by name, once.
+TEST(TexturePrefetch, ATextureTakenByNameIsHandedOutOnce) {
+    grey_files_t files(3);
+    game::TexturePrefetch prefetch({"t0_r", "t1_r", "t2_r"}, files.source(), 2);
+    std::optional<game::texture_pixels_t> const first = prefetch.TakeByName("t1_r");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->level0, (std::vector<unsigned char>(2, 1)));
+    EXPECT_FALSE(prefetch.TakeByName("t1_r").has_value());
+    EXPECT_FALSE(prefetch.TakeByName("t9_r").has_value());
+    EXPECT_EQ(prefetch.Take(2).level0, (std::vector<unsigned char>(2, 2)));
+}
+
 TEST(TexturePrefetch, DroppedBeforeTheTexturesAreTakenItStopsDecoding) {
     grey_files_t files(1);
     std::vector<std::string> const names(20000, "t0_r");
