@@ -147,9 +147,11 @@ TEST(Startup, AFirstAndASecondStartRunTheWholeLoadingSequenceAndCountTheSessions
     EXPECT_NE(ReadFile(prefs / kPreferenceFile).find("num_session_starts:2\n"), std::string::npos);
 
     // The loading sequence prepared what the title frames draw: no program is compiled after the
-    // compiler was released.
-    for (run_result_t const* run : {&first, &second})
+    // compiler was released, and no draw samples a stand-in for a game texture.
+    for (run_result_t const* run : {&first, &second}) {
         EXPECT_EQ(run->log.find("Compiling shader with released compiler"), std::string::npos) << run->log;
+        EXPECT_EQ(run->log.find("exture not loaded"), std::string::npos) << run->log;
+    }
 }
 
 // The game beside a copy of the assets (links to the shipped files) without "multidict.raw", in the
