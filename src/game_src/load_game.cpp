@@ -24,6 +24,7 @@
 #include "game_src/load_textures.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/preferences_local.h"
+#include "game_src/render_frame.h"
 #include "game_src/renderers/item_renderer_list.h"
 #include "game_src/random_sequences.h"
 #include "game_src/scene/scene_header.h"
@@ -344,7 +345,8 @@ void AddLoadingSteps(GlobalsImpl& g, util::aawait::asyncawait& queue) {
     ns_loaders::LoadFonts(queue);
     AddMeasureStop(queue, "Fonts");
     AddMeasureStart(queue);
-    ns_loaders::LoadShaders(queue, 3, gfx::BuildShaderCatalogue(std::uint8_t{3}));
+    RenderSwitches const& switches = g.Session(g.die_or_ski_->WaitForWorker()).Data().render_switches_;
+    ns_loaders::LoadShaders(queue, 3, gfx::BuildShaderCatalogue(std::uint8_t{3}, GenericPostProcessBase(switches)));
     AddMeasureStop(queue, "Shaders");
     AddMeasureStart(queue);
     queue.add("Initialize Cloud Service", [](queue_adder) { InitializeCloudService(); });

@@ -468,6 +468,10 @@ float FrameGamma(LightEnv const& light) {
     return 1.0f / denominator;
 }
 
+gfx::post_process_variant_t GenericPostProcessBase(RenderSwitches const& switches) {
+    return {.fxaa = switches.anti_aliasing != 0, .gamma = (switches.gamma_off & 1) == 0, .film_grain = 1.0f};
+}
+
 float EvalConfigLine(math::Vec4<float> const& line, float x) {
     if (line.y == line.x)
         return line.z;

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "gfx_src/render_context.h"
+#include "gfx_src/shader_catalogue.h"
 #include "kestel_src/basic_types.h"
 #include "math_src/camera.h"
 #include "math_src/vec.h"
@@ -43,6 +44,7 @@ struct input_state;
 namespace game {
 
 struct UpdateContext;
+struct RenderSwitches;
 struct FrameInfo;
 struct RenderTargetSizes;
 class EventHistory;
@@ -60,6 +62,12 @@ std::array<float, 9> FrameFadeChannels(EventHistory const& history, float now);
 // The post-processing gamma of a light: 1 / its gamma denominator; a denominator that is not a
 // positive number counts as the default 2.2.
 float FrameGamma(LightEnv const& light);
+
+// The generic post-process settings every frame under `switches` draws with (step 4): gamma unless
+// switched off, anti-aliasing as switched, film grain on, no dither, fog or tone mapping. Only the
+// chromatic aberration (with the menu) and the vignette (with the fade channels) vary, so the
+// loading sequence precompiles this base with each of them off and on. Pure.
+gfx::post_process_variant_t GenericPostProcessBase(RenderSwitches const& switches);
 
 // A configuration line (x0, x1, y0, y1) at x: y0 + (y1 - y0) (x - x0) / (x1 - x0), not clamped; y0
 // when x0 == x1.

@@ -101,16 +101,19 @@ std::string LineShaderProgramName(std::uint8_t quality) {
     return name;
 }
 
-std::vector<std::string> BuildShaderCatalogue(std::uint8_t quality) {
+std::vector<std::string> BuildShaderCatalogue(std::uint8_t quality, post_process_variant_t const& generic_base) {
     std::vector<std::string> names;
     names.reserve(100);
     for (std::string_view const base : kFixedPrograms)
         names.push_back(FixedProgramName(base, quality));
 
-    // Film grain and FXAA on; vignette and chromatic aberration in all four combinations.
-    for (auto const& [aberration, vignette] : {std::pair{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}})
-        names.push_back(PostProcessGenericProgramName(
-            {.fxaa = true, .chromatic_aberration = aberration, .vignette = vignette, .film_grain = 1.0f}, quality));
+    // Vignette and chromatic aberration in all four combinations over the base.
+    for (auto const& [aberration, vignette] : {std::pair{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}) {
+        post_process_variant_t v = generic_base;
+        v.chromatic_aberration = aberration;
+        v.vignette = vignette;
+        names.push_back(PostProcessGenericProgramName(v, quality));
+    }
 
     // (gamma, horizontal, moving clouds)
     constexpr std::array<std::array<bool, 3>, 5> kBlurFlags = {

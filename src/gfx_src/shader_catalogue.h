@@ -67,12 +67,20 @@ std::string DepthAwareBlurProgramName(depth_aware_blur_variant_t const& v, std::
 // "LineShader:GFX_QUALITY q:MAX_VERTS 120".
 std::string LineShaderProgramName(std::uint8_t quality);
 
+// The settings the catalogue's four generic post-process variants share unless the caller names
+// others: film grain and FXAA on, gamma off.
+inline constexpr post_process_variant_t kCatalogueGenericBase{.fxaa = true, .film_grain = 1.0f};
+
 // Every program the loading sequence compiles for the quality, in loading order: the fixed
 // programs, four post-process variants, the depth-aware blur variants (kernel 5, and kernel 7 too
-// at quality 7 or more), the line program. 51 names at qualities 3 and 5, 56 at 7.
-std::vector<std::string> BuildShaderCatalogue(std::uint8_t quality);
-inline std::vector<std::string> BuildShaderCatalogue(EShaderQuality quality) {
-    return BuildShaderCatalogue(static_cast<std::uint8_t>(quality));
+// at quality 7 or more), the line program. 51 names at qualities 3 and 5, 56 at 7. The four
+// post-process variants are `generic_base` with chromatic aberration and vignette each off and on;
+// the game passes the settings its frames draw with, so that what it precompiles is what it draws.
+std::vector<std::string> BuildShaderCatalogue(std::uint8_t quality,
+                                              post_process_variant_t const& generic_base = kCatalogueGenericBase);
+inline std::vector<std::string> BuildShaderCatalogue(EShaderQuality quality,
+                                                     post_process_variant_t const& generic_base = kCatalogueGenericBase) {
+    return BuildShaderCatalogue(static_cast<std::uint8_t>(quality), generic_base);
 }
 
 }  // namespace gfx

@@ -12,7 +12,9 @@
 //
 // `par_run_inline` makes every part run in order on the calling thread instead (the fuzz targets set
 // it: they run thousands of small meshes a second, and under AddressSanitizer starting four threads
-// per loop costs far more than the loop).
+// per loop costs far more than the loop). A `par_inline_scope` does the same for the loops of one
+// thread while it lives: for work that is itself one of several parallel tasks, or too small for
+// new threads to pay (a thread start costs up to a millisecond on a virtual machine).
 
 #include <atomic>
 #include <cstddef>
@@ -29,11 +31,31 @@ namespace util {
 // part's exception reaches the caller at once and the later parts do not run. The game leaves it off.
 inline std::atomic<bool> par_run_inline{false};
 
-// std::launch::async, or std::launch::deferred (run by get(), on the caller) under par_run_inline,
-// for code that starts its own tasks with std::async.
-inline std::launch par_launch_policy() {
-    return par_run_inline.load(std::memory_order_relaxed) ? std::launch::deferred : std::launch::async;
+namespace detail {
+inline thread_local bool par_inline_here = false;  // a par_inline_scope of this thread lives
+}  // namespace detail
+
+// While one lives, the loops this thread starts (and the tasks it starts with par_launch_policy)
+// run on it, as under par_run_inline; other threads are not affected. Scopes nest.
+class par_inline_scope {
+public:
+    par_inline_scope() : outer_(detail::par_inline_here) { detail::par_inline_here = true; }
+    ~par_inline_scope() { detail::par_inline_here = outer_; }
+    par_inline_scope(par_inline_scope const&) = delete;
+    par_inline_scope& operator=(par_inline_scope const&) = delete;
+
+private:
+    bool outer_;
+};
+
+// Whether a loop started on this thread now runs on it.
+inline bool par_runs_inline() {
+    return par_run_inline.load(std::memory_order_relaxed) || detail::par_inline_here;
 }
+
+// std::launch::async, or std::launch::deferred (run by get(), on the caller) when loops run inline,
+// for code that starts its own tasks with std::async.
+inline std::launch par_launch_policy() { return par_runs_inline() ? std::launch::deferred : std::launch::async; }
 
 namespace detail {
 
@@ -62,7 +84,7 @@ inline par_ranges_t par_partition(std::size_t n, unsigned hardware_threads) {
 template <typename RunPart>
 void par_run(std::size_t n, RunPart const& run_part) {
     par_ranges_t const ranges = par_partition(n, std::thread::hardware_concurrency());
-    if (par_run_inline.load(std::memory_order_relaxed)) {
+    if (par_runs_inline()) {
         for (par_range_t const& range : ranges)
             run_part(range.first, range.second);
         return;

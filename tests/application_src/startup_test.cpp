@@ -145,6 +145,13 @@ TEST(Startup, AFirstAndASecondStartRunTheWholeLoadingSequenceAndCountTheSessions
     EXPECT_EQ(second.log.find("ShaderBlobWrite"), std::string::npos) << second.log;
     EXPECT_EQ(fs::last_write_time(prefs / kBlobFile), blob_time);
     EXPECT_NE(ReadFile(prefs / kPreferenceFile).find("num_session_starts:2\n"), std::string::npos);
+
+    // The loading sequence prepared what the title frames draw: no program is compiled after the
+    // compiler was released, and no draw samples a stand-in for a game texture.
+    for (run_result_t const* run : {&first, &second}) {
+        EXPECT_EQ(run->log.find("Compiling shader with released compiler"), std::string::npos) << run->log;
+        EXPECT_EQ(run->log.find("exture not loaded"), std::string::npos) << run->log;
+    }
 }
 
 // The game beside a copy of the assets (links to the shipped files) without "multidict.raw", in the

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "game_src/frame_info.h"
 #include "game_src/game_event.h"
 #include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/post_process_handler.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/preferences_local.h"
 #include "game_src/renderers/igame_item_renderer.h"
@@ -268,6 +270,53 @@ TEST_F(FrameRenderData, GrainAndColourFringesGrowAsTheMenuOpensExceptOnTheMap) {
     Run(frame, 4.0f);
     EXPECT_FLOAT_EQ(frame.post_process_.settings.film_grain, 1.0f / 32.0f);
     EXPECT_EQ(frame.post_process_.settings.chromatic_aberration, 0.0f);
+}
+
+// The loading sequence precompiles the generic post-process programs of its switches' base; every
+// program a frame then asks for must be among them, or the frame stalls on a compile. The frames
+// cover play, the menu fading in and open (colour fringes and the vignette grow), and the map page.
+TEST_F(FrameRenderData, TheLoadingCatalogueHoldsEveryGenericPostProcessProgramAFrameDraws) {
+    struct Case {
+        std::uint8_t gamma_off;
+        std::uint8_t anti_aliasing;
+        std::uint8_t vignette;
+    } const cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    auto page = [&](std::int32_t number, float time) {
+        game::GameEvent e;
+        e.type = game::EEvent::MenuPage;
+        e.time = time;
+        e.payload.value.emplace<game::ns_events::menu_page_t>(game::ns_events::menu_page_t{.page = number});
+        s_.history().PushEvent(std::move(e));
+    };
+    float t = 1.0f;
+    for (Case const& c : cases) {
+        game::RenderSwitches& switches = s_.immortal().render_switches_;
+        switches.gamma_off = c.gamma_off;
+        switches.anti_aliasing = c.anti_aliasing;
+        switches.vignette = c.vignette;
+        std::vector<std::string> const catalogue = gfx::BuildShaderCatalogue(3, game::GenericPostProcessBase(switches));
+        std::set<std::string> drawn;
+        game::GenericProgramName name;
+        game::FrameInfo frame;
+        auto draw = [&](float dt) {
+            t += dt;
+            Run(frame, t);
+            drawn.insert(name.Get(frame.post_process_.settings, frame.gfx_quality_[0]));
+        };
+        s_.history().PushEmpty(game::EEvent::MenuClosed, t);
+        draw(5.0f);  // playing
+        page(9, t);
+        s_.history().PushEmpty(game::EEvent::MenuOpened, t);
+        draw(0.1f);  // the menu fading in
+        draw(2.0f);  // open
+        page(10, t);
+        draw(0.5f);  // the map page
+        for (std::string const& program : drawn)
+            EXPECT_NE(std::find(catalogue.begin(), catalogue.end(), program), catalogue.end())
+                << program << " with gamma_off " << int(c.gamma_off) << ", anti_aliasing " << int(c.anti_aliasing)
+                << ", vignette " << int(c.vignette);
+        EXPECT_GE(drawn.size(), 2u);  // with and without the colour fringes
+    }
 }
 
 TEST_F(FrameRenderData, ThePerspectivePreferencePicksTheOcclusionCamerasConstruction) {

@@ -68,6 +68,27 @@ TEST(ShaderCatalogue, DrawTimeBuildersMatchTheCatalogue) {
     EXPECT_EQ(std::find(names.begin(), names.end(), fog), names.end());
 }
 
+// A caller's base replaces the default settings of the four generic variants and nothing else.
+TEST(ShaderCatalogue, GenericVariantsFollowTheCallersBase) {
+    std::vector<std::string> const standard = gfx::BuildShaderCatalogue(3);
+    std::vector<std::string> const names = gfx::BuildShaderCatalogue(3, {.gamma = true, .film_grain = 0.5f});
+    ASSERT_EQ(names.size(), standard.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (i < 41 || i > 44)
+            EXPECT_EQ(names[i], standard[i]) << i;
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 41, names.begin() + 45),
+              (std::vector<std::string>{
+                  gfx::PostProcessGenericProgramName({.gamma = true, .film_grain = 1.0f}, 3),
+                  gfx::PostProcessGenericProgramName({.gamma = true, .vignette = 1.0f, .film_grain = 1.0f}, 3),
+                  gfx::PostProcessGenericProgramName({.gamma = true, .chromatic_aberration = 1.0f, .film_grain = 1.0f}, 3),
+                  gfx::PostProcessGenericProgramName(
+                      {.gamma = true, .chromatic_aberration = 1.0f, .vignette = 1.0f, .film_grain = 1.0f}, 3),
+              }));
+    EXPECT_EQ(names[41],
+              "PostProcess_Generic:CHROMATIC_ABBERATION 0:DITHER 0:FILM_GRAIN 1:FOG 0:FXAA 0:GAMMA 1:GFX_QUALITY 3:"
+              "TONE_MAPPING 0:VIGNETTE 0");
+}
+
 TEST(ShaderCatalogue, FixedProgramsFallBackToLowQualityForOtherBytes) {
     struct Case {
         std::uint8_t quality;

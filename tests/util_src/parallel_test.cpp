@@ -74,6 +74,38 @@ TEST(ParallelLoops, InlineRunsEveryPartOnTheCallingThread) {
     EXPECT_EQ(deferred, std::this_thread::get_id());
 }
 
+// A scope makes its own thread's loops and tasks run inline, only while it lives, and leaves the
+// loops of other threads parallel.
+TEST(ParallelLoops, AnInlineScopeKeepsTheLoopsOfItsThreadOnIt) {
+    auto loop_threads = [] {
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        util::par_for(0, 1000, [&](unsigned long) {
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        });
+        return threads;
+    };
+    auto task_thread = [] {
+        return std::async(util::par_launch_policy(), [] { return std::this_thread::get_id(); }).get();
+    };
+    std::thread::id const self = std::this_thread::get_id();
+    {
+        util::par_inline_scope const outer;
+        {
+            util::par_inline_scope const inner;
+        }
+        EXPECT_EQ(loop_threads(), (std::set<std::thread::id>{self}));  // the inner scope's end kept the outer
+        EXPECT_EQ(task_thread(), self);
+        std::set<std::thread::id> other;
+        std::thread([&] { other = loop_threads(); }).join();
+        EXPECT_FALSE(other.empty());
+        EXPECT_EQ(other.count(self), 0u);
+    }
+    EXPECT_EQ(loop_threads().count(self), 0u);
+    EXPECT_NE(task_thread(), self);
+}
+
 TEST(ParallelLoops, AnEmptyRangeStartsNothing) {
     bool called = false;
     util::par_for(5, 5, [&](unsigned long) { called = true; });

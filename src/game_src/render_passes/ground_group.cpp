@@ -57,13 +57,14 @@ std::vector<GroundPatchDraw> const* PatchesOf(GroundRenderData const& data, std:
     return nullptr;
 }
 
-// A texture of the pool, or the fallback of that kind when the pool lacks it (logged once per
-// name). GL thread.
-gl::GLTextureHolder const& PoolTexture(RenderLoopData const& loop, std::string_view name,
-                                       std::string_view fallback) {
-    auto const [index, found] = gl::BinarySearchByName(loop.textures.names(), name);
+// A texture of the game's pool (the context's, else the render loop's own), or the fallback of
+// that kind when the pool lacks it (logged once per name). GL thread.
+gl::GLTextureHolder const& PoolTexture(RenderLoopData const& loop, RenderPassContext const& context,
+                                       std::string_view name, std::string_view fallback) {
+    gfx::TexturePool const& pool = context.textures != nullptr ? *context.textures : loop.textures;
+    auto const [index, found] = gl::BinarySearchByName(pool.names(), name);
     if (found)
-        return loop.textures.textures()[index];
+        return pool.textures()[index];
     static std::set<std::string, std::less<>> logged;  // GL thread only
     if (!logged.contains(name)) {
         logged.emplace(name);
@@ -114,7 +115,7 @@ void DrawPlainKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLV
     use.SetSamplerByHash(gl::name_hash("uSkiMarksTexture"), pass.render.skimarks_texture_, GL_LINEAR_MIPMAP_NEAREST,
                          GL_REPEAT);
     use.SetVec2("uSkiMarksOffset", pass.data.drift_offset);
-    use.SetSampler("uTextureReflection", PoolTexture(pass.loop, "newbackdrop_2_rgb", "emptyTexture2D_RGB"),
+    use.SetSampler("uTextureReflection", PoolTexture(pass.loop, pass.input.context, "newbackdrop_2_rgb", "emptyTexture2D_RGB"),
                    GL_REPEAT);
     math::Vec2<float> const canvas = frame.target_sizes_.render_f;
     use.SetVec2("uCanvasSizeInv", {canvas.x > 0.0f ? 1.0f / canvas.x : 1.0f, canvas.y > 0.0f ? 1.0f / canvas.y : 1.0f});
@@ -136,7 +137,7 @@ void DrawNormalMappedKind(ground_pass_t const& pass, ground_program_t const& p, 
                           gl::GLVBOHolder const* lod_mesh, std::vector<GroundPatchDraw> const& patches) {
     gl::ShaderUse use = BindKind(pass, p);
     use.SetFloat("uNormalTextureScale", 1.0f);
-    use.SetSampler("uNormalTexture", PoolTexture(pass.loop, "noisy_normals4_rgb", "emptyTexture2D_RGB"), GL_REPEAT);
+    use.SetSampler("uNormalTexture", PoolTexture(pass.loop, pass.input.context, "noisy_normals4_rgb", "emptyTexture2D_RGB"), GL_REPEAT);
     for (gl::GLVBOHolder const* buffer : {&mesh, lod_mesh}) {
         if (buffer == nullptr || !buffer->buffer())
             continue;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <boost/any.hpp>
 
@@ -22,6 +24,7 @@
 #include "math_src/model_matrix.h"
 #include "math_src/remap.h"
 #include "util_src/log.h"
+#include "util_src/parallel.h"
 
 namespace game {
 namespace {
@@ -157,11 +160,29 @@ void CharacterRenderer::doLoadGL(GameItemRendererParams_Load& params) {
 }
 
 void CharacterRenderer::LoadModels(gfx::MultiObjVBO& vnf) {
-    arrow_ = &vnf.GetOrCreate(kArrowMesh, [] { return gfx::LoadObjNew(kArrowMesh, 0, 0.95f); });
     InitCharacterModelInfos();
+    // The arrow and the outfits the buffer lacks are read and parsed on a few threads, each model
+    // whole on one (its own loops inline: for models this small, starting threads for them cost more
+    // than they saved). One after the other on the main thread they were most of this loading
+    // step. They are added in the order below, so the buffer's layout does not depend on the threads.
+    std::vector<std::string> files{kArrowMesh};
+    for (CharacterModelInfo const& info : cmodelinfos)
+        files.push_back(info.cmodel_name_ + ".obj");
+    std::vector<std::string> missing;
+    for (std::string const& file : files)
+        if (vnf.Find(file) == nullptr && std::find(missing.begin(), missing.end(), file) == missing.end())
+            missing.push_back(file);
+    std::vector<gfx::ObjVBO> parsed(missing.size());
+    util::par_transform(missing.begin(), missing.end(), parsed.begin(), [](std::string const& file) {
+        util::par_inline_scope const serial;
+        return file == kArrowMesh ? gfx::LoadObjNew(kArrowMesh, 0, 0.95f) : LoadCharacterModelMesh(file);
+    });
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        vnf.AddMesh(missing[i], std::move(parsed[i]));
+
+    arrow_ = &vnf.Get(kArrowMesh);
     for (CharacterModelInfo const& info : cmodelinfos) {
-        std::string const file = info.cmodel_name_ + ".obj";
-        gfx::SubObjVBO const& mesh = vnf.GetOrCreate(file, [&file] { return LoadCharacterModelMesh(file); });
+        gfx::SubObjVBO const& mesh = vnf.Get(info.cmodel_name_ + ".obj");
         store_.piece_tables[info.cmodel_idx_] = BuildCharacterPieceTable(mesh.parts, info.cmodel_name_);
         store_.indices.push_back(info.cmodel_idx_);
     }

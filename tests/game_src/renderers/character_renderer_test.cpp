@@ -150,6 +150,44 @@ TEST_F(CharacterRendererTest, ParticipantTintIsItsColourAndFlashesWhiteAfterAHit
     }
 }
 
+// The models are parsed side by side but enter the shared buffer in one order, the arrow first and
+// then the outfits in catalogue order, so its layout is the same on every start.
+TEST(CharacterRenderer, ModelsEnterTheSharedBufferInCatalogueOrder) {
+    gfx::MultiObjVBO vnf;
+    game::CharacterRenderer renderer;
+    renderer.LoadModels(vnf);
+    std::vector<std::string> order{"character_dirarrow.obj"};
+    for (game::CharacterModelInfo const& info : game::cmodelinfos)
+        order.push_back(info.cmodel_name_ + ".obj");
+    ASSERT_EQ(vnf.size(), order.size());
+    std::uint32_t next_vertex = 0;
+    std::uint32_t next_strip = 0;
+    for (std::string const& file : order) {
+        gfx::SubObjVBO const& entry = vnf.Get(file);
+        EXPECT_EQ(entry.first_vertex, next_vertex) << file;
+        EXPECT_EQ(entry.strip_first, next_strip) << file;
+        next_vertex += entry.vertex_count;
+        next_strip += entry.strip_count;
+    }
+    EXPECT_EQ(next_vertex, vnf.vertex_total());
+    EXPECT_EQ(renderer.store().indices.size(), game::cmodelinfos.size());
+}
+
+// An outfit the buffer holds already keeps its entry: it is neither parsed again nor appended.
+TEST(CharacterRenderer, AnOutfitAlreadyInTheBufferKeepsItsEntry) {
+    game::InitCharacterModelInfos();
+    std::string const file = game::cmodelinfos.at(2).cmodel_name_ + ".obj";
+    gfx::MultiObjVBO vnf;
+    gfx::SubObjVBO const& before = vnf.AddMesh(file, game::LoadCharacterModelMesh(file));
+    std::uint32_t const first = before.first_vertex;
+    game::CharacterRenderer renderer;
+    renderer.LoadModels(vnf);
+    EXPECT_EQ(&vnf.Get(file), &before);
+    EXPECT_EQ(vnf.Get(file).first_vertex, first);
+    EXPECT_EQ(vnf.Get("character_dirarrow.obj").first_vertex, before.vertex_count);
+    EXPECT_EQ(vnf.size(), game::cmodelinfos.size() + 1);
+}
+
 TEST(CharacterRenderer, GhostFadesNearTheRiderAndAfterItsRun) {
     struct {
         float distance, past_end, alpha;
