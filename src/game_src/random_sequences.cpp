@@ -30,6 +30,23 @@ void Replace(std::vector<T>& table, std::vector<T> values) {
         table = std::move(values);
 }
 
+// The float table of the listed asset; none when the assets do not list it or its content is refused
+// (logged). Throws when it is listed but cannot be read.
+std::optional<std::vector<float>> ReadFloatTableAsset() {
+    std::optional<std::string> const vpath = kestel::assets::find_vpath(kRandomFloatsAsset);
+    if (!vpath)
+        return std::nullopt;
+    LOG_I << "Loading random floats...";
+    std::optional<std::vector<unsigned char>> const bytes = kestel::assets::load_raw(*vpath);
+    KESTEL_ASSERT_MSG(bytes.has_value(), "cannot read the random float table " << *vpath);
+    random_floats_read_t read = ParseRandomFloats(*bytes);
+    if (!read.error.empty()) {
+        LOG_W << "Random float table " << *vpath << " refused: " << read.error << "; the generated table stays";
+        return std::nullopt;
+    }
+    return std::move(read.floats);
+}
+
 }  // namespace
 
 float RandomFloatAt(std::uint64_t index) {
@@ -74,23 +91,17 @@ random_floats_read_t ParseRandomFloats(std::span<unsigned char const> bytes) {
     return read;
 }
 
-void LoadRandomFloatSequence() {
-    tables_t& tables = Tables();
-    Replace(tables.floats, util::ShuffledSteps<float>(kRandomTableSize, 42));
-    Replace(tables.doubles, util::ShuffledSteps<double>(kRandomTableSize, 135));
+void BuildRandomTables() {
+    (void)Tables();
+}
 
-    std::optional<std::string> const vpath = kestel::assets::find_vpath(kRandomFloatsAsset);
-    if (!vpath)
-        return;
-    LOG_I << "Loading random floats...";
-    std::optional<std::vector<unsigned char>> const bytes = kestel::assets::load_raw(*vpath);
-    KESTEL_ASSERT_MSG(bytes.has_value(), "cannot read the random float table " << *vpath);
-    random_floats_read_t read = ParseRandomFloats(*bytes);
-    if (!read.error.empty()) {
-        LOG_W << "Random float table " << *vpath << " refused: " << read.error << "; the generated table stays";
-        return;
-    }
-    Replace(tables.floats, std::move(read.floats));
+void LoadRandomFloatSequence() {
+    // The doubles never change after their first build. The floats come from the file when it is
+    // listed and valid, else from their seed again (a table an earlier run read from another file is
+    // replaced); the shuffle is not repeated when the file gives the table.
+    tables_t& tables = Tables();
+    std::optional<std::vector<float>> from_file = ReadFloatTableAsset();
+    Replace(tables.floats, from_file ? std::move(*from_file) : util::ShuffledSteps<float>(kRandomTableSize, 42));
 }
 
 }  // namespace game
