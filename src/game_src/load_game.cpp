@@ -431,6 +431,11 @@ void LoadData() {
     LoadData(g, g.die_or_ski_->WaitForWorker());
 }
 
+void BuildGlobalsAhead() {
+    (void)Globals::Instance();
+    BuildRandomTables();
+}
+
 void SetupZUVKestelGame(kestel::env& env) {
     KeepFreedMemoryForReuse();
     GrowHeapInHugePages();
