@@ -93,7 +93,7 @@ int sdl_zuv_main(std::vector<std::string> const& args) {
     // The game's globals and random tables need neither the window nor GL: they are built on a thread
     // of their own while this thread waits for the graphics driver to load, the longest wait before
     // the first frame.
-    util::ahead_task globals_ahead(&BuildGlobalsAhead);
+    util::ahead_task globals_ahead(&BuildAheadOfWindow);
     SetGLAttributes(32);
     SDL_Window* window = CreateWindow();
     if (!window) {

@@ -431,9 +431,10 @@ void LoadData() {
     LoadData(g, g.die_or_ski_->WaitForWorker());
 }
 
-void BuildGlobalsAhead() {
+void BuildAheadOfWindow() {
     (void)Globals::Instance();
     BuildRandomTables();
+    PrefetchRandomFloatTable();
 }
 
 void SetupZUVKestelGame(kestel::env& env) {

@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "kestel_src/assets.h"
@@ -45,6 +48,27 @@ std::optional<std::vector<float>> ReadFloatTableAsset() {
         return std::nullopt;
     }
     return std::move(read.floats);
+}
+
+// A read of the float table file made ahead of the loading step: its result, or what it threw.
+struct prefetched_t {
+    std::mutex mutex;
+    std::optional<std::optional<std::vector<float>>> table;  // outer: a read is waiting
+    std::exception_ptr failure;
+};
+
+prefetched_t& Prefetched() {
+    static prefetched_t prefetched;
+    return prefetched;
+}
+
+// The waiting read, taken (a failure rethrown), or none when no read waits.
+std::optional<std::optional<std::vector<float>>> TakePrefetched() {
+    prefetched_t& p = Prefetched();
+    std::lock_guard lock(p.mutex);
+    if (std::exception_ptr const failure = std::exchange(p.failure, nullptr))
+        std::rethrow_exception(failure);
+    return std::exchange(p.table, std::nullopt);
 }
 
 }  // namespace
@@ -95,12 +119,27 @@ void BuildRandomTables() {
     (void)Tables();
 }
 
+void PrefetchRandomFloatTable() {
+    std::optional<std::vector<float>> table;
+    std::exception_ptr failure;
+    try {
+        table = ReadFloatTableAsset();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    prefetched_t& p = Prefetched();
+    std::lock_guard lock(p.mutex);
+    p.table = std::move(table);
+    p.failure = failure;
+}
+
 void LoadRandomFloatSequence() {
     // The doubles never change after their first build. The floats come from the file when it is
     // listed and valid, else from their seed again (a table an earlier run read from another file is
     // replaced); the shuffle is not repeated when the file gives the table.
     tables_t& tables = Tables();
-    std::optional<std::vector<float>> from_file = ReadFloatTableAsset();
+    std::optional<std::optional<std::vector<float>>> prefetched = TakePrefetched();
+    std::optional<std::vector<float>> from_file = prefetched ? std::move(*prefetched) : ReadFloatTableAsset();
     Replace(tables.floats, from_file ? std::move(*from_file) : util::ShuffledSteps<float>(kRandomTableSize, 42));
 }
 

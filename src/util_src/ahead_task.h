@@ -3,9 +3,9 @@
 // joined where its result is needed. Start-up uses it to build what needs no window while the main
 // thread waits for the graphics driver to load:
 //
-//   util::ahead_task globals([] { game::BuildGlobalsAhead(); });
+//   util::ahead_task tables([] { build_tables(); });
 //   SDL_Window* window = SDL_CreateWindow(...);   // the main thread, meanwhile
-//   globals.join();                               // rethrows what the work threw
+//   tables.join();                                // rethrows what the work threw
 //
 // When no thread can be started the work runs inside `join` instead, on the owner's thread, so a
 // failure to start changes only the timing. Owner thread only: construct, join, destroy. The work
