@@ -233,4 +233,24 @@ TEST(Startup, AnUnreadableRandomFloatFileFailsTheFirstLoadingStep) {
     EXPECT_NE(run.log.find("(i) ..quited"), std::string::npos) << run.log;
 }
 
+// The globals are built on a thread of their own while the window is made; a start whose window
+// cannot be made (no GL in the dummy video driver) still waits for them and ends with its error.
+TEST(Startup, AStartWithoutAWindowEndsWithItsErrorAfterTheGlobalsBuiltAhead) {
+    fs::path const home = FreshDir("startup_no_window");
+    std::string const command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" + home.string() +
+                                "' '" + std::string(ZUVELLA_BIN) + "' --frames 10 --window 64x64 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string log;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        log.append(buffer.data(), n);
+    int const status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << log;
+    EXPECT_NE(log.find("(E) sdl_window was nullptr"), std::string::npos) << log;
+    EXPECT_NE(log.find("(i) Killing Globals..."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+}
+
 }  // namespace
