@@ -12,6 +12,7 @@
 #include "kestel_src/host_options.h"
 #include "kestel_src/inputdevices.h"
 #include "misc_src/live_file.h"
+#include "util_src/ahead_task.h"
 #include "util_src/log.h"
 
 namespace game {
@@ -95,6 +96,10 @@ int sdl_zuv_main(std::vector<std::string> const& args) {
     if (!InitSubsystems()) return FailedStart();
     env.input_devices().update_devices();
 
+    // The game's globals and random tables need neither the window nor GL: they are built on a thread
+    // of their own while this thread waits for the graphics driver to load, the longest wait before
+    // the first frame.
+    util::ahead_task globals_ahead(&BuildAheadOfWindow);
     SetGLAttributes(32);
     SDL_Window* window = CreateWindow();
     if (!window) {
@@ -131,6 +136,7 @@ int sdl_zuv_main(std::vector<std::string> const& args) {
         if (env.activate_cb()) env.activate_cb()(env);
     }
 
+    globals_ahead.join();
     auto* frame = new apple_frame_t{};
     frame->globals = &Globals::Instance();
     frame->env = &env;

@@ -6,7 +6,10 @@
 //
 //   game::Globals::Instance().PostToMainThread([](game::Globals& g, kestel::env& env) { ... });
 //
-// GlobalsImpl is built and destroyed on the main thread. PostToMainThread is safe from any thread.
+// GlobalsImpl is built by the first caller of Instance(): at start-up a thread of its own while the
+// main thread creates the window (BuildAheadOfWindow in load_game.h), which the main thread joins
+// before it uses them; later ones on the main thread. It is destroyed on the main thread.
+// PostToMainThread is safe from any thread.
 // While the frame driver's worker runs its jobs it owns the session (the immortal data and its event
 // history), the local preferences and the saved game: its jobs reach them through the UpdateContext
 // the frame driver built, and the main thread only through the accessors below, which require the

@@ -433,6 +433,12 @@ void LoadData() {
     LoadData(g, g.die_or_ski_->WaitForWorker());
 }
 
+void BuildAheadOfWindow() {
+    (void)Globals::Instance();
+    BuildRandomTables();
+    PrefetchRandomFloatTable();
+}
+
 void SetupZUVKestelGame(kestel::env& env) {
     KeepFreedMemoryForReuse();
     GrowHeapInHugePages();

@@ -15,6 +15,14 @@ class WorkerIdle;
 // unused reset, save and pause). Called once by the application entry.
 void SetupZUVKestelGame(kestel::env& env);
 
+// What the game prepares before its first frame that needs neither the window nor GL: the process's
+// globals (the preferences read, the frame driver's worker started, the entity index allocated), the
+// generated random tables and a read of the random float file for the first loading step. The
+// application entry runs it on a thread of its own while the main thread creates the window and its
+// GL context, after SetupZUVKestelGame, and joins it before the first frame. Throws what building
+// the globals throws.
+void BuildAheadOfWindow();
+
 // Main thread, GL context current: the loading sequence of `globals`. At once: the GL state, the
 // render loop's shared GL resources, the first-session flag, the env info "max_tex_size" and
 // "KESTEL_DEBUG", the scene-load request and the menu-opened event. Then it queues the loading steps,

@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "kestel_src/assets.h"
@@ -28,6 +31,44 @@ template <typename T>
 void Replace(std::vector<T>& table, std::vector<T> values) {
     if (table != values)
         table = std::move(values);
+}
+
+// The float table of the listed asset; none when the assets do not list it or its content is refused
+// (logged). Throws when it is listed but cannot be read.
+std::optional<std::vector<float>> ReadFloatTableAsset() {
+    std::optional<std::string> const vpath = kestel::assets::find_vpath(kRandomFloatsAsset);
+    if (!vpath)
+        return std::nullopt;
+    LOG_I << "Loading random floats...";
+    std::optional<std::vector<unsigned char>> const bytes = kestel::assets::load_raw(*vpath);
+    KESTEL_ASSERT_MSG(bytes.has_value(), "cannot read the random float table " << *vpath);
+    random_floats_read_t read = ParseRandomFloats(*bytes);
+    if (!read.error.empty()) {
+        LOG_W << "Random float table " << *vpath << " refused: " << read.error << "; the generated table stays";
+        return std::nullopt;
+    }
+    return std::move(read.floats);
+}
+
+// A read of the float table file made ahead of the loading step: its result, or what it threw.
+struct prefetched_t {
+    std::mutex mutex;
+    std::optional<std::optional<std::vector<float>>> table;  // outer: a read is waiting
+    std::exception_ptr failure;
+};
+
+prefetched_t& Prefetched() {
+    static prefetched_t prefetched;
+    return prefetched;
+}
+
+// The waiting read, taken (a failure rethrown), or none when no read waits.
+std::optional<std::optional<std::vector<float>>> TakePrefetched() {
+    prefetched_t& p = Prefetched();
+    std::lock_guard lock(p.mutex);
+    if (std::exception_ptr const failure = std::exchange(p.failure, nullptr))
+        std::rethrow_exception(failure);
+    return std::exchange(p.table, std::nullopt);
 }
 
 }  // namespace
@@ -74,23 +115,32 @@ random_floats_read_t ParseRandomFloats(std::span<unsigned char const> bytes) {
     return read;
 }
 
-void LoadRandomFloatSequence() {
-    tables_t& tables = Tables();
-    Replace(tables.floats, util::ShuffledSteps<float>(kRandomTableSize, 42));
-    Replace(tables.doubles, util::ShuffledSteps<double>(kRandomTableSize, 135));
+void BuildRandomTables() {
+    (void)Tables();
+}
 
-    std::optional<std::string> const vpath = kestel::assets::find_vpath(kRandomFloatsAsset);
-    if (!vpath)
-        return;
-    LOG_I << "Loading random floats...";
-    std::optional<std::vector<unsigned char>> const bytes = kestel::assets::load_raw(*vpath);
-    KESTEL_ASSERT_MSG(bytes.has_value(), "cannot read the random float table " << *vpath);
-    random_floats_read_t read = ParseRandomFloats(*bytes);
-    if (!read.error.empty()) {
-        LOG_W << "Random float table " << *vpath << " refused: " << read.error << "; the generated table stays";
-        return;
+void PrefetchRandomFloatTable() {
+    std::optional<std::vector<float>> table;
+    std::exception_ptr failure;
+    try {
+        table = ReadFloatTableAsset();
+    } catch (...) {
+        failure = std::current_exception();
     }
-    Replace(tables.floats, std::move(read.floats));
+    prefetched_t& p = Prefetched();
+    std::lock_guard lock(p.mutex);
+    p.table = std::move(table);
+    p.failure = failure;
+}
+
+void LoadRandomFloatSequence() {
+    // The doubles never change after their first build. The floats come from the file when it is
+    // listed and valid, else from their seed again (a table an earlier run read from another file is
+    // replaced); the shuffle is not repeated when the file gives the table.
+    tables_t& tables = Tables();
+    std::optional<std::optional<std::vector<float>>> prefetched = TakePrefetched();
+    std::optional<std::vector<float>> from_file = prefetched ? std::move(*prefetched) : ReadFloatTableAsset();
+    Replace(tables.floats, from_file ? std::move(*from_file) : util::ShuffledSteps<float>(kRandomTableSize, 42));
 }
 
 }  // namespace game

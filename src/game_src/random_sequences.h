@@ -40,9 +40,19 @@ struct random_floats_read_t {
 };
 random_floats_read_t ParseRandomFloats(std::span<unsigned char const> bytes);
 
-// Builds both tables from their seeds, then takes the float table from the asset when it is listed
-// and valid (a refused file is logged and the generated table stays). Throws when the asset is
-// listed but cannot be read. Call with no reader running.
+// Builds both tables from their seeds now, when no reader has yet: start-up does it on a thread of
+// its own before the loading sequence. Any thread.
+void BuildRandomTables();
+
+// Reads and checks the float table file now, for the next LoadRandomFloatSequence to take instead of
+// reading it then; start-up does it on a thread of its own before the loading sequence. What the
+// read throws is kept and thrown by that call. Any thread.
+void PrefetchRandomFloatTable();
+
+// Takes the float table from the asset when it is listed and valid, else (a refused file is logged)
+// the float table from its seed; the double table stays as built. The file is read here unless a
+// prefetched read waits, which is used and dropped. Throws when the asset is listed but cannot be
+// read. Call with no reader running.
 void LoadRandomFloatSequence();
 
 }  // namespace game

@@ -144,10 +144,16 @@ bool is_vpath_in_assets(std::string_view vpath) {
 }
 
 std::optional<std::vector<unsigned char>> load_raw(std::string_view vpath) {
-    if (!is_vpath_in_assets(vpath))
+    if (vpath.empty())
         return std::nullopt;
-    std::ifstream file_stream(asset_path(vpath), std::ios::binary | std::ios::ate);
-    KESTEL_ASSERT_MSG(file_stream.is_open(), vpath);
+    // One look at the path and one open: is_vpath_in_assets would open the file a second time.
+    std::string const path = asset_path(vpath);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::nullopt;
+    std::ifstream file_stream(path, std::ios::binary | std::ios::ate);
+    if (!file_stream.is_open())
+        return std::nullopt;
     std::streamoff const size = file_stream.tellg();
     if (size < 0) {
         LOG_W << "Cannot tell the size of" << vpath;

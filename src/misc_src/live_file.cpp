@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <exception>
 #include <locale>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "misc_src/detail/live_file_build.h"
 #include "misc_src/scramble.h"
 #include "misc_src/string_value_blob.h"
+#include "util_src/ahead_task.h"
 #include "util_src/exception.h"
 #include "util_src/log.h"
 
@@ -194,11 +196,12 @@ namespace detail {
 std::unique_ptr<live_values> build_table(std::span<std::string const> vpaths, group_source_t const& source) {
     auto table = std::make_unique<live_values>();
     for (std::string const& vpath : vpaths) {
-        if (!source.exists(vpath)) {
+        // Read first, asked about only when the read fails: each file is opened once.
+        std::optional<std::string> str = source.load_text(vpath);
+        if (!str && !source.exists(vpath)) {
             LOG_W << "Could not find path" << vpath;
             continue;
         }
-        std::optional<std::string> str = source.load_text(vpath);
         KESTEL_ASSERT_MSG(str.has_value(), vpath);
         scramble::unscramble(*str);
         ns_stringvalue::string_value_blob const blob(*str);
@@ -259,8 +262,18 @@ std::vector<std::string> missing_keys() {
 }
 
 void load_at_startup() {
-    kestel::assets::portable_get_all_vpaths_in_assets();
-    get_live_values();
+    // The table reads its files by vpath and never asks the list, so the list is built meanwhile.
+    util::ahead_task asset_list([] { (void)kestel::assets::portable_get_all_vpaths_in_assets(); });
+    std::exception_ptr table_failure;
+    try {
+        get_live_values();
+    } catch (...) {
+        table_failure = std::current_exception();
+    }
+    // A broken list is reported before a broken table, as when the list was built first.
+    asset_list.join();
+    if (table_failure)
+        std::rethrow_exception(table_failure);
 }
 
 }  // namespace util::live_file

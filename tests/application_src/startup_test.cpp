@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,9 +155,10 @@ TEST(Startup, AFirstAndASecondStartRunTheWholeLoadingSequenceAndCountTheSessions
     }
 }
 
-// The game beside a copy of the assets (links to the shipped files) without "multidict.raw", in the
-// list of assets or on disc.
-std::string GameWithoutDictionary(fs::path const& dir) {
+// The game beside a copy of the assets: links to the shipped files, except where `replace` (given
+// each shipped file and its place in the copy) makes something else of the place and says so.
+std::string GameBesideAssetCopy(fs::path const& dir,
+                                std::function<bool(fs::path const& shipped, fs::path const& target)> const& replace) {
     fs::path const bin = fs::path(ZUVELLA_BIN);
     fs::path const copy = dir / bin.filename();
     fs::create_directories(dir);
@@ -166,16 +168,25 @@ std::string GameWithoutDictionary(fs::path const& dir) {
         fs::path const target = dir / "assets" / fs::relative(entry.path(), shipped);
         if (entry.is_directory())
             fs::create_directories(target);
-        else if (entry.path().filename() == "gen_kestel_assets_filelist.txt") {
-            std::istringstream lines(ReadFile(entry.path()));
+        else if (!replace(entry.path(), target))
+            fs::create_symlink(entry.path(), target);
+    }
+    return copy.string();
+}
+
+// Without "multidict.raw", in the list of assets or on disc.
+std::string GameWithoutDictionary(fs::path const& dir) {
+    return GameBesideAssetCopy(dir, [](fs::path const& shipped, fs::path const& target) {
+        if (shipped.filename() == "gen_kestel_assets_filelist.txt") {
+            std::istringstream lines(ReadFile(shipped));
             std::ofstream out(target);
             for (std::string line; std::getline(lines, line);)
                 if (!line.ends_with("/multidict.raw"))
                     out << line << '\n';
-        } else if (entry.path().filename() != "multidict.raw")
-            fs::create_symlink(entry.path(), target);
-    }
-    return copy.string();
+            return true;
+        }
+        return shipped.filename() == "multidict.raw";
+    });
 }
 
 TEST(Startup, WithoutTheDictionaryTheFailureScreenNamesTheLocalisationStep) {
@@ -208,6 +219,45 @@ TEST(Startup, WithoutTheDictionaryTheFailureScreenNamesTheLocalisationStep) {
             white += at(x, y)[0] > 200 && at(x, y)[1] > 200 && at(x, y)[2] > 200 ? 1 : 0;
     EXPECT_GT(white, 50);
     stbi_image_free(pixels);
+}
+
+// The random float file is read at start-up, ahead of the loading sequence; a file the assets list
+// but that cannot be read still fails the first loading step, which the failure screen names, and
+// not the start-up itself.
+TEST(Startup, AnUnreadableRandomFloatFileFailsTheFirstLoadingStep) {
+    fs::path const dir = FreshDir("startup_unreadable_floats");
+    std::string const binary = GameBesideAssetCopy(dir / "game", [](fs::path const& shipped, fs::path const& target) {
+        if (shipped.filename() != "gen_brenholt_floats.bin")
+            return false;
+        fs::create_directories(target);  // listed, but a folder where the file should be
+        return true;
+    });
+    run_result_t const run = RunGame(binary, dir / "home", "40 quit");
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_NE(run.log.find("(E) errtask:RandomFloats  ["), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("cannot read the random float table"), std::string::npos) << run.log;
+    EXPECT_EQ(LoggedSteps(run.log), std::vector<std::string>{"RandomFloats"}) << run.log;
+    EXPECT_NE(run.log.find("(i) ..quited"), std::string::npos) << run.log;
+}
+
+// The globals are built on a thread of their own while the window is made; a start whose window
+// cannot be made (no GL in the dummy video driver) still waits for them and ends with its error.
+TEST(Startup, AStartWithoutAWindowEndsWithItsErrorAfterTheGlobalsBuiltAhead) {
+    fs::path const home = FreshDir("startup_no_window");
+    std::string const command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" + home.string() +
+                                "' '" + std::string(ZUVELLA_BIN) + "' --frames 10 --window 64x64 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string log;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        log.append(buffer.data(), n);
+    int const status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << log;
+    EXPECT_NE(log.find("(E) sdl_window was nullptr"), std::string::npos) << log;
+    EXPECT_NE(log.find("(i) Killing Globals..."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
 }
 
 }  // namespace

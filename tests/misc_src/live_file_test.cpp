@@ -32,7 +32,10 @@ public:
         util::live_file::detail::group_source_t const source{
             .exists = [this](std::string const& vpath) { return files_.contains(vpath); },
             .load_text =
-                [this](std::string const& vpath) { return std::optional<std::string>(files_.at(vpath)); },
+                [this](std::string const& vpath) {
+                    auto const it = files_.find(vpath);
+                    return it == files_.end() ? std::nullopt : std::optional<std::string>(it->second);
+                },
         };
         return util::live_file::detail::build_table(vpaths, source);
     }

@@ -13,7 +13,7 @@
 namespace util::live_file::detail {
 
 struct group_source_t {
-    // Whether the source holds the file at all.
+    // Whether the source holds the file at all; asked only about a file that could not be read.
     std::function<bool(std::string const& vpath)> exists;
     // The whole file as stored (scrambled); none when it cannot be read.
     std::function<std::optional<std::string>(std::string const& vpath)> load_text;

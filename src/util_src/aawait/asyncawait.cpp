@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -34,7 +35,10 @@ struct asyncawait_impl {
     std::atomic<std::int64_t> task_count_{0};  // sum of the group sizes, the running task included
     std::atomic<bool> busy_{false};
     mutable std::shared_mutex groups_mutex_;
-    std::deque<std::deque<task_ptr>> groups_;
+    // A group is a list: nearly every group holds one task, and a std::deque allocates a 512-byte
+    // block for its first; for the few hundred steps queued as loading starts that was about four
+    // times the time of the lists, on the main thread of a fresh process.
+    std::deque<std::list<task_ptr>> groups_;
     kestel::synchronized_shared_value<std::string> status_;
 
     // The first failure. The fields are written once, under error_mutex_, before has_error_ is set, so
