@@ -281,7 +281,7 @@ TEST_F(FrameRenderData, TheLoadingCatalogueHoldsEveryGenericPostProcessProgramAF
         std::uint8_t anti_aliasing;
         std::uint8_t vignette;
     } const cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
-    auto page = [&](std::int32_t number, float time) {
+    auto page = [&](std::uint8_t number, float time) {
         game::GameEvent e;
         e.type = game::EEvent::MenuPage;
         e.time = time;

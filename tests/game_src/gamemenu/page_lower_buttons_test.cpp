@@ -135,8 +135,9 @@ TEST_F(BottomBar, OnTheMapOnlyTheLeftAreaLeadsBackToTheTitle) {
     EXPECT_FALSE(test::MenuFixture::Has(Tap(Centre()), EEvent::MenuClosed));
     EXPECT_FALSE(test::MenuFixture::ShownPage(Tap(Right())));
     for (auto const& b : Bar().buttons_) {
-        if (b.page_id_ == 10)
+        if (b.page_id_ == 10) {
             EXPECT_TRUE(b.label_.screen_rects.empty());  // the map's own name is not shown
+        }
     }
     EXPECT_EQ(test::MenuFixture::ShownPage(Tap(Left())), 9);
 
@@ -172,8 +173,9 @@ TEST_F(BottomBar, HoldingASideAreaPullsEveryLabelATenthOfTheScreenTowardIt) {
                       test::MenuFixture::TouchAt(c.at, einput_phase::held));
         std::vector<float> const held = LabelXs();
         for (std::size_t j = 0; j < held.size(); ++j)
-            if (!Bar().buttons_[j].label_.screen_rects.empty())  // hidden entries stay where they are
+            if (!Bar().buttons_[j].label_.screen_rects.empty()) {  // hidden entries stay where they are
                 EXPECT_NEAR(held[j] - rest[j], c.shift, 1e-3f) << c.what << " entry " << j;
+            }
         // Let go outside the bar and settle again.
         m_.Update(m_.last_time() + 0.02f, test::MenuFixture::TouchAt({0.5f, 0.1f}, einput_phase::ended));
         m_.RunUntil(m_.last_time() + 2.0f);

@@ -97,7 +97,7 @@ TEST_F(DrawnTexts, TheBannerTextSitsRightOfTheRewindButton) {
 }
 
 TEST_F(DrawnTexts, TapToContinueBlinksBetweenHalfAndFullAlpha) {
-    for (auto const [now, blink] : {std::pair{10.0f, 1.0f}, {10.5f, 0.75f}, {11.0f, 0.5f}, {11.5f, 0.75f}}) {
+    for (auto const& [now, blink] : {std::pair{10.0f, 1.0f}, {10.5f, 0.75f}, {11.0f, 0.5f}, {11.5f, 0.75f}}) {
         for (auto& layer : frame_.layers_)
             layer.Clear();
         auto frame = session_.Frame(now);

@@ -461,8 +461,9 @@ TEST(FollowPath, MovesOnWhenThePointIsReachedOrPassed) {
         EXPECT_EQ(d.target_.x, d.state_.path_[c.cursor_after].x);
         bool const new_leg = !c.started || c.cursor_after != c.cursor;
         EXPECT_EQ(d.own_speed_, !new_leg);
-        if (new_leg)
+        if (new_leg) {
             EXPECT_EQ(d.leg_start_, c.at);
+        }
     }
     NPCData empty;
     EXPECT_TRUE(game::FollowPath(empty));
@@ -562,8 +563,9 @@ TEST_F(NPCStep, EachStateAimsAtItsTarget) {
             EXPECT_NEAR(d.target_.z, c.target.z, 1e-4f);
         }
         EXPECT_EQ(d.own_speed_, c.own_speed);
-        if (c.own_speed)
+        if (c.own_speed) {
             EXPECT_NEAR(d.target_speed_, c.speed, 1e-4f);
+        }
     }
 }
 
