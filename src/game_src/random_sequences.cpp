@@ -3,12 +3,12 @@
 #include <bit>
 #include <cmath>
 #include <exception>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "kestel_src/assets.h"
 #include "util_src/exception.h"
+#include "util_src/handoff.h"
 #include "util_src/log.h"
 #include "util_src/shuffled_steps.h"
 
@@ -51,24 +51,14 @@ std::optional<std::vector<float>> ReadFloatTableAsset() {
 }
 
 // A read of the float table file made ahead of the loading step: its result, or what it threw.
-struct prefetched_t {
-    std::mutex mutex;
-    std::optional<std::optional<std::vector<float>>> table;  // outer: a read is waiting
+struct float_table_read_t {
+    std::optional<std::vector<float>> table;
     std::exception_ptr failure;
 };
 
-prefetched_t& Prefetched() {
-    static prefetched_t prefetched;
-    return prefetched;
-}
-
-// The waiting read, taken (a failure rethrown), or none when no read waits.
-std::optional<std::optional<std::vector<float>>> TakePrefetched() {
-    prefetched_t& p = Prefetched();
-    std::lock_guard lock(p.mutex);
-    if (std::exception_ptr const failure = std::exchange(p.failure, nullptr))
-        std::rethrow_exception(failure);
-    return std::exchange(p.table, std::nullopt);
+util::handoff<float_table_read_t>& ReadAhead() {
+    static util::handoff<float_table_read_t> early;
+    return early;
 }
 
 }  // namespace
@@ -120,17 +110,13 @@ void BuildRandomTables() {
 }
 
 void PrefetchRandomFloatTable() {
-    std::optional<std::vector<float>> table;
-    std::exception_ptr failure;
+    float_table_read_t read;
     try {
-        table = ReadFloatTableAsset();
+        read.table = ReadFloatTableAsset();
     } catch (...) {
-        failure = std::current_exception();
+        read.failure = std::current_exception();
     }
-    prefetched_t& p = Prefetched();
-    std::lock_guard lock(p.mutex);
-    p.table = std::move(table);
-    p.failure = failure;
+    ReadAhead().put(std::move(read));
 }
 
 void LoadRandomFloatSequence() {
@@ -138,8 +124,10 @@ void LoadRandomFloatSequence() {
     // listed and valid, else from their seed again (a table an earlier run read from another file is
     // replaced); the shuffle is not repeated when the file gives the table.
     tables_t& tables = Tables();
-    std::optional<std::optional<std::vector<float>>> prefetched = TakePrefetched();
-    std::optional<std::vector<float>> from_file = prefetched ? std::move(*prefetched) : ReadFloatTableAsset();
+    std::optional<float_table_read_t> ahead = ReadAhead().take();
+    if (ahead && ahead->failure)
+        std::rethrow_exception(ahead->failure);
+    std::optional<std::vector<float>> from_file = ahead ? std::move(ahead->table) : ReadFloatTableAsset();
     Replace(tables.floats, from_file ? std::move(*from_file) : util::ShuffledSteps<float>(kRandomTableSize, 42));
 }
 
