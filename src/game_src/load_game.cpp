@@ -12,24 +12,24 @@
 #include <vector>
 
 #include "game_src/die_or_ski.h"
-#include "game_src/general_handlers/general_handler_list.h"
-#include "game_src/load_ahead.h"
-#include "game_src/general_handlers/igeneral_handler.h"
-#include "game_src/general_handlers/general_handler_load_params.h"
 #include "game_src/gamemenu/minimap_database.h"
 #include "game_src/gamemenu/minimap_projection.h"
+#include "game_src/general_handlers/general_handler_list.h"
+#include "game_src/general_handlers/general_handler_load_params.h"
+#include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
+#include "game_src/load_ahead.h"
 #include "game_src/load_fonts.h"
 #include "game_src/load_shaders.h"
 #include "game_src/load_textures.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/preferences_local.h"
+#include "game_src/random_sequences.h"
 #include "game_src/render_frame.h"
 #include "game_src/renderers/item_renderer_list.h"
-#include "game_src/random_sequences.h"
+#include "game_src/saved_game_holder.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/serialization/object_pool_file.h"
-#include "game_src/saved_game_holder.h"
 #include "game_src/start_scene_steps.h"
 #include "gfx_src/fonts.h"
 #include "gfx_src/render_loop_data.h"
@@ -40,8 +40,8 @@
 #include "kestel_src/assets.h"
 #include "kestel_src/audio_handler.h"
 #include "kestel_src/device_utils.h"
-#include "kestel_src/gamecenter.h"
 #include "kestel_src/env.h"
+#include "kestel_src/gamecenter.h"
 #include "loc_src/display_language.h"
 #include "loc_src/localizator.h"
 #include "loc_src/multidict_reader.h"
@@ -346,7 +346,8 @@ void AddLoadingSteps(GlobalsImpl& g, util::aawait::asyncawait& queue) {
     AddMeasureStop(queue, "Fonts");
     AddMeasureStart(queue);
     RenderSwitches const& switches = g.Session(g.die_or_ski_->WaitForWorker()).Data().render_switches_;
-    ns_loaders::LoadShaders(queue, 3, gfx::BuildShaderCatalogue(std::uint8_t{3}, GenericPostProcessBase(switches)));
+    ns_loaders::LoadShaders(queue, 3,
+                            gfx::BuildShaderCatalogue(std::uint8_t{3}, GenericPostProcessBase(switches)));
     AddMeasureStop(queue, "Shaders");
     AddMeasureStart(queue);
     queue.add("Initialize Cloud Service", [](queue_adder) { InitializeCloudService(); });

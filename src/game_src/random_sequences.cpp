@@ -44,7 +44,8 @@ std::optional<std::vector<float>> ReadFloatTableAsset() {
     KESTEL_ASSERT_MSG(bytes.has_value(), "cannot read the random float table " << *vpath);
     random_floats_read_t read = ParseRandomFloats(*bytes);
     if (!read.error.empty()) {
-        LOG_W << "Random float table " << *vpath << " refused: " << read.error << "; the generated table stays";
+        LOG_W << "Random float table " << *vpath << " refused: " << read.error
+              << "; the generated table stays";
         return std::nullopt;
     }
     return std::move(read.floats);
@@ -128,7 +129,8 @@ void LoadRandomFloatSequence() {
     if (ahead && ahead->failure)
         std::rethrow_exception(ahead->failure);
     std::optional<std::vector<float>> from_file = ahead ? std::move(ahead->table) : ReadFloatTableAsset();
-    Replace(tables.floats, from_file ? std::move(*from_file) : util::ShuffledSteps<float>(kRandomTableSize, 42));
+    Replace(tables.floats,
+            from_file ? std::move(*from_file) : util::ShuffledSteps<float>(kRandomTableSize, 42));
 }
 
 }  // namespace game

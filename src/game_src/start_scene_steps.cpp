@@ -46,7 +46,8 @@ using util::aawait::queue_adder;
 ns_serialization::loaded_scene_t ReadStartScene(std::string const& name) {
     ns_serialization::scene_parts_wanted_t const wanted{
         .editor_scene_ = true, .scene_data_ = true, .scene_info_ = true, .ski_marks_ = true};
-    return ns_serialization::LoadSceneFromAssets(ESceneBuildQuality::GQ3, name, wanted, PlatformLoadProgress());
+    return ns_serialization::LoadSceneFromAssets(ESceneBuildQuality::GQ3, name, wanted,
+                                                 PlatformLoadProgress());
 }
 
 // The read off the loading queue: it depends on nothing but the assets, so it overlaps the steps
@@ -74,7 +75,8 @@ std::string StartLocationPreference() {
     if (!bytes)
         return {};
     std::string_view const text(reinterpret_cast<char const*>(bytes->data()), bytes->size());
-    preference_map_t const values = raw_string_to_map(text, [](std::string_view, std::string value) { return value; });
+    preference_map_t const values =
+        raw_string_to_map(text, [](std::string_view, std::string value) { return value; });
     auto const found = values.find("start_location");
     return found == values.end() ? std::string() : found->second;
 }

@@ -101,14 +101,16 @@ std::string LineShaderProgramName(std::uint8_t quality) {
     return name;
 }
 
-std::vector<std::string> BuildShaderCatalogue(std::uint8_t quality, post_process_variant_t const& generic_base) {
+std::vector<std::string> BuildShaderCatalogue(std::uint8_t quality,
+                                              post_process_variant_t const& generic_base) {
     std::vector<std::string> names;
     names.reserve(100);
     for (std::string_view const base : kFixedPrograms)
         names.push_back(FixedProgramName(base, quality));
 
     // Vignette and chromatic aberration in all four combinations over the base.
-    for (auto const& [aberration, vignette] : {std::pair{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}) {
+    for (auto const& [aberration, vignette] :
+         {std::pair{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}) {
         post_process_variant_t v = generic_base;
         v.chromatic_aberration = aberration;
         v.vignette = vignette;

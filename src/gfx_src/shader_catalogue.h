@@ -76,10 +76,10 @@ inline constexpr post_process_variant_t kCatalogueGenericBase{.fxaa = true, .fil
 // at quality 7 or more), the line program. 51 names at qualities 3 and 5, 56 at 7. The four
 // post-process variants are `generic_base` with chromatic aberration and vignette each off and on;
 // the game passes the settings its frames draw with, so that what it precompiles is what it draws.
-std::vector<std::string> BuildShaderCatalogue(std::uint8_t quality,
-                                              post_process_variant_t const& generic_base = kCatalogueGenericBase);
-inline std::vector<std::string> BuildShaderCatalogue(EShaderQuality quality,
-                                                     post_process_variant_t const& generic_base = kCatalogueGenericBase) {
+std::vector<std::string> BuildShaderCatalogue(
+    std::uint8_t quality, post_process_variant_t const& generic_base = kCatalogueGenericBase);
+inline std::vector<std::string> BuildShaderCatalogue(
+    EShaderQuality quality, post_process_variant_t const& generic_base = kCatalogueGenericBase) {
     return BuildShaderCatalogue(static_cast<std::uint8_t>(quality), generic_base);
 }
 

@@ -115,7 +115,8 @@ void DrawPlainKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLV
     use.SetSamplerByHash(gl::name_hash("uSkiMarksTexture"), pass.render.skimarks_texture_, GL_LINEAR_MIPMAP_NEAREST,
                          GL_REPEAT);
     use.SetVec2("uSkiMarksOffset", pass.data.drift_offset);
-    use.SetSampler("uTextureReflection", PoolTexture(pass.loop, pass.input.context, "newbackdrop_2_rgb", "emptyTexture2D_RGB"),
+    use.SetSampler("uTextureReflection",
+                   PoolTexture(pass.loop, pass.input.context, "newbackdrop_2_rgb", "emptyTexture2D_RGB"),
                    GL_REPEAT);
     math::Vec2<float> const canvas = frame.target_sizes_.render_f;
     use.SetVec2("uCanvasSizeInv", {canvas.x > 0.0f ? 1.0f / canvas.x : 1.0f, canvas.y > 0.0f ? 1.0f / canvas.y : 1.0f});
@@ -137,7 +138,9 @@ void DrawNormalMappedKind(ground_pass_t const& pass, ground_program_t const& p, 
                           gl::GLVBOHolder const* lod_mesh, std::vector<GroundPatchDraw> const& patches) {
     gl::ShaderUse use = BindKind(pass, p);
     use.SetFloat("uNormalTextureScale", 1.0f);
-    use.SetSampler("uNormalTexture", PoolTexture(pass.loop, pass.input.context, "noisy_normals4_rgb", "emptyTexture2D_RGB"), GL_REPEAT);
+    use.SetSampler("uNormalTexture",
+                   PoolTexture(pass.loop, pass.input.context, "noisy_normals4_rgb", "emptyTexture2D_RGB"),
+                   GL_REPEAT);
     for (gl::GLVBOHolder const* buffer : {&mesh, lod_mesh}) {
         if (buffer == nullptr || !buffer->buffer())
             continue;
