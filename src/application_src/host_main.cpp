@@ -37,6 +37,7 @@ constexpr char const* k_usage =
     "  --inline-worker        run the frame driver's worker jobs on the main thread\n"
     "  --trace FILE           write the player's state, one tab-separated line per game frame\n"
     "  --frame-stats          print frame-time statistics at quit (frames, median, 99th percentile)\n"
+    "                         and the median and maximum number of 2D text items drawn per frame\n"
     "  --pass-times           with --frame-stats: also the median time of each render pass (each pass\n"
     "                         then waits for its GPU work, which slows the frames down)\n"
     "  --drawn-frames N       with --frame-stats: quit once N frames have been drawn\n"

@@ -1,5 +1,5 @@
-#include "gfx_src/render_loop_data.h"
 #include "game_src/globals.h"
+#include "gfx_src/render_loop_data.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +17,7 @@
 #include "game_src/loading_screen.h"
 #include "game_src/preferences_local.h"
 #include "game_src/saved_game_holder.h"
+#include "game_src/text_dictionary.h"
 #include "kestel_src/device_utils.h"
 #include "loc_src/display_language.h"
 #include "loc_src/localizator.h"

@@ -54,6 +54,7 @@ class LoadingScreen;
 class MinimapDatabase;
 class PreferencesLocal;
 class SavedGameHolder;
+class TextDictionaryBinding;
 struct RenderLoopData;
 struct SavedGameHolderLoadingInfo;
 
@@ -125,6 +126,9 @@ public:
     // The text dictionary and the display language; filled by the loading sequence, read by any
     // thread after it.
     std::unique_ptr<ns_loc::Localizator> localizator_;
+    // Binds localizator_ for the game's texts once the loading step "Set language" has chosen the
+    // display language; empty before. Destroyed before the dictionary it binds.
+    std::unique_ptr<TextDictionaryBinding> text_dictionary_;
 };
 
 class Globals {

@@ -31,6 +31,7 @@
 #include "game_src/scene/scene_header.h"
 #include "game_src/serialization/object_pool_file.h"
 #include "game_src/start_scene_steps.h"
+#include "game_src/text_dictionary.h"
 #include "gfx_src/fonts.h"
 #include "gfx_src/render_loop_data.h"
 #include "gfx_src/shader_catalogue.h"
@@ -197,7 +198,8 @@ load_timing_t& LoadTiming() {
 }
 
 std::int64_t WholeMillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 void SetInfo(std::string_view key, std::string_view value) {
@@ -208,7 +210,8 @@ void SetInfo(std::string_view key, std::string_view value) {
 // A measured stage: "Load Measure Start" before it, "Load Measure Stop<key>" after it, which stores
 // the whole milliseconds between them under "ms_<key>".
 void AddMeasureStart(util::aawait::asyncawait& queue) {
-    queue.add("Load Measure Start", [](queue_adder) { LoadTiming().measure_start = std::chrono::steady_clock::now(); });
+    queue.add("Load Measure Start",
+              [](queue_adder) { LoadTiming().measure_start = std::chrono::steady_clock::now(); });
 }
 
 void AddMeasureStop(util::aawait::asyncawait& queue, std::string const& key) {
@@ -221,8 +224,11 @@ void AddMeasureStop(util::aawait::asyncawait& queue, std::string const& key) {
 
 void LoadLanguage(GlobalsImpl& g) {
     std::string const stored = g.Preferences(g.die_or_ski_->WaitForWorker()).GetLanguage();
-    ns_loc::set_display_language(*g.localizator_, stored,
-                                 stored.empty() ? kestel::apple_util::preferred_locales() : std::vector<std::string>{});
+    ns_loc::set_display_language(
+        *g.localizator_, stored,
+        stored.empty() ? kestel::apple_util::preferred_locales() : std::vector<std::string>{});
+    // From here on the game's texts are looked up in the installed dictionary.
+    g.text_dictionary_ = std::make_unique<TextDictionaryBinding>(*g.localizator_);
 }
 
 void InitializeCloudService() {
@@ -260,8 +266,9 @@ void LoadGameItemRenderers(GlobalsImpl& g, queue_adder adder) {
         adder.add("Loading renderer " + std::string(GetBaseTypeName(r->BaseType())), [&g, r](queue_adder) {
             if (!r->IsLoaded()) {
                 std::map<std::string, std::string> scratch;
-                GameItemRendererParams_Load params{
-                    .mesh_caches = g.render_loop_data_->meshes, .texture_pool = g.texture_pool_, .scratch_map = scratch};
+                GameItemRendererParams_Load params{.mesh_caches = g.render_loop_data_->meshes,
+                                                   .texture_pool = g.texture_pool_,
+                                                   .scratch_map = scratch};
                 r->doLoadGL(params);
             }
             r->SetLoaded();
@@ -306,7 +313,8 @@ void SetTitlePage(GlobalsImpl& g) {
 // projection fails the loading with its key named rather than the map page later.
 void LoadFirstSceneInfoForMinimap(GlobalsImpl& g) {
     (void)ns_gamemenu::MinimapLimits();
-    std::unique_ptr<SceneHeader> const& current = g.Session(g.die_or_ski_->WaitForWorker()).Data().current_scene_;
+    std::unique_ptr<SceneHeader> const& current =
+        g.Session(g.die_or_ski_->WaitForWorker()).Data().current_scene_;
     if (current)
         (void)g.minimap_database_->get_sceneinfo(*current, ESceneBuildQuality::GQ3, EReadPolicy::NoWait);
 }
@@ -389,7 +397,8 @@ void AddLoadingSteps(GlobalsImpl& g, util::aawait::asyncawait& queue) {
     queue.add("Disabling checks", [](queue_adder) {});
     queue.add("Setting states", [&g](queue_adder) { SetTitlePage(g); });
     queue.add("Flush GL", [&g](queue_adder) { FlushSceneGLStep(g); });
-    queue.add_async("Load first sceneinfo for minimap", [&g](queue_adder) { LoadFirstSceneInfoForMinimap(g); });
+    queue.add_async("Load first sceneinfo for minimap",
+                    [&g](queue_adder) { LoadFirstSceneInfoForMinimap(g); });
     // The saved game is read, merged and completed by the steps below as that subsystem arrives; until
     // then the holder keeps what its constructor read.
     queue.add_async("Loading saved game from disc", [](queue_adder) {});

@@ -4,13 +4,31 @@
 #include <cmath>
 #include <numbers>
 
+#include "game_src/game_data.h"
 #include "game_src/random_sequences.h"
+#include "game_src/renderers/igame_item_renderer.h"
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
+#include "gfx_src/fonts.h"
+#include "gfx_src/text_layout.h"
 #include "util_src/object_id.h"
 
 namespace game {
 namespace {
+
+// Animated texts go to this 2D layer, over the post-processed picture.
+constexpr std::size_t kAnimatedTextLayer = 1;
+// Every light beam samples the soft bright half of this texture.
+constexpr std::string_view kBeamTexture = "lights_fade_r";
+constexpr math::Vec4<float> kBeamTextureRect{0.5f, 0.5f, 1.0f, 1.0f};
+
+// The create-render-data function of the light makers: the beams at the frame's time.
+void DrawLightBeams(GameItemRendererParams_CreateRenderData& params, SimpleRenderer const& self) {
+    if (self.light_beams_) {
+        std::vector<light_beam_t> const beams = self.light_beams_(params.sessioninfo.time_);
+        AddLightBeams(params, beams);
+    }
+}
 
 math::Vec4<float> Clamp01(math::Vec4<float> v) {
     return {std::clamp(v.x, 0.0f, 1.0f), std::clamp(v.y, 0.0f, 1.0f), std::clamp(v.z, 0.0f, 1.0f),
@@ -28,16 +46,51 @@ SimpleRenderer MakeSimpleAnimatedText(SimpleAnimatedTextData data, text_alive_fn
     if (data.font.size() > SimpleAnimatedTextData::kMaxFontName)
         data.font.resize(SimpleAnimatedTextData::kMaxFontName);
     SimpleRenderer r(
-        [alive = std::move(alive)](SessionInfo const& info, SessionMutator& mutator, kestel::input_state const&,
-                                   SimpleRenderer& self) {
+        [alive = std::move(alive)](SessionInfo const& info, SessionMutator& mutator,
+                                   kestel::input_state const&, SimpleRenderer& self) {
             SimpleAnimatedTextData const& text = *self.text_;
             bool const over = text.text.empty() || info.time_ >= text.start + text.duration;
             if (over || (alive && alive(info, self) == EDeadOrAliveText::Dead))
                 mutator.RemoveSimpleRenderer(self.id_);
         },
-        {});
+        [](GameItemRendererParams_CreateRenderData& params, SimpleRenderer const& self) {
+            if (self.text_)
+                DrawAnimatedText(params, *self.text_);
+        });
     r.text_ = std::move(data);
     return r;
+}
+
+void DrawAnimatedText(GameItemRendererParams_CreateRenderData& params, SimpleAnimatedTextData const& text) {
+    // The layout needs a font; none is loaded while the first loading steps run.
+    if (gfx::Fonts::loaded_count() == 0)
+        return;
+    math::Vec2<float> const drawable = params.sessioninfo.game_data_.drawable_size_;
+    std::optional<animated_text_frame_t> const shown =
+        AnimatedTextFrame(text, params.sessioninfo.time_, drawable);
+    if (!shown)
+        return;
+    gfx::TextDrawItem item;
+    gfx::LayoutText(item, text.text.data(), text.text.size(), text.font, shown->position,
+                    static_cast<std::int32_t>(drawable.x), static_cast<std::int32_t>(drawable.y), text.colour,
+                    shown->height, shown->alpha, text.anchor);
+    if (text.shadow) {
+        item.shadow_offset = {1, 1};
+        item.shadow_alpha_factor = 1.0f;
+    }
+    params.layers[kAnimatedTextLayer].texts.push_back(std::move(item));
+}
+
+void AddLightBeams(GameItemRendererParams_CreateRenderData& params, std::span<light_beam_t const> beams) {
+    Camera const& camera = params.sessioninfo.camera_;
+    for (light_beam_t const& beam : beams) {
+        LightQuad const quad = MakeBeamQuad({beam.from, beam.to}, camera, beam.colour, kBeamTextureRect,
+                                            std::nullopt, {beam.width_from, beam.width_to});
+        if (beam.batch == light_beam_t::EBatch::Beams)
+            AddBeamToNamedBatch(params.beam_batches, kBeamTexture, quad);
+        else
+            AddQuadToNamedBatch(params.quad_batches, kBeamTexture, quad);
+    }
 }
 
 std::optional<animated_text_frame_t> AnimatedTextFrame(SimpleAnimatedTextData const& text, float now,
@@ -122,7 +175,7 @@ SimpleRenderer make_new_featurespot_anim(float start, float duration, math::Vec3
             if (info.time_ - start > duration)
                 mutator.RemoveSimpleRenderer(self.id_);
         },
-        {});
+        DrawLightBeams);
     r.SetLifetime(10.0f * duration);
     r.light_beams_ = [start, duration, position](float now) {
         float const a = duration > 0.0f ? (now - start) / duration : 1.0f;
@@ -134,7 +187,7 @@ SimpleRenderer make_new_featurespot_anim(float start, float duration, math::Vec3
 
 SimpleRenderer make_light_to_sky_simple_renderer(float start, std::array<math::Vec3<float>, 2> const& line,
                                                  math::Vec3<float> colour) {
-    SimpleRenderer r({}, {});
+    SimpleRenderer r({}, DrawLightBeams);
     r.SetLifetime(5.0f);
     r.light_beams_ = [start, line, colour](float now) {
         auto const streaks = LightToSkyStreaks(now - start, line, colour);

@@ -1,8 +1,9 @@
 #pragma once
 // The simple renderers the game makes (simple_renderer.h): animated texts, the light burst of a
 // claimed feature spot and light streaks rising to the sky; with the pure geometry each shows, so
-// that what a frame shows can be checked without a frame. The render-data job draws the texts of
-// `text_` (AnimatedTextFrame, into 2D layer 1) and the beams of `light_beams_`.
+// that what a frame shows can be checked without a frame. Each maker's create-render-data function
+// draws what it holds: a text (`text_`) into 2D layer 1 of the frame, beams (`light_beams_`) into
+// the frame's beam or quad batches, where the material pass's light-line group draws them.
 //
 //   mutator.AddSimpleRenderer(simple_renderers::make_light_to_sky_simple_renderer(now, {a, b}, colour), now);
 //
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "game_src/simple_renderer.h"
 #include "math_src/vec.h"
@@ -37,6 +39,15 @@ struct animated_text_frame_t {
 // None before the start, from start + duration on, or for an empty text. Pure.
 std::optional<animated_text_frame_t> AnimatedTextFrame(SimpleAnimatedTextData const& text, float now,
                                                        math::Vec2<float> drawable_size);
+
+// The text as it shows at the parameters' session time, laid out over the drawable and added to 2D
+// layer 1 of `params.layers` with a one-pixel shadow when `text.shadow`; nothing outside its time
+// or before a font is loaded. The create-render-data function of MakeSimpleAnimatedText.
+void DrawAnimatedText(GameItemRendererParams_CreateRenderData& params, SimpleAnimatedTextData const& text);
+
+// Each beam as a quad facing the session camera, texture "lights_fade_r", appended to the frame's
+// beam batches or its quad batches as the beam says.
+void AddLightBeams(GameItemRendererParams_CreateRenderData& params, std::span<light_beam_t const> beams);
 
 namespace simple_renderers {
 

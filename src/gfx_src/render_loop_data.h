@@ -94,6 +94,15 @@ struct RenderLoopData {
     // Alternated by the frame number's parity.
     std::array<gl::GLFBOHolder, 2> occlusion_framebuffers;
     std::array<gl::GLTextureHolder, 2> occlusion_depth;
+    // Whether each occlusion depth texture holds nothing but the cleared depth, so that a frame in
+    // which nothing casts a shadow can leave it as it is: the texture and storage generation that
+    // was cleared without casters (GL reuses names; new storage renews the generation), 0 for none.
+    struct cleared_depth_t {
+        std::uint32_t texture = 0;
+        std::int32_t generation = 0;
+        friend bool operator==(cleared_depth_t const&, cleared_depth_t const&) = default;
+    };
+    std::array<cleared_depth_t, 2> occlusion_depth_cleared{};
     UnpackBufferRing unpack_ring;
     // The full-screen quad of post-processing (x, y in -1..1, triangle fan), the light-line quad
     // with "aUV", one spare, the index buffer of the line pass.
@@ -111,12 +120,12 @@ struct RenderLoopData {
     // "emptyTexture2D_RGBA_Fill1", "emptyTexture2D_RGB", "emptyTexture2D_R_Fill0",
     // "emptyTexture2D_R_Fill1".
     std::array<fallback_texture_t, 7> fallback_textures{{{"emptyDepthTexture", {}},
-                                                        {"emptyTexture2D_RGBA", {}},
-                                                        {"emptyTexture2D_RGBA_Fill0", {}},
-                                                        {"emptyTexture2D_RGBA_Fill1", {}},
-                                                        {"emptyTexture2D_RGB", {}},
-                                                        {"emptyTexture2D_R_Fill0", {}},
-                                                        {"emptyTexture2D_R_Fill1", {}}}};
+                                                         {"emptyTexture2D_RGBA", {}},
+                                                         {"emptyTexture2D_RGBA_Fill0", {}},
+                                                         {"emptyTexture2D_RGBA_Fill1", {}},
+                                                         {"emptyTexture2D_RGB", {}},
+                                                         {"emptyTexture2D_R_Fill0", {}},
+                                                         {"emptyTexture2D_R_Fill1", {}}}};
     std::map<std::string, gl::GLVBOHolder, std::less<>> vbo_cache;
     std::map<std::string, gl::GLTextureHolder, std::less<>> texture_cache;
     bool loaded = false;  // LoadGL has made everything above that it makes

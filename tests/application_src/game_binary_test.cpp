@@ -371,3 +371,54 @@ TEST(GameBinary, TheTitlePageShowsOverTheMountainUntilPlayClosesTheMenu) {
     EXPECT_GT(changed(0.0f, 0.0f, 0.35f, 0.08f), 0.05f);    // the link buttons
     EXPECT_GT(changed(0.4f, 0.88f, 0.6f, 0.97f), 0.05f);    // "Play" in the bar
 }
+
+// A press of the left stick while riding changes the camera distance and says so: "Zoom:" with the
+// three distances below it, for a second, over the middle of the picture. Each text carries a black
+// one-pixel shadow on a dark panel, which the snowy slope behind it never shows; once the second is
+// over, the place is snow again. The frame statistics say how many texts the frames drew.
+TEST(GameBinary, AZoomShowsItsTextsOverTheSlopeForASecond) {
+    std::string const home = test::output_dir() + "/zoom_firnhorn";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home + "/brenholt/zuvella");
+    std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+        << "start_location:firnhorn\nis_sport_selected:1\nnum_session_starts:3\n";
+    std::string const script = home + "/zoom.txt";
+    std::ofstream(script) << "1 pad attach\n600 play\n700 button leftstick down\n702 button leftstick up\n";
+    std::string const shown = home + "/zoom_shown.png";
+    std::string const gone = home + "/zoom_gone.png";
+    std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    auto const run =
+        RunGame("--frames 800 --fixed-step 0.0166667 --window 640x400 --script '" + script +
+                "' --frame-stats --screenshot 715:'" + shown + "' --screenshot 790:'" + gone + "'");
+    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_EQ(run.log.find("(E)"), std::string::npos) << run.log;
+
+    // Dark pixels where "Zoom:" stands: x from 0.44 to 0.52, y from 0.59 to 0.645 of the picture.
+    auto const dark = [](image_t const& image) {
+        int count = 0;
+        for (int y = image.height * 59 / 100; y < image.height * 645 / 1000; ++y)
+            for (int x = image.width * 44 / 100; x < image.width * 52 / 100; ++x) {
+                auto const p = image.at(x, y);
+                count += std::max({p[0], p[1], p[2]}) < 90 ? 1 : 0;
+            }
+        return count;
+    };
+    image_t const with_text = LoadPng(shown);
+    image_t const without = LoadPng(gone);
+    ASSERT_EQ(with_text.width, 640);
+    ASSERT_EQ(without.width, 640);
+    EXPECT_GE(dark(with_text), 25);
+    EXPECT_LE(dark(without), 5);
+
+    std::size_t const at = run.log.find("frame stats: text items per frame median ");
+    ASSERT_NE(at, std::string::npos) << run.log;
+    unsigned median = 0;
+    unsigned maximum = 0;
+    ASSERT_EQ(std::sscanf(run.log.c_str() + at, "frame stats: text items per frame median %u, maximum %u",
+                          &median, &maximum),
+              2);
+    EXPECT_GE(maximum, 4u);  // the zoom's four texts, if nothing else
+    EXPECT_LE(median, maximum);
+}

@@ -15,15 +15,20 @@
 
 #include "game_src/event_history.h"
 #include "game_src/frame_info.h"
+#include "game_src/game_data.h"
 #include "game_src/game_event.h"
+#include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/post_process_handler.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/preferences_local.h"
 #include "game_src/renderers/igame_item_renderer.h"
 #include "game_src/scene/entity_tree.h"
-#include "math_src/bounds.h"
+#include "game_src/session_state.h"
+#include "game_src/simple_renderers.h"
+#include "gfx_src/fonts.h"
 #include "kestel_src/input_state.h"
+#include "math_src/bounds.h"
 #include "misc_src/live_file.h"
 #include "session_fixture.h"
 
@@ -63,7 +68,8 @@ public:
         ++calls_.constructed;
         return fill_count_t{};
     }
-    void impl_create_render_data(game::SessionInfo const&, game::FrameInfoMutator&, boost::any& data) override {
+    void impl_create_render_data(game::SessionInfo const&, game::FrameInfoMutator&,
+                                 boost::any& data) override {
         ++calls_.created;
         ++boost::any_cast<fill_count_t&>(data).fills;
     }
@@ -90,7 +96,8 @@ public:
         float alpha;
         float size;
     };
-    explicit SpriteHandler(std::vector<sprite_t> sprites) : IGeneralHandler("sprites"), sprites_(std::move(sprites)) {}
+    explicit SpriteHandler(std::vector<sprite_t> sprites)
+        : IGeneralHandler("sprites"), sprites_(std::move(sprites)) {}
     boost::any impl_construct_renderdata() const override { return 0; }
     void impl_create_render_data(game::SessionInfo const&, game::FrameInfoMutator& m, boost::any&) override {
         for (std::size_t i = 0; i < sprites_.size(); ++i)
@@ -207,7 +214,8 @@ TEST_F(FrameRenderData, VisibleEntitiesAreListedOnceNearestFirst) {
     s_.immortal().camera_.SetPerspective({1280, 720}, {1, 1000}, {0, 0, 10}, {0, 100, 0}, {0, 0, 1}, 60);
     game::EntityTree& tree = *s_.immortal().entity_tree_;
     auto add = [&](float y) {
-        return tree.AddBody(game::EGameItemSub::Tree_Gran_Tall0, math::box_from_centre_size({0, y, 2}, {2, 2, 4}));
+        return tree.AddBody(game::EGameItemSub::Tree_Gran_Tall0,
+                            math::box_from_centre_size({0, y, 2}, {2, 2, 4}));
     };
     std::uint32_t const far = add(60);
     std::uint32_t const behind = add(-300);
@@ -294,7 +302,8 @@ TEST_F(FrameRenderData, TheLoadingCatalogueHoldsEveryGenericPostProcessProgramAF
         switches.gamma_off = c.gamma_off;
         switches.anti_aliasing = c.anti_aliasing;
         switches.vignette = c.vignette;
-        std::vector<std::string> const catalogue = gfx::BuildShaderCatalogue(3, game::GenericPostProcessBase(switches));
+        std::vector<std::string> const catalogue =
+            gfx::BuildShaderCatalogue(3, game::GenericPostProcessBase(switches));
         std::set<std::string> drawn;
         game::GenericProgramName name;
         game::FrameInfo frame;
@@ -313,8 +322,8 @@ TEST_F(FrameRenderData, TheLoadingCatalogueHoldsEveryGenericPostProcessProgramAF
         draw(0.5f);  // the map page
         for (std::string const& program : drawn)
             EXPECT_NE(std::find(catalogue.begin(), catalogue.end(), program), catalogue.end())
-                << program << " with gamma_off " << int(c.gamma_off) << ", anti_aliasing " << int(c.anti_aliasing)
-                << ", vignette " << int(c.vignette);
+                << program << " with gamma_off " << int(c.gamma_off) << ", anti_aliasing "
+                << int(c.anti_aliasing) << ", vignette " << int(c.vignette);
         EXPECT_GE(drawn.size(), 2u);  // with and without the colour fringes
     }
 }
@@ -369,8 +378,8 @@ TEST(MakeOcclusionCameraFromLines, LooksAlongTheSunAtAFocusBeyondTheTarget) {
     Camera camera;
     camera.SetPerspective({1280, 720}, {1, 1000}, {10, -40, 30}, {10, 0, 0}, {0, 0, 1}, 60);  // 50 m away
     math::Vec3<float> const sun = Unit(math::Vec3<float>{1, 1, 2});
-    game::occlusion_lines_t const lines{.size_x = {0, 100, 0, 200},    // 100 wide at 50 m
-                                        .size_y = {0, 100, 0, 160},    // 80 high
+    game::occlusion_lines_t const lines{.size_x = {0, 100, 0, 200},  // 100 wide at 50 m
+                                        .size_y = {0, 100, 0, 160},  // 80 high
                                         .focus_to_sun = {0, 1, 90, 90},
                                         .far_plane = {0, 1, 180, 180},
                                         .up_offset = {0, 1, 0, 0}};
@@ -406,10 +415,11 @@ TEST(StartFrameSounds, StartsTheListedWavesInOrderAndSkipsTheOthers) {
     std::vector<std::uint64_t> const ids = {1001, 1002};
     std::vector<std::uint64_t> started;
     std::vector<float> pans;
-    std::size_t const n = game::StartFrameSounds(requests, names, ids, [&](std::uint64_t id, float, float pan) {
-        started.push_back(id);
-        pans.push_back(pan);
-    });
+    std::size_t const n =
+        game::StartFrameSounds(requests, names, ids, [&](std::uint64_t id, float, float pan) {
+            started.push_back(id);
+            pans.push_back(pan);
+        });
     EXPECT_EQ(n, 2u);
     EXPECT_EQ(started, (std::vector<std::uint64_t>{1002, 1001}));
     EXPECT_EQ(pans, (std::vector<float>{0.0f, 1.0f}));
@@ -420,6 +430,171 @@ TEST(FrameFadeChannels, AFrameWithoutEventsHasNoSceneChangeFade) {
     std::array<float, 9> const c = game::FrameFadeChannels(history, 10.0f);
     for (float v : c)
         EXPECT_EQ(v, 0.0f);
+}
+
+// --- What the session's simple renderers and the text helpers leave in a frame.
+
+// A font of the printable ASCII letters, registered under every name the texts use.
+class FrameWithFonts : public ::testing::Test {
+protected:
+    FrameWithFonts() {
+        gfx::Fonts::Clear();
+        for (char const* name : {"lobster", "staatliches", "contrailone"}) {
+            gfx::Font f;
+            f.name = name;
+            f.line_height = 20.0f;
+            f.base = 16.0f;
+            f.size = 20.0f;
+            for (std::uint32_t c = 32; c < 127; ++c)
+                f.glyphs.push_back({c, 0, 0, 8, 14, 0, 2, 9});
+            gfx::Fonts::AddFont(std::move(f));
+        }
+    }
+    ~FrameWithFonts() override { gfx::Fonts::Clear(); }
+
+    std::unique_ptr<game::FrameInfo> Build(test::SessionFixture& s, float time) {
+        s.Frame(time);
+        auto frame = std::make_unique<game::FrameInfo>();
+        frame->target_sizes_ = game::MakeRenderTargetSizes({1280, 720}, {1280, 720}, 3, {1024, 1024});
+        kestel::input_state const input;
+        game::CreateFrameRenderData(s.context(), *frame, time, 1.0f / 60.0f, input);
+        return frame;
+    }
+};
+
+// Calls a text helper of the render-data job with the frame it is building.
+class DrawingHandler final : public game::IGeneralHandler {
+public:
+    using draw_fn = std::function<void(game::SessionInfo const&, game::FrameInfoMutator&)>;
+    explicit DrawingHandler(draw_fn draw) : IGeneralHandler("drawing"), draw_(std::move(draw)) {}
+    boost::any impl_construct_renderdata() const override { return {}; }
+    void impl_create_render_data(game::SessionInfo const& info, game::FrameInfoMutator& frame,
+                                 boost::any&) override {
+        draw_(info, frame);
+    }
+
+private:
+    draw_fn draw_;
+};
+
+TEST_F(FrameWithFonts, AFrameBuiltAfterEachTextHelperShowsItsTextInLayerOne) {
+    namespace texts = game::ns_game_texts;
+    using add_fn = std::function<void(game::SessionInfo const&, game::SessionMutator&)>;
+    struct Case {
+        char const* helper;
+        add_fn add;                    // in the update at t = 1
+        DrawingHandler::draw_fn draw;  // in the render-data job
+        math::Vec3<float> colour{1, 1, 1};
+    };
+    std::vector<Case> const cases = {
+        {"AddCenteredText",
+         [](auto const& i, auto& m) {
+             texts::AddCenteredText(i, m, U"AB", 1000, "contrailone", {}, 0.45f, 0.6f, 0.04f, {1, 0, 0});
+         },
+         {},
+         {1, 0, 0}},
+        {"AddWorldText", [](auto const& i, auto& m) { texts::AddWorldText(i, m, U"AB", 1000, 1); }, {}},
+        {"AddTrickLineText", [](auto const& i, auto& m) { texts::AddTrickLineText(i, m, U"AB", 2); }, {}},
+        {"AddAnimatedText",
+         [](auto const& i, auto& m) {
+             texts::AddAnimatedText(i, m, U"AB", 1000, 0, 0, {}, {0, 1, 0});
+         },
+         {},
+         {0, 1, 0}},
+        {"AddBigMessage", [](auto const& i, auto& m) { texts::AddBigMessage(i, m, U"AB", 1000); }, {}},
+        {"AddNewSceneMaxText",
+         [](auto const& i, auto& m) { texts::AddNewSceneMaxText(i, m, U"AB"); },
+         {},
+         {0.8f, 1, 0.8f}},
+        {"AddUpperLeftText",
+         [](auto const& i, auto& m) { texts::AddUpperLeftText(i, m, U"AB", 1000); },
+         {},
+         util::live_file::get_vec3("ingame.upperlefttext_color_negative", {})},
+        {"AddUnlockBannerText",
+         {},
+         [](auto const& i, auto& f) { texts::AddUnlockBannerText(i.game_data_, f, U"AB", 0, 0, 1, 1); },
+         {0, 0, 1}},
+        {"DrawTapToContinue",
+         {},
+         [](auto const& i, auto& f) { texts::DrawTapToContinue(i, f, 1.0f); },
+         util::live_file::get_vec3("tutorial_game_long.press_to_continue.text.color", {})},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.helper);
+        test::SessionFixture s;
+        s.globals().game_data_.play_button_rects_.rewind = {0.02f, 0.02f, 0.1f, 0.1f};
+        s.globals().game_data_.play_button_rects_.participants = {0.02f, 0.12f, 0.1f, 0.2f};
+        if (c.add) {
+            auto update = s.Frame(1.0f);
+            c.add(update->info, update->mutator);
+        }
+        if (c.draw)
+            s.globals().general_handlers_.push_back(std::make_unique<DrawingHandler>(c.draw));
+        auto const frame = Build(s, 1.3f);
+        auto const& layer = frame->layers_[1].texts;
+        ASSERT_EQ(layer.size(), 1u);
+        // "AB", or "Tap to continue..." without its two spaces.
+        EXPECT_EQ(layer[0].screen_rects.size(), std::string_view(c.helper) == "DrawTapToContinue" ? 16u : 2u);
+        EXPECT_GT(layer[0].alpha, 0.0f);
+        EXPECT_EQ(layer[0].colour, c.colour);
+        for (std::size_t other : {0u, 3u, 4u})
+            EXPECT_TRUE(frame->layers_[other].texts.empty()) << "layer " << other;
+    }
+}
+
+TEST_F(FrameWithFonts, AnAnimatedTextShowsOnlyFromItsStartUntilItsEndWithAShadow) {
+    test::SessionFixture s;
+    {
+        auto update = s.Frame(1.0f);
+        // Starts half a second later, shows for two seconds.
+        game::ns_game_texts::AddAnimatedText(update->info, update->mutator, U"AB", 2000, 0, 500);
+    }
+    struct Case {
+        float time;
+        bool shown;
+    };
+    for (Case const c : {Case{1.2f, false}, Case{1.6f, true}, Case{3.4f, true}, Case{3.6f, false}}) {
+        auto const frame = Build(s, c.time);
+        EXPECT_EQ(frame->layers_[1].texts.size(), c.shown ? 1u : 0u) << c.time;
+        if (c.shown) {
+            EXPECT_EQ(frame->layers_[1].texts[0].shadow_offset, (math::Vec2<std::int32_t>{1, 1}));
+            EXPECT_EQ(frame->layers_[1].texts[0].shadow_alpha_factor, 1.0f);
+        }
+    }
+}
+
+TEST_F(FrameWithFonts, TheFeatureSpotBurstAndTheSkyStreaksGiveTheirLightQuads) {
+    test::SessionFixture s;
+    s.immortal().camera_.SetPerspective({1280, 720}, {1, 1000}, {0, 0, 10}, {0, 100, 0}, {0, 0, 1}, 60);
+    math::Vec3<float> const spot{0, 40, 5};
+    {
+        auto update = s.Frame(1.0f);
+        update->mutator.AddSimpleRenderer(game::simple_renderers::make_new_featurespot_anim(1.0f, 2.0f, spot),
+                                          1.0f);
+        update->mutator.AddSimpleRenderer(game::simple_renderers::make_light_to_sky_simple_renderer(
+                                              1.0f, {{{-5, 50, 0}, {5, 50, 0}}}, {1, 0.5f, 0}),
+                                          1.0f);
+    }
+    auto const frame = Build(s, 1.5f);  // a quarter through the burst, half a second into the streaks
+    ASSERT_EQ(frame->beam_batches_.size(), 1u);
+    game::NamedQuadBatch const& beams = frame->beam_batches_[0];
+    EXPECT_EQ(beams.texture, "lights_fade_r");
+    EXPECT_TRUE(beams.packed);
+    ASSERT_EQ(beams.positions.size(), 8u);  // eight beams, all in view
+    for (std::size_t i = 0; i < beams.positions.size(); ++i) {
+        math::Mat4 const& q = beams.positions[i];
+        // Every beam starts at the spot: two of its corners lie either side of it.
+        math::Vec3<float> const start_mid{(q.m[0] + q.m[4]) / 2, (q.m[1] + q.m[5]) / 2,
+                                          (q.m[2] + q.m[6]) / 2};
+        EXPECT_NEAR(math::length(start_mid - spot), 0.0f, 1e-3f) << i;
+        // Its texture rectangle is the bright quarter.
+        EXPECT_EQ((math::Vec4<float>{q.m[3], q.m[7], q.m[11], q.m[15]}),
+                  (math::Vec4<float>{0.5f, 0.5f, 1, 1}))
+            << i;
+        EXPECT_NEAR(beams.primary_colours[i].w, 0.2f * frame->light_.lightsource_amplitude_, 1e-5f) << i;
+    }
+    ASSERT_EQ(frame->quad_batches_.size(), 1u);
+    EXPECT_EQ(frame->quad_batches_[0].positions.size(), 2u);  // one streak from each end of the line
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(ShaderCatalogue, FixedProgramsFallBackToLowQualityForOtherBytes) {
 std::set<std::string> const kProgramsWithoutSource = {
     "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern", "Tree_BirchTrunk", "TreeLeaves", "FogParticles",
     "GenericParticlesSquare", "Net", "SnowBalls_Instanced", "IceBalls_Instanced",
-    "SimpleMaterial_NormalMap_Instanced", "SimpleMaterial_3Frames_Instanced", "Glass", "VariousLight_ByLines",
+    "SimpleMaterial_NormalMap_Instanced", "SimpleMaterial_3Frames_Instanced", "Glass",
     "SimpleMaterial_Flat_Instanced_uMaterialColors", "DefaultSolidColor",
     "PostProcess_NiceLoading", "WaterAnim", "SolidColor", "AvalancheParticlesAnim",
     "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_DepthAwareBlur",

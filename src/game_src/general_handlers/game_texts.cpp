@@ -14,7 +14,9 @@
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
 #include "game_src/simple_renderer.h"
+#include "game_src/text_dictionary.h"
 #include "game_src/update_context.h"
+#include "gfx_src/fonts.h"
 #include "gfx_src/text_layout.h"
 #include "loc_src/languages.h"
 #include "math_src/remap.h"
@@ -23,9 +25,14 @@
 namespace game::ns_game_texts {
 namespace {
 
+// The display language; before the dictionary is bound, the system's preferred one.
+std::uint32_t DisplayLanguage(SessionInfo const& info) {
+    return BoundDisplayLanguage().value_or(
+        ns_loc::language_index_for_tag(info.game_data_.preferred_language_));
+}
+
 std::string LanguageFont(SessionInfo const& info, std::string_view font) {
-    std::uint32_t const language = ns_loc::language_index_for_tag(info.game_data_.preferred_language_);
-    return std::string(util::font_for_language(language, font));
+    return std::string(util::font_for_language(DisplayLanguage(info), font));
 }
 
 float Seconds(int ms) {
@@ -45,7 +52,8 @@ math::Vec2<float> PlayerOnScreen(SessionInfo const& info) {
 }
 
 math::Vec2<float> ScreenOf(FrameInfo const& frame) {
-    return {static_cast<float>(frame.target_sizes_.screen.x), static_cast<float>(frame.target_sizes_.screen.y)};
+    return {static_cast<float>(frame.target_sizes_.screen.x),
+            static_cast<float>(frame.target_sizes_.screen.y)};
 }
 
 // The text's bounds in fractions of the screen; empty for an unknown screen size.
@@ -53,7 +61,8 @@ math::Rect<float> BoundsOf(FrameInfo const& frame, gfx::TextDrawItem const& item
     math::Vec2<float> const screen = ScreenOf(frame);
     if (screen.x <= 0.0f || screen.y <= 0.0f)
         return ns_gamemenu::kEmptyRect;
-    return {item.bounds.x / screen.x, item.bounds.y / screen.y, item.bounds.z / screen.x, item.bounds.w / screen.y};
+    return {item.bounds.x / screen.x, item.bounds.y / screen.y, item.bounds.z / screen.x,
+            item.bounds.w / screen.y};
 }
 
 constexpr ns_gamemenu::AspectTexture kLineListBoxes[] = {
@@ -67,11 +76,7 @@ constexpr ns_gamemenu::AspectTexture kLineListBoxes[] = {
 }  // namespace
 
 std::u32string Translate(std::string_view key) {
-    std::u32string text;
-    text.reserve(key.size());
-    for (char const c : key)
-        text.push_back(static_cast<char32_t>(static_cast<unsigned char>(c)));
-    return text;
+    return TranslateKey(key);
 }
 
 math::Vec2<float> ScreenFractionOf(SessionInfo const& info, math::Vec3<float> world) {
@@ -101,8 +106,8 @@ void AddCenteredText(SessionInfo const& info, SessionMutator& mutator, std::u32s
 }
 
 void AddWorldText(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int duration_ms,
-                  int line, text_alive_fn alive, math::Vec3<float> colour, float scale, math::Vec2<float> offset,
-                  math::Vec2<float> end_offset) {
+                  int line, text_alive_fn alive, math::Vec3<float> colour, float scale,
+                  math::Vec2<float> offset, math::Vec2<float> end_offset) {
     math::Vec2<float> const s = PlayerOnScreen(info);
     float const h = 0.08f * scale;
     float const c = static_cast<float>(line);
@@ -112,7 +117,8 @@ void AddWorldText(SessionInfo const& info, SessionMutator& mutator, std::u32stri
          .anchor = 0,
          .fade = {0.1f, 0.7f},
          .positions = {{s.x + 0.05f + offset.x, s.y + h * c + offset.y},
-                       {s.x + 0.2f + offset.x + end_offset.x, s.y + h * (c - 1.0f) + offset.y + end_offset.y}},
+                       {s.x + 0.2f + offset.x + end_offset.x,
+                        s.y + h * (c - 1.0f) + offset.y + end_offset.y}},
          .sizes = {h, h},
          .start = info.time_,
          .duration = Seconds(duration_ms),
@@ -214,7 +220,8 @@ void DrawLineList(SessionInfo const& info, std::span<hud_line_t const> lines, ma
         return;
     FrameInfo& frame = mutator.frame;
     math::Vec2<std::int32_t> const drawable = frame.target_sizes_.drawable;
-    float const ratio = drawable.y > 0 ? static_cast<float>(drawable.x) / static_cast<float>(drawable.y) : 1.0f;
+    float const ratio =
+        drawable.y > 0 ? static_cast<float>(drawable.x) / static_cast<float>(drawable.y) : 1.0f;
     float const g = ratio < 1.55f ? 0.6f : 1.0f;
     std::array<float, 3> const sizes = {0.07f * g, 0.05f * g, 0.03f * g};
     float const now = info.time_;
@@ -236,8 +243,9 @@ void DrawLineList(SessionInfo const& info, std::span<hud_line_t const> lines, ma
             std::u32string const& text = line.texts[k];
             if (text.empty())
                 continue;
-            gfx::TextDrawItem const& item = AddTextToLayer(frame, text.data(), text.size(), font, 2, 0, 0, at.x,
-                                                           rows[k], sizes[k], colour.x, colour.y, colour.z, a, {1, 1});
+            gfx::TextDrawItem const& item =
+                AddTextToLayer(frame, text.data(), text.size(), font, 2, 0, 0, at.x, rows[k], sizes[k],
+                               colour.x, colour.y, colour.z, a, {1, 1});
             math::Rect<float> const b = BoundsOf(frame, item);
             if (b.x1 < b.x0)
                 continue;
@@ -261,6 +269,9 @@ void DrawLineList(SessionInfo const& info, std::span<hud_line_t const> lines, ma
 
 void AddUnlockBannerText(game_data_t const& globals, FrameInfoMutator& mutator, std::u32string_view text,
                          float red, float green, float blue, float alpha) {
+    // The layout needs a font; none is loaded while the first loading steps run.
+    if (gfx::Fonts::loaded_count() == 0)
+        return;
     math::Rect<float> const r = globals.play_button_rects_.rewind;
     AddTextToLayer(mutator.frame, text.data(), text.size(), "contrailone", 1, 0,
                    static_cast<std::uint8_t>(gfx::ETextCenterMode::Vertical), r.x1 + 0.05f * (r.x1 - r.x0),
@@ -275,8 +286,8 @@ void DrawTapToContinue(SessionInfo const& info, FrameInfoMutator& mutator, float
     std::u32string const text = Translate("Tap to continue...");
     // Centred a little above the bottom edge, where the callers' notices leave room for it.
     AddTextToLayer(mutator.frame, text.data(), text.size(), LanguageFont(info, "staatliches"), 1, 0,
-                   static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), 0.5f, 0.9f, 0.06f, colour.x, colour.y,
-                   colour.z, blink * alpha, {0, 0});
+                   static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), 0.5f, 0.9f, 0.06f, colour.x,
+                   colour.y, colour.z, blink * alpha, {0, 0});
 }
 
 }  // namespace game::ns_game_texts

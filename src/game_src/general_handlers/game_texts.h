@@ -9,8 +9,9 @@
 //
 // Positions are fractions of the drawable (x right, y down), sizes fractions of its height,
 // durations milliseconds. DrawLineList, AddUnlockBannerText and DrawTapToContinue instead draw
-// straight into the frame's 2D layers while render data is built. The fonts "staatliches", "lobster" and "contrailone" become "mplus" for
-// languages without Latin script, except in AddAnimatedText, which keeps the name it is given.
+// straight into the frame's 2D layers while render data is built. The fonts "staatliches",
+// "lobster" and "contrailone" become "mplus" when the display language has no Latin script, except
+// in AddAnimatedText, which keeps the name it is given.
 //
 // Worker thread, inside the game update.
 
@@ -32,8 +33,9 @@ struct game_data_t;
 
 namespace ns_game_texts {
 
-// The text shown for a dictionary key. The dictionary has not joined the globals yet, so every key
-// reads as itself, as the dictionary shows a key it lacks.
+// The text shown for a dictionary key: its translation into the display language by the globals'
+// dictionary (text_dictionary.h); the key itself before the dictionary is bound or when it lacks
+// the key.
 std::u32string Translate(std::string_view key);
 
 // Fixed at (x, y), of constant height `size`; fades (0.1, 0.7).
@@ -75,7 +77,8 @@ struct hud_line_t {
 void DrawLineList(SessionInfo const& info, std::span<hud_line_t const> lines, math::Vec3<float> colour,
                   FrameInfoMutator& frame, math::Vec2<float> from, math::Vec2<float> to, float alpha,
                   float hold_time);
-// The unlock banner's text, right of the rewind button and centred on its height. Render-data job.
+// The unlock banner's text, right of the rewind button and centred on its height, in layer 1;
+// nothing before a font is loaded. Render-data job.
 void AddUnlockBannerText(game_data_t const& globals, FrameInfoMutator& frame, std::u32string_view text,
                          float red, float green, float blue, float alpha);
 // "Tap to continue..." blinking between half and full `alpha` every 2 s, centred near the bottom of

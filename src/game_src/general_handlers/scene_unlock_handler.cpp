@@ -76,7 +76,8 @@ struct SceneUnlockHandler::ImplSceneUnlockHandler {
     void UpdateSnapshots(SessionInfo const& info, SessionMutator& mutator);
 };
 
-void SceneUnlockHandler::ImplSceneUnlockHandler::Initialise(SessionInfo const& info, SessionMutator& mutator) {
+void SceneUnlockHandler::ImplSceneUnlockHandler::Initialise(SessionInfo const& info,
+                                                            SessionMutator& mutator) {
     auto list = ComputeUnlockedScenes(info, mutator.minimap_database_, true);
     if (!list)
         return;
@@ -91,10 +92,12 @@ void SceneUnlockHandler::ImplSceneUnlockHandler::Initialise(SessionInfo const& i
         seen.insert(seen.begin(), 0);
 }
 
-void SceneUnlockHandler::ImplSceneUnlockHandler::RaisePending(SessionInfo const& info, SessionMutator& mutator) {
+void SceneUnlockHandler::ImplSceneUnlockHandler::RaisePending(SessionInfo const& info,
+                                                              SessionMutator& mutator) {
     float const now = info.time_;
     if (pending_unlock) {
-        PushPopup(mutator, kPopupNewMountain, std::to_string(*std::exchange(pending_unlock, std::nullopt)), now);
+        PushPopup(mutator, kPopupNewMountain, std::to_string(*std::exchange(pending_unlock, std::nullopt)),
+                  now);
     } else if (pending_all_top) {
         pending_all_top.reset();
         PushPopup(mutator, kPopupAllTopLevels, {}, now);
@@ -134,12 +137,14 @@ void SceneUnlockHandler::ImplSceneUnlockHandler::UpdateSnapshots(SessionInfo con
     SceneHeader const* current = info.context_.immortal_.Data().current_scene_.get();
     if (!current || !info.scene_info_)
         return;
-    scene_achievement_stats_t const s = ChallengeMedalStats(info.CurrentSceneAchievementsEntry(), *info.scene_info_);
+    scene_achievement_stats_t const s =
+        ChallengeMedalStats(info.CurrentSceneAchievementsEntry(), *info.scene_info_);
     auto it = std::lower_bound(snapshots.begin(), snapshots.end(), *current,
                                [](snapshot_t const& a, SceneHeader const& h) { return a.scene < h; });
     if (it == snapshots.end() || it->scene != *current) {
-        snapshots.insert(it, {.scene = *current, .medal_sum = s.medal_sum_, .beyond_top = s.beyond_top_,
-                              .caught = s.caught_});
+        snapshots.insert(
+            it,
+            {.scene = *current, .medal_sum = s.medal_sum_, .beyond_top = s.beyond_top_, .caught = s.caught_});
         return;
     }
     if (it->medal_sum == s.medal_sum_ && it->beyond_top == s.beyond_top_ && it->caught == s.caught_)
@@ -172,9 +177,8 @@ void SceneUnlockHandler::ImplSceneUnlockHandler::UpdateSnapshots(SessionInfo con
         std::uint64_t const index = *b;
         unlocked = std::move(*fresh);
         auto const& headers = info.GetAllSceneHeaders();
-        if (index >= headers.size() ||
-            std::find(std::begin(kSilentUnlocks), std::end(kSilentUnlocks), headers[index].firstname_) !=
-                std::end(kSilentUnlocks))
+        if (index >= headers.size() || std::find(std::begin(kSilentUnlocks), std::end(kSilentUnlocks),
+                                                 headers[index].firstname_) != std::end(kSilentUnlocks))
             return;
         pending_unlock = index;
         mutator.event_history_.PushEmpty(EEvent::MountainUnlocked, info.time_);
@@ -186,8 +190,8 @@ SceneUnlockHandler::SceneUnlockHandler()
 
 SceneUnlockHandler::~SceneUnlockHandler() = default;
 
-void SceneUnlockHandler::impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const&,
-                                     inputhandled_t&) {
+void SceneUnlockHandler::impl_update(SessionInfo const& info, SessionMutator& mutator,
+                                     kestel::input_state const&, inputhandled_t&) {
     ImplSceneUnlockHandler& s = *impl_;
     if (!s.initialised) {
         s.Initialise(info, mutator);
@@ -195,8 +199,8 @@ void SceneUnlockHandler::impl_update(SessionInfo const& info, SessionMutator& mu
     }
     EventHistory const& history = info.event_history_;
     event_window_t const window = history.WindowAfterLatest({EEvent::MenuClosed}, {EEvent::MenuOpened}, 0.0f);
-    s.banner_fade = util::fade_envelope(FadeTimes{.start = window.start, .end = window.end, .now = info.time_},
-                                        1.0f, 1.0f);
+    s.banner_fade = util::fade_envelope(
+        FadeTimes{.start = window.start, .end = window.end, .now = info.time_}, 1.0f, 1.0f);
     if (s.banner_fade < 0.001f)
         return;
     // The fade-out second after the menu opened lets the banner fade; nothing is raised over the menu.
@@ -209,7 +213,8 @@ void SceneUnlockHandler::impl_update(SessionInfo const& info, SessionMutator& mu
     s.RaisePending(info, mutator);
 }
 
-void SceneUnlockHandler::impl_create_render_data(SessionInfo const& info, FrameInfoMutator&, boost::any& data) {
+void SceneUnlockHandler::impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame,
+                                                 boost::any& data) {
     auto* slot = boost::any_cast<sceneunlockhandler_renderdata_t>(&data);
     if (!slot)
         return;
@@ -217,7 +222,8 @@ void SceneUnlockHandler::impl_create_render_data(SessionInfo const& info, FrameI
     ImplSceneUnlockHandler const& s = *impl_;
     bool const multiplayer = info.session_state_.multiplayer_ != nullptr;
     if (s.banner_fade < 0.01f || !s.new_mountain_present || s.new_mountain > kLastBannerIndex ||
-        !info.event_history_.IsFreeRoaming() || ActiveToolState::Get() == ActiveToolState::kZenMode || multiplayer)
+        !info.event_history_.IsFreeRoaming() || ActiveToolState::Get() == ActiveToolState::kZenMode ||
+        multiplayer)
         return;
     static math::Vec4<float> const colour =
         util::live_file::get_vec4("ingame.new_mountain_unlocked_text.color", {0.0f, 0.0f, 0.0f, 0.0f});
@@ -227,6 +233,8 @@ void SceneUnlockHandler::impl_create_render_data(SessionInfo const& info, FrameI
         return;
     slot->banner = unlock_banner_t{.text = BannerText(headers[s.new_mountain].displayname_u32_),
                                    .colour = {colour.x, colour.y, colour.z, colour.w * blink}};
+    math::Vec4<float> const& c = slot->banner->colour;
+    ns_game_texts::AddUnlockBannerText(info.game_data_, frame, slot->banner->text, c.x, c.y, c.z, c.w);
 }
 
 boost::any SceneUnlockHandler::impl_construct_renderdata() const {

@@ -39,7 +39,8 @@ public:
 
     void impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const&,
                      inputhandled_t&) override;
-    // Fills the slot's banner, or clears it.
+    // Fills the slot's banner, or clears it; a banner goes into 2D layer 1 of the frame beside the
+    // rewind button (ns_game_texts::AddUnlockBannerText).
     void impl_create_render_data(SessionInfo const& info, FrameInfoMutator&, boost::any& data) override;
     // An empty sceneunlockhandler_renderdata_t.
     boost::any impl_construct_renderdata() const override;

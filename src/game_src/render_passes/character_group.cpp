@@ -26,13 +26,6 @@ constexpr std::string_view kProgram = "SimpleMaterial_Flat_Instanced";
 constexpr std::string_view kPlayerMaterial = "PlayerMaterial";
 constexpr math::Vec2<float> kNoSnow{10.0f, 0.0f};
 
-CharacterRenderData const* FindCharacterRenderData(FrameInfo const& frame) {
-    for (item_render_data_t const& entry : frame.item_render_data_)
-        if (entry.base_type == static_cast<std::uint8_t>(EGameItemBaseType::Character))
-            return boost::any_cast<CharacterRenderData>(&entry.data);
-    return nullptr;
-}
-
 gfx::MultiObjVBO const* FindVnf(RenderLoopData const& loop) {
     auto const found = gl::BinarySearchByName(loop.meshes.names(), "vnf");
     if (!found.found)
@@ -100,6 +93,13 @@ void DrawRiders(MaterialPassInput const& input, std::vector<CharacterPartInstanc
 }
 
 }  // namespace
+
+CharacterRenderData const* FindCharacterRenderData(FrameInfo const& frame) {
+    for (item_render_data_t const& entry : frame.item_render_data_)
+        if (entry.base_type == static_cast<std::uint8_t>(EGameItemBaseType::Character))
+            return boost::any_cast<CharacterRenderData>(&entry.data);
+    return nullptr;
+}
 
 void DrawCharacterModelParts(gl::ShaderUse& use, std::span<CharacterPartInstance const> instances, float colour_scale) {
     for (CharacterPartInstance const& inst : instances) {

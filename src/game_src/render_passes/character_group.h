@@ -13,11 +13,19 @@ class ShaderUse;
 namespace game {
 
 struct CharacterPartInstance;
+struct FrameInfo;
 struct MaterialPassInput;
+namespace ns_framedata {
+struct CharacterRenderData;
+}
+
+// The character renderer's render data of the frame; null before the renderer has run on it.
+ns_framedata::CharacterRenderData const* FindCharacterRenderData(FrameInfo const& frame);
 
 // One single-instance draw per piece, "uMaterialColor" = its colour x `colour_scale`. The program is
 // current and the "vnf" attributes are enabled.
-void DrawCharacterModelParts(gl::ShaderUse& use, std::span<CharacterPartInstance const> instances, float colour_scale);
+void DrawCharacterModelParts(gl::ShaderUse& use, std::span<CharacterPartInstance const> instances,
+                             float colour_scale);
 
 // The opaque material batches of the group (1 early, 0 late), each with its own depth test, culling
 // and snow cover; the late ones blended.

@@ -16,6 +16,7 @@ struct frame_stats_t {
     std::optional<std::chrono::steady_clock::time_point> last_frame;
     std::vector<double> intervals_ms;
     std::array<std::vector<double>, kRenderPassCount> passes_ms;
+    std::vector<std::uint32_t> text_items;  // per drawn frame
 };
 
 // Main thread only, like the render passes that write it.
@@ -28,15 +29,24 @@ frame_stats_t& stats() {
 
 std::string_view RenderPassName(ERenderPass pass) {
     switch (pass) {
-    case ERenderPass::Targets: return "targets";
-    case ERenderPass::Occlusion: return "occlusion";
-    case ERenderPass::Scene: return "scene";
-    case ERenderPass::Handlers: return "handlers";
-    case ERenderPass::Layer0: return "layer 0";
-    case ERenderPass::PostProcess: return "post-process";
-    case ERenderPass::Layers: return "layers 1-4";
-    case ERenderPass::Overlay: return "overlay";
-    case ERenderPass::Count: break;
+        case ERenderPass::Targets:
+            return "targets";
+        case ERenderPass::Occlusion:
+            return "occlusion";
+        case ERenderPass::Scene:
+            return "scene";
+        case ERenderPass::Handlers:
+            return "handlers";
+        case ERenderPass::Layer0:
+            return "layer 0";
+        case ERenderPass::PostProcess:
+            return "post-process";
+        case ERenderPass::Layers:
+            return "layers 1-4";
+        case ERenderPass::Overlay:
+            return "overlay";
+        case ERenderPass::Count:
+            break;
     }
     return "?";
 }
@@ -50,8 +60,9 @@ double Percentile(std::vector<double> samples, double fraction) {
     return samples[std::min(index, samples.size() - 1)];
 }
 
-frame_stats_summary_t SummariseFrameStats(std::uint64_t frames, std::span<double const> intervals_ms,
-                                          std::array<std::vector<double>, kRenderPassCount> const& passes_ms) {
+frame_stats_summary_t SummariseFrameStats(
+    std::uint64_t frames, std::span<double const> intervals_ms,
+    std::array<std::vector<double>, kRenderPassCount> const& passes_ms) {
     frame_stats_summary_t s;
     s.frames = frames;
     std::vector<double> const intervals(intervals_ms.begin(), intervals_ms.end());
@@ -68,8 +79,8 @@ std::string FormatFrameStats(frame_stats_summary_t const& s, bool passes_timed) 
     std::snprintf(line, sizeof line, "frame stats: frames %llu\n", static_cast<unsigned long long>(s.frames));
     out += line;
     double const fps = s.median_ms > 0.0 ? 1000.0 / s.median_ms : 0.0;
-    std::snprintf(line, sizeof line, "frame stats: median %.2f ms (%.1f fps), 99th percentile %.2f ms\n", s.median_ms,
-                  fps, s.p99_ms);
+    std::snprintf(line, sizeof line, "frame stats: median %.2f ms (%.1f fps), 99th percentile %.2f ms\n",
+                  s.median_ms, fps, s.p99_ms);
     out += line;
     if (!passes_timed)
         return out;
@@ -113,6 +124,22 @@ void FrameStatsRecordPass(ERenderPass pass, double milliseconds) {
     s.passes_ms[static_cast<std::size_t>(pass)].push_back(milliseconds);
 }
 
+void FrameStatsRecordTextItems(std::uint32_t count) {
+    frame_stats_t& s = stats();
+    if (s.enabled)
+        s.text_items.push_back(count);
+}
+
+std::string FormatTextItemStats(std::span<std::uint32_t const> per_frame) {
+    std::vector<double> const counts(per_frame.begin(), per_frame.end());
+    std::uint32_t const largest =
+        per_frame.empty() ? 0 : *std::max_element(per_frame.begin(), per_frame.end());
+    char line[120];
+    std::snprintf(line, sizeof line, "frame stats: text items per frame median %.0f, maximum %u\n",
+                  Percentile(counts, 0.5), largest);
+    return line;
+}
+
 std::uint64_t FrameStatsFrames() {
     return stats().frames;
 }
@@ -121,7 +148,9 @@ std::string FrameStatsReport() {
     frame_stats_t const& s = stats();
     if (!s.enabled)
         return {};
-    return FormatFrameStats(SummariseFrameStats(s.frames, s.intervals_ms, s.passes_ms), s.options.time_passes);
+    return FormatFrameStats(SummariseFrameStats(s.frames, s.intervals_ms, s.passes_ms),
+                            s.options.time_passes) +
+           FormatTextItemStats(s.text_items);
 }
 
 }  // namespace game

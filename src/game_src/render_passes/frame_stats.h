@@ -1,7 +1,7 @@
 #pragma once
 // Frame-time statistics of a run, printed when the game quits (the host's "--frame-stats" option):
-// the number of frames drawn, the median and 99th-percentile time between two drawn frames, and the
-// median time of each render pass.
+// the number of frames drawn, the median and 99th-percentile time between two drawn frames, the
+// median time of each render pass, and how many 2D text items a frame drew.
 //
 //   game::EnableFrameStats({.time_passes = true});
 //   ...                                  // RenderFrame records every frame it draws
@@ -22,14 +22,14 @@ namespace game {
 
 // The render passes in drawing order, as the statistics name them.
 enum class ERenderPass : std::uint8_t {
-    Targets = 0,    // staging upload, base state, render targets
-    Occlusion,      // the occlusion depth pass
-    Scene,          // the 3D material pass and the background sphere
-    Handlers,       // the handlers' passes by name
-    Layer0,         // 2D layer 0
-    PostProcess,    // the post-process handler (or the plain copy of the scene to the window)
-    Layers,         // 2D layers 1 to 4, the after-layers callback
-    Overlay,        // the debug overlay and the GL task list
+    Targets = 0,  // staging upload, base state, render targets
+    Occlusion,    // the occlusion depth pass
+    Scene,        // the 3D material pass and the background sphere
+    Handlers,     // the handlers' passes by name
+    Layer0,       // 2D layer 0
+    PostProcess,  // the post-process handler (or the plain copy of the scene to the window)
+    Layers,       // 2D layers 1 to 4, the after-layers callback
+    Overlay,      // the debug overlay and the GL task list
     Count
 };
 inline constexpr std::size_t kRenderPassCount = static_cast<std::size_t>(ERenderPass::Count);
@@ -67,6 +67,12 @@ void FrameStatsBeginFrame();
 void FrameStatsRecordPass(ERenderPass pass, double milliseconds);
 // Frames drawn since EnableFrameStats.
 std::uint64_t FrameStatsFrames();
+// RenderFrame: the number of 2D text items the frame's layers drew.
+void FrameStatsRecordTextItems(std::uint32_t count);
+// The line on the texts drawn per frame: the median and the largest number of 2D text items over
+// the frames recorded (0 and 0 for none). Pure.
+std::string FormatTextItemStats(std::span<std::uint32_t const> per_frame);
+
 // The report of everything recorded since EnableFrameStats; empty when not enabled.
 std::string FrameStatsReport();
 

@@ -22,25 +22,28 @@ void RequestGroundState() {
 
 void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
     switch (group) {
-    case EMaterialGroup::Ground:
-        RequestGroundState();
-        DrawGroundGroup(input);
-        return;
-    case EMaterialGroup::EarlyMaterialBatches:
-        DrawMaterialBatchesGroup(input, 1);
-        return;
-    case EMaterialGroup::PlayerModel:
-        DrawPlayerModelGroup(input);
-        return;
-    case EMaterialGroup::LateMaterialBatches:
-        DrawMaterialBatchesGroup(input, 0);
-        DrawTranslucentCharacters(input);
-        return;
-    // The other groups draw the render data of the train, tree, ball, lift, bird, character-line,
-    // water, net and particle renderers and the frame's coloured, quad and beam batches; no
-    // renderer fills them yet, so they have nothing to draw.
-    default:
-        return;
+        case EMaterialGroup::Ground:
+            RequestGroundState();
+            DrawGroundGroup(input);
+            return;
+        case EMaterialGroup::EarlyMaterialBatches:
+            DrawMaterialBatchesGroup(input, 1);
+            return;
+        case EMaterialGroup::PlayerModel:
+            DrawPlayerModelGroup(input);
+            return;
+        case EMaterialGroup::LateMaterialBatches:
+            DrawMaterialBatchesGroup(input, 0);
+            DrawTranslucentCharacters(input);
+            return;
+        case EMaterialGroup::LightLines:
+            DrawLightLinesGroup(input);
+            return;
+        // The other groups draw the render data of the train, tree, ball, lift, bird, character-line,
+        // water, net and particle renderers and the frame's coloured batches; no renderer fills them
+        // yet, so they have nothing to draw.
+        default:
+            return;
     }
 }
 

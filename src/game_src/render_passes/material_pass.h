@@ -15,7 +15,7 @@ namespace gl {
 class GLSyncer;
 class GLTextureHolder;
 struct Material;
-}
+}  // namespace gl
 
 namespace game {
 
@@ -65,14 +65,25 @@ enum class EMaterialGroup : std::uint8_t {
     FogParticles,
 };
 
-inline constexpr std::array<EMaterialGroup, 19> kMaterialGroupOrder = {
-    EMaterialGroup::PlayerPartsInstanced, EMaterialGroup::TrainRails,        EMaterialGroup::EarlyMaterialBatches,
-    EMaterialGroup::PlayerModel,          EMaterialGroup::MultiColourBatches, EMaterialGroup::Trees,
-    EMaterialGroup::BallsAndNormalMapped, EMaterialGroup::LiftCables,         EMaterialGroup::BirdsAndCharacters,
-    EMaterialGroup::Ground,               EMaterialGroup::CharacterLines,     EMaterialGroup::LateMaterialBatches,
-    EMaterialGroup::Glass,                EMaterialGroup::Water,              EMaterialGroup::LightLines,
-    EMaterialGroup::Nets,                 EMaterialGroup::ParticleSystems,    EMaterialGroup::AvalancheParticles,
-    EMaterialGroup::FogParticles};
+inline constexpr std::array<EMaterialGroup, 19> kMaterialGroupOrder = {EMaterialGroup::PlayerPartsInstanced,
+                                                                       EMaterialGroup::TrainRails,
+                                                                       EMaterialGroup::EarlyMaterialBatches,
+                                                                       EMaterialGroup::PlayerModel,
+                                                                       EMaterialGroup::MultiColourBatches,
+                                                                       EMaterialGroup::Trees,
+                                                                       EMaterialGroup::BallsAndNormalMapped,
+                                                                       EMaterialGroup::LiftCables,
+                                                                       EMaterialGroup::BirdsAndCharacters,
+                                                                       EMaterialGroup::Ground,
+                                                                       EMaterialGroup::CharacterLines,
+                                                                       EMaterialGroup::LateMaterialBatches,
+                                                                       EMaterialGroup::Glass,
+                                                                       EMaterialGroup::Water,
+                                                                       EMaterialGroup::LightLines,
+                                                                       EMaterialGroup::Nets,
+                                                                       EMaterialGroup::ParticleSystems,
+                                                                       EMaterialGroup::AvalancheParticles,
+                                                                       EMaterialGroup::FogParticles};
 
 // Whether the frame's render switches let the group run: the ground only with the ground switch at
 // 1, nothing after the ground unless the late-groups switch is 1, the particle systems only with
@@ -88,5 +99,10 @@ gl::Material ToGlMaterial(EnvMaterial const& m);
 // The mountain's ground, kind by kind, with the ski marks blended in; runs when the frame's ground
 // switch is 1 (render_passes/ground_group.cpp).
 void DrawGroundGroup(MaterialPassInput const& input);
+
+// The frame's packed beam and quad batches (light beams, streaks, glows) in their textures,
+// blended without depth writes: beams with the depth test, quads without. The state is restored
+// afterwards (render_passes/light_lines_group.cpp).
+void DrawLightLinesGroup(MaterialPassInput const& input);
 
 }  // namespace game

@@ -3,14 +3,32 @@
 // camera, into this frame's occlusion texture, which the lit programs sample for their shadows.
 // Main thread; the render passes bind and clear the target first.
 
+#include <cstdint>
+
 namespace game {
 
 struct FrameInfo;
 struct RenderLoopData;
 
-// Draws the frame's occlusion batches (each entry with instances; the shadow casters of the other
-// kinds come with their renderers' render data). Depth writes only, polygon offset 3.5, culling
-// off for entries of kind 1 and at quality 7.
+// What the pass has to do for a frame.
+enum class EOcclusionWork : std::uint8_t {
+    None,          // the switch is off, or nothing casts and the target holds only the cleared depth
+    Clear,         // nothing casts, but the target still holds an older frame's casters
+    ClearAndDraw,  // the casters are drawn into the cleared target
+};
+
+// Whether anything of the frame casts a shadow: an occlusion batch with instances or the local
+// rider. Pure.
+bool FrameHasShadowCasters(FrameInfo const& frame);
+
+// The work for the frame, with `target_cleared` when this frame's target is known to hold nothing
+// but the cleared depth. A frame without casters costs nothing once its target is clear. Pure.
+EOcclusionWork OcclusionPassWork(FrameInfo const& frame, bool target_cleared);
+
+// Draws the frame's occlusion batches (each entry with instances), then the local rider's pieces.
+// Depth writes only, polygon offset 3.5, culling off for entries of kind 1 and at quality 7. The
+// shadow casters of the other kinds (lift cables, nets, animals, rails) come with their renderers'
+// render data.
 void DrawOcclusionPass(FrameInfo const& frame, RenderLoopData const& loop);
 
 }  // namespace game

@@ -37,7 +37,8 @@ public:
         if (!FrameStatsTimePasses())
             return;
         glFinish();
-        FrameStatsRecordPass(pass_, std::chrono::duration<double, std::milli>(clock_t_::now() - start_).count());
+        FrameStatsRecordPass(pass_,
+                             std::chrono::duration<double, std::milli>(clock_t_::now() - start_).count());
     }
 
 private:
@@ -90,9 +91,10 @@ void StageSkiMarkBytes(FrameInfo& frame, RenderLoopData& loop, gl::GLGlobalState
     if (staging.length != 0 && buffer != 0) {
         gls.bind_pixel_unpack_buffer(buffer);
         gls.set_pixel_store_alignment(GL_UNSIGNED_BYTE, 1);
-        glBufferSubData(GL_PIXEL_UNPACK_BUFFER, 0,
-                        static_cast<GLsizeiptr>(std::min<std::uint64_t>(staging.length, staging.bytes.size())),
-                        staging.bytes.data());
+        glBufferSubData(
+            GL_PIXEL_UNPACK_BUFFER, 0,
+            static_cast<GLsizeiptr>(std::min<std::uint64_t>(staging.length, staging.bytes.size())),
+            staging.bytes.data());
         gls.bind_pixel_unpack_buffer(0);
     }
     staging.buffer_id = buffer;
@@ -113,11 +115,20 @@ void PrepareTargets(FrameInfo const& frame, RenderLoopData& loop) {
     loop.menu_color_width = loop.depthblur_color[0].width;
 }
 
+// The target is cleared and the casters drawn only when that changes what the lit programs read: a
+// frame without casters whose target already holds the cleared depth skips the pass (a whole-target
+// clear is most of its cost under a software renderer).
 void RenderOcclusionPass(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlobalState& gls) {
     std::size_t const parity = frame.frame_number_ & 1;
     gl::GLTextureHolder const& depth = loop.occlusion_depth[parity];
-    if ((frame.render_switches_.occlusion_pass & 1) == 0)
+    RenderLoopData::cleared_depth_t& cleared = loop.occlusion_depth_cleared[parity];
+    RenderLoopData::cleared_depth_t const now{.texture = depth.texture.value_or(0),
+                                              .generation = depth.generation};
+    bool const known_clear = now.texture != 0 && cleared == now;
+    EOcclusionWork const work = OcclusionPassWork(frame, known_clear);
+    if (work == EOcclusionWork::None)
         return;
+    cleared = work == EOcclusionWork::Clear ? now : RenderLoopData::cleared_depth_t{};
     math::Vec2<std::int32_t> const size{depth.width, depth.height};
     gl::GLFBOHolder& fbo = loop.occlusion_framebuffers[parity];
     fbo.set_texture_attachment(GL_DEPTH_ATTACHMENT, depth);
@@ -127,19 +138,20 @@ void RenderOcclusionPass(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlo
     fbo.push_and_clear();
     // A one-texel border keeps the cleared depth: beyond the target nothing casts a shadow.
     SetViewport(gls, {1, 1}, {std::max(size.x - 2, 1), std::max(size.y - 2, 1)});
-    DrawOcclusionPass(frame, loop);
+    if (work == EOcclusionWork::ClearAndDraw)
+        DrawOcclusionPass(frame, loop);
 }
 
 RenderPassContext MakePassContext(FrameInfo const& frame, render_frame_resources_t const& r) {
-    return RenderPassContext{
-        .environment = {.sun_direction = frame.height_query_.sun_dir_, .second_light = frame.height_query_.shadow_dir_},
-        .scene_min = frame.height_query_.world_min_,
-        .scene_max = frame.height_query_.world_max_,
-        .lighting = frame.light_,
-        .brightness = 1.0f,
-        .shader_quality = static_cast<gfx::EShaderQuality>(frame.gfx_quality_[0]),
-        .render_loop_data = &r.loop,
-        .textures = &r.textures};
+    return RenderPassContext{.environment = {.sun_direction = frame.height_query_.sun_dir_,
+                                             .second_light = frame.height_query_.shadow_dir_},
+                             .scene_min = frame.height_query_.world_min_,
+                             .scene_max = frame.height_query_.world_max_,
+                             .lighting = frame.light_,
+                             .brightness = 1.0f,
+                             .shader_quality = static_cast<gfx::EShaderQuality>(frame.gfx_quality_[0]),
+                             .render_loop_data = &r.loop,
+                             .textures = &r.textures};
 }
 
 // Binds the scene framebuffer with "ocamera_color" and "ocamera_depth" at the render size and
@@ -175,7 +187,8 @@ void RenderScenePass(FrameInfo& frame, render_frame_resources_t const& r, gl::GL
 }
 
 // The query-then-render rule of the handlers' passes; a name not in the list draws nothing.
-IGeneralHandler* WantsRender(render_frame_resources_t const& r, std::string const& name, FrameInfo const& frame) {
+IGeneralHandler* WantsRender(render_frame_resources_t const& r, std::string const& name,
+                             FrameInfo const& frame) {
     IGeneralHandler* handler = FindHandlerByName(r.handlers, name);
     return handler != nullptr && handler->impl_wants_render(frame) ? handler : nullptr;
 }
@@ -220,7 +233,8 @@ void CopySceneToWindow(FrameInfo const& frame, render_frame_resources_t const& r
     gls.mark_out_of_sync();
     gl::BindScreen();
     gl::GLTextureHolder const& colour = loop.GetTexture("ocamera_color", 0);
-    gl::ShaderUse use = gl::GLShaderFetcher::UseShader(gfx::FixedProgramName("PostProcess_Blit", frame.gfx_quality_[0]));
+    gl::ShaderUse use =
+        gl::GLShaderFetcher::UseShader(gfx::FixedProgramName("PostProcess_Blit", frame.gfx_quality_[0]));
     use.SetSampler("uTexture", colour);
     use.EnableAttribute("aVertex", loop.postprocess_quad, 0);
     use.DrawFan();
@@ -246,6 +260,15 @@ void DrawFingerMarkers(FrameInfo const& frame, kestel::int2 framebuffer, gl::GLG
     gls.set_scissor(std::nullopt);
     gls.requested() = saved;
     gls.mark_out_of_sync();
+}
+
+// The 2D text items the layers draw: every text the render-data job kept (it drops those without
+// glyphs).
+std::uint32_t CountTextItems(FrameInfo const& frame) {
+    std::size_t count = 0;
+    for (Layer2D const& layer : frame.layers_)
+        count += layer.texts.size();
+    return static_cast<std::uint32_t>(count);
 }
 
 }  // namespace
@@ -312,6 +335,7 @@ void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const&
     timer.Next(ERenderPass::Layers);
     for (std::size_t layer = 1; layer < kLayerCount; ++layer)
         DrawLayer(frame, layer, loop.sprite_quad, r.textures);
+    FrameStatsRecordTextItems(CountTextItems(frame));
     DrawFingerMarkers(frame, r.framebuffer, gls);
     if (frame.after_layers_)
         frame.after_layers_(frame);

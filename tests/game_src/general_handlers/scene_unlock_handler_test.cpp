@@ -12,6 +12,7 @@
 
 #include "game_src/event_history.h"
 #include "game_src/frame_info.h"
+#include "game_src/frame_layers.h"
 #include "game_src/game_data.h"
 #include "game_src/game_event.h"
 #include "game_src/gamemenu/active_tool_state.h"
@@ -21,6 +22,7 @@
 #include "game_src/scene/scene_info.h"
 #include "game_src/serialization/scene_loader.h"
 #include "game_src/session_fixture.h"
+#include "gfx_src/fonts.h"
 #include "kestel_src/input_state.h"
 #include "misc_src/live_file.h"
 
@@ -48,7 +50,8 @@ public:
         skipasses_.clear();
         for (auto const& pass : current_info.skipasses_)
             skipasses_.push_back(pass.name_);
-        session_.immortal().scene_info_ = std::make_unique<game::ns_scene::SceneInfo>(std::move(current_info));
+        session_.immortal().scene_info_ =
+            std::make_unique<game::ns_scene::SceneInfo>(std::move(current_info));
         session_.history().PushEmpty(EEvent::MenuClosed, 0.0f);
     }
 
@@ -96,6 +99,20 @@ public:
         handler_.impl_create_render_data(frame->info, mutator, data);
         return boost::any_cast<game::sceneunlockhandler_renderdata_t>(data).banner;
     }
+    // The texts the handler leaves in the frame's 2D layers at `t`, by layer.
+    std::array<std::vector<gfx::TextDrawItem>, game::kLayerCount> FrameTexts(float t) {
+        auto frame = session_.Frame(t);
+        boost::any data = handler_.impl_construct_renderdata();
+        auto info = std::make_unique<game::FrameInfo>();
+        info->target_sizes_.screen = {1280, 720};
+        game::FrameInfoMutator mutator{*info};
+        handler_.impl_create_render_data(frame->info, mutator, data);
+        std::array<std::vector<gfx::TextDrawItem>, game::kLayerCount> texts;
+        for (std::size_t i = 0; i < game::kLayerCount; ++i)
+            texts[i] = info->layers_[i].texts;
+        return texts;
+    }
+    game::game_data_t& game_data() { return session_.globals().game_data_; }
     game::EventHistory& history() { return session_.history(); }
 
 private:
@@ -111,14 +128,15 @@ std::optional<game::ns_events::popup_t> PopupOf(std::vector<game::GameEvent> con
     return std::nullopt;
 }
 bool Has(std::vector<game::GameEvent> const& events, EEvent type) {
-    return std::any_of(events.begin(), events.end(), [type](game::GameEvent const& e) { return e.type == type; });
+    return std::any_of(events.begin(), events.end(),
+                       [type](game::GameEvent const& e) { return e.type == type; });
 }
 
 TEST(SceneUnlockHandler, CatchingEverySkiPassOfFirnhornUnlocksTheNextMountainWithPopupAndBanner) {
     UnlockSession s({"firnhorn", "zweitberg"});
     ASSERT_GE(s.SkiPasses(), 2u);
     float t = 2.25f;
-    EXPECT_TRUE(s.Update(t).empty());  // initialises: only firnhorn is open
+    EXPECT_TRUE(s.Update(t).empty());          // initialises: only firnhorn is open
     EXPECT_TRUE(s.Update(t += 1.0f).empty());  // the first snapshot of firnhorn
     for (std::size_t i = 0; i + 1 < s.SkiPasses(); ++i) {
         s.Catch(i);
@@ -139,7 +157,7 @@ TEST(SceneUnlockHandler, CatchingEverySkiPassOfFirnhornUnlocksTheNextMountainWit
     EXPECT_FALSE(s.Banner(t));
     s.history().PushEmpty(EEvent::PopupClosed, t + 0.5f);
     t = 4.0f * std::numbers::pi_v<float> + 1.0f;  // the sine near its top
-    EXPECT_TRUE(s.Update(t).empty());              // finds the new mountain
+    EXPECT_TRUE(s.Update(t).empty());             // finds the new mountain
     auto const banner = s.Banner(t);
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->text, U"New mountain unlocked: Zweitberg");
@@ -161,7 +179,11 @@ TEST(SceneUnlockHandler, TheBannerBlinksWithTheSineOfTheTimeAndHidesInZenModeAnd
         {"sine above 0.01", {"firnhorn", "zweitberg"}, 2.0f * std::numbers::pi_v<float> + 1.0f, 0, true},
         {"sine below 0.01", {"firnhorn", "zweitberg"}, 2.0f * std::numbers::pi_v<float> + 3.5f, 0, false},
         {"zen mode", {"firnhorn", "zweitberg"}, 2.0f * std::numbers::pi_v<float> + 1.0f, 2, false},
-        {"index 3", {"hirschalm", "agpat_island", "firnhorn", "zweitberg"}, 2.0f * std::numbers::pi_v<float> + 1.0f, 0, false,
+        {"index 3",
+         {"hirschalm", "agpat_island", "firnhorn", "zweitberg"},
+         2.0f * std::numbers::pi_v<float> + 1.0f,
+         0,
+         false,
          {"hirschalm", "agpat_island"}},
     };
     for (case_t const& c : cases) {
@@ -176,6 +198,42 @@ TEST(SceneUnlockHandler, TheBannerBlinksWithTheSineOfTheTimeAndHidesInZenModeAnd
         EXPECT_EQ(s.Banner(c.t).has_value(), c.shown) << c.what;
         game::ActiveToolState::Set(game::ActiveToolState::kNone);
     }
+}
+
+TEST(SceneUnlockHandler, TheBannerIsDrawnIntoLayerOneBesideTheRewindButton) {
+    gfx::Fonts::Clear();
+    gfx::Font font;
+    font.name = "contrailone";
+    font.line_height = 20.0f;
+    font.base = 16.0f;
+    font.size = 20.0f;
+    for (char32_t c = 32; c < 127; ++c)
+        font.glyphs.push_back({static_cast<std::uint32_t>(c), 0, 0, 8, 14, 0, 2, 9});
+    gfx::Fonts::AddFont(std::move(font));
+
+    UnlockSession s({"firnhorn", "zweitberg"});
+    math::Rect<float> const rewind{0.02f, 0.3f, 0.1f, 0.4f};
+    s.game_data().play_button_rects_.rewind = rewind;
+    for (std::size_t i = 0; i < s.SkiPasses(); ++i)
+        s.Catch(i);
+    float const shown = 2.0f * std::numbers::pi_v<float> + 1.0f;
+    (void)s.Update(2.0f);
+    (void)s.Update(shown);
+    auto const texts = s.FrameTexts(shown);
+    ASSERT_EQ(texts[1].size(), 1u);
+    gfx::TextDrawItem const& banner = texts[1][0];
+    EXPECT_EQ(banner.screen_rects.size(),
+              std::u32string(U"New mountain unlocked: Zweitberg").size() - 3);  // spaces draw nothing
+    EXPECT_GT(banner.alpha, 0.0f);
+    // Right of the button, centred on its height.
+    EXPECT_GE(banner.bounds.x, rewind.x1 * 1280.0f);
+    EXPECT_NEAR((banner.bounds.y + banner.bounds.w) / 2.0f, (rewind.y0 + rewind.y1) / 2.0f * 720.0f, 2.0f);
+    for (std::size_t other : {0u, 2u, 3u, 4u})
+        EXPECT_TRUE(texts[other].empty()) << other;
+
+    // While the banner is hidden nothing is drawn.
+    EXPECT_TRUE(s.FrameTexts(2.0f * std::numbers::pi_v<float> + 3.5f)[1].empty());
+    gfx::Fonts::Clear();
 }
 
 TEST(SceneUnlockHandler, AVisitedMountainRaisesNoPopupAndNoBannerAtStartUp) {

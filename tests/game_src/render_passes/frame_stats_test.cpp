@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(FrameStats, PercentilesAreNearestRankSamples) {
@@ -44,6 +48,27 @@ TEST(FrameStats, TheSummaryHasFramesMedianTailAndPassMedians) {
     EXPECT_NE(text.find("median 5.00 ms (200.0 fps), 99th percentile 40.00 ms"), std::string::npos) << text;
     EXPECT_NE(text.find("pass scene"), std::string::npos) << text;
     EXPECT_EQ(game::FormatFrameStats(s, false).find("pass "), std::string::npos);
+}
+
+TEST(FrameStats, TheTextLineHasTheMedianAndTheLargestCountOfTextsPerFrame) {
+    struct Case {
+        std::vector<std::uint32_t> per_frame;
+        char const* want;
+    };
+    for (Case const& c : std::vector<Case>{
+             {{}, "frame stats: text items per frame median 0, maximum 0\n"},
+             {{3, 0, 7, 2, 2}, "frame stats: text items per frame median 2, maximum 7\n"},
+             {{0, 0, 0, 40}, "frame stats: text items per frame median 0, maximum 40\n"},
+         })
+        EXPECT_EQ(game::FormatTextItemStats(c.per_frame), c.want);
+
+    // Recorded frames reach the report on a line of their own.
+    game::EnableFrameStats({});
+    for (std::uint32_t n : {4u, 9u, 4u})
+        game::FrameStatsRecordTextItems(n);
+    std::string const report = game::FrameStatsReport();
+    EXPECT_NE(report.find("\nframe stats: text items per frame median 4, maximum 9\n"), std::string::npos)
+        << report;
 }
 
 }  // namespace

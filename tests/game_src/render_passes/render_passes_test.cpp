@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,10 @@
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/post_process_handler.h"
 #include "game_src/render_frame.h"
+#include "game_src/render_passes/occlusion_pass.h"
 #include "game_src/render_thread_data.h"
+#include "game_src/renderers/character_renderer.h"
+#include "game_src/renderers/render_batches.h"
 #include "gfx_src/render_loop_data.h"
 #include "gfx_src/sprite_batch.h"
 #include "gfx_src/texture_pool.h"
@@ -58,7 +63,8 @@ protected:
         loop_->LoadGL();
         frame_ = std::make_unique<game::FrameInfo>();
         frame_->scene_generation_ = static_cast<std::int32_t>(kGeneration);
-        frame_->target_sizes_ = game::MakeRenderTargetSizes({kWidth, kHeight}, {kWidth, kHeight}, 4, {32, 32});
+        frame_->target_sizes_ =
+            game::MakeRenderTargetSizes({kWidth, kHeight}, {kWidth, kHeight}, 4, {32, 32});
         frame_->sky_colour_ = {0.2f, 0.4f, 0.8f};
     }
     void TearDown() override {
@@ -100,8 +106,8 @@ protected:
 
 TEST_F(RenderPasses, HandlersDrawByNameInTheirFixedOrderAroundTheLayersWhateverTheListOrder) {
     // The list in another order, with a handler no pass names and one that does not want to draw.
-    for (char const* name : {"snowfall", "post_process", "ingame_instructions", "arw", "unnamed", "playbuttons",
-                             "gamemenu", "metrics_texts", "background_sphere", "depth_blur"})
+    for (char const* name : {"snowfall", "post_process", "ingame_instructions", "arw", "unnamed",
+                             "playbuttons", "gamemenu", "metrics_texts", "background_sphere", "depth_blur"})
         AddHandler(name);
     AddHandler("quiet", false);
     frame_->after_layers_ = [this](game::FrameInfo const&) { log_.push_back("after_layers"); };
@@ -171,12 +177,14 @@ TEST_F(RenderPasses, TargetsFollowTheFrameSizesAndTheOcclusionTargetItsParity) {
         EXPECT_EQ(loop_->menu_color_texture, loop_->depthblur_color[0].texture.value_or(0));
         EXPECT_EQ(loop_->GetTexture("ocamera_color", 0).width, kWidth);
         // A smaller window resizes them on the next frame.
-        frame_->target_sizes_ = game::MakeRenderTargetSizes({kWidth, kHeight}, {kWidth, kHeight}, 2, {16, 16});
+        frame_->target_sizes_ =
+            game::MakeRenderTargetSizes({kWidth, kHeight}, {kWidth, kHeight}, 2, {16, 16});
         frame_->frame_number_ = 4;
         Render();
         EXPECT_EQ(loop_->camera_color.width, kWidth / 2);
         EXPECT_EQ(loop_->occlusion_depth[0].width, 16);
-        frame_->target_sizes_ = game::MakeRenderTargetSizes({kWidth, kHeight}, {kWidth, kHeight}, 4, {32, 32});
+        frame_->target_sizes_ =
+            game::MakeRenderTargetSizes({kWidth, kHeight}, {kWidth, kHeight}, 4, {32, 32});
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }
@@ -228,7 +236,7 @@ TEST_F(RenderPasses, LayerZeroReachesTheWindowWithTheSceneCoveredOrNot) {
         gfx::SpriteBatch spare;
         gfx::SpriteBatch::Build(frame_->layers_[layer].batch_rgba, items, spare);
     };
-    add_sprite(0, {0.0f, 0.0f, 0.5f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});  // left half red
+    add_sprite(0, {0.0f, 0.0f, 0.5f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});   // left half red
     add_sprite(1, {0.0f, 0.0f, 0.25f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});  // left quarter green, over it
     for (float const cover : {0.0f, 1.0f}) {
         SCOPED_TRACE(cover);
@@ -244,6 +252,38 @@ TEST_F(RenderPasses, LayerZeroReachesTheWindowWithTheSceneCoveredOrNot) {
         EXPECT_NEAR(sky[2], 0.8 * 255, 2);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+// Light beams and glow quads reach the picture: each packed batch is drawn in its texture and its
+// quads' colours over the scene, and the rest of the picture keeps the sky.
+TEST_F(RenderPasses, PackedBeamsAndQuadsAreDrawnInTheirTextureOverTheScene) {
+    std::array<unsigned char, 4> const white{255, 255, 255, 255};
+    gl::GLTextureHolder texture;
+    texture.upload_impl(1, {1, 1}, GL_UNSIGNED_BYTE, white.data(), GL_RGBA, GL_RGBA8, GL_TEXTURE_2D,
+                        "lights");
+    gfx::TexturePool::InsertOrAssign(textures_, "lights_fade_r", texture);
+    frame_->camera_.SetPerspective({kWidth, kHeight}, {1, 100}, {0, 0, 0}, {0, 10, 0}, {0, 0, 1}, 60);
+    auto const add = [this](game::named_quad_batches_t& batches, float x, math::Vec4<float> colour) {
+        // Upright, 6 m tall and 3 m wide, 10 m ahead of the camera at `x`.
+        game::LightQuad const quad = game::MakeBeamQuad({{x, 10, -3}, {x, 10, 3}}, frame_->camera_, colour,
+                                                        {0, 0, 1, 1}, std::nullopt, {3, 3});
+        game::AddBeamToNamedBatch(batches, "lights_fade_r", quad);
+        for (game::NamedQuadBatch& batch : batches)
+            game::CullSortPackQuadBatch(batch, frame_->camera_, 1.0f);
+    };
+    add(frame_->beam_batches_, 0.0f, {1, 0, 0, 1});   // red beam in the middle
+    add(frame_->quad_batches_, -4.0f, {0, 1, 0, 1});  // green glow on the left
+    Render();
+    auto const beam = Pixel(kWidth / 2, kHeight / 2);
+    EXPECT_GT(beam[0], 250);
+    EXPECT_LT(beam[1], 5);
+    EXPECT_LT(beam[2], 5);
+    auto const glow = Pixel(kWidth * 3 / 16, kHeight / 2);
+    EXPECT_LT(glow[0], 5);
+    EXPECT_GT(glow[1], 250);
+    auto const sky = Pixel(kWidth * 7 / 8, kHeight / 2);
+    EXPECT_NEAR(sky[2], 0.8 * 255, 2);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // The post-process handler takes the scene target to the window: the generic pass encodes the linear
@@ -262,8 +302,9 @@ TEST_F(RenderPasses, ThePostProcessPassEncodesTheSceneForTheScreen) {
     handler->UseRenderLoopData(*loop_);
     std::int32_t const id = handler->Id();
     handlers_.push_back(std::move(handler));
-    for (Case const c : {Case{"generic with gamma", 3, true, false, true}, Case{"generic without", 3, false, false, false},
-                         Case{"low quality", 1, false, false, true}, Case{"low quality, map", 1, false, true, false}}) {
+    for (Case const c :
+         {Case{"generic with gamma", 3, true, false, true}, Case{"generic without", 3, false, false, false},
+          Case{"low quality", 1, false, false, true}, Case{"low quality, map", 1, false, true, false}}) {
         SCOPED_TRACE(c.name);
         frame_->handler_render_data_.clear();
         game::PostProcessRenderData data;
@@ -282,6 +323,54 @@ TEST_F(RenderPasses, ThePostProcessPassEncodesTheSceneForTheScreen) {
             EXPECT_NEAR(sky[k], want * 255.0f, 3.0f) << k;
         }
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+TEST(OcclusionPass, WorksOnlyWhenSomethingCastsOrTheTargetStillHoldsOlderCasters) {
+    using game::EOcclusionWork;
+    static int const some_mesh = 0;
+    auto const rider = [](game::FrameInfo& f) {
+        game::ns_framedata::CharacterRenderData data;
+        data.main_instances.emplace_back();
+        f.item_render_data_.push_back(
+            {.base_type = static_cast<std::uint8_t>(game::EGameItemBaseType::Character), .data = data});
+    };
+    auto const ghost_only = [](game::FrameInfo& f) {
+        game::ns_framedata::CharacterRenderData data;
+        data.translucent_instances.emplace_back();
+        f.item_render_data_.push_back(
+            {.base_type = static_cast<std::uint8_t>(game::EGameItemBaseType::Character), .data = data});
+    };
+    auto const batch = [](game::FrameInfo& f) {
+        game::FindOrInsertBatch(f.occlusion_batches_, game::occlusion_key_t{.kind = 0, .mesh = &some_mesh})
+            .push_back(math::mat4_identity());
+    };
+    auto const empty_batch = [](game::FrameInfo& f) {
+        (void)game::FindOrInsertBatch(f.occlusion_batches_,
+                                      game::occlusion_key_t{.kind = 0, .mesh = &some_mesh});
+    };
+    struct Case {
+        char const* what;
+        std::function<void(game::FrameInfo&)> fill;
+        std::uint8_t occlusion_switch;
+        bool target_cleared;
+        EOcclusionWork want;
+    };
+    std::vector<Case> const cases = {
+        {"nothing casts, target clear", {}, 1, true, EOcclusionWork::None},
+        {"nothing casts, older casters in the target", {}, 1, false, EOcclusionWork::Clear},
+        {"a batch key kept without instances", empty_batch, 1, true, EOcclusionWork::None},
+        {"only other riders, drawn translucent", ghost_only, 1, true, EOcclusionWork::None},
+        {"the rider", rider, 1, true, EOcclusionWork::ClearAndDraw},
+        {"an occlusion instance", batch, 1, true, EOcclusionWork::ClearAndDraw},
+        {"switched off", rider, 0, false, EOcclusionWork::None},
+    };
+    for (Case const& c : cases) {
+        game::FrameInfo frame;
+        frame.render_switches_.occlusion_pass = c.occlusion_switch;
+        if (c.fill)
+            c.fill(frame);
+        EXPECT_EQ(game::OcclusionPassWork(frame, c.target_cleared), c.want) << c.what;
     }
 }
 
