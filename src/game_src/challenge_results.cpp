@@ -11,6 +11,7 @@
 #include "game_src/saved_game_holder.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
+#include "math_src/remap.h"
 #include "util_src/exception.h"
 #include "util_src/log.h"
 #include "util_src/string_util.h"
@@ -106,13 +107,10 @@ bool InsertChallengeResult(SceneAchievements& a, ChallengeInfo const& challenge,
 
 std::optional<float> SecondsToDistanceAt(std::map<float, float> const& samples, float seconds) {
     auto const after = samples.upper_bound(seconds);
-    if (after == samples.begin())
+    if (after == samples.begin() || after == samples.end())
         return std::nullopt;
     auto const before = std::prev(after);
-    if (after == samples.end() || after->first <= before->first)
-        return before->second;
-    float const f = (seconds - before->first) / (after->first - before->first);
-    return before->second + (after->second - before->second) * f;
+    return util::remap_clamped(seconds, before->first, after->first, before->second, after->second);
 }
 
 std::string MakeSceneAchievementKey(std::string_view scene, std::string_view field, std::string_view element) {

@@ -46,7 +46,8 @@ bool InsertChallengeResult(SceneAchievements& achievements, ChallengeInfo const&
                            std::uint32_t sport);
 
 // The record run's distance from the start (world units) at `seconds` of play, interpolated between
-// its samples and held after the last; none before the first sample.
+// the samples around it; none before the first sample and from the last on (the record run has
+// ended there, so a longer run has nothing to be compared with).
 std::optional<float> SecondsToDistanceAt(std::map<float, float> const& samples, float seconds);
 
 // "scene_achievements.<scene>.<field>" and with ".<element>"; field and element normalised.

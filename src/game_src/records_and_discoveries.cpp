@@ -142,9 +142,11 @@ bool MayAnnounce(SessionInfo const& info) {
         return false;
     if (info.event_history_.ActiveChallengePayload() || InMultiplayerRoom(info))
         return false;
+    // A type that never happened holds nothing back: a player who never ran a challenge or caught a
+    // star still hears of a record.
     for (EEvent const quiet : {FeatureSpotClaimed, ChallengeResult, StarGroupProgress}) {
         auto const age = info.event_history_.TimeSinceLast(quiet, info.time_);
-        if (!age || *age < kAnnouncementQuiet)
+        if (age && *age < kAnnouncementQuiet)
             return false;
     }
     return true;

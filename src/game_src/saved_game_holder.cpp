@@ -14,8 +14,10 @@ void SavedGameHolder::SaveIfImportant(std::shared_ptr<SavedGameHolderLoadingInfo
     (void)csp;
     if (important_changes_ == 0)
         return;
-    // The save files are not written yet: the counters alone record that the request was served.
-    LOG_I << "Saving progress locally and to the cloud";
+    // No save file is written yet: say so rather than claim a save. The counters record that the
+    // request was served.
+    LOG_W << "Progress not saved locally or to the cloud: saved games are not written yet;"
+          << important_changes_ << "important and" << minor_changes_ << "minor changes kept in memory only";
     important_changes_ = 0;
     minor_changes_ = 0;
 }
@@ -24,7 +26,8 @@ void SavedGameHolder::SaveLocalIfDirty(std::shared_ptr<SavedGameHolderLoadingInf
     (void)info;
     if (important_changes_ == 0 && minor_changes_ == 0)
         return;
-    LOG_I << "Saving progress locally";
+    LOG_W << "Progress not saved locally: saved games are not written yet;" << important_changes_
+          << "important and" << minor_changes_ << "minor changes kept in memory only";
     important_changes_ = 0;
     minor_changes_ = 0;
 }

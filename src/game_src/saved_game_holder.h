@@ -3,7 +3,8 @@
 // minor changes are saved locally, important ones also to the cloud copy.
 //
 // For now the store holds the progress strings and the counters; reading, merging and writing the
-// save files join it with the saved-game subsystem.
+// save files join it with the saved-game subsystem. Until then a save request logs a warning that
+// nothing was written.
 
 #include <atomic>
 #include <cstdint>
@@ -38,10 +39,12 @@ public:
     // Counts one change of the progress (worker or main thread, never both at once).
     void NoteChange(bool important) { ++(important ? important_changes_ : minor_changes_); }
 
-    // Saves locally and to the cloud when an important change is pending, then clears both counters.
+    // Saves locally and to the cloud when an important change is pending, then clears both counters
+    // (for now: logs that nothing was written).
     void SaveIfImportant(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
                          std::shared_ptr<CSPProxy> const& csp);
-    // Saves locally when any change is pending, then clears both counters.
+    // Saves locally when any change is pending, then clears both counters (for now: logs that nothing
+    // was written).
     void SaveLocalIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info);
     // The shut-down rule: local and cloud after an important change, local only after minor ones,
     // nothing otherwise.

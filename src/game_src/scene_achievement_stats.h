@@ -1,10 +1,11 @@
 #pragma once
 // What a mountain's achievements add up to against what the mountain holds: the medals reached in
-// its challenges, its ski passes and its star groups. "Caught" is the sum the unlocking of the next
-// mountain counts; "total" is what the mountain can give.
+// its challenges, its ski passes and its star groups. `earned_total_` is the count the unlocking of
+// the next mountain and the challenge locks compare with ("ski passes earned"); `possible_total_` is
+// what the mountain can give.
 //
 //   auto const s = game::ChallengeMedalStats(achievements, scene_info);
-//   if (s.caught_ + 1 == s.total_) ...   // one left
+//   if (s.earned_total_ + 1 == s.possible_total_) ...   // one left
 //
 // Any thread: a pure function of its arguments.
 
@@ -17,25 +18,32 @@ namespace ns_scene {
 struct SceneInfo;
 }
 
-struct scene_achievement_stats_t {
-    // Medal levels (0..3 per challenge) reached and reachable in the challenges of the first group
-    // (the challenges proper) and of the second (the trials).
-    std::uint64_t medal_sum_ = 0;
-    std::uint64_t medal_max_ = 0;
-    std::uint64_t medal_sum_b_ = 0;
-    std::uint64_t medal_max_b_ = 0;
-    // Challenges with a result above the top level, and challenges that allow one.
-    std::uint64_t beyond_top_ = 0;
-    std::uint64_t beyond_top_max_ = 0;
-    std::uint64_t collected_skipasses_ = 0;
-    std::uint64_t completed_stargroups_ = 0;
-    std::uint64_t caught_ = 0;  // medal_sum_ + medal_sum_b_ + collected_skipasses_ + completed_stargroups_
-    std::uint64_t total_ = 0;   // the same maxima: medal_max_ + medal_max_b_ + ski passes + star groups
+// Counts over the mountain's counted challenges: all but the timed-trick ones (kind 2). A trial
+// challenge is one whose trial flag is set, every other counted challenge is regular. A challenge's
+// medal level is that of its best kept result against all its thresholds (0 without a result).
+struct SceneProgressStats {
+    std::uint64_t medals_ = 0;           // regular challenges: sum of min(medal level, 3)
+    std::uint64_t medals_possible_ = 0;  // regular challenges: sum of min(threshold count, 3)
+    std::uint64_t trial_medals_ = 0;     // the same over the trial challenges
+    std::uint64_t trial_medals_possible_ = 0;
+    std::uint64_t skipasses_caught_ = 0;  // the mountain's ski passes whose name is collected
+    std::uint64_t skipasses_total_ = 0;
+    std::uint64_t stargroups_caught_ = 0;  // the mountain's star groups whose name is collected
+    std::uint64_t stargroups_total_ = 0;
+    std::uint64_t level3_reached_ = 0;    // counted challenges with medal level at least 3
+    std::uint64_t level3_available_ = 0;  // counted challenges with at least 3 thresholds
+    std::uint64_t level2_reached_ = 0;
+    std::uint64_t level2_available_ = 0;
+    std::uint64_t level1_reached_ = 0;
+    std::uint64_t level1_available_ = 0;
+    std::uint64_t level4_reached_ = 0;    // beyond the top level: level 4
+    std::uint64_t level4_available_ = 0;  // challenges with four thresholds
+    std::uint64_t earned_total_ = 0;      // medals + ski passes + trial medals + star groups caught
+    std::uint64_t possible_total_ = 0;    // the same maxima
+    friend bool operator==(SceneProgressStats const&, SceneProgressStats const&) = default;
 };
 
-// A ski pass counts when the collected names hold its name, a star group likewise. The achievements
-// keep no challenge results yet, so every medal sum and beyond-top count is 0 (their maxima count).
-scene_achievement_stats_t ChallengeMedalStats(SceneAchievements const& achievements,
-                                              ns_scene::SceneInfo const& info);
+SceneProgressStats ChallengeMedalStats(SceneAchievements const& achievements,
+                                       ns_scene::SceneInfo const& info);
 
 }  // namespace game

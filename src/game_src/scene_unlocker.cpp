@@ -100,7 +100,7 @@ std::optional<unlock_requirements_t> UnlockRequirements(std::vector<SceneHeader>
     std::shared_ptr<ns_scene::SceneInfo const> const scene_info = lookup.scene_info(*found);
     if (!scene_info)
         return std::nullopt;
-    std::uint64_t const caught = ChallengeMedalStats(lookup.achievements(*found), *scene_info).caught_;
+    std::uint64_t const caught = ChallengeMedalStats(lookup.achievements(*found), *scene_info).earned_total_;
     std::uint64_t const required = previous.every_skipass ? scene_info->skipasses_.size() : previous.required;
     return unlock_requirements_t{.skipasses_left_ = required > caught ? required - caught : 0,
                                  .previous_firstname_ = found->firstname_,

@@ -1,16 +1,17 @@
 #pragma once
 // Mountains open one after another: each names the mountain before it and how many ski passes the
-// player must have caught there. Two questions about any mountain: what is still required to unlock
+// player must have earned there. Two questions about any mountain: what is still required to unlock
 // it, and whether it is unlocked. Nothing is stored: every answer is recomputed from the saved
-// achievements and the scene infos, so a ski pass counts the moment it is recorded.
+// achievements and the scene infos, so a ski pass or a medal counts the moment it is recorded.
 //
 //   auto const unlocked = game::IsSceneUnlocked(info, header, info.context_.minimap_database_, false);
 //   if (!unlocked) ...   // not known yet: the previous mountain's scene info is still loading
 //
 // The chain: the built-in mountains follow a fixed table; a mountain the scene list adds after them
-// (a generated one) follows the generated mountain listed just before it and needs every ski pass
-// of that mountain caught; the first generated mountain, like any mountain outside the table, is
-// open from the start.
+// (a generated one) follows the generated mountain listed just before it and needs as many ski
+// passes earned there as that mountain holds; the first generated mountain, like any mountain
+// outside the table, is open from the start. Ski passes earned on a mountain are its caught ski
+// passes, its completed star groups and the medals of its challenges (ChallengeMedalStats).
 //
 // Any thread (the handlers and world update on the worker, menu pages on the main thread).
 

@@ -70,13 +70,29 @@ TEST(ChallengeResults, NumbersAndKeysAsTheSavedStringsHoldThem) {
               "scene_achievements.alpine_bowl.cname_to_results_._big\tair");
 }
 
+// The record run is known between its first tick and its last: at and after the last tick it has
+// ended, so there is nothing to compare a longer run with.
 TEST(ChallengeResults, TheDistanceOfTheRecordRunBetweenItsTicks) {
-    std::map<float, float> const curve = {{1.0f, 10.0f}, {2.0f, 30.0f}, {4.0f, 40.0f}};
-    EXPECT_EQ(game::SecondsToDistanceAt(curve, 0.5f), std::nullopt);
-    EXPECT_FLOAT_EQ(*game::SecondsToDistanceAt(curve, 1.0f), 10.0f);
-    EXPECT_FLOAT_EQ(*game::SecondsToDistanceAt(curve, 1.5f), 20.0f);
-    EXPECT_FLOAT_EQ(*game::SecondsToDistanceAt(curve, 3.0f), 35.0f);
-    EXPECT_FLOAT_EQ(*game::SecondsToDistanceAt(curve, 9.0f), 40.0f);
+    std::map<float, float> const curve = {{0.0f, 0.0f}, {10.0f, 100.0f}, {20.0f, 150.0f}};
+    struct case_t {
+        float seconds;
+        std::optional<float> distance;
+    };
+    case_t const cases[] = {
+        {5.0f, 50.0f},         {10.0f, 100.0f},       {19.0f, 145.0f},       {0.0f, 0.0f},
+        {20.0f, std::nullopt}, {25.0f, std::nullopt}, {-1.0f, std::nullopt},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        std::optional<float> const d = game::SecondsToDistanceAt(curve, c.seconds);
+        ASSERT_EQ(d.has_value(), c.distance.has_value());
+        if (d) {
+            EXPECT_FLOAT_EQ(*d, *c.distance);
+        }
+    }
+    EXPECT_EQ(game::SecondsToDistanceAt({}, 1.0f), std::nullopt);
+    EXPECT_EQ(game::SecondsToDistanceAt({{3.0f, 30.0f}}, 3.0f), std::nullopt)
+        << "a single tick is its own end";
 }
 
 // A damaged saved game reads as much as it can: bad numbers are dropped, the rest stays.

@@ -59,7 +59,8 @@ TEST(Globals, ShutdownSavesThenTearsDownStepByStep) {
     globals.Shutdown();
     EXPECT_FALSE(globals.IsInitialized());
     std::vector<std::string> const expected = {
-        "Saving progress locally and to the cloud",
+        // Saved games are not written yet: the shut-down says so rather than claim a save.
+        "Progress not saved locally or to the cloud",
         "Killing Globals...",
         "Killing asyncawait_loading_.clear_que",
         "Killing asyncawait_loading_.work_for",
@@ -79,6 +80,7 @@ TEST(Globals, ShutdownSavesThenTearsDownStepByStep) {
         from = at + line.size();
     }
     EXPECT_EQ(text.find("(E)"), std::string::npos) << text;
+    EXPECT_TRUE(log.lines_with("Saving progress").empty()) << text;
 
     globals.Shutdown();  // nothing left to shut down
     globals.Recreate();  // what the next draw does
@@ -93,6 +95,7 @@ TEST(Globals, ShutdownWithoutChangesSavesNothing) {
     test::LogCapture log;
     globals.Shutdown();
     EXPECT_TRUE(log.lines_with("Saving progress").empty());
+    EXPECT_TRUE(log.lines_with("Progress not saved").empty());
     EXPECT_FALSE(log.lines_with("Killing loading_screen_renderer_").empty());
 }
 

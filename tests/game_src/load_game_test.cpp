@@ -129,7 +129,7 @@ TEST_F(GameCallbacks, SavingOnTheWayOutWaitsForTheRunningJobsChanges) {
     test::LogCapture log;
     game::Globals::Instance().SaveOnTheWayOut();
     EXPECT_EQ(slow_jobs_done_.load(), 1);
-    EXPECT_EQ(log.lines_with("Saving progress locally and to the cloud").size(), 1u) << log.text();
+    EXPECT_EQ(log.lines_with("Progress not saved locally or to the cloud").size(), 1u) << log.text();
     EXPECT_EQ(g().SavedGame(driver().WaitForWorker()).ImportantChanges(), 0u);
 
     // The save request of the platform is the same routine.

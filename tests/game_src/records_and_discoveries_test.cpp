@@ -164,13 +164,21 @@ TEST(JumpRecords, ARecordIsReplacedOnlyWhenBeatenByMoreThanItsMargin) {
     }
 }
 
-// A jump from (0, 0, 100) flying through the given sample heights and landing at `landing`.
-struct JumpFixture : ::testing::Test {
-    JumpFixture() {
+struct timed_event_t {
+    EEvent type;
+    float time;
+};
+// The feature spot, challenge result and star events, long before any jump.
+std::vector<timed_event_t> const kOldQuietEvents = {
+    {EEvent::FeatureSpotClaimed, 0.1f}, {EEvent::ChallengeResult, 0.1f}, {EEvent::StarGroupProgress, 0.1f}};
+
+// A jump from (0, 0, 100) flying through the given sample heights and landing at `landing`, after
+// the `earlier` events.
+struct JumpScene {
+    explicit JumpScene(std::vector<timed_event_t> const& earlier = kOldQuietEvents) {
         s.SetPlayer({500, 500, 0});
-        // Nothing blocks the announcements: the feature spot, challenge result and star events are old.
-        for (EEvent const quiet : {EEvent::FeatureSpotClaimed, EEvent::ChallengeResult, EEvent::StarGroupProgress})
-            s.history().PushEmpty(quiet, 0.1f);
+        for (timed_event_t const& e : earlier)
+            s.history().PushEmpty(e.type, e.time);
         s.Pass(1.0f);
     }
     events_t Jump(float t0, float air_time, math::Vec3<float> landing, float top_z,
@@ -186,6 +194,7 @@ struct JumpFixture : ::testing::Test {
     }
     test::PostPlayerFixture s;
 };
+struct JumpFixture : ::testing::Test, JumpScene {};
 
 TEST_F(JumpFixture, MeasuresTheJumpTheNewestLandingEnded) {
     Jump(10.0f, 2.0f, {30, 0, 95}, 104);
@@ -227,6 +236,40 @@ TEST_F(JumpFixture, ARecentStarBlocksTheAnnouncementButNotTheRecord) {
     Jump(10.0f, 6.0f, {90, 0, 95}, 104);
     EXPECT_GT(s.achievements().longest_jump_.value, 40.0f);
     EXPECT_TRUE(s.Texts().empty());
+}
+
+// A record is announced unless a feature spot, a challenge result or a star came less than 5 s
+// before; a player who never met one of them is not held back by it.
+TEST(JumpRecords, AnnouncementsWaitFiveSecondsAfterAFeatureSpotAResultOrAStar) {
+    struct case_t {
+        char const* what;
+        std::vector<timed_event_t> earlier;
+        bool announced;
+    };
+    // The jump lands at 12 s.
+    case_t const cases[] = {
+        {"none ever happened", {}, true},
+        {"all long ago", kOldQuietEvents, true},
+        {"only a star, long ago", {{EEvent::StarGroupProgress, 2.0f}}, true},
+        {"a feature spot 3 s before", {{EEvent::FeatureSpotClaimed, 9.0f}}, false},
+        {"a result 3 s before", {{EEvent::ChallengeResult, 9.0f}}, false},
+        {"a star 3 s before", {{EEvent::StarGroupProgress, 9.0f}}, false},
+        {"a star 3 s before, the rest long ago",
+         {{EEvent::FeatureSpotClaimed, 0.1f}, {EEvent::StarGroupProgress, 9.0f}},
+         false},
+        {"a feature spot 5.5 s before", {{EEvent::FeatureSpotClaimed, 6.5f}}, true},
+    };
+    for (case_t const& c : cases) {
+        JumpScene j(c.earlier);
+        j.Jump(10.0f, 2.0f, {90, 0, 95}, 104);
+        EXPECT_GT(j.s.achievements().longest_jump_.value, 40.0f) << c.what;
+        if (c.announced) {
+            ASSERT_EQ(j.s.Texts().size(), 1u) << c.what;
+            EXPECT_EQ(j.s.Texts()[0], "Longest jump on Test Alp: 45m") << c.what;
+        } else {
+            EXPECT_TRUE(j.s.Texts().empty()) << c.what;
+        }
+    }
 }
 
 TEST(JumpRecords, OnTheGroundTheSpeedRecordFollowsThePlayer) {

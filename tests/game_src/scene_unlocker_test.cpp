@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,27 +148,126 @@ TEST(SceneUnlocker, UnlockedScenesAreListPositionsAndUnknownWhileAnyAnswerIs) {
         Mountains const m(c.world);
         auto const unlocked = game::ComputeUnlockedScenes(m.headers(), m.lookup());
         ASSERT_EQ(unlocked.has_value(), c.unlocked.has_value());
-        if (unlocked)
+        if (unlocked) {
             EXPECT_EQ(std::vector<std::uint64_t>(unlocked->begin(), unlocked->end()), *c.unlocked);
+        }
     }
 }
 
-TEST(SceneAchievementStats, CaughtCountsCollectedSkiPassesAndCompletedStarGroupsOfThisMountainOnly) {
+}  // namespace
+
+namespace game {
+void PrintTo(SceneProgressStats const& s, std::ostream* os) {
+    *os << "medals " << s.medals_ << "/" << s.medals_possible_ << ", trial medals " << s.trial_medals_ << "/"
+        << s.trial_medals_possible_ << ", ski passes " << s.skipasses_caught_ << "/" << s.skipasses_total_
+        << ", star groups " << s.stargroups_caught_ << "/" << s.stargroups_total_ << ", levels 1-4 "
+        << s.level1_reached_ << "/" << s.level1_available_ << " " << s.level2_reached_ << "/"
+        << s.level2_available_ << " " << s.level3_reached_ << "/" << s.level3_available_ << " "
+        << s.level4_reached_ << "/" << s.level4_available_ << ", total " << s.earned_total_ << "/"
+        << s.possible_total_;
+}
+}  // namespace game
+
+namespace {
+
+// A challenge of `kind` with its medal thresholds (the easiest first) and kept results.
+struct counted_challenge_t {
+    game::ChallengeInfo info;
+    std::vector<float> results;
+};
+counted_challenge_t Challenge(std::string name, std::uint8_t kind, std::uint8_t trial,
+                              std::vector<float> thresholds, std::vector<float> results) {
+    game::ChallengeInfo c;
+    c.name_ = std::move(name);
+    c.kind_ = kind;
+    c.is_trial_ = trial;
+    c.thresholds_.assign(thresholds.begin(), thresholds.end());
+    return {.info = c, .results = std::move(results)};
+}
+
+TEST(SceneAchievementStats, MedalsAreTheBestKeptResultsAgainstEachChallengesThresholds) {
+    counted_challenge_t const challenges[] = {
+        // Gates: lower is better; the best of 55, 45, 58 is 45, below 60 and 50 but not 42: level 2.
+        Challenge("Slalom", 1, 0, {60, 50, 42}, {55, 45, 58}),
+        // Beyond the top: level 4 of 4 counts 3 medals of 3 possible, and once beyond the top.
+        Challenge("Long Jump", 4, 0, {100, 200, 300, 400}, {250, 410}),
+        // Timed tricks stay out of every count, results or not.
+        Challenge("Air Trial", 2, 1, {3, 5, 8}, {9}),
+        Challenge("Trick Run", 2, 0, {1000, 2000, 3000}, {}),
+        // A trial at level 4 of 4: 3 trial medals of 3.
+        Challenge("Push Trial", 5, 1, {5, 10, 15, 20}, {7, 25, 12}),
+        // No result yet: nothing reached, everything its thresholds offer possible.
+        Challenge("Drop", 6, 0, {10, 20, 30}, {}),
+    };
     game::ns_scene::SceneInfo info;
+    game::SceneAchievements achievements;
+    for (counted_challenge_t const& c : challenges) {
+        info.challenges_.push_back(c.info);
+        if (!c.results.empty())
+            achievements.cname_to_results_[c.info.name_] = c.results;
+    }
     info.skipasses_ = {{.name_ = "Summit Pass"}, {.name_ = "Bowl Pass"}, {.name_ = "Lake Pass"}};
     info.stargroups_ = {{.name_ = "Wall Stars"}, {.name_ = "Kicker Stars"}};
-    info.challenges_.resize(3);
-    info.challenges_[2].is_trial_ = 1;
-    game::SceneAchievements achievements;
     achievements.names_ = {"Bowl Pass", "Kicker Stars", "Some Trial", "Pass Of Another Mountain"};
 
-    auto const s = game::ChallengeMedalStats(achievements, info);
-    EXPECT_EQ(s.collected_skipasses_, 1u);
-    EXPECT_EQ(s.completed_stargroups_, 1u);
-    EXPECT_EQ(s.medal_max_, 6u);
-    EXPECT_EQ(s.medal_max_b_, 3u);
-    EXPECT_EQ(s.caught_, 2u);
-    EXPECT_EQ(s.total_, 6u + 3u + 3u + 2u);
+    game::SceneProgressStats const expected{
+        .medals_ = 2 + 3 + 0,
+        .medals_possible_ = 3 + 3 + 3,
+        .trial_medals_ = 3,
+        .trial_medals_possible_ = 3,
+        .skipasses_caught_ = 1,
+        .skipasses_total_ = 3,
+        .stargroups_caught_ = 1,
+        .stargroups_total_ = 2,
+        .level3_reached_ = 2,    // long jump, push trial
+        .level3_available_ = 4,  // slalom, long jump, push trial, drop
+        .level2_reached_ = 3,    // and the slalom
+        .level2_available_ = 4,
+        .level1_reached_ = 3,
+        .level1_available_ = 4,
+        .level4_reached_ = 2,
+        .level4_available_ = 2,
+        .earned_total_ = 5 + 1 + 3 + 1,
+        .possible_total_ = 9 + 2 + 3 + 3,
+    };
+    EXPECT_EQ(game::ChallengeMedalStats(achievements, info), expected);
+}
+
+// The next mountain counts the medals won on the previous one like ski passes caught there.
+TEST(SceneUnlocker, MedalsOnThePreviousMountainCountLikeSkiPasses) {
+    std::vector<std::string> const list = {"firnhorn", "zweitberg"};
+    struct case_t {
+        char const* what;
+        std::vector<float> slalom_results;
+        std::uint64_t left;
+    };
+    case_t const cases[] = {
+        {"no result", {}, 3},
+        {"too slow for a medal", {70}, 3},
+        {"bronze", {55}, 2},
+        {"gold", {65, 41}, 0},
+    };
+    for (case_t const& c : cases) {
+        auto info = std::make_shared<game::ns_scene::SceneInfo>();
+        info->skipasses_ = {{.name_ = "a"}, {.name_ = "b"}, {.name_ = "c"}};
+        info->challenges_.push_back(Challenge("Slalom", 1, 0, {60, 50, 42}, {}).info);
+        game::SceneAchievements achievements;
+        if (!c.slalom_results.empty())
+            achievements.cname_to_results_["Slalom"] = c.slalom_results;
+        std::vector<game::SceneHeader> const headers = {game::SceneHeader(list[0]),
+                                                        game::SceneHeader(list[1])};
+        game::unlock_lookup_t const lookup{
+            .scene_info = [&](game::SceneHeader const&) -> std::shared_ptr<game::ns_scene::SceneInfo const> {
+                return info;
+            },
+            .achievements = [&](game::SceneHeader const&) -> game::SceneAchievements const& {
+                return achievements;
+            },
+            .unavailable = {}};
+        auto const r = game::UnlockRequirements(headers, headers[1], lookup);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->skipasses_left_, c.left) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The whole game on the demo mountain: the player catches every ski pass of the start mountain, and
-// the next mountain of the scene list is announced: MountainUnlocked, then the new-mountain popup
-// with the mountain's list index, then, once the popup is closed, the banner naming it.
+// The whole game on the demo mountain: the player catches every ski pass of the start mountain, or
+// wins medals there, and the next mountain of the scene list is announced: MountainUnlocked, then the
+// new-mountain popup with the mountain's list index, then, once the popup is closed, the banner naming it.
 //
 // When the scene list holds only the start mountain, a second, generated mountain is appended to it
 // for the test; the handler reads no more of that mountain than its header.
@@ -9,15 +9,19 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game_src/challenge_results.h"
 #include "game_src/die_or_ski.h"
 #include "game_src/event_history.h"
 #include "game_src/frame_info.h"
+#include "game_src/game_data.h"
 #include "game_src/game_event.h"
 #include "game_src/gamemenu/minimap_database.h"
 #include "game_src/general_handlers/igeneral_handler.h"
@@ -25,7 +29,6 @@
 #include "game_src/globals.h"
 #include "game_src/misc_immortal_data.h"
 #include "game_src/records_and_discoveries.h"
-#include "game_src/game_data.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/session_info.h"
@@ -55,6 +58,28 @@ public:
     boost::any impl_construct_renderdata() const override { return {}; }
 
     std::vector<std::string> catching;
+};
+
+// Records one challenge result per update, as the challenge handler does when a run ends, while
+// `results` holds (challenge index, result) pairs.
+class ChallengeRecorder final : public game::IGeneralHandler {
+public:
+    ChallengeRecorder() : IGeneralHandler("challengerecorder") {}
+    void impl_update(game::SessionInfo const& info, game::SessionMutator& mutator, kestel::input_state const&,
+                     game::inputhandled_t&) override {
+        if (results.empty())
+            return;
+        game::SceneAchievements* achievements = game::MutableCurrentSceneAchievements(mutator);
+        ASSERT_NE(achievements, nullptr);
+        ASSERT_NE(info.scene_info_, nullptr);
+        auto const [index, result] = results.back();
+        results.pop_back();
+        game::InsertChallengeResult(*achievements, info.scene_info_->challenges_.at(index), result, 1);
+        game::StoreAchievements(mutator);
+    }
+    boost::any impl_construct_renderdata() const override { return {}; }
+
+    std::vector<std::pair<std::size_t, float>> results;
 };
 
 class UnlockSession : public ::testing::Test {
@@ -158,6 +183,47 @@ TEST_F(UnlockSession, CatchingEverySkiPassOfTheStartMountainAnnouncesTheNextMoun
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->text, game::SceneUnlockHandler::BannerText(next.displayname_u32_));
     EXPECT_FALSE(Banner(bright + std::numbers::pi_v<float>));  // the dark half of the blink
+}
+
+// The player wins gold in the start mountain's gate race and catches no ski pass: the medals count
+// as ski passes earned there, so the next mountain opens all the same.
+TEST_F(UnlockSession, AGoldMedalOnTheStartMountainCountsTowardTheNextMountain) {
+    FinishLoading();
+    ASSERT_NE(data().current_scene_, nullptr);
+    std::vector<game::SceneHeader>& headers = data().scene_headers_.value();
+    ASSERT_EQ(headers.front().firstname_, "firnhorn");
+    if (headers.size() < 2)
+        headers.emplace_back("zweitberg");
+    auto const& challenges = data().scene_info_->challenges_;
+    auto const gates = std::find_if(challenges.begin(), challenges.end(), [](game::ChallengeInfo const& c) {
+        return c.kind_ == 1 && c.is_trial_ == 0 && c.thresholds_.size() >= 3;
+    });
+    ASSERT_NE(gates, challenges.end());
+    // The next mountain asks for as many as the start mountain holds ski passes: three medals do.
+    ASSERT_LE(data().scene_info_->skipasses_.size(), 3u);
+
+    auto recorder = std::make_unique<ChallengeRecorder>();
+    ChallengeRecorder* recorder_ptr = recorder.get();
+    g().general_handlers_.push_back(std::move(recorder));
+    history().PushEmpty(EEvent::MenuClosed, g().frame_clock_.game_time_f_);
+    Frames(20);
+    EXPECT_TRUE(All(EEvent::MountainUnlocked).empty());
+
+    // Faster than the last threshold: gold.
+    recorder_ptr->results.emplace_back(static_cast<std::size_t>(gates - challenges.begin()),
+                                       gates->thresholds_[2] - 1.0f);
+    Frames(3);
+    driver().WaitForWorker();
+    g().minimap_database_->Wait();
+    Frames(5);
+
+    ASSERT_EQ(All(EEvent::MountainUnlocked).size(), 1u);
+    auto const popups = All(EEvent::PopupOpened);
+    ASSERT_EQ(popups.size(), 1u);
+    auto const* popup = popups.front().PayloadIf<EEvent::PopupOpened>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->kind, 5);
+    EXPECT_EQ(popup->text, "1");
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ std::optional<std::size_t> FindNearestPointToPlayer(SessionInfo const& info) {
     if (!nearest)
         return std::nullopt;
     std::uint64_t const passes =
-        ChallengeMedalStats(info.CurrentSceneAchievementsEntry(), *info.scene_info_).collected_skipasses_;
+        ChallengeMedalStats(info.CurrentSceneAchievementsEntry(), *info.scene_info_).skipasses_caught_;
     std::int32_t const required = lifts[*nearest].required_skipasses_;
     if (required > 0 && passes < static_cast<std::uint64_t>(required))
         return std::nullopt;

@@ -137,27 +137,27 @@ void SceneUnlockHandler::ImplSceneUnlockHandler::UpdateSnapshots(SessionInfo con
     SceneHeader const* current = info.context_.immortal_.Data().current_scene_.get();
     if (!current || !info.scene_info_)
         return;
-    scene_achievement_stats_t const s =
-        ChallengeMedalStats(info.CurrentSceneAchievementsEntry(), *info.scene_info_);
+    SceneProgressStats const s = ChallengeMedalStats(info.CurrentSceneAchievementsEntry(), *info.scene_info_);
     auto it = std::lower_bound(snapshots.begin(), snapshots.end(), *current,
                                [](snapshot_t const& a, SceneHeader const& h) { return a.scene < h; });
     if (it == snapshots.end() || it->scene != *current) {
-        snapshots.insert(
-            it,
-            {.scene = *current, .medal_sum = s.medal_sum_, .beyond_top = s.beyond_top_, .caught = s.caught_});
+        snapshots.insert(it, {.scene = *current,
+                              .medal_sum = s.medals_,
+                              .beyond_top = s.level4_reached_,
+                              .caught = s.earned_total_});
         return;
     }
-    if (it->medal_sum == s.medal_sum_ && it->beyond_top == s.beyond_top_ && it->caught == s.caught_)
+    if (it->medal_sum == s.medals_ && it->beyond_top == s.level4_reached_ && it->caught == s.earned_total_)
         return;
     snapshot_t const old = *it;
-    it->medal_sum = s.medal_sum_;
-    it->beyond_top = s.beyond_top_;
-    it->caught = s.caught_;
-    if (s.beyond_top_ >= s.beyond_top_max_ && old.beyond_top < s.beyond_top_max_) {
+    it->medal_sum = s.medals_;
+    it->beyond_top = s.level4_reached_;
+    it->caught = s.earned_total_;
+    if (s.level4_reached_ >= s.level4_available_ && old.beyond_top < s.level4_available_) {
         pending_all_top = *current;
-    } else if (s.medal_sum_ >= s.medal_max_ && old.medal_sum < s.medal_max_) {
+    } else if (s.medals_ >= s.medals_possible_ && old.medal_sum < s.medals_possible_) {
         pending_all_medals = *current;
-    } else if (s.caught_ + 1 == s.total_) {
+    } else if (s.earned_total_ + 1 == s.possible_total_) {
         pending_one_left = *current;
     } else {
         auto fresh = ComputeUnlockedScenes(info, mutator.minimap_database_, false);

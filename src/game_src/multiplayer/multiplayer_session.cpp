@@ -1,6 +1,7 @@
 #include "game_src/multiplayer/multiplayer_session.h"
 
 #include <algorithm>
+#include <array>
 
 namespace game {
 
@@ -26,9 +27,22 @@ std::u32string SceneParticipants::get_name_u32(SceneParticipants const& particip
 }
 
 math::Vec3<float> ParticipantColor(client_uid_t id) {
-    std::uint64_t const i = id;
-    return {static_cast<float>(i * 13u % 100u) / 100.0f, static_cast<float>(i * 351u % 100u) / 100.0f,
-            static_cast<float>(i * 53001u % 100u) / 100.0f};
+    // Channels in hundredths: the uid times a factor of its own, modulo 100 (64-bit products).
+    constexpr std::uint64_t kSteps = 100;
+    constexpr std::uint64_t kHalf = kSteps / 2;
+    std::uint64_t const u = id;
+    std::array<std::uint64_t, 3> c = {u * 13u % kSteps, u * 351u % kSteps, u * 53001u % kSteps};
+    // The first three uids come out nearly black (uid 0 exactly): each has its own channel (red,
+    // green, blue) raised by a half when all three are dark, lowered by a half when all are pale.
+    if (u < c.size()) {
+        auto const all = [&c](auto pred) { return std::all_of(c.begin(), c.end(), pred); };
+        if (all([](std::uint64_t v) { return v < kHalf; }))
+            c[u] += kHalf;
+        else if (all([](std::uint64_t v) { return v > kHalf; }))
+            c[u] -= kHalf;
+    }
+    auto const channel = [](std::uint64_t v) { return static_cast<float>(v) / static_cast<float>(kSteps); };
+    return {channel(c[0]), channel(c[1]), channel(c[2])};
 }
 
 MultiplayerSession::~MultiplayerSession() {

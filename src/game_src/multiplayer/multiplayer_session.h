@@ -98,7 +98,8 @@ private:
     client_frame_t const* find_frame(client_uid_t id) const;
 };
 
-// The colour a participant is shown in, each channel in [0, 0.99], spread by its id.
+// The colour a participant is shown in, each channel in [0, 0.99], spread by its uid; uids 0, 1 and
+// 2 are kept apart from black by a channel of their own.
 math::Vec3<float> ParticipantColor(client_uid_t id);
 
 std::back_insert_iterator<client_id_list_t> PushClientId(std::back_insert_iterator<client_id_list_t> out,

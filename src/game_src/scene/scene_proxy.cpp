@@ -63,8 +63,14 @@ bool SceneProxy::IsLineOccluded(math::Vec3<float> const& to, math::Vec3<float> c
     float const length = math::length(delta);
     if (!std::isfinite(length) || !std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(from.z))
         return false;
+    // 10 samples and one more for every whole 10 m, at most 20. The length is held at the 100 m that
+    // give the most before it becomes an integer: a finite float can lie beyond the int64 range.
+    constexpr std::int64_t kFewestSteps = 10;
+    constexpr std::int64_t kMetresPerExtraStep = 10;
+    constexpr float kLongestCounted = static_cast<float>(kFewestSteps * kMetresPerExtraStep);
     std::int64_t const steps =
-        std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(length)) / 10, 10) + 10;
+        kFewestSteps +
+        static_cast<std::int64_t>(std::floor(std::min(length, kLongestCounted))) / kMetresPerExtraStep;
     float const step = length / static_cast<float>(steps);
     // Marching in world metres: a step covers `step` metres whatever the cell size, so the last
     // sample lies one step short of `to` on every grid.

@@ -30,6 +30,31 @@ TEST(MultiplayerSession, OtherClientsAreParticipantsWithAFrame) {
     EXPECT_TRUE(s.ListOtherClients(3).empty());
 }
 
+// Each channel is the uid times its own factor, modulo 100, in hundredths. The first three uids,
+// which would come out dark (or, in principle, pale), have their own channel raised (or lowered) by
+// a half: red for 0, green for 1, blue for 2.
+TEST(ParticipantColor, SpreadByTheUidWithTheFirstThreeUidsKeptApart) {
+    struct case_t {
+        client_uid_t uid;
+        math::Vec3<float> colour;
+    };
+    case_t const cases[] = {
+        {0, {0.5f, 0.0f, 0.0f}},     // would be black
+        {1, {0.13f, 0.51f, 0.01f}},  // green above a half already: as it comes
+        {2, {0.26f, 0.02f, 0.52f}},
+        {3, {0.39f, 0.53f, 0.03f}},
+        {7, {0.91f, 0.57f, 0.07f}},
+        {100, {0.0f, 0.0f, 0.0f}},             // the rule is the first three uids' only
+        {4294967295u, {0.35f, 0.45f, 0.95f}},  // 64-bit products
+    };
+    for (case_t const& c : cases) {
+        math::Vec3<float> const colour = game::ParticipantColor(c.uid);
+        EXPECT_FLOAT_EQ(colour.x, c.colour.x) << c.uid;
+        EXPECT_FLOAT_EQ(colour.y, c.colour.y) << c.uid;
+        EXPECT_FLOAT_EQ(colour.z, c.colour.z) << c.uid;
+    }
+}
+
 TEST(MultiplayerSession, ClientIdSetDifference) {
     struct case_t {
         std::vector<client_uid_t> first;

@@ -91,8 +91,11 @@ TEST_F(CharacterRendererTest, RoomParticipantsAreDrawnTranslucentInTheirOwnTints
         std::uint32_t id;
         V3 at;
         std::uint32_t counter;
+        V3 colour;  // the participant's colour: its uid times 13, 351 and 53001, mod 100, in hundredths
     };
-    rider_t const riders[] = {{1207, {50, 0, 10}, 3}, {44, {-30, 5, 2}, 1}, {9, {0, 60, 0}, 0}};
+    rider_t const riders[] = {{1207, {50, 0, 10}, 3, {0.91f, 0.57f, 0.07f}},
+                              {44, {-30, 5, 2}, 1, {0.72f, 0.44f, 0.44f}},
+                              {9, {0, 60, 0}, 0, {0.17f, 0.59f, 0.09f}}};
     for (rider_t const& r : riders) {
         room.client_ids_.push_back(r.id);
         room.participants_.push_back(
@@ -109,7 +112,7 @@ TEST_F(CharacterRendererTest, RoomParticipantsAreDrawnTranslucentInTheirOwnTints
     ASSERT_EQ(data.translucent_instances.size(), 2 * n);  // the third has no pose yet
     for (std::size_t r = 0; r < 2; ++r) {
         SCOPED_TRACE(riders[r].id);
-        V3 const colour = game::ParticipantColor(riders[r].id);
+        V3 const colour = riders[r].colour;
         game::character_render_style_t const style{.whitening = 0.02f,
                                                    .hue_shift = static_cast<float>(riders[r].id % 1000) / 1000.0f,
                                                    .target = colour,
@@ -124,7 +127,7 @@ TEST_F(CharacterRendererTest, RoomParticipantsAreDrawnTranslucentInTheirOwnTints
 
 TEST_F(CharacterRendererTest, ParticipantTintIsItsColourAndFlashesWhiteAfterAHit) {
     std::uint32_t const id = 321;
-    V3 const c = game::ParticipantColor(id);
+    V3 const c{0.73f, 0.71f, 0.21f};  // the participant's colour
     V4 const base{c.x, c.y, c.z, 0.4f};
     V4 const flash = base + (V4{1, 1, 1, 1} - base) * 0.9f;
     {

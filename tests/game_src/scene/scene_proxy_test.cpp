@@ -116,4 +116,19 @@ TEST(SceneProxy, LineOcclusionSkipsTheOuterRingsAndZeroLengths) {
     EXPECT_FALSE(p.IsLineOccluded({INFINITY, 50, 10}, {40, 50, 10}));
 }
 
+// A finite line longer than a 64-bit count of metres (lengths up to about 1.8e19 m square without
+// overflowing) still samples 20 times, the first at its start: from inside the raised column it is
+// occluded, from beside it not.
+TEST(SceneProxy, AnyFiniteLineIsSampledTwentyTimes) {
+    game::EditorScene e = scene_of(101, 101, {100, 100}, [](float, float) { return 0.0f; });
+    for (std::int32_t j = 0; j < 101; ++j)
+        e.grids_.heights_(50, j) = 50;
+    game::SceneProxy const p = game::MakeSceneProxy(e, nullptr);
+    for (float const far : {1e19f, 1.8e19f}) {
+        SCOPED_TRACE(far);
+        EXPECT_TRUE(p.IsLineOccluded({far, 50, 10}, {50, 50, 10}));
+        EXPECT_FALSE(p.IsLineOccluded({far, 50, 10}, {40, 50, 10}));
+    }
+}
+
 }  // namespace

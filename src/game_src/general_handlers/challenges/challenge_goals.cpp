@@ -410,7 +410,8 @@ std::optional<ChallengeFinishedData> make_challenge_finished_event_data(SessionI
     d.improved = d.previous_best ? static_cast<std::uint8_t>(view.lower_is_better != 0 ? result < *d.previous_best
                                                                                         : result > *d.previous_best)
                                  : 1;
-    d.scene_total_before = info.scene_info_ ? ChallengeMedalStats(achievements, *info.scene_info_).caught_ : 0;
+    d.scene_total_before =
+        info.scene_info_ ? ChallengeMedalStats(achievements, *info.scene_info_).earned_total_ : 0;
     d.scene_total_after = d.scene_total_before + (d.new_level > d.old_level ? d.new_level - d.old_level : 0);
     d.mode = started->value0;
     d.run_id = started->value1;

@@ -554,9 +554,10 @@ void ChallengeHandler::ImplChallengeHandler::WatchStartLines(SessionInfo const& 
         gates_span_t const gates{c.gates_.data(), c.gates_.size()};
         if (CrossedGateLine(c.gates_[0], from, to, GateAimPoint(gates, 0)) != EGateCrossing::Passed)
             continue;
-        // A locked challenge (its ski passes not yet collected on this mountain) does not start.
+        // A locked challenge (not yet as many ski passes earned on this mountain, medals and star
+        // groups counting as ski passes) does not start.
         SceneAchievements const& a = info.CurrentSceneAchievementsEntry();
-        if (ChallengeMedalStats(a, *info.scene_info_).collected_skipasses_ <
+        if (ChallengeMedalStats(a, *info.scene_info_).earned_total_ <
             static_cast<std::uint64_t>(std::max(c.required_skipasses_, 0)))
             return;
         auto const index = static_cast<std::uint32_t>(i);

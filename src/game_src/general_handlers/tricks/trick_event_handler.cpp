@@ -14,6 +14,7 @@
 #include "game_src/game_event.h"
 #include "game_src/general_handlers/challenges/challenge_goals.h"
 #include "game_src/general_handlers/game_texts.h"
+#include "game_src/general_handlers/tricks/trick_id.h"
 #include "game_src/general_handlers/tricks/trick_names.h"
 #include "game_src/player/player_state.h"
 #include "game_src/preferences_local.h"

@@ -1,7 +1,6 @@
 #include "game_src/general_handlers/tricks/trick_names.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -135,26 +134,6 @@ bool TrickHasRotationOrRail(trick_score::records_span_t identity) {
     return std::any_of(identity.begin(), identity.end(), [](trick_record_t const& r) {
         return trick_score::IsRotationKind(r.kind) || r.kind == kRail;
     });
-}
-
-std::string MakeTrickId(trick_score::records_span_t identity) {
-    static constexpr std::array<char const*, 27> tokens = {
-        "",      "",      "",      "switch", "ptype", "ptype", "",      "",      "",
-        "lspin", "rspin", "fflip", "bflip",  "lroll", "rroll", "lrode", "rrode", "lmist",
-        "rmist", "",      "",      "",       "",      "rail",  "",      "npress", "tpress"};
-    std::string id;
-    for (trick_record_t const& r : identity) {
-        if (r.kind >= tokens.size() || *tokens[r.kind] == '\0')
-            continue;
-        if (!id.empty())
-            id += '_';
-        id += tokens[r.kind];
-        if (r.kind == kPlain || r.kind == kSided)
-            id += r.kind == kPlain ? "2" : "4";
-        else if (r.kind != kSwitch)
-            id += std::to_string(static_cast<long long>(std::round(r.value)));
-    }
-    return id.empty() ? "Unknown_Trick" : id;
 }
 
 std::u32string MakeTrickNameOrEmpty(trick_score::records_span_t identity) {

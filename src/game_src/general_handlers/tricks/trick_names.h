@@ -42,14 +42,11 @@ std::u32string MakeDropText(trick_score::records_span_t raw);
 // Copies `format` with each "{}" replaced by the next argument, in order; extra "{}" stay.
 std::u32string FormatText(std::u32string format, std::initializer_list<std::u32string_view> args);
 
-// A trick's identity: its first five merged parts.
+// A trick's identity: its first five merged parts. Its text, the key of the trick statistics, is
+// MakeTrickId (trick_id.h).
 trick_records_t TrickIdentity(trick_score::records_span_t raw);
 // Whether an identity holds a rotation or a rail: only those tricks are registered.
 bool TrickHasRotationOrRail(trick_score::records_span_t identity);
-// The identity as text, the key of the trick statistics: a token per part with its rounded amount
-// ("switch", "ptype2", "lspin540", "bflip360", "rail12", ...) joined by "_"; "Unknown_Trick" when
-// empty.
-std::string MakeTrickId(trick_score::records_span_t identity);
 // The identity's name with rail lengths off, or "Empty Trick".
 std::u32string MakeTrickNameOrEmpty(trick_score::records_span_t identity);
 

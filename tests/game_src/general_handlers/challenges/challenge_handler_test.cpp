@@ -237,6 +237,23 @@ TEST_F(ChallengeRun, ALockedChallengeDoesNotStartUntilItsSkiPassesAreCollected) 
     EXPECT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
 }
 
+// Medals won on the mountain open a locked challenge as ski passes do; timed-trick medals do not
+// count.
+TEST_F(ChallengeRun, MedalsWonOnTheMountainOpenALockedChallenge) {
+    s.immortal().scene_info_->challenges_[0].required_skipasses_ = 2;
+    game::scene_achievement_entry_t entry{.scene_id_ = s.immortal().current_scene_->hash_,
+                                          .achievements_ = {}};
+    entry.achievements_.cname_to_results_["tricks"] = {100.0f};  // every level of the timed tricks
+    s.context().game_data_.scene_achievements_ = {entry};
+    CrossStart(0.0f);
+    EXPECT_TRUE(Pushed(EEvent::ChallengeStarted).empty());
+
+    Step(0.0f, 5.0f);
+    s.context().game_data_.scene_achievements_[0].achievements_.cname_to_results_["gatetricks"] = {100.0f};
+    Step(0.0f, -2.0f);
+    EXPECT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
+}
+
 TEST_F(ChallengeRun, PassingBesideAGateAbortsWithGateMissed) {
     CrossStart(0.0f);
     Step(0.0f, -10.0f);

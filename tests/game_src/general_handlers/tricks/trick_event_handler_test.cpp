@@ -146,15 +146,15 @@ TEST_F(TrickSession, ALandedSpinIsRegisteredAndItsBetterRepeatShowsTheBest) {
     ASSERT_EQ(Sounds().size(), 1u);
     EXPECT_EQ(Sounds()[0].rfind("trick_", 0), 0u);
     EXPECT_TRUE(Texts().empty()) << (Texts().empty() ? "" : Texts()[0]);  // the first time shows no best
-    EXPECT_EQ(Achievements().trickid_to_numtimes_performed_.at("ptype2_lspin360"), 1u);
-    ASSERT_EQ(Achievements().trickid_to_perform_positions_.at("ptype2_lspin360").size(), 1u);
+    EXPECT_EQ(Achievements().trickid_to_numtimes_performed_.at("t0ptype2_t0lspin2_"), 1u);
+    ASSERT_EQ(Achievements().trickid_to_perform_positions_.at("t0ptype2_t0lspin2_").size(), 1u);
 
     Trick(5.0f, 8, 10.0f);  // the same trick jumped shorter: not better
     EXPECT_TRUE(Texts().empty()) << (Texts().empty() ? "" : Texts()[0]);
     Trick(9.0f, 9, 40.0f);  // the same whole turn, jumped 20 farther: 30 points better
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0], "Best 360 Spin with 786 p");
-    EXPECT_EQ(Achievements().trickid_to_numtimes_performed_.at("ptype2_lspin360"), 3u);
+    EXPECT_EQ(Achievements().trickid_to_numtimes_performed_.at("t0ptype2_t0lspin2_"), 3u);
 }
 
 TEST_F(TrickSession, APressOnlyTrickIsNotRegistered) {
