@@ -84,7 +84,7 @@ TEST(CharacterModelMesh, GroupsAreKeptByPartNameMergedAndCentredOnTheirPartBox) 
 TEST(CharacterModelMesh, LoadingAnOutfitStartsNoThreads) {
     int base = 1;
     std::string obj;
-    for (char const* part : {"head", "torso", "hand", "foot", "leg", "arm"})
+    for (char const* part : {"head", "torso", "hand", "armupper", "armlower", "skidir"})
         obj += BoxObject(part, "red", {-0.1f, -0.1f, 0.0f}, {0.1f, 0.1f, 0.3f}, base);
     std::uint64_t const before = util::par_threads_started();
     gfx::ObjVBO const mesh = game::LoadCharacterModelMeshFromText("outfit.obj", obj, kMtl);
