@@ -1,6 +1,7 @@
 // OBJ model loading on a model of terrain size: a 224 x 224 vertex rolling height field (99,458
 // triangles, 50,176 vertices, every triangle with corners of its own as exported soups have them),
-// split into four objects that form two parts, with a material file.
+// split into four objects that form two parts, with a material file. And on a model of the size the
+// game loads by the hundred (houses, trees, props): 16 boxes, each a part of its own, about 20 KB.
 //
 //   scripts/build.sh bench && build/bench/bin/obj_bench
 
@@ -48,6 +49,34 @@ std::string model_text() {
     return text;
 }
 
+// 16 boxes of 12 triangles in a row, each an object and a part of its own ("part0_", "part1_", ...),
+// corners of their own per triangle: about 20 KB of text.
+std::string small_model_text() {
+    std::string text = "mtllib bench.mtl\n";
+    char line[96];
+    int next_index = 1;
+    for (int box = 0; box < 16; ++box) {
+        text += "o part" + std::to_string(box) + "_box\nusemtl " + (box % 2 == 0 ? "snow" : "stone") + "\n";
+        double const x0 = box * 1.5, x1 = x0 + 1.0, h = 1.0 + 0.1 * box;
+        double const c[8][3] = {{x0, 0, 0}, {x1, 0, 0}, {x1, 1, 0}, {x0, 1, 0},
+                                {x0, 0, h}, {x1, 0, h}, {x1, 1, h}, {x0, 1, h}};
+        int const quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+        for (auto const& q : quads) {
+            for (int const tri : {0, 1}) {
+                int const corners[3] = {q[0], q[1 + tri], q[2 + tri]};
+                for (int const k : corners) {
+                    std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", c[k][0], c[k][1], c[k][2]);
+                    text += line;
+                }
+                std::snprintf(line, sizeof line, "f %d %d %d\n", next_index, next_index + 1, next_index + 2);
+                text += line;
+                next_index += 3;
+            }
+        }
+    }
+    return text;
+}
+
 std::string const mtl_text = "newmtl snow\nKd 0.95 0.95 1\nnewmtl stone\nKd 0.5 0.5 0.5\n";
 
 void BM_ObjParse(benchmark::State& state) {
@@ -76,6 +105,16 @@ void BM_LoadObj(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(vertices / 3));
 }
 BENCHMARK(BM_LoadObj)->Arg(0)->Arg(1)->ArgName("mode")->Unit(benchmark::kMillisecond);
+
+void BM_LoadSmallObj(benchmark::State& state) {
+    std::string const text = small_model_text();
+    for (auto _ : state) {
+        gfx::ObjVBO model = gfx::LoadObjFromText("bench_small.obj", text, mtl_text, 0, 0.95f);
+        benchmark::DoNotOptimize(model);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_LoadSmallObj)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -184,10 +184,17 @@ std::vector<std::uint8_t> DecodeEtc2Level(std::int32_t format, std::uint32_t wid
         throw kestel::exception(std::string(label) + ": unknown compressed format " + std::to_string(format));
     std::size_t const blocks_x = (std::size_t{width} + 3) / 4;
     std::size_t const blocks_y = (std::size_t{height} + 3) / 4;
-    if (blocks.size() != blocks_x * blocks_y * block_bytes)
+    // Each factor is checked against the blocks there are before it multiplies: sides near 2^32 make
+    // a product that wraps (2^30 x 2^30 blocks of 16 bytes is 2^64), and a wrapped product would let
+    // a tampered header through to a texel count that wraps too.
+    std::size_t const given = blocks.size() / block_bytes;
+    bool const fits = blocks.size() % block_bytes == 0 && (blocks_x == 0 || blocks_y <= given / blocks_x) &&
+                      blocks_x * blocks_y == given;
+    if (!fits)
         throw kestel::exception(std::string(label) + ": " + std::to_string(blocks.size()) + " bytes of blocks for " +
                                 std::to_string(width) + " x " + std::to_string(height) + " texels, wanted " +
-                                std::to_string(blocks_x * blocks_y * block_bytes));
+                                std::to_string(blocks_x) + " x " + std::to_string(blocks_y) + " blocks of " +
+                                std::to_string(block_bytes) + " bytes");
     auto const channels = static_cast<std::size_t>(format);
     std::vector<std::uint8_t> texels(std::size_t{width} * height * channels);
     block_rgb_t rgb{};

@@ -16,6 +16,7 @@
 #include "math_src/triangle_strip_generator.h"
 #include "util_src/exception.h"
 #include "util_src/log.h"
+#include "util_src/parallel.h"
 #include "util_src/string_util.h"
 
 namespace gfx {
@@ -293,6 +294,10 @@ std::string MtlNameForObj(std::string_view obj_name) {
 
 ObjVBO LoadObjFromText(std::string_view obj_name, std::string_view obj_text, std::string_view mtl_text, int mode,
                        float flatness) {
+    // The game's models are small (a few hundred triangles in up to a few dozen parts) and loaded by
+    // the hundred, several at once: the per-part loops below started hundreds of threads per model,
+    // which cost a hundred times the work they split. Callers spread whole models over threads instead.
+    util::par_inline_scope const serial;
     try {
         return load_model(obj_name, obj_text, mtl_text, mode, flatness);
     } catch (kestel::exception const&) {

@@ -14,7 +14,9 @@
 // On the way the loader welds each part's triangle soup, snaps vertices closer than 0.005 onto one,
 // repairs collapsed faces, faces present in both windings and directed edges used twice, and logs what
 // it repaired and what still looks wrong; the model loads all the same. It makes no GL call and keeps
-// nothing between calls, so mesh factories may run it on loading threads.
+// nothing between calls, so mesh factories may run it on loading threads. It starts no thread of its
+// own (its loops run on the calling thread, util::par_inline_scope): to load many models faster, load
+// several at once.
 
 #include <map>
 #include <string>

@@ -1,5 +1,7 @@
 #include "gl_src/gl_vbo_holder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "gl_src/gl_errors.h"
@@ -20,6 +22,32 @@ void release(std::vector<T>& v) {
 
 std::uint64_t round_up(std::uint64_t value, std::uint64_t multiple) {
     return (value + multiple - 1) / multiple * multiple;
+}
+
+// The bytes of one vertex that glVertexAttribPointer reads for `count` components of `type`; 0 when
+// GL refuses the pair.
+std::uint64_t attribute_read_bytes(GLenum type, std::uint64_t count) {
+    if (count < 1 || count > 4)
+        return 0;
+    switch (type) {
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE:
+            return count;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT:
+        case GL_HALF_FLOAT:
+            return 2 * count;
+        case GL_INT:
+        case GL_UNSIGNED_INT:
+        case GL_FIXED:
+        case GL_FLOAT:
+            return 4 * count;
+        case GL_INT_2_10_10_10_REV:
+        case GL_UNSIGNED_INT_2_10_10_10_REV:
+            return count == 4 ? 4 : 0;
+        default:
+            return 0;
+    }
 }
 
 }  // namespace
@@ -51,6 +79,12 @@ GLVBOHolder::GLVBOHolder(vbo_contents_t contents)
 
 bool is_vertex_buffer_target(GLenum target) {
     return target == GL_ARRAY_BUFFER || target == GL_ELEMENT_ARRAY_BUFFER;
+}
+
+bool attribute_fits_vertex(VertexAttribLayout const& attribute, std::uint64_t stride) {
+    std::uint64_t const read = attribute_read_bytes(attribute.component_type, attribute.component_count);
+    return read != 0 && stride <= static_cast<std::uint64_t>(INT32_MAX) && attribute.offset <= stride &&
+           std::max(read, attribute.byte_size) <= stride - attribute.offset;
 }
 
 bool is_buffer_usage(GLenum usage) {

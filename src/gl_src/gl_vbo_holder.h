@@ -55,6 +55,11 @@ struct vbo_contents_t {
 bool is_vertex_buffer_target(GLenum target);
 // The buffer usages of OpenGL ES 3: stream, static or dynamic, each for draw, read or copy.
 bool is_buffer_usage(GLenum usage);
+// Whether glVertexAttribPointer may be given the attribute for vertices of `stride` bytes: a
+// component count of 1 to 4 of a vertex attribute type of OpenGL ES 3 (4 for the packed 2_10_10_10
+// types), and the bytes GL reads for it, as well as its byte size, inside one vertex from its offset.
+// A stride beyond the GLsizei range fits nothing. For readers of files that carry layouts.
+bool attribute_fits_vertex(VertexAttribLayout const& attribute, std::uint64_t stride);
 
 class GLVBOHolder : private detail::vbo_state_t {
 public:

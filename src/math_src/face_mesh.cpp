@@ -36,7 +36,7 @@ edge_to_idx_map_t edge_to_idx_map_t::make_from_sorted(std::span<FaceEdge const> 
     // row appends. The futures are taken in order so that a failing task's exception is not lost.
     std::array<std::future<void>, num_sub_tables> tasks;
     for (std::size_t k = 0; k < num_sub_tables; ++k) {
-        tasks[k] = std::async(util::par_launch_policy(), [&map, sorted_edges, k] {
+        tasks[k] = util::par_async([&map, sorted_edges, k] {
             std::vector<row_t>& table = map.sub_tables[k];
             for (std::size_t i = 0; i < sorted_edges.size(); ++i) {
                 FaceEdge const e = sorted_edges[i];

@@ -15,9 +15,12 @@
 // per loop costs far more than the loop). A `par_inline_scope` does the same for the loops of one
 // thread while it lives: for work that is itself one of several parallel tasks, or too small for
 // new threads to pay (a thread start costs up to a millisecond on a virtual machine).
+// `par_threads_started` counts the threads the loops and `par_async` have started in this process,
+// for tests and benchmarks that check a piece of work starts none.
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <future>
 #include <iterator>
 #include <thread>
@@ -33,7 +36,11 @@ inline std::atomic<bool> par_run_inline{false};
 
 namespace detail {
 inline thread_local bool par_inline_here = false;  // a par_inline_scope of this thread lives
+inline std::atomic<std::uint64_t> par_threads{0};   // threads started by par_run and par_async, ever
 }  // namespace detail
+
+// How many threads the loops of this process have started so far (only ever grows). Any thread.
+inline std::uint64_t par_threads_started() { return detail::par_threads.load(std::memory_order_relaxed); }
 
 // While one lives, the loops this thread starts (and the tasks it starts with par_launch_policy)
 // run on it, as under par_run_inline; other threads are not affected. Scopes nest.
@@ -56,6 +63,17 @@ inline bool par_runs_inline() {
 // std::launch::async, or std::launch::deferred (run by get(), on the caller) when loops run inline,
 // for code that starts its own tasks with std::async.
 inline std::launch par_launch_policy() { return par_runs_inline() ? std::launch::deferred : std::launch::async; }
+
+// std::async(par_launch_policy(), f), counted in par_threads_started when it starts a thread: for
+// code that starts its own tasks beside the loops. Throws std::system_error when no thread starts.
+template <typename F>
+auto par_async(F&& f) {
+    std::launch const policy = par_launch_policy();
+    auto task = std::async(policy, std::forward<F>(f));
+    if (policy == std::launch::async)
+        detail::par_threads.fetch_add(1, std::memory_order_relaxed);
+    return task;
+}
 
 namespace detail {
 
@@ -90,9 +108,11 @@ void par_run(std::size_t n, RunPart const& run_part) {
         return;
     }
     boost::container::static_vector<std::future<void>, par_max_ranges> parts;
-    for (par_range_t const& range : ranges)
+    for (par_range_t const& range : ranges) {
         parts.push_back(
             std::async(std::launch::async, [&run_part, range] { run_part(range.first, range.second); }));
+        detail::par_threads.fetch_add(1, std::memory_order_relaxed);
+    }
     for (auto& part : parts)
         part.get();
 }

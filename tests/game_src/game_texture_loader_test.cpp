@@ -207,6 +207,38 @@ std::vector<unsigned char> pattern_rgba() {
     return p;
 }
 
+// A container whose header claims sides near 2^32 fails as a texture that does not load, naming its
+// file, when its levels are unpacked ahead of the upload; the count of blocks such sides need does
+// not fit in 64 bits.
+TEST(GameTextureLoader, ContainersWithTamperedSidesFailNamingTheFile) {
+    struct case_t {
+        std::int32_t format;
+        std::uint32_t width, height;
+        std::size_t level_bytes;
+    };
+    case_t const cases[] = {
+        {4, 4294967295u, 4294967295u, 0},   // 2^30 x 2^30 blocks of 16 bytes
+        {2, 4294967293u, 4294967294u, 0},   // the same block counts
+        {4, 4294967295u, 4294967295u, 16},  // one block given
+        {3, 4294967295u, 4294967295u, 8},   // 8-byte blocks: 2^63 bytes wanted
+        {1, 4294967295u, 1, 8},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format) + ", " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height));
+        gfx::CompressedTexture tampered{.format = c.format, .width = c.width, .height = c.height, .levels = {}};
+        tampered.levels.emplace_back(c.level_bytes, std::uint8_t{0x5a});
+        fake_files_t fake;
+        fake.files["textures/huge_rgba.etc2"] = etc2::write_container(tampered);
+        try {
+            (void)game::DecodeTextureByFirstname("huge_rgba", fake.source());
+            ADD_FAILURE() << "decoded";
+        } catch (kestel::exception const& e) {
+            EXPECT_NE(std::string(e.what()).find("textures/huge_rgba.etc2"), std::string::npos) << e.what();
+        }
+    }
+}
+
 class GameTextureLoaderGL : public ::testing::Test {
 protected:
     void SetUp() override { gl::GLGlobalState::construct(); }

@@ -87,9 +87,20 @@ TEST(Etc2DecodeErrors, UnknownFormatsAndShortLevelsNameTheTexture) {
         std::uint32_t width, height;
         std::size_t bytes;
     };
-    case_t const cases[] = {{0, 4, 4, 8}, {5, 4, 4, 8}, {3, 8, 4, 8}, {4, 4, 4, 8}, {1, 4, 4, 7}};
+    // The last rows are sides near 2^32: 2^30 x 2^30 blocks of 16 bytes are 2^64 bytes, which wraps
+    // to none at all in 64 bits.
+    case_t const cases[] = {{0, 4, 4, 8},
+                            {5, 4, 4, 8},
+                            {3, 8, 4, 8},
+                            {4, 4, 4, 8},
+                            {1, 4, 4, 7},
+                            {4, 4294967295u, 4294967295u, 0},
+                            {2, 4294967293u, 4294967294u, 0},
+                            {1, 4294967295u, 4294967295u, 0},
+                            {3, 4294967295u, 4, 8}};
     for (case_t const& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE("format " + std::to_string(c.format) + ", " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height));
         try {
             (void)gfx::DecodeEtc2Level(c.format, c.width, c.height, std::span(one_block).first(c.bytes), "icon_x");
             ADD_FAILURE() << "no exception";

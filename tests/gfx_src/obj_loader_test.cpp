@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "gfx_src/obj_3frame_animation.h"
 #include "gfx_src/obj_test_models.h"
 #include "math_src/vertex_pack.h"
 #include "support/test_support.h"
 #include "util_src/exception.h"
+#include "util_src/parallel.h"
 
 namespace {
 
@@ -231,6 +234,34 @@ TEST(ObjLoader, ModelWithoutDrawablePartsIsEmpty) {
     EXPECT_TRUE(model.parts.empty());
     EXPECT_EQ(model.vertex_buffer.vertex_count(), 0u);
     EXPECT_EQ(model.corners, std::vector<math::Vec3<float>>(8));
+}
+
+// The game loads houses, trees and props by the hundred, several at a time on loading threads: a
+// model's own loops run on the thread that loads it, or every small model would start hundreds of
+// threads (hundreds of milliseconds each on a virtual machine).
+TEST(ObjLoader, LoadingAModelStartsNoThreads) {
+    std::vector<obj_object_t> boxes;
+    for (int k = 0; k < 8; ++k)
+        boxes.push_back({"part" + std::to_string(k) + "_body", tetrahedron({2.0 * k, 0, 0}), ""});
+    std::string const parts_text = test::obj_text(boxes);
+    std::string const frames_text = test::obj_text({{"frame0", tetrahedron({0, 0, 0}), ""},
+                                                    {"frame1", tetrahedron({0, 0, 1}), ""},
+                                                    {"frame2", tetrahedron({0, 0, 2}), ""}});
+    struct loader_case {
+        char const* name;
+        std::function<gfx::ObjVBO()> load;
+    };
+    std::vector<loader_case> const cases = {
+        {"crease coordinates", [&] { return load(parts_text, 0); }},
+        {"planar coordinates", [&] { return load(parts_text, 1, 0.25f); }},
+        {"three frames", [&] { return gfx::LoadObj3FrameAnimationFromText("frames.obj", frames_text); }},
+    };
+    for (loader_case const& c : cases) {
+        std::uint64_t const before = util::par_threads_started();
+        gfx::ObjVBO const model = c.load();
+        EXPECT_EQ(util::par_threads_started() - before, 0u) << c.name;
+        EXPECT_FALSE(model.parts.empty()) << c.name;
+    }
 }
 
 TEST(ObjLoader, MtlFileIsNamedAfterTheObjFile) {

@@ -106,6 +106,23 @@ TEST(ParallelLoops, AnInlineScopeKeepsTheLoopsOfItsThreadOnIt) {
     EXPECT_NE(task_thread(), self);
 }
 
+// The count of started threads: one per part of a parallel loop, one per task started beside the
+// loops, none for work that runs inline.
+TEST(ParallelLoops, ThreadsStartedAreCounted) {
+    std::uint64_t const start = util::par_threads_started();
+    util::par_for(0, 10, [](unsigned long) {});
+    std::uint64_t const parts = std::thread::hardware_concurrency() > 0 ? 5 : 1;
+    EXPECT_EQ(util::par_threads_started() - start, parts);
+    EXPECT_EQ(util::par_async([] { return 7; }).get(), 7);
+    EXPECT_EQ(util::par_threads_started() - start, parts + 1);
+    {
+        util::par_inline_scope const serial;
+        util::par_for(0, 10, [](unsigned long) {});
+        EXPECT_EQ(util::par_async([] { return 7; }).get(), 7);
+    }
+    EXPECT_EQ(util::par_threads_started() - start, parts + 1);
+}
+
 TEST(ParallelLoops, AnEmptyRangeStartsNothing) {
     bool called = false;
     util::par_for(5, 5, [&](unsigned long) { called = true; });

@@ -150,8 +150,7 @@ SceneInfo::SceneInfo(EditorScene const& scene) : SceneInfo() {
 
     std::future<std::pair<float, float>> height_range;
     try {
-        height_range = std::async(util::par_launch_policy(),
-                                  [&heights = scene.grids_.heights_] { return HeightRange(heights); });
+        height_range = util::par_async([&heights = scene.grids_.heights_] { return HeightRange(heights); });
     } catch (std::system_error const& e) {
         throw std::system_error(e.code(), "thread constructor failed");
     }

@@ -10,6 +10,7 @@
 
 #include "game_src/serialization/binary_io.h"
 #include "gfx_src/mesh_map.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "kestel_src/assets.h"
 #include "util_src/exception.h"
 
@@ -125,6 +126,23 @@ void check_record(PartReader const& io, std::string const& pool_name, gfx::Multi
     };
     whole(r.vertex_bytes.size(), r.vertex_total, "vertex");
     whole(r.strip_bytes.size(), r.strip_total, "strip");
+    // The layouts go to glVertexAttribPointer as they are: an attribute outside its vertex would make
+    // the GL read past the buffer. Nothing is drawn from an empty buffer.
+    auto const attributes_fit = [&](std::vector<gl::VertexAttribLayout> const& layout, std::uint64_t bytes,
+                                    std::uint32_t elements, char const* which) {
+        if (elements == 0)
+            return;
+        std::uint64_t const stride = bytes / elements;
+        for (gl::VertexAttribLayout const& a : layout) {
+            if (!gl::attribute_fits_vertex(a, stride))
+                io.fail(pool_name + ": " + which + " attribute at offset " + std::to_string(a.offset) + " (" +
+                        std::to_string(a.component_count) + " components of GL type " +
+                        std::to_string(a.component_type) + ", " + std::to_string(a.byte_size) +
+                        " bytes) does not fit a vertex of " + std::to_string(stride) + " bytes");
+        }
+    };
+    attributes_fit(r.vertex_layout, r.vertex_bytes.size(), r.vertex_total, "vertex");
+    attributes_fit(r.strip_layout, r.strip_bytes.size(), r.strip_total, "strip");
     for (auto const& [name, e] : r.entries) {
         bool ok = range_fits(e.first_vertex, e.vertex_count, r.vertex_total) &&
                   range_fits(e.strip_first, e.strip_count, r.strip_total);

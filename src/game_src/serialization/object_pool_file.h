@@ -34,9 +34,10 @@ inline constexpr std::string_view kObjectPoolFileName = "gen_object_pool.pbin";
 
 // The pool held in `bytes`. Every count is checked against the bytes that remain before anything is
 // sized; names that are not ascending, a record count other than the name count, a buffer whose
-// bytes are not a whole number of its elements, and an entry or part whose range lies outside its
-// buffer fail. Part names are lower-cased; of a mesh name repeated in a record the first entry
-// counts. Errors throw kestel::exception naming `file` (a short file: cereal's text with it).
+// bytes are not a whole number of its elements, a vertex attribute that glVertexAttribPointer could
+// not read inside one element of its buffer (gl::attribute_fits_vertex), and an entry or part whose
+// range lies outside its buffer fail. Part names are lower-cased; of a mesh name repeated in a
+// record the first entry counts. Errors throw kestel::exception naming `file` (a short file: cereal's text with it).
 gfx::MeshMap ReadObjectPool(std::span<unsigned char const> bytes, std::string const& file);
 
 // The file of `pool` (what ReadObjectPool reads back), in the given byte order.

@@ -11,6 +11,7 @@
 #include "game_src/renderers/character_renderer.h"
 #include "math_src/camera.h"
 #include "util_src/exception.h"
+#include "util_src/parallel.h"
 
 namespace {
 
@@ -77,6 +78,18 @@ TEST(CharacterModelMesh, GroupsAreKeptByPartNameMergedAndCentredOnTheirPartBox) 
     EXPECT_FALSE(table.at("torso")[1].line_flag);  // torsopanel
     EXPECT_NEAR(table.at("head")[0].source_length, 0.4f, 1e-4f);
     EXPECT_TRUE(table.at("hand").empty());
+}
+
+// Outfits are parsed several at a time on loading threads; each one's own work stays on its thread.
+TEST(CharacterModelMesh, LoadingAnOutfitStartsNoThreads) {
+    int base = 1;
+    std::string obj;
+    for (char const* part : {"head", "torso", "hand", "armupper", "armlower", "skidir"})
+        obj += BoxObject(part, "red", {-0.1f, -0.1f, 0.0f}, {0.1f, 0.1f, 0.3f}, base);
+    std::uint64_t const before = util::par_threads_started();
+    gfx::ObjVBO const mesh = game::LoadCharacterModelMeshFromText("outfit.obj", obj, kMtl);
+    EXPECT_EQ(util::par_threads_started() - before, 0u);
+    EXPECT_EQ(mesh.parts.size(), 6u);
 }
 
 TEST(CharacterModelMesh, APartWithoutExtentAlongItsSourceAxisIsALoadingError) {

@@ -67,8 +67,9 @@ TEST(ObjectPoolFile, APoolReadsBackInEitherByteOrder) {
     }
 }
 
-// A record built by hand, to reach what the loader never makes: capital part names and odd boxes.
-gfx::MeshMap hand_pool(math::BoundingBox bounds) {
+// A record built by hand, to reach what the loader never makes: capital part names, odd boxes and
+// layouts. Three vertices of 12 bytes, three floats at offset 0.
+gfx::MultiObjVBO::stored_t hand_record(math::BoundingBox bounds) {
     gfx::SubObjVBO hand;
     gfx::ObjGroup part;
     part.name = "Wheel_Left";
@@ -84,12 +85,18 @@ gfx::MeshMap hand_pool(math::BoundingBox bounds) {
     stored.vertex_total = 3;
     stored.vertex_bytes = bytes_t(36, 7);
     stored.vertex_layout = {{.offset = 0, .component_count = 3, .byte_size = 12, .component_type = 0x1406}};
+    return stored;
+}
+
+gfx::MeshMap pool_of(gfx::MultiObjVBO::stored_t stored) {
     std::vector<gfx::MultiObjVBO> buffers;
     buffers.push_back(gfx::MultiObjVBO::FromStored(std::move(stored)));
     gfx::MeshMap pool;
     pool.Replace({"hand_made"}, std::move(buffers));
     return pool;
 }
+
+gfx::MeshMap hand_pool(math::BoundingBox bounds) { return pool_of(hand_record(bounds)); }
 
 TEST(ObjectPoolFile, PartNamesAreLowerCased) {
     gfx::MeshMap const read = ReadObjectPool(WriteObjectPool(hand_pool({})), "pool.pbin");
@@ -204,6 +211,57 @@ TEST(ObjectPoolFile, LyingOrInconsistentFilesAreRefused) {
     bytes_t unsorted = WriteObjectPool(two);
     unsorted[17] = 'c';  // names "c", "b"
     EXPECT_NE(read_error(unsorted).find("ascending"), std::string::npos) << read_error(unsorted);
+}
+
+// The layouts reach glVertexAttribPointer as the file gives them, with the stride its buffer's bytes
+// per element: an attribute GL would read past its vertex (and so past the buffer) is a loading error.
+TEST(ObjectPoolFile, VertexAttributesMustFitTheirVertex) {
+    using layout_t = gl::VertexAttribLayout;
+    // GL_BYTE 0x1400, GL_UNSIGNED_BYTE 0x1401, GL_SHORT 0x1402, GL_FLOAT 0x1406, GL_HALF_FLOAT 0x140B,
+    // GL_INT_2_10_10_10_REV 0x8D9F; the hand record's vertices and the strip below are 12 bytes.
+    struct case_t {
+        char const* what;
+        bool strip;  // the attribute describes the strip buffer, else the vertex buffer
+        layout_t attribute;
+        bool fits;
+    };
+    case_t const cases[] = {
+        {"three floats", false, {0, 3, 12, 0x1406}, true},
+        {"three shorts ending at the stride", false, {6, 3, 6, 0x1402}, true},
+        {"four half floats", false, {4, 4, 8, 0x140B}, true},
+        {"a packed normal", false, {8, 4, 4, 0x8D9F}, true},
+        {"strip positions", true, {0, 3, 12, 0x1406}, true},
+        {"an offset at the stride", false, {12, 1, 1, 0x1400}, false},
+        {"an offset of 2^32 - 1", false, {0xFFFFFFFFu, 3, 12, 0x1406}, false},
+        {"floats reaching past the stride", false, {4, 3, 12, 0x1406}, false},
+        {"a byte size that hides what GL reads", false, {8, 3, 4, 0x1406}, false},
+        {"a byte size past the stride", false, {0, 1, 16, 0x1401}, false},
+        {"no components", false, {0, 0, 0, 0x1406}, false},
+        {"five components", false, {0, 5, 5, 0x1401}, false},
+        {"2^32 - 1 components", false, {0, 0xFFFFFFFFu, 12, 0x1401}, false},
+        {"no GL type", false, {0, 3, 12, 0}, false},
+        {"an unknown GL type", false, {0, 3, 12, 0x1234}, false},
+        {"a packed type of three components", false, {0, 3, 4, 0x8D9F}, false},
+        {"strip floats past the stride", true, {8, 3, 12, 0x1406}, false},
+    };
+    for (case_t const& c : cases) {
+        gfx::MultiObjVBO::stored_t stored = hand_record({});
+        if (c.strip) {
+            stored.strip_total = 3;
+            stored.strip_bytes = bytes_t(36, 9);
+            stored.strip_layout = {c.attribute};
+        } else {
+            stored.vertex_layout = {{.offset = 0, .component_count = 3, .byte_size = 12, .component_type = 0x1406},
+                                    c.attribute};
+        }
+        std::string const error = read_error(WriteObjectPool(pool_of(std::move(stored))));
+        if (c.fits) {
+            EXPECT_EQ(error, "no error") << c.what;
+        } else {
+            EXPECT_NE(error.find("pool.pbin"), std::string::npos) << c.what << ": " << error;
+            EXPECT_NE(error.find("attribute"), std::string::npos) << c.what << ": " << error;
+        }
+    }
 }
 
 TEST(ObjectPoolFile, TheBakedPoolHoldsTheSharedMeshes) {
