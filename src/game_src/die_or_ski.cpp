@@ -9,6 +9,7 @@
 #include "game_src/preferences_local.h"
 #include "game_src/frame_skimarks.h"
 #include "game_src/render_frame.h"
+#include "game_src/render_passes/frame_stats.h"
 #include "game_src/render_passes/ground_group.h"
 #include "game_src/render_passes/render_passes.h"
 #include "game_src/render_target_sizes.h"
@@ -143,6 +144,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
 
     WorkerIdle const idle = WaitForWorker();
     ReadPreferences(idle);
+    RecordWorldStats(idle);
     bool const full_rate = globals_.Preferences(idle).GetUInt("gfx_fps", 1) != 0;
     RunRenderThreadRequests();
     if (globals_.main_thread_tasks_.pending.load() != 0)
@@ -175,6 +177,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
 void DieOrSki::RunLoadingFrame(kestel::env& env) {
     WorkerIdle const idle = WaitForWorker();
     ReadPreferences(idle);
+    RecordWorldStats(idle);
     DropUnrendered(frame_pool_.TakeNewestReady());
     auto& loading = *globals_.asyncawait_loading_;
     LoadingScreen& screen = *globals_.loading_screen_renderer_;
@@ -199,6 +202,11 @@ void DieOrSki::RunLoadingFrame(kestel::env& env) {
     gl::detail::run_gl_tasks();
     globals_.frame_clock_.Tick();
     PresentIfActive(env);
+}
+
+void DieOrSki::RecordWorldStats(WorkerIdle const&) {
+    if (auto const counts = std::exchange(globals_.game_data_.world_update_, std::nullopt))
+        FrameStatsRecordWorldUpdate(counts->entities, counts->characters);
 }
 
 void DieOrSki::RunRenderThreadRequests() {

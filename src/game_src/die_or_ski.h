@@ -11,6 +11,7 @@
 //      WorkerIdle token that every main-thread access to the session, its event history, the
 //      preferences and the saved game requires until the jobs start again; the preferences' "gfx_fps"
 //      and "game_controller" are read now (the frame callback uses the controller's copy).
+//   M  what the last update did to the world's entities goes to the frame statistics.
 //   M  run the render-thread requests the last update queued, then the main-thread tasks.
 //   M  tick the frame clock.
 //   M  a newer NewScene event: fresh session state, item renderers rebuilt, a new scene
@@ -77,6 +78,10 @@ public:
     // Main thread, with the worker idle: the session side the worker's jobs use, e.g. to run an
     // update in a test or benchmark.
     UpdateContext& Context(WorkerIdle const&) { return context_; }
+    // Main thread, with the worker idle: hands what the last game update did to the world's entities
+    // to the frame statistics, once per update (the frames do it after their wait, the quit path
+    // after its own).
+    void RecordWorldStats(WorkerIdle const& idle);
     // Main thread: the preferred game controller ("game_controller" of the preferences) as of the
     // last wait for the worker; empty when unset.
     std::string const& PreferredController() const { return preferred_controller_; }
