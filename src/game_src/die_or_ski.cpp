@@ -230,7 +230,8 @@ void DieOrSki::HandleSceneEvents(WorkerIdle const& idle) {
     bool const new_scene = TakeNewer(d.event_history_, EEvent::NewScene, last_new_scene_time_);
     bool const items_changed = TakeNewer(d.event_history_, EEvent::PlayerMoved, last_items_changed_time_);
     if (new_scene) {
-        immortal.ResetSessionState();
+        // No fresh session state here: the update that took the event in has started one already
+        // (post_player_events.cpp), and what that update wrote into it stays.
         d.skimarks_handler_.dirty_rects_.clear();
         d.entity_tree_->Clear();
         OnNewSceneLoaded(d.item_renderers_, immortal, resources);

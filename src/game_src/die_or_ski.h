@@ -14,8 +14,9 @@
 //   M  what the last update did to the world's entities goes to the frame statistics.
 //   M  run the render-thread requests the last update queued, then the main-thread tasks.
 //   M  tick the frame clock.
-//   M  a newer NewScene event: fresh session state, item renderers rebuilt, a new scene
-//      generation; a newer PlayerMoved event: item renderers refreshed.
+//   M  a newer NewScene event: item renderers rebuilt, a new scene generation (the update that
+//      took the event in has already started a fresh session state); a newer PlayerMoved event:
+//      item renderers refreshed.
 //   M  an ExitGame event among the last update's events sets the platform's quit flag.
 //   M  ski marks waiting for a full upload (a new scene's grid) go to their texture whole; the
 //      upload may replace the grid, which is why it runs here and not in the render pass.
