@@ -9,6 +9,7 @@
 #include "game_src/preferences_local.h"
 #include "game_src/frame_skimarks.h"
 #include "game_src/render_frame.h"
+#include "game_src/render_passes/frame_stats.h"
 #include "game_src/render_passes/ground_group.h"
 #include "game_src/render_passes/render_passes.h"
 #include "game_src/render_target_sizes.h"
@@ -143,6 +144,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
 
     WorkerIdle const idle = WaitForWorker();
     ReadPreferences(idle);
+    RecordWorldStats(idle);
     bool const full_rate = globals_.Preferences(idle).GetUInt("gfx_fps", 1) != 0;
     RunRenderThreadRequests();
     if (globals_.main_thread_tasks_.pending.load() != 0)
@@ -175,6 +177,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
 void DieOrSki::RunLoadingFrame(kestel::env& env) {
     WorkerIdle const idle = WaitForWorker();
     ReadPreferences(idle);
+    RecordWorldStats(idle);
     DropUnrendered(frame_pool_.TakeNewestReady());
     auto& loading = *globals_.asyncawait_loading_;
     LoadingScreen& screen = *globals_.loading_screen_renderer_;
@@ -201,6 +204,11 @@ void DieOrSki::RunLoadingFrame(kestel::env& env) {
     PresentIfActive(env);
 }
 
+void DieOrSki::RecordWorldStats(WorkerIdle const&) {
+    if (auto const counts = std::exchange(globals_.game_data_.world_update_, std::nullopt))
+        FrameStatsRecordWorldUpdate(counts->entities, counts->characters);
+}
+
 void DieOrSki::RunRenderThreadRequests() {
     auto requests = std::exchange(globals_.render_thread_requests_, {});
     for (auto& request : requests)
@@ -222,7 +230,8 @@ void DieOrSki::HandleSceneEvents(WorkerIdle const& idle) {
     bool const new_scene = TakeNewer(d.event_history_, EEvent::NewScene, last_new_scene_time_);
     bool const items_changed = TakeNewer(d.event_history_, EEvent::PlayerMoved, last_items_changed_time_);
     if (new_scene) {
-        immortal.ResetSessionState();
+        // No fresh session state here: the update that took the event in has started one already
+        // (post_player_events.cpp), and what that update wrote into it stays.
         d.skimarks_handler_.dirty_rects_.clear();
         d.entity_tree_->Clear();
         OnNewSceneLoaded(d.item_renderers_, immortal, resources);

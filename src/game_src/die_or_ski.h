@@ -11,10 +11,12 @@
 //      WorkerIdle token that every main-thread access to the session, its event history, the
 //      preferences and the saved game requires until the jobs start again; the preferences' "gfx_fps"
 //      and "game_controller" are read now (the frame callback uses the controller's copy).
+//   M  what the last update did to the world's entities goes to the frame statistics.
 //   M  run the render-thread requests the last update queued, then the main-thread tasks.
 //   M  tick the frame clock.
-//   M  a newer NewScene event: fresh session state, item renderers rebuilt, a new scene
-//      generation; a newer PlayerMoved event: item renderers refreshed.
+//   M  a newer NewScene event: item renderers rebuilt, a new scene generation (the update that
+//      took the event in has already started a fresh session state); a newer PlayerMoved event:
+//      item renderers refreshed.
 //   M  an ExitGame event among the last update's events sets the platform's quit flag.
 //   M  ski marks waiting for a full upload (a new scene's grid) go to their texture whole; the
 //      upload may replace the grid, which is why it runs here and not in the render pass.
@@ -77,6 +79,10 @@ public:
     // Main thread, with the worker idle: the session side the worker's jobs use, e.g. to run an
     // update in a test or benchmark.
     UpdateContext& Context(WorkerIdle const&) { return context_; }
+    // Main thread, with the worker idle: hands what the last game update did to the world's entities
+    // to the frame statistics, once per update (the frames do it after their wait, the quit path
+    // after its own).
+    void RecordWorldStats(WorkerIdle const& idle);
     // Main thread: the preferred game controller ("game_controller" of the preferences) as of the
     // last wait for the worker; empty when unset.
     std::string const& PreferredController() const { return preferred_controller_; }

@@ -110,6 +110,12 @@ struct PageFade {
 };
 }  // namespace ns_gamemenu
 
+// What one game update did to the world's entities.
+struct world_update_counts_t {
+    std::uint32_t entities = 0;    // entities a family step updated (world_entity_update.h)
+    std::uint32_t characters = 0;  // of those, non-player characters
+};
+
 // The camera distance setting.
 enum class ECameraDistance : std::uint8_t { Near = 0, Normal = 1, Far = 2, VeryFar = 3 };
 
@@ -145,6 +151,10 @@ struct game_data_t {
     // by the game menu's update, read by its pages.
     std::vector<ns_gamemenu::PageFade> menu_page_fades_;
     std::uint64_t update_count_ = 0;      // game updates run
+    // Written by every game update in which the world's entities moved (none while the menu or a
+    // modal popup holds them still); the frame driver takes it for the frame statistics after its
+    // wait for the worker.
+    std::optional<world_update_counts_t> world_update_;
     post_player_memory_t post_player_;
     std::uint32_t big_message_id_ = 0;     // the simple renderer of the big message on screen, 0: none
     // How the player's input is read: 0 key grids until the loading sequence sets 1, real touches.

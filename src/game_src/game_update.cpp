@@ -68,12 +68,26 @@ math::Frustum WidenedViewFrustum(Camera const& camera) {
     return WidenViewVolume(CameraFrustumCorners(camera), camera.eye, kViewMarginMetres);
 }
 
-void UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, SessionMutator& mutator,
-                         update_scratch_t& scratch) {
+// Updates one entity and counts it under the family whose step ran.
+void UpdateAndCount(std::uint32_t id, SessionInfo const& info, SessionMutator& mutator,
+                    world_update_counts_t& counts) {
+    Entity& entity = mutator.entity_tree_.entity(id);
+    EWorldFamily const family = WorldFamilyOf(entity.subtype_, entity.base_type_);
+    UpdateWorldEntity(entity, info, mutator);
+    if (family == EWorldFamily::None)
+        return;
+    ++counts.entities;
+    if (family == EWorldFamily::NonPlayerCharacter)
+        ++counts.characters;
+}
+
+world_update_counts_t UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, SessionMutator& mutator,
+                                          update_scratch_t& scratch) {
+    world_update_counts_t counts;
     scratch.updated.clear();
     for (auto const& list : scratch.visible_by_base_type) {
         for (std::uint32_t const id : list) {
-            UpdateWorldEntity(mutator.entity_tree_.entity(id), info, mutator);
+            UpdateAndCount(id, info, mutator, counts);
             scratch.updated.push_back(id);
         }
     }
@@ -83,8 +97,9 @@ void UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, Sessio
         AppendNotYetUpdated(tree.subtype_list(sub_type), scratch.updated, scratch.sub_type_ids,
                             scratch.to_update);
         for (std::uint32_t const id : scratch.to_update)
-            UpdateWorldEntity(mutator.entity_tree_.entity(id), info, mutator);
+            UpdateAndCount(id, info, mutator, counts);
     }
+    return counts;
 }
 
 void UpdateGeneralHandlers(UpdateContext& context, SessionInfo const& info, SessionMutator& mutator,
@@ -271,7 +286,7 @@ void RunGameUpdate(UpdateContext& context, update_scratch_t& scratch, float time
     tree.FlushRemovedIds(state.entity_ids_to_remove_);
     tree.CollectVisibleByBaseType(WidenedViewFrustum(d.camera_), scratch.visible_by_base_type);
     if (!WorldEntitiesFrozen(d.event_history_))
-        UpdateWorldEntities(tree, info, mutator, scratch);
+        context.game_data_.world_update_ = UpdateWorldEntities(tree, info, mutator, scratch);
 
     inputhandled_t handled;
     UpdateGeneralHandlers(context, info, mutator, input, handled);

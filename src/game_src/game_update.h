@@ -11,7 +11,8 @@
 //    8. remove the entities queued for removal from the entity index;
 //    9. the view query: the entities inside the view widened by 20 m;
 //   10. the world entities (not while the menu or a modal popup is open): those in view, then the
-//       sub-types that move wherever they are, each entity once;
+//       sub-types that move wherever they are, each entity once; how many it moved is left in the
+//       game data for the frame statistics;
 //   11. every general handler, after clearing the input-handled flag;
 //   12. the open popup: closing or stepping it on a tap;
 //   13. the simple renderers: update, then drop the expired and the removed;

@@ -26,8 +26,10 @@
 #include "game_src/preferences_local.h"
 #include "game_src/random_sequences.h"
 #include "game_src/render_frame.h"
+#include "game_src/render_passes/frame_stats.h"
 #include "game_src/renderers/item_renderer_list.h"
 #include "game_src/saved_game_holder.h"
+#include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/serialization/object_pool_file.h"
 #include "game_src/start_scene_steps.h"
@@ -157,7 +159,11 @@ void ReportUndefinedConfigurationKeys() {
 void OnQuit(kestel::env& env) {
     if (Globals* globals = ExistingGlobals()) {
         auto& g = globals->Impl();
-        g.die_or_ski_->WaitForWorker();
+        WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+        // The frame statistics' last look at the world, before it goes.
+        g.die_or_ski_->RecordWorldStats(idle);
+        if (EntityTree const* tree = g.Session(idle).Data().entity_tree_.get())
+            FrameStatsRecordEntitiesAtQuit(tree->entity_count());
         // A step already running on its own thread finishes before the globals go.
         g.asyncawait_loading_->clear_que();
         while (g.asyncawait_loading_->task_count() != 0 || g.asyncawait_loading_->busy())

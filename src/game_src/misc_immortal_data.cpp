@@ -5,12 +5,10 @@
 #include <utility>
 
 #include "game_src/camera_update.h"
-#include "game_src/npc/npc_data.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/scene/scene_proxy.h"
 #include "game_src/scene/scene_data.h"
 #include "util_src/exception.h"
 #include "util_src/object_id.h"
@@ -118,12 +116,6 @@ void MiscImmortalData::SetScene(std::unique_ptr<EditorScene>& editor_scene,
     d.skimarks_handler_.needs_full_upload_ = true;
     d.skimarks_handler_.grid_id_ = util::next_object_id();
     OnNewSceneLoaded(d.item_renderers_, *this);
-    if (d.editor_scene_) {
-        std::vector<pending_entity_t> characters =
-            MakeNPCEntities(d.editor_scene_->items_, MakeSceneProxy(*d.editor_scene_, d.scene_info_.get()),
-                            d.random_cursor_);
-        d.entity_tree_->InsertEntities(characters);
-    }
     d.scene_generation_ = static_cast<std::uint32_t>(util::next_object_id());
     GameEvent new_scene;
     new_scene.type = EEvent::NewScene;

@@ -108,12 +108,12 @@ public:
     // Installs a loaded scene: resets the session state, swaps the editor scene in (the caller's
     // pointer receives the old one), replaces the entity index by an empty one over the scene's
     // world rectangle doubled about its centre, requires and takes over the scene data and scene
-    // info, runs the item renderers' new-scene pass, adds the non-player characters of the editor
-    // scene's items to the entity index, gives the scene a new generation and pushes the
-    // new-scene event (NewScene) at `time`. A missing scene
-    // data or scene info fails its assertion after the steps before it have run. The ski marks become
-    // the scene's (its loaded ski-mark image, `SkimarksHandler(image)`), with a full upload pending;
-    // without them the grid is a fresh one of untouched snow.
+    // info, runs the item renderers' new-scene pass (which makes the scene's entities, the
+    // non-player characters included), gives the scene a new generation and pushes the new-scene
+    // event (NewScene) at `time`. A missing scene data or scene info fails its assertion after the
+    // steps before it have run. The ski marks become the scene's (its loaded ski-mark image,
+    // `SkimarksHandler(image)`), with a full upload pending; without them the grid is a fresh one of
+    // untouched snow.
     void SetScene(std::unique_ptr<EditorScene>& editor_scene, std::unique_ptr<SceneData> iscene_data,
                   std::unique_ptr<ns_scene::SceneInfo> isceneinfo, float time,
                   ns_skimarkshandler::SkimarksHandler skimarks = {});

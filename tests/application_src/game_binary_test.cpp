@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -258,6 +259,93 @@ TEST(GameBinary, TheRenderPassesDrawFramesAndFrameStatsArePrintedAtQuit) {
     bool const fifteen = run.log.find("frame stats: frames 15\n") != std::string::npos;
     bool const sixteen = run.log.find("frame stats: frames 16\n") != std::string::npos;
     EXPECT_TRUE(fifteen || sixteen) << run.log;
+}
+
+// The non-player characters a demo mountain's source places ("item NPC_..." lines; control markers
+// are no characters).
+std::size_t PlacedCharacters(std::string const& mountain) {
+    std::ifstream source(std::string(ZUV_CONTENT_DIR) + "/mountains/" + mountain + ".txt");
+    std::size_t count = 0;
+    for (std::string line; std::getline(source, line);)
+        count += line.rfind("item NPC_", 0) == 0 && line.find("Control") == std::string::npos ? 1 : 0;
+    return count;
+}
+
+// The first value the log prints after `prefix`, or -1.
+long StatAfter(std::string const& log, std::string const& prefix) {
+    std::size_t const at = log.find(prefix);
+    return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+// Each demo mountain's characters live through its installation, the frames after it, the warp
+// that places the rider at the start and a restart: the entity index still holds them all at quit,
+// and every game update once the menu has closed moves some of them (the chase camera sees a few
+// from the start). The trace shows the restart: the rider skated off and was put back.
+TEST(GameBinary, EachMountainKeepsItsCharactersMovingThroughAWarpAndARestart) {
+    for (std::string const mountain : {"firnhorn", "kaltsee"}) {
+        SCOPED_TRACE(mountain);
+        std::size_t const placed = PlacedCharacters(mountain);
+        ASSERT_GT(placed, 0u);
+        std::string const home = test::output_dir() + "/characters_" + mountain;
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home + "/brenholt/zuvella");
+        std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+            << "start_location:" << mountain << "\nis_sport_selected:1\nnum_session_starts:3\nperspective:0\n";
+        std::string const script = home + "/restart.txt";
+        // Play is asked until the menu has loaded; two skate pushes, then the rewind button (Y).
+        std::ofstream(script) << "1 pad attach\n450 play\n500 play\n550 play\n600 play\n"
+                                 "610 axis leftx 1\n615 axis leftx 0\n618 axis leftx -1\n624 axis leftx 0\n"
+                                 "640 axis leftx 1\n645 axis leftx 0\n648 axis leftx -1\n654 axis leftx 0\n"
+                                 "700 button y down\n702 button y up\n";
+        std::string const trace = home + "/trace.tsv";
+        std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        auto const run = RunGame("--frames 760 --fixed-step 0.0166667 --window 160x100 --script '" + script +
+                                 "' --frame-stats --trace '" + trace + "'");
+        setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+        ASSERT_EQ(run.exit_code, 0) << run.log;
+        EXPECT_EQ(run.log.find("(E)"), std::string::npos) << run.log;
+
+        EXPECT_GE(StatAfter(run.log, "frame stats: entities at quit "), static_cast<long>(placed)) << run.log;
+        std::size_t const world_at = run.log.find("frame stats: world entities updated per game update");
+        std::size_t const characters_at = run.log.find("frame stats: characters updated per game update");
+        ASSERT_NE(world_at, std::string::npos) << run.log;
+        ASSERT_NE(characters_at, std::string::npos) << run.log;
+        unsigned median = 0;
+        unsigned fewest = 0;
+        unsigned updates = 0;
+        ASSERT_EQ(std::sscanf(run.log.c_str() + world_at,
+                              "frame stats: world entities updated per game update median %u, fewest %u, over %u",
+                              &median, &fewest, &updates),
+                  3);
+        EXPECT_GE(updates, 100u) << run.log;  // the world moved from the play on
+        ASSERT_EQ(std::sscanf(run.log.c_str() + characters_at,
+                              "frame stats: characters updated per game update median %u, fewest %u", &median,
+                              &fewest),
+                  2);
+        EXPECT_GE(fewest, 1u) << run.log;
+
+        // Distance of every traced frame from the first one; the rider is put back at the start.
+        std::ifstream lines(trace);
+        std::string line;
+        std::getline(lines, line);  // the column names
+        bool first = true;
+        float x0 = 0.0f, y0 = 0.0f, farthest = 0.0f;
+        bool put_back = false;
+        while (std::getline(lines, line)) {
+            float x = 0.0f, y = 0.0f;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%*ld\t%*f\t%f\t%f", &x, &y), 2) << line;
+            if (first) {
+                x0 = x;
+                y0 = y;
+                first = false;
+            }
+            float const d = std::hypot(x - x0, y - y0);
+            put_back = put_back || (farthest > 2.0f && d < 0.5f);
+            farthest = std::max(farthest, d);
+        }
+        EXPECT_TRUE(put_back) << "the restart never put the rider back; farthest " << farthest << " m";
+    }
 }
 
 TEST(GameBinary, FrameStatisticsOptionsNeedFrameStats) {

@@ -207,18 +207,19 @@ TEST_F(FrameDriver, AFrameBuiltForThePreviousSceneIsDroppedUnrendered) {
     driver().WaitForWorker();
     history().PushEmpty(game::EEvent::NewScene, globals_->frame_clock_.game_time_f_);
     history().PushEmpty(game::EEvent::NewScene, globals_->frame_clock_.game_time_f_);
+    immortal().sessionstate_->map_pin_wpos_ = math::Vec3<float>{9, 9, 9};
     int const presented = presents_;
     Frame();  // the update records both new-scene events; the frame shown is still current
     EXPECT_EQ(presents_, presented + 1);
     driver().WaitForWorker();
-    immortal().sessionstate_->map_pin_wpos_ = math::Vec3<float>{1, 2, 3};
+    EXPECT_FALSE(immortal().sessionstate_->map_pin_wpos_);  // the update started a fresh session state
+    immortal().sessionstate_->map_pin_wpos_ = math::Vec3<float>{1, 2, 3};  // and wrote into it
     Frame();  // the driver sees the new scene: the finished frame is of the old generation
     EXPECT_EQ(presents_, presented + 1);
     std::uint32_t const after = immortal().scene_generation_;
     EXPECT_NE(after, before);
     driver().WaitForWorker();
-    EXPECT_FALSE(immortal().sessionstate_->map_pin_wpos_);  // one fresh session state
-    immortal().sessionstate_->map_pin_wpos_ = math::Vec3<float>{1, 2, 3};
+    EXPECT_TRUE(immortal().sessionstate_->map_pin_wpos_);  // one fresh session state, not a second
     Frame();  // the same events again trigger nothing more
     EXPECT_EQ(immortal().scene_generation_, after);
     driver().WaitForWorker();

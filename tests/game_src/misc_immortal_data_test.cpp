@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game_src/npc/npc_data.h"
+#include "game_src/renderers/item_renderer_list.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_info.h"
@@ -101,8 +102,16 @@ TEST(MiscImmortalData, SetSceneWithoutSceneDataFailsAfterTheStepsBeforeIt) {
 
 namespace {
 
+// The game's item renderers, marked loaded: their new-scene pass makes the scene's characters.
+void InstallItemRenderers(game::MiscImmortalData& immortal) {
+    immortal.Data().item_renderers_ = game::CreateGameItemRenderers();
+    for (auto& renderer : immortal.Data().item_renderers_)
+        renderer->SetLoaded();
+}
+
 TEST(MiscImmortalData, SetSceneAddsTheScenesCharactersToTheEntityIndex) {
     game::MiscImmortalData immortal;
+    InstallItemRenderers(immortal);
     auto scene = std::make_unique<game::EditorScene>();
     game::GameItem kid;
     kid.subtype_ = game::EGameItemSub::NPC_Kid;
@@ -127,6 +136,7 @@ namespace {
 
 TEST(MiscImmortalData, ClearSceneLeavesNothingOfTheInstalledScene) {
     game::MiscImmortalData immortal;
+    InstallItemRenderers(immortal);
     auto scene = std::make_unique<game::EditorScene>();
     game::GameItem kid;
     kid.subtype_ = game::EGameItemSub::NPC_Kid;
@@ -137,6 +147,7 @@ TEST(MiscImmortalData, ClearSceneLeavesNothingOfTheInstalledScene) {
     game::immortal_data_t& d = immortal.Data();
     std::int32_t const grid = d.skimarks_handler_.grid_id_;
     d.skimarks_handler_.needs_full_upload_ = false;
+    ASSERT_EQ(d.entity_tree_->subtype_list(game::EGameItemSub::NPC_Kid).size(), 1u);
 
     immortal.ClearScene();
     EXPECT_EQ(d.editor_scene_, nullptr);

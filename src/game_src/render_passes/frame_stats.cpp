@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace game {
 namespace {
@@ -17,7 +18,18 @@ struct frame_stats_t {
     std::vector<double> intervals_ms;
     std::array<std::vector<double>, kRenderPassCount> passes_ms;
     std::vector<std::uint32_t> text_items;  // per drawn frame
+    std::vector<std::uint32_t> world_entities;  // per game update in which the world moved
+    std::vector<std::uint32_t> characters;      // the same updates
+    std::size_t entities_at_quit = 0;
 };
+
+// The median (nearest rank) and the smallest of a list of counts; 0 and 0 for none.
+std::pair<double, std::uint32_t> MedianAndFewest(std::span<std::uint32_t const> counts) {
+    if (counts.empty())
+        return {0.0, 0};
+    std::vector<double> const values(counts.begin(), counts.end());
+    return {Percentile(values, 0.5), *std::min_element(counts.begin(), counts.end())};
+}
 
 // Main thread only, like the render passes that write it.
 frame_stats_t& stats() {
@@ -140,6 +152,38 @@ std::string FormatTextItemStats(std::span<std::uint32_t const> per_frame) {
     return line;
 }
 
+void FrameStatsRecordWorldUpdate(std::uint32_t entities, std::uint32_t characters) {
+    frame_stats_t& s = stats();
+    if (!s.enabled)
+        return;
+    s.world_entities.push_back(entities);
+    s.characters.push_back(characters);
+}
+
+void FrameStatsRecordEntitiesAtQuit(std::size_t count) {
+    frame_stats_t& s = stats();
+    if (s.enabled)
+        s.entities_at_quit = count;
+}
+
+std::string FormatWorldStats(std::size_t entities_at_quit, std::span<std::uint32_t const> entities_per_update,
+                             std::span<std::uint32_t const> characters_per_update) {
+    std::string out;
+    char line[160];
+    std::snprintf(line, sizeof line, "frame stats: entities at quit %zu\n", entities_at_quit);
+    out += line;
+    auto const [entities_median, entities_fewest] = MedianAndFewest(entities_per_update);
+    std::snprintf(line, sizeof line,
+                  "frame stats: world entities updated per game update median %.0f, fewest %u, over %zu updates\n",
+                  entities_median, entities_fewest, entities_per_update.size());
+    out += line;
+    auto const [characters_median, characters_fewest] = MedianAndFewest(characters_per_update);
+    std::snprintf(line, sizeof line, "frame stats: characters updated per game update median %.0f, fewest %u\n",
+                  characters_median, characters_fewest);
+    out += line;
+    return out;
+}
+
 std::uint64_t FrameStatsFrames() {
     return stats().frames;
 }
@@ -150,7 +194,7 @@ std::string FrameStatsReport() {
         return {};
     return FormatFrameStats(SummariseFrameStats(s.frames, s.intervals_ms, s.passes_ms),
                             s.options.time_passes) +
-           FormatTextItemStats(s.text_items);
+           FormatTextItemStats(s.text_items) + FormatWorldStats(s.entities_at_quit, s.world_entities, s.characters);
 }
 
 }  // namespace game

@@ -1,7 +1,9 @@
 #pragma once
 // Frame-time statistics of a run, printed when the game quits (the host's "--frame-stats" option):
 // the number of frames drawn, the median and 99th-percentile time between two drawn frames, the
-// median time of each render pass, and how many 2D text items a frame drew.
+// median time of each render pass, how many 2D text items a frame drew, and how much of the world
+// lived: the entities in the entity index at quit and how many world entities (and non-player
+// characters among them) each game update moved.
 //
 //   game::EnableFrameStats({.time_passes = true});
 //   ...                                  // RenderFrame records every frame it draws
@@ -72,6 +74,18 @@ void FrameStatsRecordTextItems(std::uint32_t count);
 // The line on the texts drawn per frame: the median and the largest number of 2D text items over
 // the frames recorded (0 and 0 for none). Pure.
 std::string FormatTextItemStats(std::span<std::uint32_t const> per_frame);
+
+// The frame driver, after its wait for the worker: the world entities and the characters among them
+// that one game update moved. Updates in which the world stood still (menu or modal popup) are not
+// recorded.
+void FrameStatsRecordWorldUpdate(std::uint32_t entities, std::uint32_t characters);
+// The quit path, before the scene goes: the number of entities in the entity index.
+void FrameStatsRecordEntitiesAtQuit(std::size_t count);
+// The lines on the world: the entities at quit; the median and the fewest world entities updated per
+// recorded game update, with the number of those updates; the same for the characters. Counts over
+// no update are 0. Pure.
+std::string FormatWorldStats(std::size_t entities_at_quit, std::span<std::uint32_t const> entities_per_update,
+                             std::span<std::uint32_t const> characters_per_update);
 
 // The report of everything recorded since EnableFrameStats; empty when not enabled.
 std::string FrameStatsReport();

@@ -39,7 +39,8 @@ void Dispatch(IGameItemRenderer& renderer, std::vector<GameItem> const& items, S
                                          .entity_tree = *d.entity_tree_,
                                          .scenedata = d.scene_data_.get(),
                                          .session_state = immortal.EnsureSessionState(),
-                                         .new_entities = produced};
+                                         .new_entities = produced,
+                                         .random_cursor = d.random_cursor_};
     call(renderer, params);
     d.entity_tree_->InsertEntities(produced);
 }
@@ -50,6 +51,8 @@ void OnNewSceneLoaded(item_renderers_t& renderers, MiscImmortalData& immortal,
                       item_renderer_resources_t const& resources) {
     immortal_data_t& d = immortal.Data();
     d.entity_tree_->Clear();
+    // Removals queued against the entities just dropped would hit the new ones given their ids.
+    immortal.EnsureSessionState().entity_ids_to_remove_.clear();
     buckets_t const buckets = BucketSceneItems(d);
     SceneProxy const proxy = ProxyOf(d);
     std::vector<pending_entity_t> produced;

@@ -86,6 +86,9 @@ struct GameItemRendererParams_Edited {
     SceneData* scenedata;  // null before a scene is installed
     SessionState& session_state;
     std::vector<pending_entity_t>& new_entities;  // inserted into the tree after the call
+    // The session's draws of the shared random sequences (random_sequences.h), for what a renderer
+    // places at random.
+    std::uint64_t& random_cursor;
 };
 
 struct GameItemRendererParams_FlushGL {
@@ -151,10 +154,11 @@ struct item_renderer_resources_t {
     SavedGameHolder const* saved_game = nullptr;
 };
 
-// The new-scene pass (main thread, worker idle): clears the entity tree, groups the scene's items by
-// base type and, in list order, requires each renderer to be loaded, calls doEdited with its group
-// and inserts what it produced. Throws kestel::exception at a renderer that is not loaded (its base
-// type's name in the message); the renderers before it keep their entities.
+// The new-scene pass (main thread, worker idle): clears the entity tree (and the session's queue of
+// removals, whose ids were the old entities'), groups the scene's items by base type and, in list
+// order, requires each renderer to be loaded, calls doEdited with its group and inserts what it
+// produced. Throws kestel::exception at a renderer that is not loaded (its base type's name in the
+// message); the renderers before it keep their entities.
 void OnNewSceneLoaded(item_renderers_t& renderers, MiscImmortalData& immortal,
                       item_renderer_resources_t const& resources = {});
 // The items-changed pass (main thread, worker idle): the entities queued for removal go, every

@@ -3,9 +3,13 @@
 #include <boost/any.hpp>
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
+#include "game_src/npc/npc_data.h"
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
+#include "game_src/scene/game_item.h"
 
 namespace game {
 namespace {
@@ -22,6 +26,22 @@ public:
     void doEdited(GameItemRendererParams_Edited&) override {}
 };
 
+// Stands in for the NPC renderer until that is written: it draws nothing, but its edit pass makes
+// the scene's non-player characters the way the renderer does, so that every new-scene pass and,
+// the base type being dynamic, every items-changed pass gives them back fresh.
+class NPCStandInRenderer final : public IGameItemRenderer {
+public:
+    NPCStandInRenderer() : IGameItemRenderer(EGameItemBaseType::NPC) {}
+    boost::any doConstructRenderData() const override { return {}; }
+    void doCreateRenderData(GameItemRendererParams_CreateRenderData&) override {}
+    void doEdited(GameItemRendererParams_Edited& params) override {
+        std::vector<pending_entity_t> characters =
+            MakeNPCEntities(params.gameitems, params.height_query, params.random_cursor);
+        for (pending_entity_t& character : characters)
+            params.new_entities.push_back(std::move(character));
+    }
+};
+
 }  // namespace
 
 IGameItemRenderer* PublishedHouseRenderer() {
@@ -34,6 +54,8 @@ void WithdrawHouseRenderer(IGameItemRenderer* renderer) {
 }
 
 std::unique_ptr<IGameItemRenderer> MakePlaceholderItemRenderer(EGameItemBaseType base) {
+    if (base == EGameItemBaseType::NPC)
+        return std::make_unique<NPCStandInRenderer>();
     return std::make_unique<PlaceholderItemRenderer>(base);
 }
 

@@ -4,8 +4,9 @@
 //
 //   game::item_renderers_t renderers = game::CreateGameItemRenderers();
 //
-// A base type whose renderer is not written yet gets a placeholder that places no entities and draws
-// nothing, so the list always has its full length and order.
+// A base type whose renderer is not written yet gets a placeholder that draws nothing, so the list
+// always has its full length and order. The placeholders place no entities, except the NPC one,
+// which makes the scene's non-player characters in its edit pass as the NPC renderer will.
 
 #include <memory>
 
@@ -24,7 +25,8 @@ IGameItemRenderer* PublishedHouseRenderer();
 // A house renderer's end: clears the published pointer when it is `renderer`; another is left.
 void WithdrawHouseRenderer(IGameItemRenderer* renderer);
 
-// The placeholder of `base`: loads nothing, places no entities, fills an empty render-data record.
+// The placeholder of `base`: loads nothing, fills an empty render-data record and places no
+// entities; NPC's places one per non-player character of its items (npc_data.h).
 std::unique_ptr<IGameItemRenderer> MakePlaceholderItemRenderer(EGameItemBaseType base);
 
 }  // namespace game

@@ -214,6 +214,8 @@ public:
     Entity& entity(std::uint32_t id) { return entities_[id]; }
     Entity const& entity(std::uint32_t id) const { return entities_[id]; }
     std::size_t slot_count() const { return entities_.size(); }
+    // The entities held: the slots that are not free.
+    std::size_t entity_count() const { return entities_.size() - free_ids_.size(); }
     // Every slot, indexed by id (free slots included).
     std::span<Entity const> entities() const { return entities_; }
     std::vector<std::uint32_t> const& free_ids() const { return free_ids_; }

@@ -71,4 +71,37 @@ TEST(FrameStats, TheTextLineHasTheMedianAndTheLargestCountOfTextsPerFrame) {
         << report;
 }
 
+// An empty world and a living one read differently: the entities left at quit, and per game update
+// the median and the fewest entities and characters moved.
+TEST(FrameStats, TheWorldLinesTellAnEmptyWorldFromALivingOne) {
+    struct Case {
+        std::size_t at_quit;
+        std::vector<std::uint32_t> entities;
+        std::vector<std::uint32_t> characters;
+        char const* want;
+    };
+    for (Case const& c : std::vector<Case>{
+             {0, {}, {},
+              "frame stats: entities at quit 0\n"
+              "frame stats: world entities updated per game update median 0, fewest 0, over 0 updates\n"
+              "frame stats: characters updated per game update median 0, fewest 0\n"},
+             {16, {5, 3, 9, 4, 4}, {2, 1, 3, 0, 2},
+              "frame stats: entities at quit 16\n"
+              "frame stats: world entities updated per game update median 4, fewest 3, over 5 updates\n"
+              "frame stats: characters updated per game update median 2, fewest 0\n"},
+         })
+        EXPECT_EQ(game::FormatWorldStats(c.at_quit, c.entities, c.characters), c.want);
+
+    game::EnableFrameStats({});
+    game::FrameStatsRecordWorldUpdate(7, 2);
+    game::FrameStatsRecordWorldUpdate(6, 1);
+    game::FrameStatsRecordEntitiesAtQuit(25);
+    std::string const report = game::FrameStatsReport();
+    EXPECT_NE(report.find("\nframe stats: entities at quit 25\n"
+                          "frame stats: world entities updated per game update median 6, fewest 6, over 2 updates\n"
+                          "frame stats: characters updated per game update median 1, fewest 1\n"),
+              std::string::npos)
+        << report;
+}
+
 }  // namespace

@@ -118,6 +118,21 @@ TEST_F(RendererDispatch, ChangedItemsRebuildTheDynamicRenderersAndKeepTheOthers)
     EXPECT_EQ(d.entity_tree_->CollectByBaseType(EGameItemBaseType::Tree), trees);
 }
 
+// A removal an update queued before the scene's entities were made again names an entity that is
+// gone: it must not take the new entity that got its id.
+TEST_F(RendererDispatch, RemovalsQueuedBeforeANewScenePassDoNotTakeItsEntities) {
+    auto& d = immortal_.Data();
+    game::OnNewSceneLoaded(d.item_renderers_, immortal_);
+    std::vector<std::uint32_t> const trees = d.entity_tree_->CollectByBaseType(EGameItemBaseType::Tree);
+    ASSERT_EQ(trees.size(), 2u);
+    immortal_.EnsureSessionState().entity_ids_to_remove_.push_back(trees[0]);
+
+    game::OnNewSceneLoaded(d.item_renderers_, immortal_);
+    game::RefreshGameItemRenderers(d.item_renderers_, immortal_);  // flushes the queue first
+    EXPECT_EQ(EntitiesOf(EGameItemBaseType::Tree), 2u);
+    EXPECT_TRUE(immortal_.EnsureSessionState().entity_ids_to_remove_.empty());
+}
+
 TEST_F(RendererDispatch, ARendererNotLoadedStopsTheNewSceneAtItsBaseType) {
     auto& d = immortal_.Data();
     std::size_t const tree_index = 2;  // Custom, SlalomPole, Tree, ...
