@@ -136,7 +136,9 @@ struct game_data_t {
     RenderTargetSizes target_sizes_;
     // The game menu's controller cursor, a fraction of the screen, and its click kind (4: a press).
     math::Vec2<float> menu_cursor_{0.5f, 0.5f};
-    std::uint8_t menu_cursor_click_ = 0;  // 0 none, 1 pressed, 2 held, 4 released this frame
+    // 0 none, 1 pressed, 2 held, 4 released in the menu's latest update; 0 in an update without
+    // controller input, so one press is one release.
+    std::uint8_t menu_cursor_click_ = 0;
     // Where the cursor was at its last press, and 1 once the cursor has been used (never cleared).
     // Both written by the game menu's update.
     math::Vec2<float> menu_click_pos_{0.5f, 0.5f};

@@ -372,6 +372,33 @@ TEST(GameBinary, TheTitlePageShowsOverTheMountainUntilPlayClosesTheMenu) {
     EXPECT_GT(changed(0.4f, 0.88f, 0.6f, 0.97f), 0.05f);    // "Play" in the bar
 }
 
+// One press of the controller's bottom face button acts once, on what lies under the menu cursor.
+// A tap on the bar's left third steps the title back to the settings and leaves the pointer resting
+// there; a press with the cursor in the middle of the screen then does nothing; the cursor, steered
+// onto the bar's right third, steps on to the title with one press, and there the menu stays. The
+// log names every page the menu shows.
+TEST(GameBinary, OneControllerPressActsOnceOnTheMenuUnderTheCursor) {
+    std::string const home = test::output_dir() + "/one_press";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home + "/brenholt/zuvella");
+    std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json") << "start_location:firnhorn\n";
+    std::string const script = home + "/press.txt";
+    std::ofstream(script) << "450 down 1 0.12 0.93\n453 up 1 0.12 0.93\n"  // the bar's left third
+                             "470 pad attach\n480 button a down\n483 button a up\n"
+                             "490 axis leftx 1\n490 axis lefty 1\n530 axis leftx 0\n530 axis lefty 0\n"
+                             "540 button a down\n543 button a up\n";
+    std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    auto const run = RunGame("--frames 600 --fixed-step 0.0166667 --window 640x400 --script '" + script + "'");
+    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    std::vector<std::string> shown;
+    for (std::size_t at = run.log.find("Menu shows page "); at != std::string::npos;
+         at = run.log.find("Menu shows page ", at + 1))
+        shown.push_back(run.log.substr(at + 16, run.log.find_first_of(" \n", at + 16) - at - 16));
+    EXPECT_EQ(shown, (std::vector<std::string>{"7", "9"})) << run.log;
+}
+
 // A press of the left stick while riding changes the camera distance and says so: "Zoom:" with the
 // three distances below it, for a second, over the middle of the picture. Each text carries a black
 // one-pixel shadow on a dark panel, which the snowy slope behind it never shows; once the second is

@@ -91,6 +91,10 @@ void Handler_GameMenu::impl_update(SessionInfo const& info, SessionMutator& muta
     if (kestel::is_controller_active(input)) {
         state_->joypad_used_ = true;
         UpdateJoypadCursor(info, data, input);
+    } else {
+        // A click lasts only the frames its button reports a phase in. Kept from the last active
+        // frame, a release would read as a new press in every later frame.
+        data.menu_cursor_click_ = 0;
     }
     ns_gamemenu::StepPageFades(data.menu_page_fades_, SessionInfo::CurrentType11Value(history),
                                SessionInfo::IsMenuOpen(history), info.step_);

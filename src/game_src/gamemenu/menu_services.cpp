@@ -8,6 +8,7 @@
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
 #include "kestel_src/input_state.h"
+#include "util_src/log.h"
 
 namespace game::ns_gamemenu {
 namespace {
@@ -86,6 +87,7 @@ void RequestShowPage(SessionInfo const& info, SessionMutator& mutator, std::uint
     FillEvent<EEvent::MenuPage>(e, info.time_, kNoEventPosition, ns_events::menu_page_t{.page = page});
     mutator.event_history_.PushEvent(std::move(e));
     mutator.PlayMenuClick(info.time_);
+    LOG_I << "Menu shows page" << static_cast<int>(page);
 }
 
 void RequestCloseMenu(SessionInfo const& info, SessionMutator& mutator) {

@@ -68,7 +68,7 @@ float PageSlideOffset(EventHistory const& history, float now, std::span<PageFade
 // The same for this update's history, time and page fades.
 float GetPageSlideOffset(SessionInfo const& info, std::uint8_t page);
 
-// Pushes the page-shown event of `page` and plays the menu click.
+// Pushes the page-shown event of `page`, plays the menu click and logs "Menu shows page <page>".
 void RequestShowPage(SessionInfo const& info, SessionMutator& mutator, std::uint8_t page);
 // Pushes the menu-closed event and plays the menu click.
 void RequestCloseMenu(SessionInfo const& info, SessionMutator& mutator);
