@@ -565,7 +565,8 @@ void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time,
         CullSortPackQuadBatch(batch, frame.camera_, frame.light_.lightsource_amplitude_);
     for (NamedQuadBatch& batch : frame.quad_batches_)
         CullSortPackQuadBatch(batch, frame.camera_, frame.light_.lightsource_amplitude_);
-    AddFingerMarkers(input, frame);
+    if (frame.render_switches_.touch_markers != 0)
+        AddFingerMarkers(input, frame);
 }
 
 }  // namespace game

@@ -134,13 +134,13 @@ TEST(GameBinary, ScriptedTouchShowsInTheScreenshot) {
     // Frame 400: well after the start mountain has loaded (loading frames give the loading steps 100 ms
     // each, and a sanitized build on a busy machine takes some 250 of them), while the finger is still
     // held.
-    auto const run = RunGame("--frames 410 --fixed-step 0.0166667 --window 400x300 --script '" + script_path +
-                             "' --screenshot 400:'" + shot + "'");
+    auto const run = RunGame("--frames 410 --fixed-step 0.0166667 --window 400x300 --touch-markers --script '" +
+                             script_path + "' --screenshot 400:'" + shot + "'");
     ASSERT_EQ(run.exit_code, 0) << run.log;
     image_t const image = LoadPng(shot);
     ASSERT_EQ(image.width, 400);
     ASSERT_EQ(image.height, 300);
-    // The marker of the held finger is white, centred on the finger.
+    // With the touch-marker switch on, the marker of the held finger is white, centred on the finger.
     auto const marker = image.at(100, 90);
     EXPECT_EQ(marker[0], 255);
     EXPECT_EQ(marker[1], 255);
