@@ -146,6 +146,10 @@ struct game_data_t {
     // Every menu page's fade, in increasing page id; empty until the game menu has loaded. Written
     // by the game menu's update, read by its pages.
     std::vector<ns_gamemenu::PageFade> menu_page_fades_;
+    // How fully the menu covers the screen, in [0, 1]: 1 once a page that draws over the whole screen
+    // has faded in, when the frames skip the 3D scene. Written by the game menu's update, 0 while
+    // the menu is not shown.
+    float menu_cover_ = 0.0f;
     std::uint64_t update_count_ = 0;      // game updates run
     post_player_memory_t post_player_;
     std::uint32_t big_message_id_ = 0;     // the simple renderer of the big message on screen, 0: none

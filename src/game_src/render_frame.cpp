@@ -83,7 +83,7 @@ void CopySession(FrameInfo& frame, UpdateContext const& context, float time, flo
     frame.step_ = step;
     frame.camera_ = d.camera_;
     frame.session_option_.reset();
-    frame.cover_ = 0.0f;
+    frame.cover_ = context.game_data_.menu_cover_;
     frame.light_ = d.sessionstate_ ? d.sessionstate_->light_ : LightEnv{};
     // The sky breathes slowly, so consecutive pictures of a run differ in a known way.
     float const breathe = 0.5f + 0.5f * std::sin(time * 0.5f);

@@ -97,6 +97,13 @@ void RequestCloseMenu(SessionInfo const& info, SessionMutator& mutator) {
     mutator.PlayMenuClick(info.time_);
 }
 
+float MenuCover(std::span<PageFade const> fades, float menu_alpha) {
+    float cover = 0.0f;
+    for (std::uint8_t const page : kCoveringPages)
+        cover = std::max(cover, PageAlpha(fades, page));
+    return cover * std::clamp(menu_alpha, 0.0f, 1.0f);
+}
+
 void StepPageFades(std::span<PageFade> fades, std::uint8_t current, bool menu_open, float dt) {
     for (PageFade& f : fades) {
         float const step = kFadePerSecond * dt;

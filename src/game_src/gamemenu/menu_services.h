@@ -73,6 +73,12 @@ void RequestShowPage(SessionInfo const& info, SessionMutator& mutator, std::uint
 // Pushes the menu-closed event and plays the menu click.
 void RequestCloseMenu(SessionInfo const& info, SessionMutator& mutator);
 
+// The pages that draw an opaque background over the whole screen: the map.
+inline constexpr std::array<std::uint8_t, 1> kCoveringPages = {kPageMinimap};
+// How fully the menu covers the screen: the largest fade of a covering page times the menu's own
+// fade (`menu_alpha`), so the scene behind stays drawn while either still fades.
+float MenuCover(std::span<PageFade const> fades, float menu_alpha);
+
 // Every fade moves 5 per second toward 1 for the current page of an open menu, toward 0 for the rest,
 // so a page change cross-fades in 0.2 s. `dt` in seconds.
 void StepPageFades(std::span<PageFade> fades, std::uint8_t current, bool menu_open, float dt);

@@ -16,6 +16,7 @@
 #include "game_src/gamemenu/gamemenu_state.h"
 #include "game_src/gamemenu/menu_services.h"
 #include "game_src/gamemenu/page_splash.h"
+#include "game_src/render_frame.h"
 #include "misc_src/live_file.h"
 
 namespace {
@@ -235,6 +236,45 @@ TEST(GameMenu, OneControllerPressActsOnceOnThePageAndButtonUnderTheCursor) {
             frame(std::nullopt);
         EXPECT_EQ(clicks, c.clicks);
         EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// The map draws over the whole screen: once it has faded in, the frame's cover tells the render
+// passes to skip the 3D scene behind it. The title and the other pages show over the running game,
+// and the scene comes back as the map fades out or the menu closes.
+TEST(GameMenu, TheFrameSkipsTheSceneOnlyBehindAFullyShownMap) {
+    struct Case {
+        char const* what;
+        std::uint8_t page;
+        float shown_for;  // s since the page was shown
+        bool closed;      // the menu closed 0.5 s ago
+        float cover_min;
+        float cover_max;
+    };
+    Case const cases[] = {
+        {"the title", 9, 2.0f, false, 0.0f, 0.0f},
+        {"the settings", 7, 2.0f, false, 0.0f, 0.0f},
+        {"the map fading in", 10, 0.1f, false, 0.3f, 0.7f},
+        {"the map", 10, 2.0f, false, 1.0f, 1.0f},
+        {"the map, the menu closed", 10, 2.0f, true, 0.0f, 0.0f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MenuFixture m;
+        m.OpenMenu(0.0f);
+        m.RunUntil(2.0f);
+        m.ShowPage(2.0f, c.page);
+        m.RunUntil(2.0f + c.shown_for);
+        if (c.closed) {
+            m.CloseMenu(m.last_time());
+            m.RunUntil(m.last_time() + 0.5f);
+        }
+        float const t = m.last_time();
+        game::FrameInfo frame;
+        frame.cover_ = 0.5f;  // a pooled frame keeps the value of an earlier one
+        game::CreateFrameRenderData(m.session().context(), frame, t, test::MenuFixture::kStep, {});
+        EXPECT_GE(frame.cover_, c.cover_min);
+        EXPECT_LE(frame.cover_, c.cover_max);
     }
 }
 
