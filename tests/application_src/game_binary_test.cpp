@@ -399,6 +399,77 @@ TEST(GameBinary, OneControllerPressActsOnceOnTheMenuUnderTheCursor) {
     EXPECT_EQ(shown, (std::vector<std::string>{"7", "9"})) << run.log;
 }
 
+// The title page and then the ride on Firnhorn at 640 x 400, where the mountain puts snow into the
+// top-left corner: one run of the game serves the tests of what must read on that snow.
+class OnTheSnow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string const home = test::output_dir() + "/on_the_snow";
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home + "/brenholt/zuvella");
+        std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+            << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
+        std::string const script = home + "/play.txt";
+        std::ofstream(script) << "470 play\n";
+        title_ = new image_t;
+        riding_ = new image_t;
+        std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        run_ = new run_result_t(RunGame("--frames 570 --fixed-step 0.0166667 --window 640x400 --script '" + script +
+                                        "' --screenshot 450:'" + home + "/title.png' --screenshot 560:'" + home +
+                                        "/riding.png'"));
+        setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+        *title_ = LoadPng(home + "/title.png");
+        *riding_ = LoadPng(home + "/riding.png");
+    }
+    static void TearDownTestSuite() {
+        delete run_;
+        delete title_;
+        delete riding_;
+    }
+    void SetUp() override {
+        ASSERT_EQ(run_->exit_code, 0) << run_->log;
+        ASSERT_EQ(title_->width, 640);
+        ASSERT_EQ(riding_->width, 640);
+    }
+
+    struct tones_t {
+        int light = 0;  // luma above 180: white icons, and the snow
+        int dark = 0;   // luma below 150: what sets them off from the snow (the sky is lighter)
+        int total = 0;
+    };
+    // The pixels of a rectangle of the picture (pixels, x0 and y0 included) by brightness.
+    static tones_t Tones(image_t const& image, int x0, int y0, int x1, int y1) {
+        tones_t t;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                auto const p = image.at(x, y);
+                int const luma = (2126 * p[0] + 7152 * p[1] + 722 * p[2]) / 10000;
+                t.light += luma > 180 ? 1 : 0;
+                t.dark += luma < 150 ? 1 : 0;
+                ++t.total;
+            }
+        return t;
+    }
+
+    static inline run_result_t* run_ = nullptr;
+    static inline image_t* title_ = nullptr;
+    static inline image_t* riding_ = nullptr;
+};
+
+// The seven link logos in the title's top-left corner are light; each shows light on dark, whether
+// snow or sky lies behind it. Their cells: 0.047 of the width apart, 0.039 wide and 0.0624 high from
+// (0.0255, 0.0318) on a screen 1.6 times as wide as high.
+TEST_F(OnTheSnow, EveryLinkLogoOfTheTitleShowsLightOnDark) {
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE("link " + std::to_string(i));
+        float const x0 = 0.047f * static_cast<float>(i) + 0.0255f;
+        tones_t const t = Tones(*title_, static_cast<int>(x0 * 640), 13, static_cast<int>((x0 + 0.039f) * 640), 37);
+        EXPECT_GE(t.light, 10);
+        EXPECT_GE(t.dark, t.total / 5);
+    }
+}
+
 // A press of the left stick while riding changes the camera distance and says so: "Zoom:" with the
 // three distances below it, for a second, over the middle of the picture. Each text carries a black
 // one-pixel shadow on a dark panel, which the snowy slope behind it never shows; once the second is
