@@ -470,6 +470,14 @@ TEST_F(OnTheSnow, EveryLinkLogoOfTheTitleShowsLightOnDark) {
     }
 }
 
+// While riding, the rewind button in the top-left slot (x 0.02 to 0.06, y 0.023 to 0.087) is white
+// over the snow: it reads by its dark shadow.
+TEST_F(OnTheSnow, TheRewindButtonReadsOnTheSnowWhileRiding) {
+    tones_t const t = Tones(*riding_, 13, 9, 38, 35);
+    EXPECT_GE(t.light, t.total / 2);  // the snow around the icon, and the icon
+    EXPECT_GE(t.dark, 10);
+}
+
 // A press of the left stick while riding changes the camera distance and says so: "Zoom:" with the
 // three distances below it, for a second, over the middle of the picture. Each text carries a black
 // one-pixel shadow on a dark panel, which the snowy slope behind it never shows; once the second is
