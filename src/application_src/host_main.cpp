@@ -41,6 +41,7 @@ constexpr char const* k_usage =
     "  --pass-times           with --frame-stats: also the median time of each render pass (each pass\n"
     "                         then waits for its GPU work, which slows the frames down)\n"
     "  --drawn-frames N       with --frame-stats: quit once N frames have been drawn\n"
+    "  --touch-markers        mark every finger on the screen with a square (debugging input)\n"
     "  --help                 this text\n";
 
 struct options_t {
@@ -50,6 +51,7 @@ struct options_t {
     std::optional<kestel::int2> window;
     std::optional<std::string> script;
     bool inline_worker = false;
+    bool touch_markers = false;
     std::optional<std::string> trace;
     bool frame_stats = false;
     bool pass_times = false;
@@ -115,6 +117,8 @@ options_t parse_options(int argc, char** argv) {
             o.drawn_frames = n;
         } else if (arg == "--inline-worker") {
             o.inline_worker = true;
+        } else if (arg == "--touch-markers") {
+            o.touch_markers = true;
         } else {
             throw std::invalid_argument("unknown option " + arg);
         }
@@ -166,6 +170,7 @@ int host_main(int argc, char** argv) {
     host.window_size = options.window;
     if (options.fixed_step) host.fixed_step_ns = std::llround(*options.fixed_step * 1e9);
     host.inline_worker = options.inline_worker;
+    host.touch_markers = options.touch_markers;
 
     if (options.frame_stats) game::EnableFrameStats({.time_passes = options.pass_times});
     if (int const code = game::sdl_zuv_main({}); code != 0) return code;

@@ -95,7 +95,7 @@ struct handler_render_data_t {
     boost::any data;  // the handler's own render-data record
 };
 
-// One finger on the screen; drawn as a marker until the play buttons draw touches themselves.
+// One finger on the screen, marked while the touch-marker render switch is on (debugging input).
 struct frame_marker_t {
     math::Vec2<float> pos;  // fraction of the drawable, x right, y down
     math::Vec3<float> colour;
@@ -148,9 +148,9 @@ struct alignas(64) FrameInfo {
     std::string debug_text_left_;
     std::string debug_text_right_;
 
-    // Drawn by the render passes until the environment and the play buttons draw them.
+    // Drawn by the render passes until the environment draws the sky.
     math::Vec3<float> sky_colour_;
-    std::vector<frame_marker_t> markers_;
+    std::vector<frame_marker_t> markers_;  // empty unless the touch-marker switch is on
 };
 
 // The writer every create-render-data function gets: the frame being built. Never kept beyond the

@@ -142,7 +142,9 @@ struct game_data_t {
     RenderTargetSizes target_sizes_;
     // The game menu's controller cursor, a fraction of the screen, and its click kind (4: a press).
     math::Vec2<float> menu_cursor_{0.5f, 0.5f};
-    std::uint8_t menu_cursor_click_ = 0;  // 0 none, 1 pressed, 2 held, 4 released this frame
+    // 0 none, 1 pressed, 2 held, 4 released in the menu's latest update; 0 in an update without
+    // controller input, so one press is one release.
+    std::uint8_t menu_cursor_click_ = 0;
     // Where the cursor was at its last press, and 1 once the cursor has been used (never cleared).
     // Both written by the game menu's update.
     math::Vec2<float> menu_click_pos_{0.5f, 0.5f};
@@ -150,6 +152,10 @@ struct game_data_t {
     // Every menu page's fade, in increasing page id; empty until the game menu has loaded. Written
     // by the game menu's update, read by its pages.
     std::vector<ns_gamemenu::PageFade> menu_page_fades_;
+    // How fully the menu covers the screen, in [0, 1]: 1 once a page that draws over the whole screen
+    // has faded in, when the frames skip the 3D scene. Written by the game menu's update, 0 while
+    // the menu is not shown.
+    float menu_cover_ = 0.0f;
     std::uint64_t update_count_ = 0;      // game updates run
     // Written by every game update in which the world's entities moved (none while the menu or a
     // modal popup holds them still); the frame driver takes it for the frame statistics after its

@@ -83,7 +83,7 @@ void CopySession(FrameInfo& frame, UpdateContext const& context, float time, flo
     frame.step_ = step;
     frame.camera_ = d.camera_;
     frame.session_option_.reset();
-    frame.cover_ = 0.0f;
+    frame.cover_ = context.game_data_.menu_cover_;
     frame.light_ = d.sessionstate_ ? d.sessionstate_->light_ : LightEnv{};
     // The sky breathes slowly, so consecutive pictures of a run differ in a known way.
     float const breathe = 0.5f + 0.5f * std::sin(time * 0.5f);
@@ -565,7 +565,8 @@ void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time,
         CullSortPackQuadBatch(batch, frame.camera_, frame.light_.lightsource_amplitude_);
     for (NamedQuadBatch& batch : frame.quad_batches_)
         CullSortPackQuadBatch(batch, frame.camera_, frame.light_.lightsource_amplitude_);
-    AddFingerMarkers(input, frame);
+    if (frame.render_switches_.touch_markers != 0)
+        AddFingerMarkers(input, frame);
 }
 
 }  // namespace game

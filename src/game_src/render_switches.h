@@ -23,6 +23,7 @@ struct RenderSwitches {
     std::uint8_t blur_gamma_on = 1;   // with post_process_on: the depth blur applies gamma
     std::uint8_t post_process_on = 1; // the generic post-process pass may run
     std::int32_t debug_overlay = 0;   // above 0: the debug overlay draws
+    std::uint8_t touch_markers = 0;   // not 0: a square marks every finger on the screen
     std::int32_t blur_kernel_size = 5;
     friend bool operator==(RenderSwitches const&, RenderSwitches const&) = default;
 };

@@ -14,6 +14,7 @@ struct host_options_t {
     std::optional<int2> window_size;           // windowed at this size instead of full-screen
     std::optional<std::int64_t> fixed_step_ns;  // every frame advances the frame clock by exactly this
     bool inline_worker = false;                 // the frame driver runs its worker's jobs on the main thread
+    bool touch_markers = false;                 // the frames mark every finger with a square
 };
 
 // Set by the host before `game::sdl_zuv_main`; read on the main thread afterwards.

@@ -135,13 +135,13 @@ TEST(GameBinary, ScriptedTouchShowsInTheScreenshot) {
     // Frame 400: well after the start mountain has loaded (loading frames give the loading steps 100 ms
     // each, and a sanitized build on a busy machine takes some 250 of them), while the finger is still
     // held.
-    auto const run = RunGame("--frames 410 --fixed-step 0.0166667 --window 400x300 --script '" + script_path +
-                             "' --screenshot 400:'" + shot + "'");
+    auto const run = RunGame("--frames 410 --fixed-step 0.0166667 --window 400x300 --touch-markers --script '" +
+                             script_path + "' --screenshot 400:'" + shot + "'");
     ASSERT_EQ(run.exit_code, 0) << run.log;
     image_t const image = LoadPng(shot);
     ASSERT_EQ(image.width, 400);
     ASSERT_EQ(image.height, 300);
-    // The marker of the held finger is white, centred on the finger.
+    // With the touch-marker switch on, the marker of the held finger is white, centred on the finger.
     auto const marker = image.at(100, 90);
     EXPECT_EQ(marker[0], 255);
     EXPECT_EQ(marker[1], 255);
@@ -458,6 +458,112 @@ TEST(GameBinary, TheTitlePageShowsOverTheMountainUntilPlayClosesTheMenu) {
     EXPECT_GT(changed(0.25f, 0.35f, 0.75f, 0.55f), 0.2f);   // the logotype's letters
     EXPECT_GT(changed(0.0f, 0.0f, 0.35f, 0.08f), 0.05f);    // the link buttons
     EXPECT_GT(changed(0.4f, 0.88f, 0.6f, 0.97f), 0.05f);    // "Play" in the bar
+}
+
+// One press of the controller's bottom face button acts once, on what lies under the menu cursor.
+// A tap on the bar's left third steps the title back to the settings and leaves the pointer resting
+// there; a press with the cursor in the middle of the screen then does nothing; the cursor, steered
+// onto the bar's right third, steps on to the title with one press, and there the menu stays. The
+// log names every page the menu shows.
+TEST(GameBinary, OneControllerPressActsOnceOnTheMenuUnderTheCursor) {
+    std::string const home = test::output_dir() + "/one_press";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home + "/brenholt/zuvella");
+    std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json") << "start_location:firnhorn\n";
+    std::string const script = home + "/press.txt";
+    std::ofstream(script) << "450 down 1 0.12 0.93\n453 up 1 0.12 0.93\n"  // the bar's left third
+                             "470 pad attach\n480 button a down\n483 button a up\n"
+                             "490 axis leftx 1\n490 axis lefty 1\n530 axis leftx 0\n530 axis lefty 0\n"
+                             "540 button a down\n543 button a up\n";
+    std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    auto const run = RunGame("--frames 600 --fixed-step 0.0166667 --window 640x400 --script '" + script + "'");
+    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    std::vector<std::string> shown;
+    for (std::size_t at = run.log.find("Menu shows page "); at != std::string::npos;
+         at = run.log.find("Menu shows page ", at + 1))
+        shown.push_back(run.log.substr(at + 16, run.log.find_first_of(" \n", at + 16) - at - 16));
+    EXPECT_EQ(shown, (std::vector<std::string>{"7", "9"})) << run.log;
+}
+
+// The title page and then the ride on Firnhorn at 640 x 400, where the mountain puts snow into the
+// top-left corner: one run of the game serves the tests of what must read on that snow.
+class OnTheSnow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string const home = test::output_dir() + "/on_the_snow";
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home + "/brenholt/zuvella");
+        std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+            << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
+        std::string const script = home + "/play.txt";
+        std::ofstream(script) << "470 play\n";
+        title_ = new image_t;
+        riding_ = new image_t;
+        std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        run_ = new run_result_t(RunGame("--frames 570 --fixed-step 0.0166667 --window 640x400 --script '" + script +
+                                        "' --screenshot 450:'" + home + "/title.png' --screenshot 560:'" + home +
+                                        "/riding.png'"));
+        setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+        *title_ = LoadPng(home + "/title.png");
+        *riding_ = LoadPng(home + "/riding.png");
+    }
+    static void TearDownTestSuite() {
+        delete run_;
+        delete title_;
+        delete riding_;
+    }
+    void SetUp() override {
+        ASSERT_EQ(run_->exit_code, 0) << run_->log;
+        ASSERT_EQ(title_->width, 640);
+        ASSERT_EQ(riding_->width, 640);
+    }
+
+    struct tones_t {
+        int light = 0;  // luma above 180: white icons, and the snow
+        int dark = 0;   // luma below 150: what sets them off from the snow (the sky is lighter)
+        int total = 0;
+    };
+    // The pixels of a rectangle of the picture (pixels, x0 and y0 included) by brightness.
+    static tones_t Tones(image_t const& image, int x0, int y0, int x1, int y1) {
+        tones_t t;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                auto const p = image.at(x, y);
+                int const luma = (2126 * p[0] + 7152 * p[1] + 722 * p[2]) / 10000;
+                t.light += luma > 180 ? 1 : 0;
+                t.dark += luma < 150 ? 1 : 0;
+                ++t.total;
+            }
+        return t;
+    }
+
+    static inline run_result_t* run_ = nullptr;
+    static inline image_t* title_ = nullptr;
+    static inline image_t* riding_ = nullptr;
+};
+
+// The seven link logos in the title's top-left corner are light; each shows light on dark, whether
+// snow or sky lies behind it. Their cells: 0.047 of the width apart, 0.039 wide and 0.0624 high from
+// (0.0255, 0.0318) on a screen 1.6 times as wide as high.
+TEST_F(OnTheSnow, EveryLinkLogoOfTheTitleShowsLightOnDark) {
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE("link " + std::to_string(i));
+        float const x0 = 0.047f * static_cast<float>(i) + 0.0255f;
+        tones_t const t = Tones(*title_, static_cast<int>(x0 * 640), 13, static_cast<int>((x0 + 0.039f) * 640), 37);
+        EXPECT_GE(t.light, 10);
+        EXPECT_GE(t.dark, t.total / 5);
+    }
+}
+
+// While riding, the rewind button in the top-left slot (x 0.02 to 0.06, y 0.023 to 0.087) is white
+// over the snow: it reads by its dark shadow.
+TEST_F(OnTheSnow, TheRewindButtonReadsOnTheSnowWhileRiding) {
+    tones_t const t = Tones(*riding_, 13, 9, 38, 35);
+    EXPECT_GE(t.light, t.total / 2);  // the snow around the icon, and the icon
+    EXPECT_GE(t.dark, 10);
 }
 
 // A press of the left stick while riding changes the camera distance and says so: "Zoom:" with the

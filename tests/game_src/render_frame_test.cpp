@@ -173,6 +173,27 @@ TEST_F(FrameRenderData, TheHandlerTableHoldsFortySixHandlers) {
     EXPECT_ANY_THROW(Run(fresh));
 }
 
+// A square under every finger helps to debug input; a player never sees it unless the touch-marker
+// switch is on. A lifted finger is marked in its own colour.
+TEST_F(FrameRenderData, FingersAreMarkedOnlyWhileTheTouchMarkerSwitchIsOn) {
+    kestel::touch_t down;
+    down.pos = {0.25f, 0.5f};
+    down.phase = kestel::einput_phase::held;
+    kestel::touch_t lifted;
+    lifted.pos = {0.75f, 0.5f};
+    lifted.phase = kestel::einput_phase::ended;
+    input_.touches_rel = {down, lifted};
+    game::FrameInfo frame;
+    Run(frame);
+    EXPECT_TRUE(frame.markers_.empty());
+
+    s_.context().immortal_.Data().render_switches_.touch_markers = 1;
+    Run(frame, 2.0f);
+    ASSERT_EQ(frame.markers_.size(), 2u);
+    EXPECT_EQ(frame.markers_[0].pos.x, 0.25f);
+    EXPECT_NE(frame.markers_[0].colour.z, frame.markers_[1].colour.z);
+}
+
 TEST_F(FrameRenderData, FaintAndEmptySpritesAreDroppedBeforeBatching) {
     struct case_t {
         float alpha;

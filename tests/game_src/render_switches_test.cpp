@@ -18,4 +18,5 @@ TEST(RenderSwitches, AFreshSessionDrawsEveryFeature) {
     EXPECT_EQ(s.blur_kernel_size, 5);
     EXPECT_FALSE(s.gamma_off & 1);
     EXPECT_LE(s.debug_overlay, 0);
+    EXPECT_EQ(s.touch_markers, 0);  // a debugging aid, off
 }

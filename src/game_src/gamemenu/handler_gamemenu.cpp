@@ -82,18 +82,26 @@ void Handler_GameMenu::impl_load_gl(IGeneralHandler_LoadParams& params) {
 void Handler_GameMenu::impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                                    inputhandled_t& handled) {
     EventHistory const& history = info.event_history_;
-    if (SessionInfo::MenuFade(history, info.time_) <= kMenuVisible)
-        return;
     game_data_t& data = mutator.context_.game_data_;
+    float const menu_alpha = SessionInfo::MenuFade(history, info.time_);
+    if (menu_alpha <= kMenuVisible) {
+        data.menu_cover_ = 0.0f;
+        return;
+    }
     if (data.menu_page_fades_.empty())
         for (std::uint8_t const id : ns_gamemenu::kPageIds)
             data.menu_page_fades_.push_back({.page_id = id, .alpha = 0.0f});
     if (kestel::is_controller_active(input)) {
         state_->joypad_used_ = true;
         UpdateJoypadCursor(info, data, input);
+    } else {
+        // A click lasts only the frames its button reports a phase in. Kept from the last active
+        // frame, a release would read as a new press in every later frame.
+        data.menu_cursor_click_ = 0;
     }
     ns_gamemenu::StepPageFades(data.menu_page_fades_, SessionInfo::CurrentType11Value(history),
                                SessionInfo::IsMenuOpen(history), info.step_);
+    data.menu_cover_ = ns_gamemenu::MenuCover(data.menu_page_fades_, menu_alpha);
     for (auto const& page : state_->renderers_)
         page->doUpdate(info, mutator, input, StateOf(*state_, page.get()), handled);
 }

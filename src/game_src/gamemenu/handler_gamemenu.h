@@ -2,7 +2,9 @@
 // The general handler "gamemenu", fourth in the handler list: the game menu over the running game.
 // It owns the menu's pages (the bottom bar, the title screen and the other pages; menu_pages.h) and
 // drives them through the frame, and keeps what the pages share: the fade of each page, the
-// controller cursor (the only thing it draws itself) and whether a controller was ever used.
+// controller cursor (the only thing it draws itself) and whether a controller was ever used. It
+// also publishes how fully its pages cover the screen, so that the frames skip the 3D scene behind
+// the map.
 //
 // The menu is open and closed only through the history's MenuOpened and MenuClosed events; nothing
 // updates or draws while the menu's fade is 0.01 or less. Every page is updated every frame the menu

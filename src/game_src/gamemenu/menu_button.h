@@ -40,6 +40,9 @@ struct MenuButton {
     math::Vec4<float> colour{1.0f, 1.0f, 1.0f, 1.0f};
     std::string texture_name;  // may be empty; "_r" names are single-channel, tinted by the colour
     std::string font_name;     // empty: "staatliches"
+    // The label's colour where the label sits on the button's own picture, which is in `colour`:
+    // one that reads on it. None: the label is in `colour` too.
+    std::optional<math::Vec3<float>> label_colour;
 };
 
 MenuButton MakeButtonRecord(math::Rect<float> rect, std::string_view texture, math::Vec4<float> colour,

@@ -8,6 +8,7 @@
 #include "game_src/session_info.h"
 #include "game_src/session_mutator.h"
 #include "kestel_src/input_state.h"
+#include "util_src/log.h"
 
 namespace game::ns_gamemenu {
 namespace {
@@ -86,6 +87,7 @@ void RequestShowPage(SessionInfo const& info, SessionMutator& mutator, std::uint
     FillEvent<EEvent::MenuPage>(e, info.time_, kNoEventPosition, ns_events::menu_page_t{.page = page});
     mutator.event_history_.PushEvent(std::move(e));
     mutator.PlayMenuClick(info.time_);
+    LOG_I << "Menu shows page" << static_cast<int>(page);
 }
 
 void RequestCloseMenu(SessionInfo const& info, SessionMutator& mutator) {
@@ -93,6 +95,13 @@ void RequestCloseMenu(SessionInfo const& info, SessionMutator& mutator) {
     MakeEventMenuClosed(e, info.event_history_, info.time_);
     mutator.event_history_.PushEvent(std::move(e));
     mutator.PlayMenuClick(info.time_);
+}
+
+float MenuCover(std::span<PageFade const> fades, float menu_alpha) {
+    float cover = 0.0f;
+    for (std::uint8_t const page : kCoveringPages)
+        cover = std::max(cover, PageAlpha(fades, page));
+    return cover * std::clamp(menu_alpha, 0.0f, 1.0f);
 }
 
 void StepPageFades(std::span<PageFade> fades, std::uint8_t current, bool menu_open, float dt) {

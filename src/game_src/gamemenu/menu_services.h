@@ -68,10 +68,16 @@ float PageSlideOffset(EventHistory const& history, float now, std::span<PageFade
 // The same for this update's history, time and page fades.
 float GetPageSlideOffset(SessionInfo const& info, std::uint8_t page);
 
-// Pushes the page-shown event of `page` and plays the menu click.
+// Pushes the page-shown event of `page`, plays the menu click and logs "Menu shows page <page>".
 void RequestShowPage(SessionInfo const& info, SessionMutator& mutator, std::uint8_t page);
 // Pushes the menu-closed event and plays the menu click.
 void RequestCloseMenu(SessionInfo const& info, SessionMutator& mutator);
+
+// The pages that draw an opaque background over the whole screen: the map.
+inline constexpr std::array<std::uint8_t, 1> kCoveringPages = {kPageMinimap};
+// How fully the menu covers the screen: the largest fade of a covering page times the menu's own
+// fade (`menu_alpha`), so the scene behind stays drawn while either still fades.
+float MenuCover(std::span<PageFade const> fades, float menu_alpha);
 
 // Every fade moves 5 per second toward 1 for the current page of an open menu, toward 0 for the rest,
 // so a page change cross-fades in 0.2 s. `dt` in seconds.

@@ -82,13 +82,12 @@ struct bar_hit_t {
     math::Rect<float> rect;
 };
 
-// The first area, left to right, that holds `p` or, when given, `cursor`.
-std::optional<bar_hit_t> HitArea(bar_areas_t const& areas, math::Vec2<float> p,
-                                 std::optional<math::Vec2<float>> cursor = std::nullopt) {
+// The first area, left to right, that holds `p`.
+std::optional<bar_hit_t> HitArea(bar_areas_t const& areas, math::Vec2<float> p) {
     std::array<std::pair<EBarArea, std::optional<math::Rect<float>> const*>, 3> const order = {
         {{EBarArea::Left, &areas.left}, {EBarArea::Centre, &areas.centre}, {EBarArea::Right, &areas.right}}};
     for (auto const& [area, rect] : order)
-        if (*rect && ((cursor && Inside(**rect, *cursor)) || Inside(**rect, p)))
+        if (*rect && Inside(**rect, p))
             return bar_hit_t{area, **rect};
     return std::nullopt;
 }
@@ -195,8 +194,9 @@ void GameMenuRenderer_LowerButtonsModern::doUpdate(SessionInfo const& info, Sess
     bar_areas_t const areas = BarAreas(cur, info.session_state_.map_highlight_blend_, c.y_range.x, c.y_range.y);
     std::uint8_t const click = data.menu_cursor_click_;
     einput_phase const pointer = input.primary_phase;
-    std::optional<bar_hit_t> const hit = HitArea(areas, input.primary_touch_rel.pos,
-                                                  click != 0 ? std::optional(data.menu_cursor_) : std::nullopt);
+    // A controller click aims with the cursor alone: the pointer keeps the last touch's position,
+    // which may lie on the bar long after the finger left.
+    std::optional<bar_hit_t> const hit = HitArea(areas, click != 0 ? data.menu_cursor_ : input.primary_touch_rel.pos);
 
     bool const on_pressed = hit && s.pressed_ == 1 && hit->rect == s.pressed_area_;
     bool const touch_release = on_pressed && pointer == einput_phase::ended;

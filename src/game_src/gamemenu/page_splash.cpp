@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 #include <boost/any.hpp>
@@ -50,6 +52,7 @@ struct splash_config_t {
     math::Vec4<float> sequel_color0;
     math::Vec4<float> sequel_color1;
     math::Vec2<float> logo_center;
+    math::Vec4<float> links_backing_color;
     std::string font_lower;
     math::Vec2<float> lower_text_offset;
 };
@@ -66,6 +69,7 @@ splash_config_t const& Config() {
         .sequel_color0 = get_vec4("gamemenu.splash.zuv2_add.color0", {}),
         .sequel_color1 = get_vec4("gamemenu.splash.zuv2_add.color1", {}),
         .logo_center = get_vec2("gamemenu.splash.logo.center_xy", {}),
+        .links_backing_color = get_vec4("gamemenu.splash.links_backing_color", {}),
         .font_lower = get_string("gamemenu.splash.font_lower", ""),
         .lower_text_offset = get_vec2("gamemenu.splash.lower_text_bitmap_offset01", {}),
     };
@@ -141,6 +145,7 @@ void BuildButtons(SessionInfo const& info, SplashState& s) {
         float const width = (probe.bounds.z - probe.bounds.x) / screen.x * 1.02f;
         MenuButton b = MakeButtonRecordWithState(CentredRect(c.rate_center, width, c.rate_size.y), std::move(label),
                                                  Pulse(c.rate_color0, c.rate_color1, t), RateUs);
+        b.label_colour = SplashLabelInk(c.rate_color0, c.rate_color1);
         b.texture_name = PickClosestAspectTexture(kRoundedBackgrounds.data(),
                                                   kRoundedBackgrounds.data() + kRoundedBackgrounds.size(), b.rect,
                                                   screen.x, screen.y);
@@ -159,11 +164,34 @@ void BuildButtons(SessionInfo const& info, SplashState& s) {
                 mutator.preferences_local_.SetInt("zuv2_ad_presses", static_cast<std::int32_t>(sequel_presses + 1));
             });
         b.font_name = "contrailone";
+        b.label_colour = SplashLabelInk(c.sequel_color0, c.sequel_color1);
         b.texture_name = PickClosestAspectTexture(kRoundedBackgrounds.data(),
                                                   kRoundedBackgrounds.data() + kRoundedBackgrounds.size(), b.rect,
                                                   screen.x, screen.y);
         s.buttons_.push_back(std::move(b));
     }
+}
+
+// One rounded backing behind the whole row of link buttons: the logos are light, and the title shows
+// over whatever the mountain puts in the corner, snow as often as sky.
+void DrawLinksBacking(SessionInfo const& info, FrameInfoMutator& frame, SplashState const& s, float a, float shift) {
+    std::optional<math::Rect<float>> row;
+    for (MenuButton const& b : s.buttons_)
+        if (std::find(std::begin(kSplashLinkTextures), std::end(kSplashLinkTextures), b.texture_name) !=
+            std::end(kSplashLinkTextures))
+            row = row ? math::Rect<float>{std::min(row->x0, b.rect.x0), std::min(row->y0, b.rect.y0),
+                                          std::max(row->x1, b.rect.x1), std::max(row->y1, b.rect.y1)}
+                      : b.rect;
+    if (!row)
+        return;
+    math::Vec2<float> const screen = MenuScreenSize(info);
+    float const pad = 0.25f * (row->y1 - row->y0);  // of the screen height
+    math::Rect<float> const r{row->x0 + shift - pad * screen.y / screen.x, row->y0 - pad,
+                              row->x1 + shift + pad * screen.y / screen.x, row->y1 + pad};
+    math::Vec4<float> const c = Config().links_backing_color;
+    std::string_view const texture = PickClosestAspectTexture(
+        kRoundedBackgrounds.data(), kRoundedBackgrounds.data() + kRoundedBackgrounds.size(), r, screen.x, screen.y);
+    AddTextureSpriteToLayer(frame.frame, texture, r, {c.x, c.y, c.z, c.w * a}, 2, 0.0f, {0, 0, 1, 1});
 }
 
 void DrawButtons(SessionInfo const& info, FrameInfoMutator& frame, SplashState const& s, float a, float shift) {
@@ -181,11 +209,14 @@ void DrawButtons(SessionInfo const& info, FrameInfoMutator& frame, SplashState c
         if (!b.label.empty() && b.texture_name.ends_with("_r")) {
             float const cx = 0.5f * (b.rect.x0 + b.rect.x1) + shift;
             float const cy = 0.5f * (b.rect.y0 + b.rect.y1) - 0.01f;
-            // The label is white with a shadow: in the background's own colour it would vanish on it.
+            // In the background's own colour the label would vanish on it: it takes the colour that
+            // reads on it, and a light one a shadow.
+            math::Vec3<float> const ink = b.label_colour.value_or(math::Vec3<float>{b.colour.x, b.colour.y, b.colour.z});
+            bool const light = ink.x + ink.y + ink.z > 1.5f;
             gfx::TextDrawItem const& label =
                 AddTextToLayer(frame.frame, b.label.data(), b.label.size(), font, 3, 0,
-                               static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), cx, cy, size, 1.0f, 1.0f, 1.0f,
-                               b.colour.w * a, {2, 2});
+                               static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), cx, cy, size, ink.x, ink.y, ink.z,
+                               b.colour.w * a, light ? math::Vec2<std::int32_t>{2, 2} : math::Vec2<std::int32_t>{0, 0});
             float const lx = 0.5f * (label.bounds.x + label.bounds.z) / screen.x;
             float const ly = 0.5f * (label.bounds.y + label.bounds.w) / screen.y;
             float const hw = 0.5f * (b.rect.x1 - b.rect.x0) * k;
@@ -266,6 +297,28 @@ math::Rect<float> SplashLinkRect(std::size_t i, math::Vec2<float> cell, float r)
     return {x0, y0, x0 + 0.65f * cell.x, y0 + 0.65f * sy};
 }
 
+float RelativeLuminance(math::Vec3<float> c) {
+    auto const linear = [](float v) {
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear(c.x) + 0.7152f * linear(c.y) + 0.0722f * linear(c.z);
+}
+
+float ContrastRatio(math::Vec3<float> a, math::Vec3<float> b) {
+    float const la = RelativeLuminance(a);
+    float const lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+math::Vec3<float> SplashLabelInk(math::Vec4<float> c0, math::Vec4<float> c1) {
+    math::Vec3<float> const white{1.0f, 1.0f, 1.0f};
+    math::Vec3<float> const deep_blue{0.08f, 0.21f, 0.36f};  // the logotype's outline
+    auto const worst = [&](math::Vec3<float> ink) {
+        return std::min(ContrastRatio(ink, {c0.x, c0.y, c0.z}), ContrastRatio(ink, {c1.x, c1.y, c1.z}));
+    };
+    return worst(white) >= worst(deep_blue) ? white : deep_blue;
+}
+
 bool ShowsRatingButton(std::uint32_t num_session_starts, bool rating_pressed) {
     return num_session_starts >= 10 && num_session_starts % 5 == 0 && !rating_pressed;
 }
@@ -324,6 +377,7 @@ void GameMenuRenderer_Splash::doCreateRenderData(SessionInfo const& info, FrameI
     bool const current = SessionInfo::CurrentType11Value(info.event_history_) == kPageSplash;
     float const e = SplashEasedAlpha(a, current);
     float const shift = GetPageSlideOffset(info, kPageSplash) * 0.25f;
+    DrawLinksBacking(info, frame, s, a, shift);
     DrawButtons(info, frame, s, a, shift);
     math::Vec2<float> const screen = MenuScreenSize(info);
     math::Rect<float> const logo = SplashLogoRect(Config().logo_center, s.logotype_ratio_, screen.x / screen.y, shift);

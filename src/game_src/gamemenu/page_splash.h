@@ -7,7 +7,8 @@
 // pulsing banner for the sequel until it was pressed three times.
 //
 // The buttons are rebuilt by every update in which the page is current and the input still free;
-// the page draws through the frame's 2D layers only (layer 1 the status line, layer 3 the rest).
+// the page draws through the frame's 2D layers only (layer 1 the status line, layer 2 the backing of
+// the link row, layer 3 the rest).
 
 #include <cstdint>
 #include <optional>
@@ -60,6 +61,14 @@ std::string_view SplashStatusKey(bool signed_in, bool auth_running, std::int32_t
 // its cell from x 0.047 i, y 0, sx wide and sy r high, shrunk to 65 % about its centre and moved
 // 0.015 right and down.
 math::Rect<float> SplashLinkRect(std::size_t i, math::Vec2<float> cell, float r);
+// The luminance of an sRGB colour as the eye weighs it, 0 (black) to 1 (white), and the contrast
+// ratio of two colours, 1 (none) to 21 (black on white).
+float RelativeLuminance(math::Vec3<float> c);
+float ContrastRatio(math::Vec3<float> a, math::Vec3<float> b);
+// The label colour of a button whose picture pulses between c0 and c1: white or the logotype's deep
+// blue, whichever stands out more at the worse end of the pulse. One colour for the whole pulse, so
+// the label never flips.
+math::Vec3<float> SplashLabelInk(math::Vec4<float> c0, math::Vec4<float> c1);
 // Whether the rating button shows for these preference values.
 bool ShowsRatingButton(std::uint32_t num_session_starts, bool rating_pressed);
 // The logotype's rectangle: `ratio` its height over width in texels, `centre` where it sits, r the

@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "game_src/frame_info.h"
 #include "game_src/gamemenu/gamemenu_fixture.h"
 #include "game_src/gamemenu/gamemenu_state.h"
 #include "game_src/gamemenu/menu_services.h"
 #include "game_src/gamemenu/page_splash.h"
+#include "game_src/render_frame.h"
+#include "misc_src/live_file.h"
 
 namespace {
 
@@ -180,6 +186,96 @@ TEST(GameMenu, TheCursorFollowsTheStickClicksWithTheFaceButtonsAndIsDrawnOnceUse
     auto const& cursor = m.Draw(t).layers_[4].sprites_red;
     ASSERT_EQ(cursor.size(), 1u);
     EXPECT_EQ(cursor[0].texture.view(), "joypad_icon_r");
+}
+
+// One press of a face button is one press: it acts once, in the frame of its release, on what lies
+// under the cursor, and the idle frames after it do nothing. The pointer's last touch, resting on
+// the bar, plays no part in a controller click.
+TEST(GameMenu, OneControllerPressActsOnceOnThePageAndButtonUnderTheCursor) {
+    math::Vec2<float> const bar = util::live_file::get_vec2("gamemenu.lower_buttons.y_range_", {});
+    float const bar_y = 0.5f * (bar.x + bar.y);
+    struct Case {
+        char const* what;
+        std::uint8_t page;
+        math::Vec2<float> cursor;
+        std::optional<math::Vec2<float>> last_touch;  // where the pointer rests, phase none
+        int clicks;                                   // menu clicks over the whole press and after
+        std::vector<std::uint8_t> shown;              // pages shown, in order
+    };
+    Case const cases[] = {
+        {"the title's sign-in zone", 9, {0.5f, 0.45f}, std::nullopt, 1, {}},
+        {"the bar's right area on the settings", 7, {0.85f, bar_y}, std::nullopt, 1, {9}},
+        {"the bar's left area on the help", 6, {0.15f, bar_y}, std::nullopt, 1, {5}},
+        {"the middle of the settings, the last touch on the bar", 7, {0.5f, 0.5f}, math::Vec2<float>{0.15f, bar_y}, 0,
+         {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MenuFixture m;
+        m.OpenMenu(0.0f);
+        m.ShowPage(0.0f, c.page);
+        m.RunUntil(2.0f);
+        m.data().menu_cursor_ = c.cursor;
+        int clicks = 0;
+        std::vector<std::uint8_t> shown;
+        float t = m.last_time();
+        auto const frame = [&](std::optional<einput_phase> a) {
+            kestel::input_state input = a ? test::MenuFixture::Key(kestel::keys::pad_a, *a) : kestel::input_state{};
+            if (c.last_touch)
+                input.primary_touch_rel.pos = *c.last_touch;
+            t += test::MenuFixture::kStep;
+            if (auto const page = test::MenuFixture::ShownPage(m.Update(t, input)))
+                shown.push_back(*page);
+            std::vector<std::string_view> const sounds = m.Sounds();
+            clicks += static_cast<int>(std::count(sounds.begin(), sounds.end(), "menu_click0"));
+        };
+        frame(einput_phase::began);
+        frame(einput_phase::held);
+        frame(einput_phase::ended);
+        for (int i = 0; i < 30; ++i)
+            frame(std::nullopt);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// The map draws over the whole screen: once it has faded in, the frame's cover tells the render
+// passes to skip the 3D scene behind it. The title and the other pages show over the running game,
+// and the scene comes back as the map fades out or the menu closes.
+TEST(GameMenu, TheFrameSkipsTheSceneOnlyBehindAFullyShownMap) {
+    struct Case {
+        char const* what;
+        std::uint8_t page;
+        float shown_for;  // s since the page was shown
+        bool closed;      // the menu closed 0.5 s ago
+        float cover_min;
+        float cover_max;
+    };
+    Case const cases[] = {
+        {"the title", 9, 2.0f, false, 0.0f, 0.0f},
+        {"the settings", 7, 2.0f, false, 0.0f, 0.0f},
+        {"the map fading in", 10, 0.1f, false, 0.3f, 0.7f},
+        {"the map", 10, 2.0f, false, 1.0f, 1.0f},
+        {"the map, the menu closed", 10, 2.0f, true, 0.0f, 0.0f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MenuFixture m;
+        m.OpenMenu(0.0f);
+        m.RunUntil(2.0f);
+        m.ShowPage(2.0f, c.page);
+        m.RunUntil(2.0f + c.shown_for);
+        if (c.closed) {
+            m.CloseMenu(m.last_time());
+            m.RunUntil(m.last_time() + 0.5f);
+        }
+        float const t = m.last_time();
+        game::FrameInfo frame;
+        frame.cover_ = 0.5f;  // a pooled frame keeps the value of an earlier one
+        game::CreateFrameRenderData(m.session().context(), frame, t, test::MenuFixture::kStep, {});
+        EXPECT_GE(frame.cover_, c.cover_min);
+        EXPECT_LE(frame.cover_, c.cover_max);
+    }
 }
 
 TEST(PickClosestAspectTexture, PicksTheNearestRatioTheEarlierOfEqualsAndTheLastWithoutHeight) {

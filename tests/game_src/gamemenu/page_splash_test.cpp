@@ -158,6 +158,54 @@ TEST_F(TitleScreen, TheLinkButtonsAndTheLogotypeAreDrawnAtTheirPlaces) {
     EXPECT_EQ(quads[0].texture.view(), "zuv_logotype_rgba");
 }
 
+// The rating button's and the banner's labels sit on rounded pictures in the buttons' own pulsing
+// colours: at every phase of the pulse each label stands out from its picture at least 3 : 1, the
+// contrast large text needs to read.
+TEST_F(TitleScreen, TheRatingAndBannerLabelsStandOutFromTheirPicturesThroughTheirPulse) {
+    Prefs(10, false, 0);
+    m_.RunUntil(m_.last_time() + 0.1f);
+    for (int i = 0; i < 10; ++i) {
+        float const t = m_.last_time() + 0.63f;  // ten samples over a period of the pulse (2 pi s)
+        m_.RunUntil(t);
+        game::FrameInfo const& frame = m_.Draw(t);
+        auto const inside = [](math::Vec2<float> p, math::Rect<float> const& r) {
+            return p.x > r.x0 && p.x < r.x1 && p.y > r.y0 && p.y < r.y1;
+        };
+        int labels = 0;
+        for (gfx::TextDrawItem const& text : frame.layers_[3].texts) {
+            math::Vec2<float> const c{0.5f * (text.bounds.x + text.bounds.z) / 1280.0f,
+                                      0.5f * (text.bounds.y + text.bounds.w) / 720.0f};
+            auto const& buttons = State().buttons_;
+            if (std::none_of(buttons.begin(), buttons.end(),
+                             [&](auto const& b) { return !b.label.empty() && inside(c, b.rect); }))
+                continue;  // the bottom bar's labels share the layer
+            auto const& sprites = frame.layers_[3].sprites_red;
+            auto const picture = std::find_if(sprites.begin(), sprites.end(), [&](gfx::SpriteItem const& sp) {
+                return sp.texture.view().starts_with("glyph_rect_rounded") && inside(c, sp.destination);
+            });
+            ASSERT_NE(picture, sprites.end()) << "t " << t;
+            ++labels;
+            EXPECT_GE(game::ns_gamemenu::ContrastRatio(text.colour, {picture->color.x, picture->color.y,
+                                                                      picture->color.z}),
+                      3.0f)
+                << "t " << t << " label at " << c.x << ", " << c.y;
+        }
+        EXPECT_EQ(labels, 2);
+    }
+}
+
+TEST(SplashLabels, TheContrastRatioRunsFromOneForEqualColoursToTwentyOneForBlackOnWhite) {
+    struct Case {
+        math::Vec3<float> a;
+        math::Vec3<float> b;
+        float ratio;
+    };
+    for (Case const c : {Case{{0, 0, 0}, {1, 1, 1}, 21.0f}, Case{{1, 1, 1}, {0, 0, 0}, 21.0f},
+                         Case{{0.3f, 0.6f, 0.2f}, {0.3f, 0.6f, 0.2f}, 1.0f},
+                         Case{{0.5f, 0.5f, 0.5f}, {1, 1, 1}, 3.98f}})  // mid grey on white
+        EXPECT_NEAR(game::ns_gamemenu::ContrastRatio(c.a, c.b), c.ratio, 0.01f);
+}
+
 TEST(SplashLayout, TheLogotypeTakesMoreOfANarrowScreenAndTheTextsFadeFasterThanThePage) {
     struct Case {
         float r;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,28 @@ TEST(PlayButtonsAlpha, TheIconsFadeWithTheSessionsStarted) {
     EXPECT_FLOAT_EQ(game::SessionStartsAlpha(3), 0.625f);
     EXPECT_FLOAT_EQ(game::SessionStartsAlpha(6), 0.25f);
     EXPECT_FLOAT_EQ(game::SessionStartsAlpha(40), 0.25f);
+}
+
+// The menu cursor presses a play button in the frame its face button is released, once. The click the
+// menu stored in its own update (a frame older; here a release long past) plays no part.
+TEST_F(PlayButtons, TheMenuCursorPressesAButtonOnceWhenItsFaceButtonIsReleased) {
+    session_.history().PushEmpty(EEvent::MenuOpened, 1.0f);
+    Update(1.5f);
+    game::game_data_t& data = session_.context().game_data_;
+    data.menu_cursor_ = Centre(Button("icon_play_r").rect);
+    data.menu_cursor_click_ = 4;
+    std::vector<int> closes;
+    float t = 1.6f;
+    for (std::optional<einput_phase> const a : {std::optional(einput_phase::began), std::optional(einput_phase::held),
+                                                std::optional(einput_phase::ended), std::optional<einput_phase>(),
+                                                std::optional<einput_phase>()}) {
+        kestel::input_state input;
+        if (a)
+            input.key_phase[kestel::keys::pad_a] = *a;
+        closes.push_back(Has(Update(t, input), EEvent::MenuClosed) ? 1 : 0);
+        t += 0.02f;
+    }
+    EXPECT_EQ(closes, (std::vector<int>{0, 0, 1, 0, 0}));
 }
 
 TEST_F(PlayButtons, ATouchPressesTheButtonItEndsOnOnlyWhenItStartedOnOne) {

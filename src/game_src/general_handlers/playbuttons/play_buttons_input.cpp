@@ -11,6 +11,7 @@
 #include "game_src/event_history.h"
 #include "game_src/game_data.h"
 #include "game_src/game_event.h"
+#include "game_src/gamemenu/menu_services.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/lift_ride_handler.h"
@@ -109,15 +110,17 @@ void TouchButton(SessionInfo const& info, SessionMutator& mutator, kestel::input
     }
 }
 
-void MenuCursor(SessionInfo const& info, SessionMutator& mutator, bool controller, inputhandled_t& handled,
-                play_context_t const& c, PlayButtonsState const& state) {
+// The click is this frame's own, by the menu's rule: the menu, which keeps the cursor, updates after
+// the play buttons, so its stored click is a frame old.
+void MenuCursor(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input, bool controller,
+                inputhandled_t& handled, play_context_t const& c, PlayButtonsState const& state) {
     if (state.buttons.empty() || !c.menu_open || !controller || handled.handled != 0)
         return;
     auto const hit = ButtonHitAt(state.buttons, info.game_data_.menu_cursor_);
     if (!hit)
         return;
     ScreenButton const& button = state.buttons[*hit];
-    if (info.game_data_.menu_cursor_click_ == kPressClick) {
+    if (ns_gamemenu::JoypadClickKind(input) == kPressClick) {
         button.action(info, mutator);
         mutator.PlayMenuClick(info.time_);
         handled.handled = 1;
@@ -308,7 +311,7 @@ void HandlePlayButtonsInput(SessionInfo const& info, SessionMutator& mutator, ke
                             inputhandled_t& handled, play_context_t const& c, PlayButtonsState& state) {
     bool const controller = state.controller_active;
     TouchButton(info, mutator, input, handled, state);
-    MenuCursor(info, mutator, controller, handled, c, state);
+    MenuCursor(info, mutator, input, controller, handled, c, state);
     if (controller)
         ControllerKeys(info, mutator, input, handled, c, state);
     PressedHighlight(input, handled, state);

@@ -37,6 +37,11 @@ constexpr std::uint32_t kLayerBadge = 3;
 constexpr std::uint32_t kLayerOverlay = 4;
 constexpr float kFadeSeconds = 0.333f;
 constexpr float kPressedScale = 1.5f;
+// The icons are white and the snow behind them is too: each casts a dark shadow, offset down and to
+// the right by this share of its height, in this colour and this share of its alpha.
+constexpr float kShadowOffset = 0.08f;
+constexpr math::Vec3<float> kShadowColour{0.02f, 0.07f, 0.16f};
+constexpr float kShadowAlpha = 0.6f;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kGlyphs = {{
     {"icon_play_r", "action_right_r"},
@@ -71,6 +76,19 @@ math::Rect<float> Scaled(math::Rect<float> r, float sx, float sy) {
 math::Rect<float> IconRect(math::Vec2<float> c, float h, float aspect) {
     float const w = h / aspect;
     return {c.x - 0.5f * w, c.y - 0.5f * h, c.x + 0.5f * w, c.y + 0.5f * h};
+}
+
+// The icon's shadow, in the layer below the icons: the same texture, dark, a little down and right.
+// `aspect` the screen's width over height.
+void AddIconShadow(FrameInfo& frame, std::string_view texture, math::Rect<float> r, float alpha, float rotation,
+                   float aspect) {
+    if (alpha <= 0.0f)
+        return;
+    float const dy = kShadowOffset * (r.y1 - r.y0);
+    float const dx = dy / aspect;
+    AddTextureSpriteToLayer(frame, texture, {r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy},
+                            {kShadowColour.x, kShadowColour.y, kShadowColour.z, kShadowAlpha * alpha}, kLayerGlyphs,
+                            rotation, {0.0f, 0.0f, 1.0f, 1.0f});
 }
 
 std::string LanguageFont(SessionInfo const& info, std::string_view font) {
@@ -109,18 +127,22 @@ void DrawMarkers(SessionInfo const& info, FrameInfo& frame, PlayButtonsState con
         math::Vec2<float> const offset = control == 0 ? pc.deflection * 0.03f
                                                       : math::Vec2<float>{-0.03f * pc.deflection.x, 0.03f * pc.deflection.y};
         float const alpha = pc.held ? marker_alpha : 0.75f * marker_alpha;
-        AddTextureSpriteToLayer(frame, texture, IconRect(at + offset, p.pole_size, aspect), {1.0f, 1.0f, 1.0f, alpha},
-                                kLayerButtons, pc.held ? tilt : 0.0f, {0.0f, 0.0f, 1.0f, 1.0f});
+        math::Rect<float> const r = IconRect(at + offset, p.pole_size, aspect);
+        float const rotation = pc.held ? tilt : 0.0f;
+        AddIconShadow(frame, texture, r, alpha, rotation, aspect);
+        AddTextureSpriteToLayer(frame, texture, r, {1.0f, 1.0f, 1.0f, alpha}, kLayerButtons, rotation,
+                                {0.0f, 0.0f, 1.0f, 1.0f});
     };
     float const sixth = std::numbers::pi_v<float> / 6.0f;
     draw(left, p.pole_left, swapped ? 1 : 0, -sixth);
     draw(right, p.pole_right, swapped ? 0 : 1, sixth);
 }
 
-void DrawButtons(FrameInfo& frame, PlayButtonsState const& state, bool controller) {
+void DrawButtons(FrameInfo& frame, PlayButtonsState const& state, bool controller, float aspect) {
     for (std::size_t i = 0; i < state.buttons.size(); ++i) {
         ScreenButton const& b = state.buttons[i];
         float const s = state.pressed && state.pressed_index == i ? kPressedScale : 1.0f;
+        AddIconShadow(frame, b.texture_name, Scaled(b.rect, s, s), b.colour.w, 0.0f, aspect);
         AddTextureSpriteToLayer(frame, b.texture_name, Scaled(b.rect, s, s), b.colour, kLayerButtons, 0.0f,
                                 {0.0f, 0.0f, 1.0f, 1.0f});
         if (!controller)
@@ -347,7 +369,7 @@ void DrawPlayButtons(SessionInfo const& info, FrameInfoMutator& mutator, PlayBut
     DrawMarkers(info, frame, state, marker_alpha, positions, aspect, weapons);
     if (weapon_buttons)
         DrawWeaponButtons(info, frame, marker_alpha, positions, aspect);
-    DrawButtons(frame, state, state.controller_active);
+    DrawButtons(frame, state, state.controller_active, aspect);
     DrawReplayTimeLine(info, frame, aspect);
     DrawLiftPrompt(info, mutator, state);
     DrawSportQuestion(info, frame);

@@ -1,7 +1,8 @@
 #pragma once
 // The play buttons' sprites and texts in the frame's 2D layers: the steering markers, every button of
 // the list (with its controller glyph while a controller is in use), the lift-ride prompt with its
-// rounded box and the sport question.
+// rounded box and the sport question. The white markers and buttons cast dark shadows, so they read
+// on snow.
 //
 // Worker thread, in the render-data job after the same frame's update.
 
