@@ -371,11 +371,38 @@ Camera FollowBump(camera_input_t const& in, camera_follow_state_t& f) {
 
 // --- 3. The follow camera.
 
+// How the follow camera frames the rider: the "camera.follow" keys of the camera table. The rider is
+// some 2.8 m tall from skis to helmet; the shipped values keep it at about a tenth of the picture's
+// height while riding, with the slope ahead and the horizon above it in view.
+struct follow_framing_t {
+    float distance = 28.0f;   // metres from the eye to the look point at the normal distance setting
+    float look_ahead = 6.0f;  // metres from the rider's centre along the view to the look point
+    float pitch = 25.0f;      // degrees below the horizon, on ground that does not fall away ahead
+    // On ground falling away ahead: a slope of x0 .. x1 degrees gives a pitch of y0 .. y1 degrees.
+    math::Vec4<float> slope_pitch{0.0f, 35.0f, 25.0f, 50.0f};
+    float clearance = 8.0f;  // metres: with the eye lower over the terrain the pitch climbs
+};
+
+follow_framing_t const& FollowFraming() {
+    static follow_framing_t const framing = [] {
+        follow_framing_t f;
+        f.distance = std::max(util::live_file::get_float("camera.follow.distance", f.distance), 1.0f);
+        f.look_ahead = util::live_file::get_float("camera.follow.look_ahead", f.look_ahead);
+        f.pitch = std::clamp(util::live_file::get_float("camera.follow.pitch", f.pitch), 2.0f, 88.0f);
+        f.slope_pitch = util::live_file::get_vec4("camera.follow.slope_pitch", f.slope_pitch);
+        f.clearance = util::live_file::get_float("camera.follow.clearance", f.clearance);
+        return f;
+    }();
+    return framing;
+}
+
 Camera UpdateFollow(camera_input_t const& in, camera_state_t& state) {
     camera_follow_state_t& f = state.follow;
     EventHistory const& history = in.info.event_history_;
+    follow_framing_t const& framing = FollowFraming();
     float const wanted_distance =
-        60.0f * ZoomFactor(in.info.game_data_.camera_distance_, {0.8f, 1.0f, 1.25f, 1.4f}) + in.base - 37.0f;
+        framing.distance * ZoomFactor(in.info.game_data_.camera_distance_, {0.8f, 1.0f, 1.25f, 1.4f}) + in.base -
+        37.0f;
     std::optional<teleport_t> const teleport = FindFrameTeleportTarget(in.info);
     if (!f.initialised || teleport) {
         V3 const focus = teleport ? V3{teleport->position.x, teleport->position.y, in.Height(teleport->position)}
@@ -389,6 +416,7 @@ Camera UpdateFollow(camera_input_t const& in, camera_state_t& state) {
         f.eye = focus - V3{u.x, u.y, 0.0f} * 30.0f + V3{0.0f, 0.0f, 20.0f};
         f.target = focus;
         f.up = PerpendicularUp(f.target - f.eye);
+        f.pitch = framing.pitch;
         f.distance = wanted_distance;
         return Perspective(in, f.eye, f.target, f.up);
     }
@@ -402,24 +430,25 @@ Camera UpdateFollow(camera_input_t const& in, camera_state_t& state) {
     f.direction = Normalised2(f.direction, {0.0f, 1.0f});
 
     f.focus = f.focus + (in.centre - f.focus) * Clamp01(in.dt);
-    V3 const look = in.centre + V3{f.direction.x, f.direction.y, 0.0f} * 13.0f;
+    V3 const look = in.centre + V3{f.direction.x, f.direction.y, 0.0f} * framing.look_ahead;
 
     // Steeper on a steep slope that falls away ahead, where a flat view would look into the snow.
     V2 const here{in.centre.x, in.centre.y};
     float const h0 = in.Height(here);
-    float wanted_pitch = 52.0f;
+    float wanted_pitch = framing.pitch;
     bool const falls_away = h0 > in.Height(here + in.ski_direction * 2.0f) &&
                             h0 > in.Height(here + in.ski_direction * 4.0f) &&
                             h0 > in.Height(here + in.ski_direction * 6.0f);
     if (falls_away && in.info.scene_proxy_.editor_scene_ != nullptr) {
         V3 const n = in.info.scene_proxy_.GetNormal(here.x, here.y);
         float const slope_deg = std::acos(std::clamp(n.z / std::max(math::length(n), 1e-6f), -1.0f, 1.0f)) / kDegree;
-        wanted_pitch = util::remap_clamped(slope_deg, 35.0f, 52.0f, 50.0f, 77.0f);
+        math::Vec4<float> const& sp = framing.slope_pitch;
+        wanted_pitch = util::remap_clamped(slope_deg, sp.x, sp.y, sp.z, sp.w);
     }
     float const clearance = f.eye.z - in.Height({f.eye.x, f.eye.y});
     bool const blocked = in.info.scene_proxy_.editor_scene_ != nullptr &&
                          in.info.scene_proxy_.IsLineOccluded(f.eye, in.centre);
-    if (clearance >= 5.0f && (blocked || clearance < 30.0f))
+    if (clearance >= 5.0f && (blocked || clearance < framing.clearance))
         f.pitch = std::clamp(f.pitch + 4.0f * Clamp01(4.0f * in.dt), 2.0f, 88.0f);
     else if (clearance >= 5.0f && history.ActiveLiftRidePayload() != nullptr)
         f.pitch = std::clamp(f.pitch + Clamp01(2.0f * in.dt) * (25.0f - f.pitch), 2.0f, 88.0f);

@@ -8,7 +8,8 @@
 //      up between the two angles of "camera.degree_range" as far as the terrain lets it see the
 //      rider; in a half-pipe it stands down the pipe and looks back up it;
 //   1  (default) the follow camera: above and behind the rider at a pitch that steepens on steep
-//      slopes and in the air, easing after the rider's ski direction.
+//      slopes and in the air, easing after the rider's ski direction; its distance, look-ahead,
+//      pitches and terrain clearance come from the "camera.follow" keys.
 // A new scene snaps the chase camera in front of the scene's start and the follow camera behind it;
 // a warp snaps the follow camera to its target. Both keep their state in camera_state_t, which the
 // session state owns, so every scene starts afresh. The telescope then pulls the camera towards its

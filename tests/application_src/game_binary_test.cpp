@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,13 +26,13 @@ struct run_result_t {
 };
 
 // Runs the binary with `args` under the offscreen video driver (or `video_driver`), capturing stdout
-// and stderr.
-run_result_t RunGame(std::string const& args, std::string const& video_driver = "offscreen") {
+// and stderr; `environment` ("NAME='value' ...") is set for the binary alone, so runs may overlap.
+run_result_t RunGame(std::string const& args, std::string const& video_driver = "offscreen",
+                     std::string const& environment = "") {
     // Leak checking stays with the unit tests: SDL_Quit unloads Mesa, whose process-lifetime
     // allocations then cannot be named or suppressed.
-    std::string const command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=" + video_driver +
-                                " SDL_AUDIODRIVER=dummy '" ZUVELLA_BIN "' " +
-                                args + " 2>&1";
+    std::string const command = environment + " ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=" + video_driver +
+                                " SDL_AUDIODRIVER=dummy '" ZUVELLA_BIN "' " + args + " 2>&1";
     run_result_t result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -356,7 +357,160 @@ TEST(GameBinary, FrameStatisticsOptionsNeedFrameStats) {
     }
 }
 
+// The rider in a screenshot: its height as a fraction of the picture's height, and how many pixels
+// of the standard outfit's red jacket it shows (0 when none is found). The jacket finds the rider;
+// the snow around it is the median colour of the border of a square 0.3 of the picture high centred
+// on the jacket; the rider is every pixel in that square that stands out from the snow (channel
+// differences summing to over 60) and is joined to the jacket, across gaps of up to 2 % of the
+// picture's height (trousers and poles can fade into shaded snow between the jacket and the skis).
+struct rider_extent_t {
+    int jacket = 0;
+    float height = 0.0f;
+};
+
+rider_extent_t MeasureRider(image_t const& image) {
+    auto const is_jacket = [&](int x, int y) {
+        auto const p = image.at(x, y);
+        return p[0] >= p[1] + 60 && p[0] >= p[2] + 60;
+    };
+    std::vector<int> xs;
+    std::vector<int> ys;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (is_jacket(x, y)) {
+                xs.push_back(x);
+                ys.push_back(y);
+            }
+    if (xs.empty())
+        return {};
+    auto const median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    int const half = image.height * 15 / 100;
+    int const cx = median(xs);
+    int const cy = median(ys);
+    int const x0 = std::max(0, cx - half);
+    int const x1 = std::min(image.width, cx + half);
+    int const y0 = std::max(0, cy - half);
+    int const y1 = std::min(image.height, cy + half);
+
+    std::array<std::vector<int>, 3> border;
+    auto const add_border = [&](int x, int y) {
+        auto const p = image.at(x, y);
+        for (std::size_t c = 0; c < 3; ++c)
+            border[c].push_back(p[c]);
+    };
+    for (int x = x0; x < x1; ++x) {
+        add_border(x, y0);
+        add_border(x, y1 - 1);
+    }
+    for (int y = y0; y < y1; ++y) {
+        add_border(x0, y);
+        add_border(x1 - 1, y);
+    }
+    std::array<int, 3> const snow{median(border[0]), median(border[1]), median(border[2])};
+    auto const stands_out = [&](int x, int y) {
+        auto const p = image.at(x, y);
+        return std::abs(p[0] - snow[0]) + std::abs(p[1] - snow[1]) + std::abs(p[2] - snow[2]) > 60;
+    };
+
+    int const gap = std::max(2, image.height / 50);
+    std::vector<char> seen(static_cast<std::size_t>(image.width * image.height), 0);
+    auto const visit = [&](int x, int y) {
+        char& s = seen[static_cast<std::size_t>(y * image.width + x)];
+        bool const fresh = s == 0;
+        s = 1;
+        return fresh;
+    };
+    rider_extent_t best;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        if (xs[k] < x0 || xs[k] >= x1 || ys[k] < y0 || ys[k] >= y1 || !visit(xs[k], ys[k]))
+            continue;
+        std::vector<std::pair<int, int>> region{{xs[k], ys[k]}};
+        int jacket = 0;
+        int top = ys[k];
+        int bottom = ys[k];
+        for (std::size_t i = 0; i < region.size(); ++i) {
+            auto const [x, y] = region[i];
+            jacket += is_jacket(x, y) ? 1 : 0;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            for (int ny = std::max(y0, y - gap); ny <= std::min(y1 - 1, y + gap); ++ny)
+                for (int nx = std::max(x0, x - gap); nx <= std::min(x1 - 1, x + gap); ++nx)
+                    if (stands_out(nx, ny) && visit(nx, ny))
+                        region.emplace_back(nx, ny);
+        }
+        if (jacket > best.jacket)
+            best = {jacket, static_cast<float>(bottom - top + 1) / static_cast<float>(image.height)};
+    }
+    return best;
+}
+
 }  // namespace
+
+// While riding, the rider stands about a tenth of the picture high, on a landscape and on a
+// phone-shaped window, seen by the follow camera (the default) and by the chase camera: tall
+// enough that its skis and pose read at a glance, small enough that the slope around it stays in
+// view. Firnhorn in the standard outfit, two skate pushes after the menu closes, and two pictures
+// as the rider gathers speed down the open slope. The four games run side by side.
+TEST(GameBinary, WhileRidingTheRiderStandsATenthOfThePictureHigh) {
+    struct case_t {
+        char const* name;
+        int perspective;
+        int width;
+        int height;
+    };
+    case_t const cases[] = {
+        {"follow_landscape", 1, 960, 540},
+        {"follow_phone", 1, 540, 960},
+        {"chase_landscape", 0, 960, 540},
+        {"chase_phone", 0, 540, 960},
+    };
+    std::vector<int> const frames{800, 870};  // before the slalom's start line, whose texts cover the slope
+    std::vector<std::future<run_result_t>> runs;
+    for (case_t const& c : cases) {
+        std::string const home = test::output_dir() + "/framing_" + c.name;
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home + "/brenholt/zuvella");
+        std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+            << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\ncharacter_model_idx:"
+               "0\nperspective:"
+            << c.perspective << "\n";
+        std::ofstream(home + "/ride.txt") << "1 pad attach\n600 play\n610 axis leftx 1\n615 axis leftx 0\n"
+                                             "618 axis leftx -1\n624 axis leftx 0\n640 axis leftx 1\n"
+                                             "645 axis leftx 0\n648 axis leftx -1\n654 axis leftx 0\n";
+        std::string args = "--frames " + std::to_string(frames.back() + 5) +
+                           " --fixed-step 0.0166667 --window " + std::to_string(c.width) + "x" +
+                           std::to_string(c.height) + " --script '" + home + "/ride.txt'";
+        for (int const frame : frames)
+            args += " --screenshot " + std::to_string(frame) + ":'" + home + "/" + std::to_string(frame) +
+                    ".png'";
+        runs.push_back(std::async(std::launch::async, [args, home] {
+            return RunGame(args, "offscreen", "XDG_DATA_HOME='" + home + "'");
+        }));
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        case_t const& c = cases[k];
+        SCOPED_TRACE(c.name);
+        run_result_t const run = runs[k].get();
+        ASSERT_EQ(run.exit_code, 0) << run.log;
+        for (int const frame : frames) {
+            SCOPED_TRACE(frame);
+            image_t const image =
+                LoadPng(test::output_dir() + "/framing_" + c.name + "/" + std::to_string(frame) + ".png");
+            ASSERT_EQ(image.width, c.width);
+            ASSERT_EQ(image.height, c.height);
+            rider_extent_t const rider = MeasureRider(image);
+            if (rider.jacket == 0) {
+                ADD_FAILURE() << "no rider in the picture";
+                continue;
+            }
+            EXPECT_GE(rider.height, 0.08f);
+            EXPECT_LE(rider.height, 0.12f);
+        }
+    }
+}
 
 // The rider on Firnhorn from the chase camera, once standing after the menu closes (the direction
 // arrow shows: the rider is slow) and once in a straight run after two skate pushes (too fast for
