@@ -81,7 +81,8 @@ DieOrSki::DieOrSki(GlobalsImpl& globals)
       inline_jobs_(kestel::host_options().inline_worker) {
     // No job has run yet: the worker is idle.
     ReadPreferences(WorkerIdle{});
-    globals.misc_immortal_data_.Data().render_switches_.touch_markers = kestel::host_options().touch_markers ? 1 : 0;
+    RenderSwitches& switches = globals.misc_immortal_data_.Data().render_switches_;
+    switches.touch_markers = kestel::host_options().touch_markers ? 1 : 0;
 }
 
 DieOrSki::~DieOrSki() {

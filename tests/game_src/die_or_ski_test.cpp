@@ -174,8 +174,11 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
     EXPECT_GT(sky[2], sky[0]);
 }
 
+// The finger's marker is a debugging aid behind its render switch; with the switch on it shows where
+// the input went, one frame after the touch.
 TEST_F(FrameDriver, AFingerShowsAsAMarkerOneFrameLater) {
     FinishLoading();
+    immortal().render_switches_.touch_markers = 1;
     kestel::touch_t touch;
     touch.pos = {0.25f, 0.5f};
     touch.phase = kestel::einput_phase::held;

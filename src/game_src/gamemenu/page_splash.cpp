@@ -211,7 +211,8 @@ void DrawButtons(SessionInfo const& info, FrameInfoMutator& frame, SplashState c
             float const cy = 0.5f * (b.rect.y0 + b.rect.y1) - 0.01f;
             // In the background's own colour the label would vanish on it: it takes the colour that
             // reads on it, and a light one a shadow.
-            math::Vec3<float> const ink = b.label_colour.value_or(math::Vec3<float>{b.colour.x, b.colour.y, b.colour.z});
+            math::Vec3<float> const ink =
+                b.label_colour.value_or(math::Vec3<float>{b.colour.x, b.colour.y, b.colour.z});
             bool const light = ink.x + ink.y + ink.z > 1.5f;
             gfx::TextDrawItem const& label =
                 AddTextToLayer(frame.frame, b.label.data(), b.label.size(), font, 3, 0,
