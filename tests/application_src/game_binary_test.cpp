@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -646,7 +647,8 @@ TEST(GameBinary, OneControllerPressActsOnceOnTheMenuUnderTheCursor) {
 class OnTheSnow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string const home = test::output_dir() + "/on_the_snow";
+        // ctest runs each test of the suite in a process of its own, side by side: one folder each.
+        std::string const home = test::output_dir() + "/on_the_snow_" + std::to_string(::getpid());
         std::filesystem::remove_all(home);
         std::filesystem::create_directories(home + "/brenholt/zuvella");
         std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
@@ -713,11 +715,12 @@ TEST_F(OnTheSnow, EveryLinkLogoOfTheTitleShowsLightOnDark) {
 }
 
 // While riding, the rewind button in the top-left slot (x 0.02 to 0.06, y 0.023 to 0.087) is white
-// over the snow: it reads by its dark shadow.
+// over the pale sky or the snow, whichever the camera puts behind it: it reads by its dark shadow
+// (neither the sky nor the snow is that dark).
 TEST_F(OnTheSnow, TheRewindButtonReadsOnTheSnowWhileRiding) {
     tones_t const t = Tones(*riding_, 13, 9, 38, 35);
-    EXPECT_GE(t.light, t.total / 2);  // the snow around the icon, and the icon
-    EXPECT_GE(t.dark, 10);
+    EXPECT_GE(t.light, 10);  // the icon
+    EXPECT_GE(t.dark, 10);   // its shadow
 }
 
 // A press of the left stick while riding changes the camera distance and says so: "Zoom:" with the
