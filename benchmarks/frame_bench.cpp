@@ -17,15 +17,15 @@
 #include <memory>
 
 #include "game_src/die_or_ski.h"
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/game_update.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/render_frame.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/frame/render_frame.h"
 #include "game_src/scene/entity_tree.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
 #include "kestel_src/input_state.h"
 #include "math_src/bounds.h"
 

@@ -20,14 +20,14 @@
 #include <cmath>
 #include <memory>
 
-#include "game_src/camera_update.h"
+#include "game_src/camera/camera_update.h"
 #include "game_src/die_or_ski.h"
-#include "game_src/event_history.h"
-#include "game_src/frame_info.h"
+#include "game_src/events/event_history.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/game_update.h"
 #include "game_src/globals.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/render_frame.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/frame/render_frame.h"
 #include "game_src/character/character_models.h"
 #include "game_src/player/player_state.h"
 #include "game_src/renderers/character_mesh.h"

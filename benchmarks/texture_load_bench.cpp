@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "game_src/game_texture_loader.h"
-#include "game_src/load_textures.h"
+#include "game_src/loading/game_texture_loader.h"
+#include "game_src/loading/load_textures.h"
 #include "gfx_src/texture_pool.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_task_list.h"
 #include "kestel_src/assets.h"
 #include "misc_src/png_io.h"
-#include "util_src/aawait/asyncawait.h"
+#include "aawait_src/asyncawait.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ BENCHMARK(BM_DecodeListedPngsFloat)->Unit(benchmark::kMillisecond);
 void BM_LoadGameTexturesGL(benchmark::State& state) {
     for (auto _ : state) {
         gfx::TexturePool pool;
-        util::aawait::asyncawait queue;
+        aawait::asyncawait queue;
         game::ns_loaders::LoadTextures(queue, pool);
         while (queue.task_count() != 0 && !queue.has_error()) queue.work_for(std::chrono::milliseconds(100));
         if (queue.has_error()) {

@@ -17,12 +17,12 @@
 #include <cmath>
 #include <memory>
 
-#include "game_src/camera_update.h"
+#include "game_src/camera/camera_update.h"
 #include "game_src/die_or_ski.h"
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 #include "game_src/game_update.h"
 #include "game_src/globals.h"
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_data.h"

@@ -40,11 +40,10 @@ endfunction()
 # area above is simply not found. Lower areas' roots come through target_link_libraries.
 #
 #   build/<tree>/include_roots/math_src/math_src -> src/math_src
-#   build/<tree>/include_roots/util_src/util_src/{log.h,...} -> src/util_src/{log.h,...} (no aawait/)
 #   build/<tree>/include_roots/game_scene/game_src/{scene,serialization} -> src/game_src/...
 #
 # The whole folder is linked unless an entry of it is left out: by ONLY or EXCLUDE, or because it is
-# a subfolder with a CMakeLists.txt of its own (another library's area, like util_src/aawait). Then
+# a subfolder with a CMakeLists.txt of its own (another library's area). Then
 # each remaining entry is linked alone, and the entries are listed again at every build
 # (CONFIGURE_DEPENDS), so a new header needs no manual re-configure. Called again for a library, it
 # replaces that library's root. The links live under the build tree, which CCACHE_BASEDIR covers, so
@@ -76,6 +75,8 @@ function(zuv_include_root name folder)
   else()
     file(MAKE_DIRECTORY ${root}/${folder})
     foreach(e IN LISTS entries)
+      get_filename_component(entry_parent ${root}/${folder}/${e} DIRECTORY)
+      file(MAKE_DIRECTORY ${entry_parent})
       file(CREATE_LINK ${source}/${e} ${root}/${folder}/${e} SYMBOLIC)
     endforeach()
   endif()

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "game_src/preferences_local.h"
+#include "game_src/saves/preferences_local.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     auto const keep = [](std::string_view, std::string value) { return value; };

@@ -3,8 +3,8 @@
 #   cmake -DZUV_SOURCE_DIR=<repository> -P tests/area_includes.cmake
 #
 # The areas and their order, lowest first, are the add_subdirectory lines of src/CMakeLists.txt. A
-# file belongs to the area whose folder is the longest prefix of its path under src/ or tests/ (so
-# util_src/aawait/ is its own area above util_src/). A library that sees only some folders of its
+# file belongs to the area whose folder is the longest prefix of its path under src/ or tests/ (so a
+# folder that is an area of its own inside another is checked as its own area). A library that sees only some folders of its
 # area (zuv_include_root(<library> <folder> ONLY <entries>...) in src/) makes those folders a narrow
 # part of the area: its files may include, from their own area, only headers inside those folders.
 # Headers that name no area (the standard library, SDL, files beside the includer) are not checked.

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "game_src/die_or_ski.h"
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/globals.h"
 #include "util_src/log.h"
 

@@ -4,15 +4,15 @@
 #include <utility>
 
 #include "game_src/globals.h"
-#include "game_src/load_game.h"
-#include "game_src/loading_screen.h"
-#include "game_src/preferences_local.h"
-#include "game_src/frame_skimarks.h"
-#include "game_src/render_frame.h"
+#include "game_src/loading/load_game.h"
+#include "game_src/loading/loading_screen.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/skimarks/frame_skimarks.h"
+#include "game_src/frame/render_frame.h"
 #include "game_src/render_passes/frame_stats.h"
 #include "game_src/render_passes/ground_group.h"
 #include "game_src/render_passes/render_passes.h"
-#include "game_src/render_target_sizes.h"
+#include "game_src/frame/render_target_sizes.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/skimarks/skimarks_upload.h"
@@ -23,7 +23,7 @@
 #include "kestel_src/env.h"
 #include "kestel_src/host_options.h"
 #include "kestel_src/input_state.h"
-#include "util_src/aawait/asyncawait.h"
+#include "aawait_src/asyncawait.h"
 #include "util_src/frame_thread.h"
 #include "util_src/log.h"
 #include "util_src/object_id.h"
@@ -34,7 +34,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kLoadingBudget{100};
 
-bool IsLoading(util::aawait::asyncawait const& loading, kestel::env const& env) {
+bool IsLoading(aawait::asyncawait const& loading, kestel::env const& env) {
     return loading.has_error() || loading.task_count() != 0 || loading.busy() ||
            !env.get_error_msgs().empty();
 }
@@ -254,7 +254,7 @@ bool DieOrSki::QueueSceneDataUpload(WorkerIdle const& idle) {
         return false;
     LOG_I << "Flushing scenedata";
     // A loading step: it runs on the main thread in a loading frame, after that frame's wait.
-    globals_.asyncawait_loading_->add("Flush SceneData", [this](util::aawait::queue_adder) {
+    globals_.asyncawait_loading_->add("Flush SceneData", [this](aawait::queue_adder) {
         WorkerIdle const step_idle = WaitForWorker();
         immortal_data_t& data = globals_.Session(step_idle).Data();
         auto& textures = globals_.render_thread_data_.scene_textures_;

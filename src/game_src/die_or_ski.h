@@ -41,7 +41,7 @@
 #include <optional>
 #include <string>
 
-#include "game_src/frame_pool.h"
+#include "game_src/frame/frame_pool.h"
 #include "game_src/game_update.h"
 #include "game_src/update_context.h"
 #include "game_src/worker_idle.h"

@@ -14,14 +14,14 @@
 #include "game_src/gamemenu/minimap_database.h"
 #include "game_src/general_handlers/ad_handler.h"
 #include "game_src/general_handlers/igeneral_handler.h"
-#include "game_src/loading_screen.h"
-#include "game_src/preferences_local.h"
-#include "game_src/saved_game_holder.h"
-#include "game_src/text_dictionary.h"
+#include "game_src/loading/loading_screen.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/saves/saved_game_holder.h"
+#include "game_src/texts/text_dictionary.h"
 #include "kestel_src/device_utils.h"
 #include "loc_src/display_language.h"
 #include "loc_src/localizator.h"
-#include "util_src/aawait/asyncawait.h"
+#include "aawait_src/asyncawait.h"
 #include "util_src/log.h"
 
 namespace game {
@@ -63,7 +63,7 @@ void FillDeviceFacts(game_data_t& data) {
 }  // namespace
 
 GlobalsImpl::GlobalsImpl()
-    : asyncawait_loading_(std::make_shared<util::aawait::asyncawait>()),
+    : asyncawait_loading_(std::make_shared<aawait::asyncawait>()),
       preferences_local_(std::make_unique<PreferencesLocal>()),
       saved_game_holder_(std::make_unique<SavedGameHolder>()),
       minimap_database_(std::make_shared<MinimapDatabase>()) {

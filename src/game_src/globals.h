@@ -24,11 +24,11 @@
 #include <mutex>
 #include <vector>
 
-#include "game_src/frame_clock.h"
-#include "game_src/game_data.h"
-#include "game_src/mesh_table.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/render_thread_data.h"
+#include "game_src/frame/frame_clock.h"
+#include "game_src/session/game_data.h"
+#include "game_src/renderers/mesh_table.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/frame/render_thread_data.h"
 #include "game_src/update_context.h"
 #include "game_src/worker_idle.h"
 #include "gfx_src/texture_pool.h"
@@ -36,7 +36,7 @@
 namespace kestel {
 class env;
 }
-namespace util::aawait {
+namespace aawait {
 class asyncawait;
 }
 namespace ns_loc {
@@ -104,7 +104,7 @@ private:
 public:
     gfx::TexturePool texture_pool_;
     mesh_table_t mesh_table_;
-    std::shared_ptr<util::aawait::asyncawait> asyncawait_loading_;
+    std::shared_ptr<aawait::asyncawait> asyncawait_loading_;
 
 private:
     std::unique_ptr<PreferencesLocal> preferences_local_;

@@ -1,4 +1,4 @@
-#include "game_src/camera_update.h"
+#include "game_src/camera/camera_update.h"
 
 #include <cmath>
 #include <numbers>
@@ -8,15 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "game_src/character/character_models.h"
-#include "game_src/game_data.h"
-#include "game_src/game_event.h"
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/game_data.h"
+#include "game_src/events/game_event.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
-#include "game_src/preferences_local.h"
+#include "game_src/saves/preferences_local.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/session_fixture.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_state.h"
 #include "game_src/update_context.h"
 #include "misc_src/live_file.h"
 

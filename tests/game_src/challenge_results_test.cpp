@@ -1,4 +1,4 @@
-#include "game_src/challenge_results.h"
+#include "game_src/general_handlers/challenges/challenge_results.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game_src/game_data.h"
-#include "game_src/saved_game_holder.h"
+#include "game_src/session/game_data.h"
+#include "game_src/saves/saved_game_holder.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 

@@ -1,4 +1,4 @@
-#include "game_src/control_record.h"
+#include "game_src/input/control_record.h"
 
 #include <gtest/gtest.h>
 

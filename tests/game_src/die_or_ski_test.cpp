@@ -18,14 +18,14 @@
 
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
-#include "game_src/preferences_local.h"
-#include "game_src/season_env.h"
-#include "game_src/session_info.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/environment/season_env.h"
+#include "game_src/session/session_info.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
-#include "game_src/session_mutator.h"
+#include "game_src/session/session_mutator.h"
 #include "game_src/skimarks/skimarks_stamps.h"
 #include "gl_src/gl_global_state.h"
 #include "kestel_src/env.h"
@@ -34,7 +34,7 @@
 #include "support/game_run.h"
 #include "support/test_support.h"
 #include "skimarks/texture_red.h"
-#include "util_src/aawait/asyncawait.h"
+#include "aawait_src/asyncawait.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ public:
     // the reproducibility test needs the same frame count on every run.
     void FinishLoading() {
         Frame();
-        util::aawait::asyncawait& loading = *globals_->asyncawait_loading_;
+        aawait::asyncawait& loading = *globals_->asyncawait_loading_;
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while ((loading.task_count() != 0 || loading.busy()) && !loading.has_error() &&
                std::chrono::steady_clock::now() < deadline)
@@ -469,7 +469,7 @@ TEST_F(FrameDriver, AJobExceptionStillHeldAtDestructionIsLoggedNotThrown) {
 TEST_F(FrameDriver, AFailedLoadingStepShowsTheFailureScreenWithoutThrowing) {
     Frame();
     globals_->asyncawait_loading_->add(
-        "Broken step", [](util::aawait::queue_adder) { throw std::runtime_error("asset missing"); });
+        "Broken step", [](aawait::queue_adder) { throw std::runtime_error("asset missing"); });
     // Loading frames until the broken step has run after the others, then a few failure frames.
     for (int i = 0; i < 1200 && env_->get_error_msgs().empty(); ++i)
         EXPECT_NO_THROW(Frame());

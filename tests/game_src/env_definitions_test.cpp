@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "game_src/env_definitions.h"
+#include "game_src/environment/env_definitions.h"
 #include "kestel_src/assets.h"
 
 namespace {

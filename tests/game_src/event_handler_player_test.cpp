@@ -1,6 +1,6 @@
 // The event pass with the player: restarts, warps, resets, lift rides and when the player steps.
 
-#include "game_src/event_handler.h"
+#include "game_src/events/event_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "game_src/game_data.h"
+#include "game_src/session/game_data.h"
 #include "game_src/game_update.h"
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_info.h"

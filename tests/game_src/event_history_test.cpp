@@ -1,4 +1,4 @@
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "session_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "game_src/frame_clock.h"
+#include "game_src/frame/frame_clock.h"
 
 #include <gtest/gtest.h>
 

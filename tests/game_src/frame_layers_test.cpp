@@ -1,10 +1,10 @@
-#include "game_src/frame_layers.h"
+#include "game_src/frame/frame_layers.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game_src/frame_pool.h"
+#include "game_src/frame/frame_pool.h"
 
 #include <gtest/gtest.h>
 

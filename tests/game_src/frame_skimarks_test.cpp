@@ -1,4 +1,4 @@
-#include "game_src/frame_skimarks.h"
+#include "game_src/skimarks/frame_skimarks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <tuple>
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/skimarks/skimarks_handler.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game_src/game_event.h"
+#include "game_src/events/game_event.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // uploads (the 8-bit shortcut must give exactly what the float decode gives), the preference for
 // ".etc2" containers, and the failures, with files handed in through texture_files_t.
 
-#include "game_src/game_texture_loader.h"
+#include "game_src/loading/game_texture_loader.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>

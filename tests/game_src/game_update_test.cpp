@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "game_src/camera_update.h"
+#include "game_src/camera/camera_update.h"
 #include "game_src/general_handlers/igeneral_handler.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/preferences_local.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/saves/preferences_local.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_header.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
 #include "kestel_src/env.h"
 #include "kestel_src/input_state.h"
 #include "math_src/bounds.h"

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "game_src/die_or_ski.h"
-#include "game_src/loading_screen.h"
-#include "game_src/preferences_local.h"
-#include "game_src/saved_game_holder.h"
+#include "game_src/loading/loading_screen.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/saves/saved_game_holder.h"
 #include "kestel_src/env.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "game_src/item_clusters.h"
+#include "game_src/world/item_clusters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The font loading steps run through a real loading queue on a headless GL context: the six fonts
 // arrive in the registry in load order with their atlases as textures.
 
-#include "game_src/load_fonts.h"
+#include "game_src/loading/load_fonts.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_texture_holder.h"
 #include "support/test_support.h"
-#include "util_src/aawait/asyncawait.h"
+#include "aawait_src/asyncawait.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(LoadFonts, RegistersTheSixFontsInLoadOrderWithTheirAtlases) {
     gl::GLGlobalState::construct();
     gfx::Fonts::Clear();
 
-    util::aawait::asyncawait queue;
+    aawait::asyncawait queue;
     game::ns_loaders::LoadFonts(queue);
     auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while ((queue.task_count() != 0 || queue.busy()) && !queue.has_error() &&

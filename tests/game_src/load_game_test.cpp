@@ -2,7 +2,7 @@
 // worker still runs a job: a headless GL context, an env with the game's callbacks, and the platform
 // clock on a fixed step of 1/15 s (the game clock's largest), so that a leave grows old quickly.
 
-#include "game_src/load_game.h"
+#include "game_src/loading/load_game.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +18,22 @@
 #include <vector>
 
 #include "game_src/die_or_ski.h"
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
-#include "game_src/load_ahead.h"
-#include "game_src/misc_immortal_data.h"
+#include "game_src/loading/load_ahead.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
-#include "game_src/preferences_local.h"
+#include "game_src/saves/preferences_local.h"
 #include "game_src/renderers/item_renderer_list.h"
-#include "game_src/saved_game_holder.h"
+#include "game_src/saves/saved_game_holder.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
-#include "game_src/start_scene_steps.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
+#include "game_src/loading/start_scene_steps.h"
 #include "gfx_src/fonts.h"
 #include "gfx_src/render_loop_data.h"
 #include "loc_src/localizator.h"

@@ -1,7 +1,7 @@
 // The shader loading steps on a headless GL context, run through a real loading queue, and the blob
 // they keep in the preference folder.
 
-#include "game_src/load_shaders.h"
+#include "game_src/loading/load_shaders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "gl_src/shader_blob.h"
 #include "kestel_src/storage.h"
 #include "support/test_support.h"
-#include "util_src/aawait/asyncawait.h"
+#include "aawait_src/asyncawait.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
         gl::GLGlobalState::construct();
         gl::GLShaderFetcher::EnsureCache();
         gl::GLShaderFetcher::scrambled_sources = true;
-        util::aawait::asyncawait queue;
+        aawait::asyncawait queue;
         game::ns_loaders::LoadShaders(queue, 3, catalogue);
         auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while ((queue.task_count() != 0 || queue.busy()) && !queue.has_error() &&

@@ -2,7 +2,7 @@
 // the shipped assets: one step per texture in list order, every texture in the pool afterwards,
 // stored as its name's suffix says, and a texture already in the pool left alone.
 
-#include "game_src/load_textures.h"
+#include "game_src/loading/load_textures.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_texture_holder.h"
 #include "support/test_support.h"
-#include "util_src/aawait/asyncawait.h"
+#include "aawait_src/asyncawait.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(LoadTextures, OneStepPerTextureInListOrderFillsThePoolFromTheShippedAssets)
         std::int32_t const early_generation = early.generation;
         gfx::TexturePool::InsertOrAssign(pool, "icon_play_r", early);
 
-        util::aawait::asyncawait queue;
+        aawait::asyncawait queue;
         game::ns_loaders::LoadTextures(queue, pool);
         EXPECT_EQ(queue.task_count(), 179);
         std::vector<std::string> steps;

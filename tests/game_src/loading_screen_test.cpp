@@ -1,10 +1,10 @@
-#include "game_src/loading_screen.h"
+#include "game_src/loading/loading_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 #include "util_src/exception.h"
 
 namespace {

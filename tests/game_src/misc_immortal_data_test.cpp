@@ -1,4 +1,4 @@
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game_src/platform_load_progress.h"
+#include "game_src/loading/platform_load_progress.h"
 
 #include <gtest/gtest.h>
 

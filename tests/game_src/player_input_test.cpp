@@ -1,7 +1,7 @@
 // The controls from the frame's input: the double-tap detector, the sectors of a drag, and the
 // channels each input scheme gives.
 
-#include "game_src/player_input.h"
+#include "game_src/input/player_input.h"
 
 #include <gtest/gtest.h>
 

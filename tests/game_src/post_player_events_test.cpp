@@ -1,15 +1,15 @@
-#include "game_src/post_player_events.h"
+#include "game_src/events/post_player_events.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "game_src/game_data.h"
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/game_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/multiplayer/multiplayer_session.h"
-#include "game_src/preferences_local.h"
-#include "game_src/session_state.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/session/session_state.h"
 #include "post_player_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "post_player_fixture.h"
 
-#include "game_src/misc_immortal_data.h"
-#include "game_src/preferences_local.h"
-#include "game_src/records_and_discoveries.h"
-#include "game_src/session_state.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/saves/records_and_discoveries.h"
+#include "game_src/session/session_state.h"
 
 namespace test {
 

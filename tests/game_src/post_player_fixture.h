@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "game_src/event_handler.h"
+#include "game_src/events/event_handler.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/simple_renderer.h"
+#include "game_src/renderers/simple_renderer.h"
 #include "session_fixture.h"
 
 namespace test {

@@ -1,4 +1,4 @@
-#include "game_src/preferences_local.h"
+#include "game_src/saves/preferences_local.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "game_src/random_sequences.h"
+#include "game_src/session/random_sequences.h"
 #include "kestel_src/assets.h"
 #include "util_src/shuffled_steps.h"
 

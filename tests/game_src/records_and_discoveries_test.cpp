@@ -1,11 +1,11 @@
-#include "game_src/records_and_discoveries.h"
+#include "game_src/saves/records_and_discoveries.h"
 
 #include <gtest/gtest.h>
 
-#include "game_src/event_history.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/saved_game_holder.h"
-#include "game_src/session_state.h"
+#include "game_src/events/event_history.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/saves/saved_game_holder.h"
+#include "game_src/session/session_state.h"
 #include "post_player_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game_src/render_frame.h"
+#include "game_src/frame/render_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "game_src/event_history.h"
-#include "game_src/frame_info.h"
-#include "game_src/game_data.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/session/game_data.h"
+#include "game_src/events/game_event.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/post_process_handler.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/preferences_local.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/saves/preferences_local.h"
 #include "game_src/renderers/igame_item_renderer.h"
 #include "game_src/scene/entity_tree.h"
-#include "game_src/session_state.h"
-#include "game_src/simple_renderers.h"
+#include "game_src/session/session_state.h"
+#include "game_src/renderers/simple_renderers.h"
 #include "gfx_src/fonts.h"
 #include "kestel_src/input_state.h"
 #include "math_src/bounds.h"

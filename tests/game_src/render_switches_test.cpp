@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 
 TEST(RenderSwitches, AFreshSessionDrawsEveryFeature) {
     game::MiscImmortalData immortal;

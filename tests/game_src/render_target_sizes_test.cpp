@@ -1,13 +1,13 @@
 // The frame target sizes the globals keep: from the window and the resolution setting, and computed
 // again only when either changes.
 
-#include "game_src/render_target_sizes.h"
+#include "game_src/frame/render_target_sizes.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "game_src/preferences_local.h"
+#include "game_src/saves/preferences_local.h"
 #include "kestel_src/env.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game_src/saved_game_holder.h"
+#include "game_src/saves/saved_game_holder.h"
 
 #include <gtest/gtest.h>
 

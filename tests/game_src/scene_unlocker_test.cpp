@@ -1,4 +1,4 @@
-#include "game_src/scene_unlocker.h"
+#include "game_src/saves/scene_unlocker.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "game_src/game_data.h"
+#include "game_src/session/game_data.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/scene_achievement_stats.h"
+#include "game_src/saves/scene_achievement_stats.h"
 
 namespace {
 

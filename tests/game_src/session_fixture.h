@@ -10,10 +10,10 @@
 
 #include <memory>
 
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 #include "game_src/globals.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
 #include "game_src/update_context.h"
 
 namespace test {

@@ -1,13 +1,13 @@
-#include "game_src/session_info.h"
+#include "game_src/session/session_info.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "game_src/mesh_table.h"
+#include "game_src/renderers/mesh_table.h"
 #include "game_src/player/player_state.h"
-#include "game_src/preferences_local.h"
-#include "game_src/saved_game_holder.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/saves/saved_game_holder.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"

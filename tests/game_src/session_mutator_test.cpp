@@ -1,10 +1,10 @@
-#include "game_src/session_mutator.h"
+#include "game_src/session/session_mutator.h"
 
 #include <gtest/gtest.h>
 
 #include "game_src/globals.h"
-#include "game_src/render_thread_data.h"
-#include "game_src/sound_request.h"
+#include "game_src/frame/render_thread_data.h"
+#include "game_src/events/sound_request.h"
 #include "session_fixture.h"
 #include "util_src/exception.h"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "game_src/general_handlers/game_texts.h"
-#include "game_src/random_sequences.h"
-#include "game_src/simple_renderers.h"
+#include "game_src/session/random_sequences.h"
+#include "game_src/renderers/simple_renderers.h"
 #include "kestel_src/input_state.h"
 #include "session_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "game_src/terrain_ray.h"
+#include "game_src/camera/terrain_ray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The dictionary the game's texts are translated with, and the display language their fonts follow.
 
-#include "game_src/text_dictionary.h"
+#include "game_src/texts/text_dictionary.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "game_src/general_handlers/game_texts.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_state.h"
 #include "loc_src/localizator.h"
 #include "session_fixture.h"
 

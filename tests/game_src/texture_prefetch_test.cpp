@@ -2,7 +2,7 @@
 // steps take them in and however many threads decode, a failed decode fails its own index only,
 // and a prefetch dropped before its textures are taken stops without waiting for the rest.
 
-#include "game_src/texture_prefetch.h"
+#include "game_src/loading/texture_prefetch.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "game_src/trick_score.h"
+#include "game_src/general_handlers/tricks/trick_score.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game_src/world_entity_update.h"
+#include "game_src/world/world_entity_update.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include "game_src/die_or_ski.h"
 #include "game_src/globals.h"
-#include "game_src/load_game.h"
-#include "game_src/preferences_local.h"
+#include "game_src/loading/load_game.h"
+#include "game_src/saves/preferences_local.h"
 #include "kestel_src/host_options.h"
 #include "support/gl_state.h"
-#include "util_src/aawait/asyncawait.h"
+#include "aawait_src/asyncawait.h"
 
 namespace test {
 
@@ -51,7 +51,7 @@ void RunFrame(game::GlobalsImpl& g, kestel::edraw_info info) {
 }
 
 ::testing::AssertionResult FinishLoadingInFrames(game::GlobalsImpl& g, std::chrono::seconds limit) {
-    util::aawait::asyncawait& loading = *g.asyncawait_loading_;
+    aawait::asyncawait& loading = *g.asyncawait_loading_;
     RunFrame(g);
     auto const give_up = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < give_up) {

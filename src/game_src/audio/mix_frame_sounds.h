@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "game_src/event_ids.h"
+#include "game_src/events/event_ids.h"
 
 namespace game {
 

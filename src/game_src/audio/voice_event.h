@@ -2,7 +2,7 @@
 // A sound the player step reports for the frame (a ski scrape, a landing, a voice), handed to the
 // event processing's callback, which queues it as a sound request of the update.
 
-#include "game_src/sound_request.h"
+#include "game_src/events/sound_request.h"
 
 namespace game::ns_audio {
 

@@ -5,15 +5,15 @@
 #include <boost/any.hpp>
 #include <boost/container/flat_map.hpp>
 
-#include "game_src/event_history.h"
-#include "game_src/frame_info.h"
-#include "game_src/frame_layers.h"
-#include "game_src/game_data.h"
+#include "game_src/events/event_history.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/frame/frame_layers.h"
+#include "game_src/session/game_data.h"
 #include "game_src/gamemenu/gamemenu_state.h"
 #include "game_src/gamemenu/menu_pages.h"
 #include "game_src/gamemenu/menu_services.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
 #include "game_src/update_context.h"
 #include "gl_src/gl_global_state.h"
 #include "kestel_src/input_state.h"

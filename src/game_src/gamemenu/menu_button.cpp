@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "game_src/frame_info.h"
-#include "game_src/frame_layers.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/frame/frame_layers.h"
 #include "gfx_src/text_layout.h"
 #include "kestel_src/input_state.h"
 

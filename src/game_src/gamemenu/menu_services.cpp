@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
 #include "kestel_src/input_state.h"
 #include "util_src/log.h"
 

@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "game_src/game_data.h"
+#include "game_src/session/game_data.h"
 #include "math_src/vec.h"
 
 namespace kestel {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "game_src/frame_layers.h"
+#include "game_src/frame/frame_layers.h"
 #include "math_src/remap.h"
 #include "misc_src/live_file.h"
 #include "util_src/exception.h"

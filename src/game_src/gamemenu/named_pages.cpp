@@ -2,11 +2,11 @@
 
 #include <boost/any.hpp>
 
-#include "game_src/frame_info.h"
-#include "game_src/frame_layers.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/frame/frame_layers.h"
 #include "game_src/gamemenu/menu_services.h"
 #include "game_src/general_handlers/game_texts.h"
-#include "game_src/session_info.h"
+#include "game_src/session/session_info.h"
 #include "gfx_src/text_layout.h"
 #include "loc_src/languages.h"
 #include "math_src/remap.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game_src/session_mutator.h"
+#include "game_src/session/session_mutator.h"
 #include "util_src/string_util.h"
 
 namespace game {

@@ -5,8 +5,8 @@
 
 #include <boost/any.hpp>
 
-#include "game_src/frame_info.h"
-#include "game_src/game_texture_loader.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/loading/game_texture_loader.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
 #include "gfx_src/lit_material.h"
 #include "gfx_src/mesh_map.h"

@@ -10,14 +10,14 @@
 #include <boost/any.hpp>
 #include <boost/container/small_vector.hpp>
 
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 #include "game_src/general_handlers/tree_season_colours.h"
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_header.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
+#include "game_src/session/session_state.h"
 #include "game_src/world/tree_data.h"
 #include "math_src/remap.h"
 #include "util_src/log.h"

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game_src/env_definitions.h"
+#include "game_src/environment/env_definitions.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "gfx_src/render_context.h"
 

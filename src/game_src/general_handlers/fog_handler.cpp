@@ -5,16 +5,16 @@
 
 #include <boost/any.hpp>
 
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 #include "game_src/general_handlers/post_process_handler.h"
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
-#include "game_src/preferences_local.h"
+#include "game_src/saves/preferences_local.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/season_env.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
-#include "game_src/session_state.h"
+#include "game_src/environment/season_env.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
+#include "game_src/session/session_state.h"
 #include "game_src/update_context.h"
 #include "misc_src/live_file.h"
 

@@ -19,7 +19,7 @@
 
 #include <optional>
 
-#include "game_src/fog_state.h"
+#include "game_src/environment/fog_state.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "math_src/vec.h"
 

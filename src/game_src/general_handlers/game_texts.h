@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "game_src/simple_renderers.h"
+#include "game_src/renderers/simple_renderers.h"
 #include "math_src/vec.h"
 
 namespace game {

@@ -2,15 +2,15 @@
 
 #include <boost/any.hpp>
 
-#include "game_src/event_history.h"
-#include "game_src/frame_info.h"
+#include "game_src/events/event_history.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/preferences_local.h"
-#include "game_src/render_frame.h"
-#include "game_src/season_env.h"
-#include "game_src/session_info.h"
-#include "game_src/session_state.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/frame/render_frame.h"
+#include "game_src/environment/season_env.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_state.h"
 #include "game_src/update_context.h"
 #include "gfx_src/render_loop_data.h"
 #include "gl_src/gl_global_state.h"

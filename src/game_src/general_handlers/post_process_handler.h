@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "game_src/fog_state.h"
+#include "game_src/environment/fog_state.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "gfx_src/shader_catalogue.h"
 #include "math_src/vec.h"

@@ -1,7 +1,7 @@
 #include "game_src/general_handlers/tree_season_colours.h"
 
-#include "game_src/random_sequences.h"
-#include "game_src/season_env.h"
+#include "game_src/session/random_sequences.h"
+#include "game_src/environment/season_env.h"
 #include "math_src/remap.h"
 
 namespace game {

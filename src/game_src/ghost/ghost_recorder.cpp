@@ -1,6 +1,6 @@
 #include "game_src/ghost/ghost_recorder.h"
 
-#include "game_src/session_state.h"
+#include "game_src/session/session_state.h"
 
 namespace game {
 

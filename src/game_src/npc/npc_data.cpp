@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "game_src/npc/npc_paths.h"
-#include "game_src/random_sequences.h"
+#include "game_src/session/random_sequences.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_proxy.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "game_src/random_sequences.h"
+#include "game_src/session/random_sequences.h"
 #include "game_src/scene/scene_proxy.h"
 
 namespace game {

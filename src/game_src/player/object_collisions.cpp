@@ -7,12 +7,12 @@
 #include <cstring>
 #include <numbers>
 
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_step.h"
-#include "game_src/random_sequences.h"
+#include "game_src/session/random_sequences.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/world/bullet_data.h"
 #include "math_src/remap.h"

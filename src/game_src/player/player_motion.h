@@ -14,7 +14,7 @@
 #include <optional>
 #include <variant>
 
-#include "game_src/control_record.h"
+#include "game_src/input/control_record.h"
 #include "math_src/vec.h"
 
 namespace game {

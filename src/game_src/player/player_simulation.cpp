@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "game_src/event_history.h"
-#include "game_src/game_data.h"
+#include "game_src/events/event_history.h"
+#include "game_src/session/game_data.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/player_trace.h"
 #include "game_src/scene/editor_scene.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
+#include "game_src/session/session_state.h"
 
 namespace game {
 

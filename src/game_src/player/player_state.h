@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "game_src/control_record.h"
+#include "game_src/input/control_record.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/posture_state.h"
 #include "math_src/vec.h"

@@ -13,18 +13,18 @@
 #include <cstring>
 
 #include "game_src/audio/voice_event.h"
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/npc/npc_data.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/posture_state.h"
-#include "game_src/random_sequences.h"
+#include "game_src/session/random_sequences.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_sampling.h"
-#include "game_src/sound_request.h"
+#include "game_src/events/sound_request.h"
 #include "math_src/remap.h"
 #include "misc_src/live_file.h"
 

@@ -17,8 +17,8 @@
 
 #include <boost/container/small_vector.hpp>
 
-#include "game_src/control_record.h"
-#include "game_src/event_ids.h"
+#include "game_src/input/control_record.h"
+#include "game_src/events/event_ids.h"
 #include "math_src/capsule.h"
 #include "math_src/marray.h"
 #include "math_src/vec.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 #include "game_src/player/boarder_posture.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/skier_posture.h"

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game_src/control_record.h"
+#include "game_src/input/control_record.h"
 #include "math_src/vec.h"
 
 namespace game {

@@ -22,8 +22,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"

@@ -2,11 +2,11 @@
 
 #include <boost/any.hpp>
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/render_passes/material_pass.h"
-#include "game_src/render_thread_data.h"
+#include "game_src/frame/render_thread_data.h"
 #include "game_src/renderers/character_renderer.h"
-#include "game_src/season_env.h"
+#include "game_src/environment/season_env.h"
 #include "gfx_src/instanced_batch.h"
 #include "gfx_src/lit_material.h"
 #include "gfx_src/multi_obj_vbo.h"

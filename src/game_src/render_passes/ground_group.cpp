@@ -5,13 +5,13 @@
 
 #include <boost/any.hpp>
 
-#include "game_src/frame_info.h"
-#include "game_src/frame_skimarks.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/skimarks/frame_skimarks.h"
 #include "game_src/render_passes/material_pass.h"
-#include "game_src/render_thread_data.h"
+#include "game_src/frame/render_thread_data.h"
 #include "game_src/renderers/ground_renderer.h"
 #include "game_src/scene/scene_data.h"
-#include "game_src/season_env.h"
+#include "game_src/environment/season_env.h"
 #include "gfx_src/lit_material.h"
 #include "gfx_src/render_loop_data.h"
 #include "gfx_src/shader_catalogue.h"

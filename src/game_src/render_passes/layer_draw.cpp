@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "gfx_src/sprite_batch.h"
 #include "gfx_src/text_draw.h"
 #include "gl_src/gl_global_state.h"

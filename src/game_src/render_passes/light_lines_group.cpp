@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/render_passes/material_pass.h"
 #include "gfx_src/instanced_batch.h"
 #include "gfx_src/render_loop_data.h"

@@ -1,8 +1,8 @@
 #include "game_src/render_passes/material_pass.h"
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/render_passes/character_group.h"
-#include "game_src/season_env.h"
+#include "game_src/environment/season_env.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/material_set.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game_src/render_switches.h"
+#include "game_src/frame/render_switches.h"
 #include "gfx_src/render_context.h"
 
 namespace gl {

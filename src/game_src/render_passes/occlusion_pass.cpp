@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/render_passes/character_group.h"
 #include "game_src/renderers/character_renderer.h"
 #include "gfx_src/instanced_batch.h"

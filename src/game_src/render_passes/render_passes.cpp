@@ -3,14 +3,14 @@
 #include <chrono>
 #include <string>
 
-#include "game_src/frame_info.h"
-#include "game_src/frame_skimarks.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/skimarks/frame_skimarks.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/render_passes/frame_stats.h"
 #include "game_src/render_passes/layer_draw.h"
 #include "game_src/render_passes/material_pass.h"
 #include "game_src/render_passes/occlusion_pass.h"
-#include "game_src/render_thread_data.h"
+#include "game_src/frame/render_thread_data.h"
 #include "gfx_src/render_loop_data.h"
 #include "gfx_src/shader_catalogue.h"
 #include "gl_src/gl_global_state.h"

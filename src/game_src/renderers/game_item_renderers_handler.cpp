@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/renderers/igame_item_renderer.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"

@@ -4,12 +4,12 @@
 
 #include <boost/any.hpp>
 
-#include "game_src/preferences_local.h"
+#include "game_src/saves/preferences_local.h"
 #include "game_src/scene/ground_lod.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_proxy.h"
-#include "game_src/session_info.h"
+#include "game_src/session/session_info.h"
 #include "game_src/update_context.h"
 #include "math_src/camera.h"
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "game_src/frame_layers.h"
+#include "game_src/frame/frame_layers.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/scene/entity_subtypes.h"
 

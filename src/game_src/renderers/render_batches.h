@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "game_src/season_env.h"
+#include "game_src/environment/season_env.h"
 #include "math_src/mat4.h"
 #include "math_src/vec.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game_src/random_sequences.h"
+#include "game_src/session/random_sequences.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info_build.h"

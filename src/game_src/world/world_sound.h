@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "game_src/sound_request.h"
+#include "game_src/events/sound_request.h"
 #include "math_src/vec.h"
 
 namespace game {

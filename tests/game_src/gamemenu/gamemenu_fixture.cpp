@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "game_src/die_or_ski.h"
-#include "game_src/frame_layers.h"
+#include "game_src/frame/frame_layers.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
 #include "game_src/globals.h"
 #include "gfx_src/render_loop_data.h"
-#include "game_src/render_thread_data.h"
-#include "game_src/session_state.h"
-#include "game_src/sound_request.h"
+#include "game_src/frame/render_thread_data.h"
+#include "game_src/session/session_state.h"
+#include "game_src/events/sound_request.h"
 #include "gfx_src/fonts.h"
 
 namespace test {

@@ -15,10 +15,10 @@
 
 #include <boost/any.hpp>
 
-#include "game_src/event_history.h"
-#include "game_src/frame_info.h"
-#include "game_src/game_data.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/session/game_data.h"
+#include "game_src/events/game_event.h"
 #include "game_src/gamemenu/handler_gamemenu.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/session_fixture.h"

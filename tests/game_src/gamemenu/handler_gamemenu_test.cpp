@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/gamemenu/gamemenu_fixture.h"
 #include "game_src/gamemenu/gamemenu_state.h"
 #include "game_src/gamemenu/menu_services.h"
 #include "game_src/gamemenu/page_splash.h"
-#include "game_src/render_frame.h"
+#include "game_src/frame/render_frame.h"
 #include "misc_src/live_file.h"
 
 namespace {

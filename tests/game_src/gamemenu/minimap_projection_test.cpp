@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "util_src/exception.h"
 
 namespace {

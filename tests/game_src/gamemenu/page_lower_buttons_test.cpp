@@ -10,7 +10,7 @@
 #include "game_src/gamemenu/gamemenu_fixture.h"
 #include "game_src/gamemenu/gamemenu_state.h"
 #include "game_src/gamemenu/menu_services.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_state.h"
 #include "misc_src/live_file.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "game_src/gamemenu/gamemenu_fixture.h"
 #include "game_src/gamemenu/gamemenu_state.h"
 #include "game_src/gamemenu/minimap_database.h"
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "support/test_support.h"
 
 namespace {

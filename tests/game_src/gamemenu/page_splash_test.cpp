@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <string>
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/gamemenu/gamemenu_fixture.h"
 #include "game_src/gamemenu/gamemenu_state.h"
 #include "game_src/gamemenu/menu_services.h"
-#include "game_src/preferences_local.h"
+#include "game_src/saves/preferences_local.h"
 #include "misc_src/live_file.h"
 
 namespace {

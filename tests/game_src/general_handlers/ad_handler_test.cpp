@@ -5,8 +5,8 @@
 #include <boost/any.hpp>
 
 #include "game_src/session_fixture.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
 #include "kestel_src/input_state.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/general_handlers/tree_season_colours.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/render_thread_data.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/frame/render_thread_data.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_header.h"
-#include "game_src/season_env.h"
+#include "game_src/environment/season_env.h"
 #include "game_src/world/tree_data.h"
 #include "kestel_src/input_state.h"
 #include "math_src/bounds.h"

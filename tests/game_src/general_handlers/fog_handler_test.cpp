@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/general_handlers/post_process_handler.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/season_env.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/environment/season_env.h"
 #include "game_src/session_fixture.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_state.h"
 #include "kestel_src/input_state.h"
 
 namespace {

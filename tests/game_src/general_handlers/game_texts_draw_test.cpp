@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "game_src/frame_info.h"
-#include "game_src/frame_layers.h"
-#include "game_src/game_data.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/frame/frame_layers.h"
+#include "game_src/session/game_data.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_render.h"
 #include "game_src/session_fixture.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_state.h"
 #include "gfx_src/fonts.h"
 
 namespace {

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "game_src/event_history.h"
-#include "game_src/game_data.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/session/game_data.h"
+#include "game_src/events/game_event.h"
 #include "game_src/game_update.h"
-#include "game_src/preferences_local.h"
+#include "game_src/saves/preferences_local.h"
 #include "game_src/general_handlers/playbuttons/handler_play_buttons.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/session_fixture.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_state.h"
 #include "game_src/player/player_state.h"
 #include "kestel_src/input_state.h"
 

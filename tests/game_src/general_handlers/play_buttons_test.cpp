@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "game_src/event_history.h"
-#include "game_src/game_data.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/session/game_data.h"
+#include "game_src/events/game_event.h"
 #include "game_src/gamemenu/active_tool_state.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
-#include "game_src/preferences_local.h"
-#include "game_src/saved_game_holder.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/saves/saved_game_holder.h"
 #include "game_src/session_fixture.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_state.h"
 #include "kestel_src/input_state.h"
 #include "game_src/player/player_state.h"
 #include "game_src/update_context.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game_src/frame_info.h"
-#include "game_src/season_env.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/environment/season_env.h"
 
 namespace {
 

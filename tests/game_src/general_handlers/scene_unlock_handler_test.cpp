@@ -10,14 +10,14 @@
 
 #include <boost/any.hpp>
 
-#include "game_src/event_history.h"
-#include "game_src/frame_info.h"
-#include "game_src/frame_layers.h"
-#include "game_src/game_data.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/frame/frame_layers.h"
+#include "game_src/session/game_data.h"
+#include "game_src/events/game_event.h"
 #include "game_src/gamemenu/active_tool_state.h"
 #include "game_src/gamemenu/minimap_database.h"
-#include "game_src/saved_game_holder.h"
+#include "game_src/saves/saved_game_holder.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/serialization/scene_loader.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game_src/session_fixture.h"
-#include "game_src/camera_update.h"
-#include "game_src/game_event.h"
+#include "game_src/camera/camera_update.h"
+#include "game_src/events/game_event.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/npc/npc_data.h"
 #include "game_src/scene/entity_tree.h"

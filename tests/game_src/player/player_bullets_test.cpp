@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_step.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "game_src/event_history.h"
+#include "game_src/events/event_history.h"
 #include "game_src/player/player_simulation.h"
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "game_src/control_record.h"
-#include "game_src/event_history.h"
+#include "game_src/input/control_record.h"
+#include "game_src/events/event_history.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "game_src/game_event.h"
+#include "game_src/events/game_event.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/posture_state.h"
 #include "player_fixture.h"

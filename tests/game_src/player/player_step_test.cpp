@@ -8,7 +8,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "game_src/game_event.h"
+#include "game_src/events/game_event.h"
 #include "game_src/player/posture_state.h"
 #include "game_src/scene/entity_tree.h"
 #include "math_src/bounds.h"

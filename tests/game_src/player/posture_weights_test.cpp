@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/posture_state.h"

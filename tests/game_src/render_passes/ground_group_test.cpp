@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game_src/renderers/ground_renderer.h"
-#include "game_src/season_env.h"
+#include "game_src/environment/season_env.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "game_src/frame_info.h"
+#include "game_src/frame/frame_info.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/post_process_handler.h"
-#include "game_src/render_frame.h"
+#include "game_src/frame/render_frame.h"
 #include "game_src/render_passes/occlusion_pass.h"
-#include "game_src/render_thread_data.h"
+#include "game_src/frame/render_thread_data.h"
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/render_batches.h"
 #include "gfx_src/render_loop_data.h"

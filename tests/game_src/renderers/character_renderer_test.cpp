@@ -7,16 +7,16 @@
 #include <string>
 
 #include "game_src/character/character_models.h"
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/ghost/ghost_recorder.h"
 #include "game_src/multiplayer/multiplayer_session.h"
-#include "game_src/preferences_local.h"
+#include "game_src/saves/preferences_local.h"
 #include "game_src/renderers/character_mesh.h"
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/session_fixture.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_state.h"
 #include "gfx_src/multi_obj_vbo.h"
 
 namespace {

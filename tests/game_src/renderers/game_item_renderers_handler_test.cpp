@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/renderers/igame_item_renderer.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/npc/npc_data.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"

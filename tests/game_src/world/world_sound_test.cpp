@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game_src/session_mutator.h"
+#include "game_src/session/session_mutator.h"
 #include "game_src/session_fixture.h"
 
 namespace {

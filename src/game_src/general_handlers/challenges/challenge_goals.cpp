@@ -5,14 +5,14 @@
 #include <cstring>
 #include <span>
 
-#include "game_src/event_history.h"
-#include "game_src/game_data.h"
+#include "game_src/events/event_history.h"
+#include "game_src/session/game_data.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/player/player_state.h"
 #include "game_src/scene/entity_subtypes.h"
-#include "game_src/scene_achievement_stats.h"
-#include "game_src/session_info.h"
-#include "game_src/trick_score.h"
+#include "game_src/saves/scene_achievement_stats.h"
+#include "game_src/session/session_info.h"
+#include "game_src/general_handlers/tricks/trick_score.h"
 #include "util_src/string_util.h"
 
 namespace game {

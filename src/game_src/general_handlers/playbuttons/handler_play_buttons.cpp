@@ -4,9 +4,9 @@
 
 #include "game_src/general_handlers/playbuttons/play_buttons_render.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
-#include "game_src/preferences_local.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
 #include "game_src/update_context.h"
 #include "kestel_src/input_state.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
 #include "game_src/ghost/ghost_recorder.h"
@@ -13,9 +13,9 @@
 #include "game_src/player/player_state.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
+#include "game_src/session/session_state.h"
 #include "kestel_src/input_state.h"
 #include "misc_src/live_file.h"
 

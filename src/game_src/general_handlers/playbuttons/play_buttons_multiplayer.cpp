@@ -5,20 +5,20 @@
 #include <numbers>
 #include <utility>
 
-#include "game_src/event_history.h"
-#include "game_src/game_event.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/general_handlers/challenges/challenge_goals.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/tricks/trick_names.h"
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
-#include "game_src/random_sequences.h"
+#include "game_src/session/random_sequences.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/session_info.h"
-#include "game_src/session_mutator.h"
-#include "game_src/session_state.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
+#include "game_src/session/session_state.h"
 #include "math_src/marray.h"
 
 namespace game {

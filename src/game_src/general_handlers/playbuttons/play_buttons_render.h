@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "game_src/weapon_trigger_state.h"
+#include "game_src/events/weapon_trigger_state.h"
 #include "math_src/vec.h"
 
 namespace game {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game_src/game_data.h"
-#include "game_src/session_info.h"
+#include "game_src/session/game_data.h"
+#include "game_src/session/session_info.h"
 #include "misc_src/live_file.h"
 
 namespace game {

@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "game_src/trick_record.h"
-#include "game_src/trick_score.h"
+#include "game_src/general_handlers/tricks/trick_record.h"
+#include "game_src/general_handlers/tricks/trick_score.h"
 
 namespace game {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "game_src/trick_score.h"
+#include "game_src/general_handlers/tricks/trick_score.h"
 
 namespace game {
 

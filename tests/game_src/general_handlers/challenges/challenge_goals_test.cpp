@@ -6,7 +6,7 @@
 
 #include "game_src/general_handlers/challenges/challenge_goals.h"
 #include "game_src/scene/entity_subtypes.h"
-#include "game_src/trick_score.h"
+#include "game_src/general_handlers/tricks/trick_score.h"
 
 namespace {
 

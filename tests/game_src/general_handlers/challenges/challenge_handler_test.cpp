@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "game_src/challenge_results.h"
-#include "game_src/event_history.h"
-#include "game_src/game_data.h"
+#include "game_src/general_handlers/challenges/challenge_results.h"
+#include "game_src/events/event_history.h"
+#include "game_src/session/game_data.h"
 #include "game_src/general_handlers/challenges/challenge_goals.h"
 #include "game_src/general_handlers/challenges/challenge_handler.h"
-#include "game_src/misc_immortal_data.h"
-#include "game_src/preferences_local.h"
-#include "game_src/saved_game_holder.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/saves/saved_game_holder.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/serialization/scene_loader.h"
-#include "game_src/session_state.h"
-#include "game_src/sound_request.h"
+#include "game_src/session/session_state.h"
+#include "game_src/events/sound_request.h"
 #include "kestel_src/input_state.h"
 #include "game_src/session_fixture.h"
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "game_src/event_history.h"
-#include "game_src/game_data.h"
+#include "game_src/events/event_history.h"
+#include "game_src/session/game_data.h"
 #include "game_src/general_handlers/tricks/trick_event_handler.h"
-#include "game_src/misc_immortal_data.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/session_fixture.h"
-#include "game_src/session_state.h"
-#include "game_src/sound_request.h"
+#include "game_src/session/session_state.h"
+#include "game_src/events/sound_request.h"
 #include "kestel_src/input_state.h"
 
 namespace {

@@ -1,0 +1,481 @@
+#include "game_src/loading/load_game.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game_src/die_or_ski.h"
+#include "game_src/gamemenu/minimap_database.h"
+#include "game_src/gamemenu/minimap_projection.h"
+#include "game_src/general_handlers/general_handler_list.h"
+#include "game_src/general_handlers/general_handler_load_params.h"
+#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/globals.h"
+#include "game_src/loading/load_ahead.h"
+#include "game_src/loading/load_fonts.h"
+#include "game_src/loading/load_shaders.h"
+#include "game_src/loading/load_textures.h"
+#include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/session/random_sequences.h"
+#include "game_src/frame/render_frame.h"
+#include "game_src/render_passes/frame_stats.h"
+#include "game_src/renderers/item_renderer_list.h"
+#include "game_src/saves/saved_game_holder.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/serialization/object_pool_file.h"
+#include "game_src/loading/start_scene_steps.h"
+#include "game_src/texts/text_dictionary.h"
+#include "gfx_src/fonts.h"
+#include "gfx_src/render_loop_data.h"
+#include "gfx_src/shader_catalogue.h"
+#include "gl_src/gl_global_state.h"
+#include "gl_src/gl_shader_fetcher.h"
+#include "kestel_src/admob.h"
+#include "kestel_src/assets.h"
+#include "kestel_src/audio_handler.h"
+#include "kestel_src/device_utils.h"
+#include "kestel_src/env.h"
+#include "kestel_src/gamecenter.h"
+#include "loc_src/display_language.h"
+#include "loc_src/localizator.h"
+#include "loc_src/multidict_reader.h"
+#include "misc_src/live_file.h"
+#include "aawait_src/asyncawait.h"
+#include "util_src/log.h"
+
+namespace game {
+namespace {
+
+using aawait::queue_adder;
+
+Globals* ExistingGlobals() {
+    Globals& globals = Globals::Instance();
+    return globals.IsInitialized() ? &globals : nullptr;
+}
+
+float Now(GlobalsImpl const& g) {
+    return g.frame_clock_.game_time_f_;
+}
+
+void OnDraw(kestel::env&, kestel::edraw_info info) {
+    Globals& globals = Globals::Instance();
+    if (!globals.IsInitialized())
+        globals.Recreate();
+    globals.Impl().die_or_ski_->doDraw(info);
+}
+
+void OnActivate(kestel::env& env) {
+    env.audio().engine_initialize();
+}
+
+// Leaving the game for a while (the newest AnalyticsValue event at least 5 s old) opens the title page and
+// ends a running challenge. The history is the worker's while it runs: the routine waits for it
+// before reading.
+void PauseRoutine(GlobalsImpl& g) {
+    WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+    EventHistory& history = g.Events(idle);
+    float const now = Now(g);
+    auto const age = history.TimeSinceLast(EEvent::AnalyticsValue, now);
+    if (!age || *age < 5.0f)
+        return;
+    // Leaving the room announces the leave to its clients.
+    if (auto& state = g.Session(idle).Data().sessionstate_; state && state->multiplayer_)
+        state->multiplayer_.reset();
+    if (history.IsNewerThanAll(EEvent::MenuClosed, {EEvent::MenuOpened})) {
+        history.PushEmpty(EEvent::PopupClosed, now);
+        history.PushEmpty(EEvent::MenuOpened, now);
+        GameEvent page;
+        page.type = EEvent::MenuPage;
+        page.time = now;
+        page.payload.value.emplace<ns_events::menu_page_t>(ns_events::menu_page_t{.page = 9});
+        history.PushEvent(std::move(page));
+    }
+    history.PushEmpty(EEvent::WentToBackground, now);
+}
+
+void OnDeactivate(kestel::env& env) {
+    env.audio().pause_device();
+    if (Globals* globals = ExistingGlobals())
+        PauseRoutine(globals->Impl());
+}
+
+// Freed memory stays with the allocator for the next allocation instead of going back to the system
+// at once. Loading allocates and frees many large blocks (decoded images, scene files, the GL's
+// texture and buffer storage), and with the allocator's defaults each one is a fresh mapping whose
+// every page faults on first touch; on the virtual machines measured a fault costs several
+// microseconds, which made up a large part of the start-up time (benchmarks/startup_bench.cpp:
+// about a quarter fewer page faults and a shorter start). Blocks of 64 MiB and more are still
+// mapped on their own, and more than 256 MiB free at the top of the heap is still given back.
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    constexpr int kMmapThreshold = 64 << 20;
+    constexpr int kTrimThreshold = 256 << 20;
+    // An allocator that refuses (a sanitizer's) keeps its own behaviour; nothing depends on it.
+    (void)mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    (void)mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+#endif
+}
+
+// The main thread's heap grows by a large stretch at once, backed by 2 MiB pages where the system
+// offers them on request. The main thread allocates the GL's texture and buffer storage (the
+// software renderer keeps them on the heap) and the session's scene, tens of megabytes touched
+// once each while loading; with 4 KiB pages every one of them faults on first touch, which on the
+// virtual machines measured was the largest single cost of the warm start
+// (benchmarks/startup_bench.cpp: about a fifth of it). Where the allocator or the kernel does not
+// take part (a sanitizer's allocator, no transparent huge pages) the heap stays as it was.
+void GrowHeapInHugePages() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    constexpr int kGrowth = 256 << 20;
+    if (mallopt(M_TOP_PAD, kGrowth) == 0)
+        return;
+    auto const before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    // A block larger than the heap's free top makes the allocator grow it now, by the whole stretch.
+    void* volatile block = std::malloc(std::size_t{1} << 20);
+    std::free(block);
+    auto const after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::uintptr_t const begin = (before + kHugePage - 1) & ~(kHugePage - 1);
+    std::uintptr_t const end = after & ~(kHugePage - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+// Every key the code reads must be defined by a shipped table; a run names the ones that are not.
+void ReportUndefinedConfigurationKeys() {
+    for (auto const& key : util::live_file::missing_keys())
+        LOG_W << "Undefined configuration key:" << key;
+}
+
+void OnQuit(kestel::env& env) {
+    if (Globals* globals = ExistingGlobals()) {
+        auto& g = globals->Impl();
+        WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+        // The frame statistics' last look at the world, before it goes.
+        g.die_or_ski_->RecordWorldStats(idle);
+        if (EntityTree const* tree = g.Session(idle).Data().entity_tree_.get())
+            FrameStatsRecordEntitiesAtQuit(tree->entity_count());
+        // A step already running on its own thread finishes before the globals go.
+        g.asyncawait_loading_->clear_que();
+        while (g.asyncawait_loading_->task_count() != 0 || g.asyncawait_loading_->busy())
+            g.asyncawait_loading_->work_for(std::chrono::milliseconds(1));
+    }
+    Globals::Instance().Shutdown();
+    DropLoadingAhead();
+    env.audio().reset_device();
+    gfx::Fonts::Clear();
+    gl::GLGlobalState::teardown();
+    ReportUndefinedConfigurationKeys();
+}
+
+void OnReset(kestel::env&) {
+    Globals::Instance().Shutdown();
+    gfx::Fonts::Clear();
+    gl::GLGlobalState::discard_all();
+}
+
+void DoNothing(kestel::env&) {}
+
+// --- Loading steps.
+
+// Each step runs on the main thread inside a loading frame, after that frame's wait for the worker,
+// or (kind 1) on a thread of its own while the main thread only draws the loading screen; a step that
+// touches the session takes its own WorkerIdle (the wait returns at once).
+
+// The two time points of the loading sequence: the load start (set by LoadData) and the start of the
+// stage being measured. Steps never overlap, so plain values suffice.
+struct load_timing_t {
+    std::chrono::steady_clock::time_point load_start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point measure_start = load_start;
+};
+
+load_timing_t& LoadTiming() {
+    static load_timing_t timing;
+    return timing;
+}
+
+std::int64_t WholeMillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void SetInfo(std::string_view key, std::string_view value) {
+    if (kestel::env::exists())
+        kestel::env::the().set_info(key, value);
+}
+
+// A measured stage: "Load Measure Start" before it, "Load Measure Stop<key>" after it, which stores
+// the whole milliseconds between them under "ms_<key>".
+void AddMeasureStart(aawait::asyncawait& queue) {
+    queue.add("Load Measure Start",
+              [](queue_adder) { LoadTiming().measure_start = std::chrono::steady_clock::now(); });
+}
+
+void AddMeasureStop(aawait::asyncawait& queue, std::string const& key) {
+    queue.add("Load Measure Stop" + key, [key](queue_adder) {
+        std::int64_t const ms = WholeMillisecondsSince(LoadTiming().measure_start);
+        LOG_I << "ms_" + key << ms;
+        SetInfo("ms_" + key, std::to_string(ms));
+    });
+}
+
+void LoadLanguage(GlobalsImpl& g) {
+    std::string const stored = g.Preferences(g.die_or_ski_->WaitForWorker()).GetLanguage();
+    ns_loc::set_display_language(
+        *g.localizator_, stored,
+        stored.empty() ? kestel::apple_util::preferred_locales() : std::vector<std::string>{});
+    // From here on the game's texts are looked up in the installed dictionary.
+    g.text_dictionary_ = std::make_unique<TextDictionaryBinding>(*g.localizator_);
+}
+
+void InitializeCloudService() {
+    if (kestel::env::exists())
+        kestel::env::the().gamecenter()->initialize_gamecenter(1);
+}
+
+// The ad service starts once per process: a loading sequence run again after a reset finds it
+// started.
+void InitializeAd() {
+    if (!kestel::env::exists())
+        return;
+    kestel::env& env = kestel::env::the();
+    if (env.ad_handler() && !env.ad_handler()->is_init())
+        env.ad_handler()->init(env);
+}
+
+// The leaderboard list of every mountain; until it is read the game knows no leaderboard.
+void InitializeCSPDataHolder() {}
+
+// The shared meshes; a game without the pool file runs with the meshes the renderers make.
+void LoadObjectPool(GlobalsImpl& g) {
+    if (!ns_serialization::LoadObjectPool(g.render_loop_data_->meshes))
+        LOG_W << "No object pool:" << std::string(ns_serialization::kObjectPoolFileName);
+}
+
+// One follow-up task per renderer, in list order: its GL data, then its loaded flag. A renderer whose
+// load throws stays unloaded.
+void LoadGameItemRenderers(GlobalsImpl& g, queue_adder adder) {
+    item_renderers_t& list = g.Session(g.die_or_ski_->WaitForWorker()).Data().item_renderers_;
+    for (auto& renderer : CreateGameItemRenderers())
+        list.push_back(std::move(renderer));
+    for (auto& renderer : list) {
+        IGameItemRenderer* const r = renderer.get();
+        adder.add("Loading renderer " + std::string(GetBaseTypeName(r->BaseType())), [&g, r](queue_adder) {
+            if (!r->IsLoaded()) {
+                std::map<std::string, std::string> scratch;
+                GameItemRendererParams_Load params{.mesh_caches = g.render_loop_data_->meshes,
+                                                   .texture_pool = g.texture_pool_,
+                                                   .scratch_map = scratch};
+                r->doLoadGL(params);
+            }
+            r->SetLoaded();
+        });
+    }
+}
+
+// One follow-up step per handler, in list order: its GL data, then its loaded flag.
+void LoadGeneralHandlersGL(GlobalsImpl& g, queue_adder adder) {
+    for (auto& handler : g.general_handlers_) {
+        IGeneralHandler* const h = handler.get();
+        adder.add("Loading ghandler: " + h->GetName(), [&g, h](queue_adder) {
+            WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+            IGeneralHandler_LoadParams params{.texture_pool = g.texture_pool_,
+                                              .mesh_caches = g.render_loop_data_->meshes,
+                                              .render_loop_data = *g.render_loop_data_,
+                                              .preferences = g.Preferences(idle),
+                                              .saved_game = g.SavedGame(idle),
+                                              .immortal = g.Session(idle),
+                                              .minimap_database = *g.minimap_database_};
+            h->impl_load_gl(params);
+            h->gl_loaded_ = 1;
+        });
+    }
+}
+
+void UploadMultiVBO(GlobalsImpl& g) {
+    for (gfx::MultiObjVBO& buffer : g.render_loop_data_->meshes.buffers())
+        buffer.UploadGL();
+}
+
+void SetTitlePage(GlobalsImpl& g) {
+    GameEvent page;
+    page.type = EEvent::MenuPage;
+    page.time = Now(g);
+    page.payload.value.emplace<ns_events::menu_page_t>(ns_events::menu_page_t{.page = 9});
+    g.Events(g.die_or_ski_->WaitForWorker()).PushEvent(std::move(page));
+}
+
+// Starts reading the start mountain's piste-map data in the background; the answer is not awaited.
+// The map camera's limits are read and checked here, so a table that would give a degenerate
+// projection fails the loading with its key named rather than the map page later.
+void LoadFirstSceneInfoForMinimap(GlobalsImpl& g) {
+    (void)ns_gamemenu::MinimapLimits();
+    std::unique_ptr<SceneHeader> const& current =
+        g.Session(g.die_or_ski_->WaitForWorker()).Data().current_scene_;
+    if (current)
+        (void)g.minimap_database_->get_sceneinfo(*current, ESceneBuildQuality::GQ3, EReadPolicy::NoWait);
+}
+
+void AddLoadSceneFinished(GlobalsImpl& g) {
+    LOG_I << "Adding LoadSceneFinished Event";
+    WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+    g.Events(idle).PushEmpty(EEvent::LoadSceneFinished, Now(g));
+    g.Session(idle).ResetSessionState();
+}
+
+// Runs on the main thread: the preferences are read by every loading frame, and written only by
+// the thread that owns the frame.
+void StoreLoadTime(GlobalsImpl& g) {
+    std::int64_t const ms = WholeMillisecondsSince(LoadTiming().load_start);
+    PreferencesLocal& prefs = g.Preferences(g.die_or_ski_->WaitForWorker());
+    prefs.SetString("load_time_ms", std::to_string(ms));
+    std::uint32_t const starts = prefs.GetUInt("num_session_starts", 0) + 1;
+    prefs.SetString("num_session_starts", std::to_string(starts));
+    prefs._Save();
+    SetInfo("ms_All", std::to_string(ms));
+    LOG_I << "Loading finished, ms:" << ms << "session starts:" << starts;
+}
+
+// The steps of the loading sequence, in order (kind 1: own thread). Steps whose subsystem is still to
+// come exist by name and do the least; the status texts and the timing keys are final.
+void AddLoadingSteps(GlobalsImpl& g, aawait::asyncawait& queue) {
+    queue.add_async("RandomFloats", [](queue_adder) { LoadRandomFloatSequence(); });
+    AddMeasureStart(queue);
+    queue.add_async("Localization", [&g](queue_adder) { ns_loc::load_dictionary_asset(*g.localizator_); });
+    AddMeasureStop(queue, "Localization");
+    AddMeasureStart(queue);
+    queue.add("Set language", [&g](queue_adder) { LoadLanguage(g); });
+    AddMeasureStop(queue, "Set language");
+    AddMeasureStart(queue);
+    ns_loaders::LoadFonts(queue);
+    AddMeasureStop(queue, "Fonts");
+    AddMeasureStart(queue);
+    RenderSwitches const& switches = g.Session(g.die_or_ski_->WaitForWorker()).Data().render_switches_;
+    ns_loaders::LoadShaders(queue, 3,
+                            gfx::BuildShaderCatalogue(std::uint8_t{3}, GenericPostProcessBase(switches)));
+    AddMeasureStop(queue, "Shaders");
+    AddMeasureStart(queue);
+    queue.add("Initialize Cloud Service", [](queue_adder) { InitializeCloudService(); });
+    AddMeasureStop(queue, "initialize_cloud_service");
+    AddMeasureStart(queue);
+    queue.add("Initialize Ad", [](queue_adder) { InitializeAd(); });
+    AddMeasureStop(queue, "init_admob");
+    AddMeasureStart(queue);
+    ns_loaders::LoadTextures(queue, g.texture_pool_);
+    AddMeasureStop(queue, "Textures");
+    AddMeasureStart(queue);
+    queue.add_async("Initialize CSPDataHolder", [](queue_adder) { InitializeCSPDataHolder(); });
+    AddMeasureStop(queue, "CSPData");
+    auto const start_scene = MakeStartScene();
+    queue.add("Load SceneHeaders", [&g, start_scene](queue_adder) { LoadSceneHeadersStep(g, *start_scene); });
+    AddMeasureStart(queue);
+    queue.add_async("Loading Objectpool", [&g](queue_adder) { LoadObjectPool(g); });
+    AddMeasureStop(queue, "ObjectPool");
+    AddMeasureStart(queue);
+    queue.add("Loading game item renderers", [&g](queue_adder adder) { LoadGameItemRenderers(g, adder); });
+    AddMeasureStop(queue, "GameItemRenderers");
+    AddMeasureStart(queue);
+    queue.add_async("Initializing general handlers",
+                    [&g](queue_adder) { CreateGeneralHandlers(g.general_handlers_); });
+    AddMeasureStop(queue, "InitGeneralHandlers");
+    AddMeasureStart(queue);
+    queue.add("Loading general handlers GL", [&g](queue_adder adder) { LoadGeneralHandlersGL(g, adder); });
+    AddMeasureStop(queue, "LoadExtraRenderers");
+    AddMeasureStart(queue);
+    queue.add("Uploading multivbo GL", [&g](queue_adder) { UploadMultiVBO(g); });
+    AddMeasureStop(queue, "UploadMultiVBO");
+    AddMeasureStart(queue);
+    queue.add_async("Loading scene",
+                    [&g, start_scene](queue_adder adder) { LoadStartSceneStep(g, start_scene, adder); });
+    AddMeasureStop(queue, "LoadScene");
+    AddMeasureStart(queue);
+    queue.add("Uploading skimarks", [&g](queue_adder) { UploadSkimarksStep(g); });
+    AddMeasureStop(queue, "UploadSkimarks");
+    queue.add("Disabling checks", [](queue_adder) {});
+    queue.add("Setting states", [&g](queue_adder) { SetTitlePage(g); });
+    queue.add("Flush GL", [&g](queue_adder) { FlushSceneGLStep(g); });
+    queue.add_async("Load first sceneinfo for minimap",
+                    [&g](queue_adder) { LoadFirstSceneInfoForMinimap(g); });
+    // The saved game is read, merged and completed by the steps below as that subsystem arrives; until
+    // then the holder keeps what its constructor read.
+    queue.add_async("Loading saved game from disc", [](queue_adder) {});
+    queue.add_async("Loading saved game from cloud", [](queue_adder) {});
+    queue.add_async("Merging saved game data", [](queue_adder) {});
+    queue.add_async("Inserting inventory items", [](queue_adder) {});
+    queue.add("Adding LoadSceneFinished Event", [&g](queue_adder) { AddLoadSceneFinished(g); });
+    queue.add("Store load time", [&g](queue_adder) { StoreLoadTime(g); });
+}
+
+}  // namespace
+
+void LoadData(GlobalsImpl& g, WorkerIdle const& idle) {
+    if (!gl::GLGlobalState::is_constructed())
+        gl::GLGlobalState::construct();
+    // The shipped GLSL sources are scrambled; set before any loading thread reads a source.
+    gl::GLShaderFetcher::EnsureCache();
+    gl::GLShaderFetcher::scrambled_sources = true;
+    (void)kestel::assets::portable_get_all_vpaths_in_assets();
+    if (kestel::env::exists())
+        g.game_data_.target_sizes_ = ComputeRenderTargetSizes(kestel::env::the(), g.Preferences(idle));
+    LoadTiming().load_start = std::chrono::steady_clock::now();
+    g.game_data_.first_session_ = g.Preferences(idle).GetUInt("num_session_starts", 0) == 0;
+    if (auto const& limits = gl::GLGlobalState::instance().hardware_limits())
+        SetInfo("max_tex_size", std::to_string(limits->max_texture_size));
+    SetInfo("KESTEL_DEBUG", "0");
+    g.render_loop_data_->LoadGL();
+    GameEvent load_scene;
+    MakeEventLoadScene(load_scene, 0, 1, std::nullopt, Now(g));
+    g.Events(idle).PushEvent(std::move(load_scene));
+    g.Events(idle).PushEmpty(EEvent::MenuOpened, Now(g));
+    g.game_data_.loading_flag_ = 1;
+    g.game_data_.input_scheme_ = 1;
+    AddLoadingSteps(g, *g.asyncawait_loading_);
+}
+
+void LoadData() {
+    Globals& globals = Globals::Instance();
+    if (!globals.IsInitialized())
+        globals.Recreate();
+    GlobalsImpl& g = globals.Impl();
+    LoadData(g, g.die_or_ski_->WaitForWorker());
+}
+
+void BuildAheadOfWindow() {
+    (void)Globals::Instance();
+    BuildRandomTables();
+    PrefetchRandomFloatTable();
+}
+
+void SetupZUVKestelGame(kestel::env& env) {
+    KeepFreedMemoryForReuse();
+    GrowHeapInHugePages();
+    env.drop_files_cb() = [](std::vector<std::string> const& files) {
+        for (auto const& file : files)
+            LOG_I << "Dropped file ignored:" << file;
+    };
+    env.draw_cb() = &OnDraw;
+    env.activate_cb() = &OnActivate;
+    env.deactivate_cb() = &OnDeactivate;
+    env.reset_cb() = &OnReset;
+    env.quit_cb() = &OnQuit;
+    env.reserved_a_cb() = &DoNothing;
+    env.save_cb() = [](kestel::env&) { Globals::Instance().SaveOnTheWayOut(); };
+    env.pause_cb() = [](kestel::env&) {
+        LOG_I << "func_pause start...";
+        if (Globals* globals = ExistingGlobals())
+            PauseRoutine(globals->Impl());
+        LOG_I << "... func_pause fin.";
+    };
+    env.reserved_b_cb() = &DoNothing;
+}
+
+}  // namespace game

@@ -1,0 +1,72 @@
+#include "game_src/saves/saved_game_holder.h"
+
+#include <charconv>
+#include <string>
+
+#include "game_src/scene/scene_header.h"
+#include "util_src/log.h"
+
+namespace game {
+
+void SavedGameHolder::SaveIfImportant(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
+                                      std::shared_ptr<CSPProxy> const& csp) {
+    (void)info;
+    (void)csp;
+    if (important_changes_ == 0)
+        return;
+    // No save file is written yet: say so rather than claim a save. The counters record that the
+    // request was served.
+    LOG_W << "Progress not saved locally or to the cloud: saved games are not written yet;"
+          << important_changes_ << "important and" << minor_changes_ << "minor changes kept in memory only";
+    important_changes_ = 0;
+    minor_changes_ = 0;
+}
+
+void SavedGameHolder::SaveLocalIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info) {
+    (void)info;
+    if (important_changes_ == 0 && minor_changes_ == 0)
+        return;
+    LOG_W << "Progress not saved locally: saved games are not written yet;" << important_changes_
+          << "important and" << minor_changes_ << "minor changes kept in memory only";
+    important_changes_ = 0;
+    minor_changes_ = 0;
+}
+
+void SavedGameHolder::SaveIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
+                                  std::shared_ptr<CSPProxy> const& csp) {
+    if (important_changes_ != 0)
+        SaveIfImportant(info, csp);
+    else if (minor_changes_ != 0)
+        SaveLocalIfDirty(info);
+}
+
+bool SavedGameHolder::HasInventoryItem(std::string_view id) const {
+    std::string key = "inventory_item.";
+    key.append(id);
+    return strings_.find(key) != strings_.end();
+}
+
+}  // namespace game
+
+namespace game {
+namespace {
+
+std::string LoadCountKey(SceneHeader const& scene) {
+    return "scene_achievements." + scene.firstname_ + ".num_times_loaded_";
+}
+
+}  // namespace
+
+bool SavedGameHolder::HasLoadedScene(SceneHeader const& scene) const {
+    return strings_.contains(LoadCountKey(scene));
+}
+
+void SavedGameHolder::AddLoadedSceneHeader(SceneHeader const& scene) {
+    std::string& count = strings_[LoadCountKey(scene)];
+    std::uint64_t loads = 0;
+    auto const [end, error] = std::from_chars(count.data(), count.data() + count.size(), loads);
+    (void)end;
+    count = std::to_string((error == std::errc{} ? loads : 0) + 1);
+}
+
+}  // namespace game

@@ -1,0 +1,79 @@
+#pragma once
+// The player's progress and the bookkeeping that decides when it is written. Two change counters:
+// minor changes are saved locally, important ones also to the cloud copy.
+//
+// For now the store holds the progress strings and the counters; reading, merging and writing the
+// save files join it with the saved-game subsystem. Until then a save request logs a warning that
+// nothing was written.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "game_src/saves/preferences_local.h"
+#include "kestel_src/async_que.h"
+
+namespace game {
+
+class CSPProxy;
+struct SceneHeader;
+
+// Shared state of loading and saving the progress, with the two queues its writes run on.
+struct SavedGameHolderLoadingInfo {
+    kestel::async_que que_local;
+    kestel::async_que que_cloud;
+    // Written by the saving threads, read by the game update. Saves: 0 idle, 1 saving, 2 failed,
+    // 3 saved. Import: 0 none, 1 failed, 2 from disc, 3 from the cloud, 4 from memory, 5 from
+    // somewhere unknown.
+    std::atomic<std::uint8_t> local_save_status{0};
+    std::atomic<std::uint8_t> cloud_save_status{0};
+    std::atomic<std::uint32_t> import_status{0};
+};
+
+class SavedGameHolder {
+public:
+    std::uint64_t MinorChanges() const { return minor_changes_; }
+    std::uint64_t ImportantChanges() const { return important_changes_; }
+    // Counts one change of the progress (worker or main thread, never both at once).
+    void NoteChange(bool important) { ++(important ? important_changes_ : minor_changes_); }
+
+    // Saves locally and to the cloud when an important change is pending, then clears both counters
+    // (for now: logs that nothing was written).
+    void SaveIfImportant(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
+                         std::shared_ptr<CSPProxy> const& csp);
+    // Saves locally when any change is pending, then clears both counters (for now: logs that nothing
+    // was written).
+    void SaveLocalIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info);
+    // The shut-down rule: local and cloud after an important change, local only after minor ones,
+    // nothing otherwise.
+    void SaveIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
+                     std::shared_ptr<CSPProxy> const& csp);
+
+    // "inventory_item.<id>" is present.
+    bool HasInventoryItem(std::string_view id) const;
+    preference_map_t& Strings() { return strings_; }
+    preference_map_t const& Strings() const { return strings_; }
+
+    // The mountain was loaded in this session or in an earlier one ("scene_achievements.<first
+    // name>.num_times_loaded_" present).
+    bool HasLoadedScene(SceneHeader const& scene) const;
+    // Records one more load of the mountain; saved with the next change, it counts none itself.
+    void AddLoadedSceneHeader(SceneHeader const& scene);
+
+    // The progress counter and the count of discoveries (trials and hidden spots found).
+    std::uint64_t Progress() const { return progress_; }
+    void IncreaseProgress(std::uint64_t amount) { progress_ += amount; }
+    std::uint64_t Discoveries() const { return discoveries_; }
+    void AddDiscovery() { ++discoveries_; }
+
+private:
+    preference_map_t strings_;
+    std::uint64_t minor_changes_ = 0;
+    std::uint64_t important_changes_ = 0;
+    std::uint64_t progress_ = 0;
+    std::uint64_t discoveries_ = 0;
+};
+
+}  // namespace game
