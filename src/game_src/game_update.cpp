@@ -133,12 +133,12 @@ void UpdateOpenPopup(SessionInfo const& info, SessionMutator& mutator, kestel::i
     GameEvent const* opened = history.Newest(EEvent::PopupOpened);
     float const age = opened ? t - opened->time : 0.0f;
     float min_age = 1.5f;
-    if (history.LastType130TimeIfActive()) {
+    if (history.CrashTimeIfActive()) {
         bool const first_visits =
             info.CurrentSceneIndex() == 0 && info.CurrentSceneAchievementsEntry().count_ < 2;
         min_age = first_visits ? 1.5f : 0.25f;
     }
-    if ((age < min_age || !opened) && history.PopupCountSinceType17() == 0) {
+    if ((age < min_age || !opened) && history.PopupStepsSinceOpened() == 0) {
         mutator.event_history_.PushEmpty(EEvent::PopupStep, t);
     } else {
         mutator.event_history_.PushEmpty(EEvent::PopupClosed, t);

@@ -97,16 +97,16 @@ TEST(EventStates, PopupOpenKindModalAndSteps) {
     EXPECT_EQ(history.PopupKind(), 4);  // the newest popup's kind, open or not
     EXPECT_FALSE(history.OpenPopupKind());
     EXPECT_FALSE(history.IsOpenPopupModal());
-    EXPECT_EQ(history.PopupCountSinceType17(), 0u);
+    EXPECT_EQ(history.PopupStepsSinceOpened(), 0u);
 
     PushPopup(history, 0, 7, 3.0f);
     EXPECT_TRUE(history.IsPopupOpen());
     EXPECT_EQ(history.OpenPopupKind(), 7);
     EXPECT_FALSE(history.IsOpenPopupModal());
-    EXPECT_EQ(history.PopupCountSinceType17(), 0u);  // the step before this popup does not count
+    EXPECT_EQ(history.PopupStepsSinceOpened(), 0u);  // the step before this popup does not count
     history.PushEmpty(PopupStep, 3.5f);
     history.AdvanceFrame(3.5f);
-    EXPECT_EQ(history.PopupCountSinceType17(), 1u);
+    EXPECT_EQ(history.PopupStepsSinceOpened(), 1u);
 }
 
 TEST(EventStates, MenuAndFreeRoaming) {
@@ -133,18 +133,18 @@ TEST(EventStates, MenuAndFreeRoaming) {
 
 TEST(EventStates, SlapIsRecentForTwoTenthsOfASecondInclusive) {
     auto const history = With({{PoleSwing, 0.0f}});
-    EXPECT_TRUE(history->IsType128Recent(0.2f));
-    EXPECT_FALSE(history->IsType128Recent(0.21f));
-    EXPECT_FALSE(game::EventHistory().IsType128Recent(0.0f));
+    EXPECT_TRUE(history->IsPoleSwingRecent(0.2f));
+    EXPECT_FALSE(history->IsPoleSwingRecent(0.21f));
+    EXPECT_FALSE(game::EventHistory().IsPoleSwingRecent(0.0f));
 }
 
 TEST(EventStates, TakeOffWindowAndCrashWindow) {
-    EXPECT_TRUE(With({{TakeOff, 1.0f}})->IsType99Active());
-    EXPECT_FALSE(With({{TakeOff, 1.0f}, {Landed, 2.0f}})->IsType99Active());
-    EXPECT_TRUE(With({{Landed, 1.0f}, {TakeOff, 2.0f}})->IsType99Active());
+    EXPECT_TRUE(With({{TakeOff, 1.0f}})->IsAirborne());
+    EXPECT_FALSE(With({{TakeOff, 1.0f}, {Landed, 2.0f}})->IsAirborne());
+    EXPECT_TRUE(With({{Landed, 1.0f}, {TakeOff, 2.0f}})->IsAirborne());
 
-    EXPECT_EQ(With({{Crash, 1.0f}})->LastType130TimeIfActive(), 1.0f);
-    EXPECT_FALSE(With({{Crash, 1.0f}, {CrashCleared, 2.0f}})->LastType130TimeIfActive());
+    EXPECT_EQ(With({{Crash, 1.0f}})->CrashTimeIfActive(), 1.0f);
+    EXPECT_FALSE(With({{Crash, 1.0f}, {CrashCleared, 2.0f}})->CrashTimeIfActive());
 }
 
 TEST(EventStates, CountsOfNonPlayerCharacterEventsById) {
@@ -159,11 +159,11 @@ TEST(EventStates, CountsOfNonPlayerCharacterEventsById) {
         history.AdvanceFrame(t);
     }
     std::array<std::uint32_t, 1> const sevens{7};
-    EXPECT_EQ(history.CountType83Since(1.0f, sevens), 2u);
-    EXPECT_EQ(history.CountType83Since(1.5f, sevens), 1u);
-    EXPECT_EQ(history.LastType83TimeForIds(sevens), 3.0f);
+    EXPECT_EQ(history.CountNpcPushesSince(1.0f, sevens), 2u);
+    EXPECT_EQ(history.CountNpcPushesSince(1.5f, sevens), 1u);
+    EXPECT_EQ(history.LastNpcPushTimeForIds(sevens), 3.0f);
     std::array<std::uint32_t, 1> const eights{8};
-    EXPECT_FALSE(history.LastType83TimeForIds(eights));  // an older matching event does not count
+    EXPECT_FALSE(history.LastNpcPushTimeForIds(eights));  // an older matching event does not count
 }
 
 }  // namespace
@@ -204,7 +204,7 @@ TEST(EventStates, TelescopeStateAsARoomSeesIt) {
         if (c.popup_kind)
             PushPopupEvent(session.history(), *c.popup_kind, 1.5f);
         auto const frame = session.Frame(2.0f);
-        EXPECT_EQ(frame->info.Type34State(), c.state) << c.name;
+        EXPECT_EQ(frame->info.TelescopeState(), c.state) << c.name;
     }
 }
 
@@ -214,24 +214,24 @@ TEST(EventStates, ParticipantTimeWhilePopupOfKindZeroIsOpen) {
     session.state().multiplayer_->participants_.participants_ = {
         {.id_ = 5, .last_position_ = {}, .first_seen_ = 1.0f, .last_seen_ = 4.0f}};
     PushPopupEvent(session.history(), 0, 1.0f);
-    EXPECT_EQ(session.Frame(2.0f)->info.Type45ParticipantTime(3.0f), std::nullopt) << "no participant named";
+    EXPECT_EQ(session.Frame(2.0f)->info.DuelCountdownTime(3.0f), std::nullopt) << "no participant named";
 
     game::GameEvent named;
     game::MakeEvent45(named, 0, 0, 5, 0, 2.5f, {});
     session.history().PushEvent(std::move(named));
     // The popup open for 9 s; the participant's 10 - 1 + 4 = 13 s is the larger.
-    EXPECT_FLOAT_EQ(*session.Frame(3.0f)->info.Type45ParticipantTime(10.0f), 13.0f);
+    EXPECT_FLOAT_EQ(*session.Frame(3.0f)->info.DuelCountdownTime(10.0f), 13.0f);
 
     game::GameEvent stranger;
     game::MakeEvent45(stranger, 0, 0, (std::uint64_t{1} << 32) | 5, 0, 3.5f, {});
     session.history().PushEvent(std::move(stranger));
-    EXPECT_FLOAT_EQ(*session.Frame(4.0f)->info.Type45ParticipantTime(10.0f), 9.0f) << "unknown: the popup's time";
+    EXPECT_FLOAT_EQ(*session.Frame(4.0f)->info.DuelCountdownTime(10.0f), 9.0f) << "unknown: the popup's time";
 
     session.history().PushEmpty(PopupClosed, 4.5f);
-    EXPECT_EQ(session.Frame(5.0f)->info.Type45ParticipantTime(10.0f), std::nullopt);
+    EXPECT_EQ(session.Frame(5.0f)->info.DuelCountdownTime(10.0f), std::nullopt);
     session.state().multiplayer_.reset();
     PushPopupEvent(session.history(), 0, 5.5f);
-    EXPECT_EQ(session.Frame(6.0f)->info.Type45ParticipantTime(10.0f), std::nullopt) << "no room";
+    EXPECT_EQ(session.Frame(6.0f)->info.DuelCountdownTime(10.0f), std::nullopt) << "no room";
 }
 
 }  // namespace

@@ -82,27 +82,27 @@ TEST(SessionInfo, MenuFadeFollowsTheNewestMenuEvent) {
 TEST(SessionInfo, MenuPages) {
     game::EventHistory history;
     history.AdvanceFrame(0.5f);
-    EXPECT_EQ(SessionInfo::CurrentType11Value(history), 9);
-    EXPECT_EQ(SessionInfo::Type11History(history), 9);
+    EXPECT_EQ(SessionInfo::CurrentMenuPage(history), 9);
+    EXPECT_EQ(SessionInfo::PreviousMenuPage(history), 9);
     PushPage(history, 7, 1.0f);
     PushPage(history, 7, 2.0f);
     PushPage(history, 2, 3.0f);
-    EXPECT_EQ(SessionInfo::CurrentType11Value(history), 2);
-    EXPECT_EQ(SessionInfo::Type11History(history), 7);
+    EXPECT_EQ(SessionInfo::CurrentMenuPage(history), 2);
+    EXPECT_EQ(SessionInfo::PreviousMenuPage(history), 7);
 }
 
 TEST(SessionInfo, MinimapSceneValueAndFlag) {
     game::EventHistory history;
     history.AdvanceFrame(0.5f);
-    EXPECT_EQ(SessionInfo::CurrentType12Value(history, 4), 4u);
-    EXPECT_FALSE(SessionInfo::CurrentType12Flag(history));
+    EXPECT_EQ(SessionInfo::CurrentMinimapScene(history, 4), 4u);
+    EXPECT_FALSE(SessionInfo::MinimapSceneAfterChallenge(history));
     game::GameEvent e;
     game::FillEvent<game::EEvent::MinimapScene>(
         e, 1.0f, game::kNoEventPosition, game::ns_events::minimap_scene_t{.scene_index = 3, .flag = 1});
     history.PushEvent(std::move(e));
     history.AdvanceFrame(1.0f);
-    EXPECT_EQ(SessionInfo::CurrentType12Value(history, 4), 3u);
-    EXPECT_TRUE(SessionInfo::CurrentType12Flag(history));
+    EXPECT_EQ(SessionInfo::CurrentMinimapScene(history, 4), 3u);
+    EXPECT_TRUE(SessionInfo::MinimapSceneAfterChallenge(history));
 }
 
 TEST(SessionInfo, SongNamesOutsideTheKnownListPlayTheMenuSong) {

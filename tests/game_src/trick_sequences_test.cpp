@@ -50,7 +50,7 @@ TEST(TrickSequences, AJumpGivesItsStartSpinAndLanding) {
     TrickHistory t;
     t.Jump(1.0f);
     auto const& take_off = t.h.OfType(TakeOff).back();
-    auto const records = t.h.Components99(take_off, {}, 100.0f);
+    auto const records = t.h.TakeOffComponents(take_off, {}, 100.0f);
     EXPECT_EQ(Kinds(records), (std::vector<int>{7, 3, 9, 8}));
     EXPECT_EQ(records.back().time, t.h.OfType(Landed).back().time);
 }
@@ -60,14 +60,14 @@ TEST(TrickSequences, ACrashDuringTheRailMarksItsStartAndItsLengthIsTheDistance) 
     t.PushWith<RailOn>(1.0f, {0, 0, 0}, {.value = 0});
     t.Push(Crash, 1.5f);
     t.Push(RailOff, 2.0f, {3, 4, 0});
-    auto const records = t.h.Components132(t.h.OfType(RailOn).back(), {}, 100.0f);
+    auto const records = t.h.RailComponents(t.h.OfType(RailOn).back(), {}, 100.0f);
     EXPECT_EQ(Kinds(records), (std::vector<int>{6, 23}));
     EXPECT_FLOAT_EQ(records.back().value, 5.0f);
 
     // Still on the rail: no end, no start record, the fallback position.
     TrickHistory open;
     open.PushWith<PressOn>(1.0f, {0, 0, 0}, {.first = 1, .variant = 1});
-    auto const press = open.h.Components96(open.h.OfType(PressOn).back(), {0, 2, 0}, 3.0f);
+    auto const press = open.h.PressComponents(open.h.OfType(PressOn).back(), {0, 2, 0}, 3.0f);
     EXPECT_EQ(Kinds(press), (std::vector<int>{3, 26}));
     EXPECT_FLOAT_EQ(press.back().value, 2.0f);
 }

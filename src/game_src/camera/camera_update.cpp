@@ -249,7 +249,7 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
     float const slope_factor = util::remap_clamped(s.slope, -0.2f, 1.0f, 0.4f, 0.01f);
 
     // Airborne: the camera draws in.
-    float const airborne = history.IsType99Active()
+    float const airborne = history.IsAirborne()
                                ? Clamp01(in.TimeSince(EEvent::TakeOff) / 2.0f)
                                : Clamp01(1.0f - in.TimeSince(EEvent::Landed) / 2.0f) *
                                      (history.Newest(EEvent::TakeOff) != nullptr ? 1.0f : 0.0f);
@@ -281,7 +281,7 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
 
     // Yaw eased towards the heading, faster the further off it is.
     float const d = ShortestAngle(s.yaw, *s.heading);
-    if (!history.LastType130TimeIfActive())
+    if (!history.CrashTimeIfActive())
         s.yaw += Clamp01(2.0f * in.dt * ChaseYawRate(std::abs(d) / kDegree)) * d;
 
     // Placement: the lowest tilt from which the terrain lets the camera see the rider.
@@ -322,7 +322,7 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
                                        .centre_height = in.centre.z,
                                        .ski_direction = in.ski_direction,
                                        .eye = {s.eye.x, s.eye.y},
-                                       .airborne = history.IsType99Active()};
+                                       .airborne = history.IsAirborne()};
         if (std::optional<path_follow_view_t> const view = UpdatePathFollow(
                 in.info.scene_info_->halfpipes_, path, state.path, [&](V2 p) { return in.Height(p); })) {
             eye = view->eye;
@@ -425,7 +425,7 @@ Camera UpdateFollow(camera_input_t const& in, camera_state_t& state) {
                                   f.ski_direction);
     float const off = ShortestAngle(std::atan2(f.direction.y, f.direction.x),
                                     std::atan2(f.ski_direction.y, f.ski_direction.x));
-    if (!history.IsType99Active() && std::abs(off) > 35.0f * kDegree)
+    if (!history.IsAirborne() && std::abs(off) > 35.0f * kDegree)
         f.direction = f.direction + (f.ski_direction - f.direction) * Clamp01(in.dt);
     f.direction = Normalised2(f.direction, {0.0f, 1.0f});
 
@@ -452,7 +452,7 @@ Camera UpdateFollow(camera_input_t const& in, camera_state_t& state) {
         f.pitch = std::clamp(f.pitch + 4.0f * Clamp01(4.0f * in.dt), 2.0f, 88.0f);
     else if (clearance >= 5.0f && history.ActiveLiftRidePayload() != nullptr)
         f.pitch = std::clamp(f.pitch + Clamp01(2.0f * in.dt) * (25.0f - f.pitch), 2.0f, 88.0f);
-    else if (clearance >= 5.0f && history.IsType99Active() && in.TimeSince(EEvent::TakeOff) > 0.3f)
+    else if (clearance >= 5.0f && history.IsAirborne() && in.TimeSince(EEvent::TakeOff) > 0.3f)
         f.pitch = std::clamp(f.pitch + Clamp01(0.5f * in.dt) * (75.0f - f.pitch), 2.0f, 88.0f);
     else
         f.pitch = NextFollowPitch(f.pitch, wanted_pitch, clearance, in.dt);
@@ -484,11 +484,11 @@ V3 ViewDirection(float heading, float polar) {
 }  // namespace
 
 std::optional<math::Vec3<float>> ReplayFocus(SessionInfo const& info) {
-    std::optional<type23_selection_t> const selection = info.event_history_.ActiveType23Payload();
+    std::optional<replay_selection_t> const selection = info.event_history_.ActiveReplay();
     if (!selection)
         return std::nullopt;
     character_parts_track_t const* track =
-        FindGhostTrack(info.session_state_, selection->value2, selection->value);
+        FindGhostTrack(info.session_state_, selection->ghost_list, selection->challenge);
     if (track == nullptr)
         return std::nullopt;
     float const t = std::clamp(info.session_state_.replay_.time, 0.0f, track->times.back());

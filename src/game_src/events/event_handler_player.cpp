@@ -253,7 +253,7 @@ void StepPlayer(SessionInfo const& info, MiscImmortalData& immortal, kestel::inp
     };
 
     if (history.IsOpenPopupModal() || lift_ride || frame.Contains(NewScene) || frame.Contains(LoadScene) ||
-        history.IsType34Active() || history.ActiveType23Payload()) {
+        history.IsTelescopeActive() || history.ActiveReplay()) {
         d.control_ = control_record_t{};
         return;
     }

@@ -63,17 +63,17 @@ struct event_window_t {
 };
 
 // The telescope state (TelescopeOn until one of its ends): its begin and end times.
-struct type34_times_t {
+struct telescope_times_t {
     std::optional<float> begin;
     std::optional<float> end;
     float value = 0.0f;
 };
 
 // An active replay selection (ReplayStarted), viewing the newest ReplayStarted event.
-struct type23_selection_t {
+struct replay_selection_t {
     std::string_view text;
-    std::uint32_t value = 0;
-    std::uint8_t value2 = 0;
+    std::uint32_t challenge = 0;  // the challenge index whose ghost is replayed
+    std::uint8_t ghost_list = 0;  // which ghost store first: 1 the best runs, 2 the last (FindGhostTrack)
     float time = 0.0f;
 };
 
@@ -174,12 +174,16 @@ public:
     ns_events::challenge_started_t const* ChallengeIfNotReset() const;
     std::optional<float> TimeSinceChallengeStart(float now) const;
     ns_events::lift_ride_t const* ActiveLiftRidePayload() const;
-    std::optional<type23_selection_t> ActiveType23Payload() const;
-    // Take-off (TakeOff) and rail (RailOn) windows. Also true while no ending event exists at all.
-    bool IsType99Active() const;
-    bool IsType132Active() const;
-    std::optional<float> LastType130TimeIfActive() const;
-    bool IsType34Active() const;
+    // The replay chosen in the map panel (ReplayStarted) until a ReplayEnded at least as new.
+    std::optional<replay_selection_t> ActiveReplay() const;
+    // The take-off (TakeOff until Landed) and rail (RailOn until RailOff) windows. Also true while no
+    // ending event exists at all.
+    bool IsAirborne() const;
+    bool IsOnRail() const;
+    // The time of the newest Crash while its window is open.
+    std::optional<float> CrashTimeIfActive() const;
+    // TelescopeOn newer than every one of its ends.
+    bool IsTelescopeActive() const;
     bool IsMenuOpen() const { return IsNewerThanAll(EEvent::MenuOpened, {EEvent::MenuClosed}); }
 
     bool IsPopupOpen() const;
@@ -188,15 +192,17 @@ public:
     std::optional<std::uint8_t> OpenPopupKind() const;
     bool IsOpenPopupModal() const;
     // While a popup is open: the popup steps (PopupStep) at or after it opened.
-    std::size_t PopupCountSinceType17() const;
+    std::size_t PopupStepsSinceOpened() const;
 
     // No replay selection, challenge, lift ride, popup, telescope or open menu.
     bool IsFreeRoaming() const;
     // A pole swing (PoleSwing) at most 0.2 s old.
-    bool IsType128Recent(float now) const;
-    type34_times_t Type34Times(float value) const;
-    std::size_t CountType83Since(float t, std::span<std::uint32_t const> ids) const;
-    std::optional<float> LastType83TimeForIds(std::span<std::uint32_t const> ids) const;
+    bool IsPoleSwingRecent(float now) const;
+    telescope_times_t TelescopeTimes(float value) const;
+    // The non-player characters pushed (NpcPushed) whose id is in `ids`: how many since `t`, and the
+    // time of the newest push when it names one of them.
+    std::size_t CountNpcPushesSince(float t, std::span<std::uint32_t const> ids) const;
+    std::optional<float> LastNpcPushTimeForIds(std::span<std::uint32_t const> ids) const;
 
     // Seconds of [t0, t1] spent outside the menu (MenuOpened, MenuClosed) and popups (PopupOpened,
     // PopupClosed).
@@ -213,14 +219,14 @@ public:
     // the event and x, else 7 when the end was found.
     // A rail (RailOn, ended by RailOff): start, kind 3 for a first component, kind 23 valued with the
     // distance slid.
-    trick_records_t Components132(GameEvent const& rail_on, math::Vec3<float> p, float x) const;
+    trick_records_t RailComponents(GameEvent const& rail_on, math::Vec3<float> p, float x) const;
     // A jump (TakeOff, ended by Landed): start, kind 3 for a first component, one record per
     // rotation, grab, spin press and tree hit in between (kinds 9 to 22 and 24; a rotation record is
     // one 45-degree step), kind 8 at the end.
-    trick_records_t Components99(GameEvent const& take_off, math::Vec3<float> p, float x) const;
+    trick_records_t TakeOffComponents(GameEvent const& take_off, math::Vec3<float> p, float x) const;
     // A press (PressOn, ended by PressOff): start, kind 3 for a first component, kind 25 or, for the
     // other variant, 26, valued with the distance pressed.
-    trick_records_t Components96(GameEvent const& press_on, math::Vec3<float> p, float x) const;
+    trick_records_t PressComponents(GameEvent const& press_on, math::Vec3<float> p, float x) const;
     // Empties `out`, then appends one sequence for every trick sequence (TrickSequenceOpened) at or
     // after `since` that was closed and not dropped, or, with `include_open`, is still open (ending
     // now at `p`). `sport` 3 or 4 is a snowboard. A sequence's repetitions count the earlier ones with

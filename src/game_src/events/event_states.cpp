@@ -74,7 +74,7 @@ ns_events::lift_ride_t const* EventHistory::ActiveLiftRidePayload() const {
     return NewestPayload<LiftRideStarted>();
 }
 
-std::optional<type23_selection_t> EventHistory::ActiveType23Payload() const {
+std::optional<replay_selection_t> EventHistory::ActiveReplay() const {
     GameEvent const* selection = Newest(ReplayStarted);
     if (!selection)
         return std::nullopt;
@@ -83,25 +83,25 @@ std::optional<type23_selection_t> EventHistory::ActiveType23Payload() const {
     auto const* payload = selection->PayloadIf<ReplayStarted>();
     if (!payload)
         return std::nullopt;
-    return type23_selection_t{
-        .text = payload->text, .value = payload->value, .value2 = payload->value2, .time = selection->time};
+    return replay_selection_t{
+        .text = payload->text, .challenge = payload->value, .ghost_list = payload->value2, .time = selection->time};
 }
 
-bool EventHistory::IsType99Active() const {
+bool EventHistory::IsAirborne() const {
     return WindowActive(*this, TakeOff, kTakeOffEnds);
 }
 
-bool EventHistory::IsType132Active() const {
+bool EventHistory::IsOnRail() const {
     return WindowActive(*this, RailOn, kRailEnds);
 }
 
-std::optional<float> EventHistory::LastType130TimeIfActive() const {
+std::optional<float> EventHistory::CrashTimeIfActive() const {
     if (!IsNewerThanAll(Crash, kCrashEnds))
         return std::nullopt;
     return Newest(Crash)->time;
 }
 
-bool EventHistory::IsType34Active() const {
+bool EventHistory::IsTelescopeActive() const {
     return IsNewerThanAll(TelescopeOn, kTelescopeEnds);
 }
 
@@ -128,30 +128,30 @@ bool EventHistory::IsOpenPopupModal() const {
     return payload && (payload->flags & 1u) != 0;
 }
 
-std::size_t EventHistory::PopupCountSinceType17() const {
+std::size_t EventHistory::PopupStepsSinceOpened() const {
     if (!IsPopupOpen())
         return 0;
     return LowerBoundByTime(PopupStep, Newest(PopupOpened)->time).size();
 }
 
 bool EventHistory::IsFreeRoaming() const {
-    return !ActiveType23Payload() && !ActiveChallengePayload() && !ActiveLiftRidePayload() &&
-           !IsPopupOpen() && !IsType34Active() && !IsMenuOpen();
+    return !ActiveReplay() && !ActiveChallengePayload() && !ActiveLiftRidePayload() &&
+           !IsPopupOpen() && !IsTelescopeActive() && !IsMenuOpen();
 }
 
-bool EventHistory::IsType128Recent(float now) const {
+bool EventHistory::IsPoleSwingRecent(float now) const {
     GameEvent const* slap = Newest(PoleSwing);
     return slap && now - slap->time <= 0.2f;
 }
 
-type34_times_t EventHistory::Type34Times(float value) const {
+telescope_times_t EventHistory::TelescopeTimes(float value) const {
     GameEvent const* end = LatestOf(kTelescopeEnds);
     return {.begin = LastTime(TelescopeOn),
             .end = end ? std::optional<float>(end->time) : std::nullopt,
             .value = value};
 }
 
-std::size_t EventHistory::CountType83Since(float t, std::span<std::uint32_t const> ids) const {
+std::size_t EventHistory::CountNpcPushesSince(float t, std::span<std::uint32_t const> ids) const {
     std::size_t count = 0;
     for (GameEvent const& e : LowerBoundByTime(NpcPushed, t)) {
         auto const* payload = e.PayloadIf<NpcPushed>();
@@ -161,7 +161,7 @@ std::size_t EventHistory::CountType83Since(float t, std::span<std::uint32_t cons
     return count;
 }
 
-std::optional<float> EventHistory::LastType83TimeForIds(std::span<std::uint32_t const> ids) const {
+std::optional<float> EventHistory::LastNpcPushTimeForIds(std::span<std::uint32_t const> ids) const {
     GameEvent const* newest = Newest(NpcPushed);
     if (!newest)
         return std::nullopt;
@@ -212,9 +212,9 @@ SceneParticipants const* ParticipantTable(SessionInfo const& info) {
 
 }  // namespace
 
-std::optional<std::uint8_t> SessionInfo::Type34State() const {
+std::optional<std::uint8_t> SessionInfo::TelescopeState() const {
     EventHistory const& h = event_history_;
-    if (!h.IsType34Active())
+    if (!h.IsTelescopeActive())
         return std::nullopt;
     SceneParticipants const* table = ParticipantTable(*this);
     if (!table)
@@ -226,7 +226,7 @@ std::optional<std::uint8_t> SessionInfo::Type34State() const {
     return h.PopupKind() == std::optional<std::uint8_t>(10) ? 1 : 2;
 }
 
-std::optional<float> SessionInfo::Type45ParticipantTime(float now) const {
+std::optional<float> SessionInfo::DuelCountdownTime(float now) const {
     SceneParticipants const* table = ParticipantTable(*this);
     if (!table)
         return std::nullopt;

@@ -156,7 +156,7 @@ void AnswerPopupClosed(SessionInfo const& info, SessionMutator& mutator) {
         return;
     if (info.event_history_.PopupKind() == 10)
         mutator.event_history_.PushEmpty(TelescopeOff, info.time_);
-    if (info.event_history_.LastType130TimeIfActive())
+    if (info.event_history_.CrashTimeIfActive())
         PushRestartRequest(info, mutator);
 }
 

@@ -128,7 +128,7 @@ void SetPostProcess(FrameInfo& frame, EventHistory const& history, std::array<fl
     s.film_grain = ClampBetween(1.0f / 32.0f + m / 32.0f, grain.x, grain.y);
     s.chromatic_aberration =
         ClampBetween(aberration.x + m * (aberration.y - aberration.x), aberration.x, aberration.y);
-    if (history.IsMenuOpen() && SessionInfo::CurrentType11Value(history) == 10) {
+    if (history.IsMenuOpen() && SessionInfo::CurrentMenuPage(history) == 10) {
         s.film_grain = 1.0f / 32.0f;
         s.chromatic_aberration = 0.0f;
     }
@@ -421,7 +421,7 @@ std::array<float, 9> FrameFadeChannels(EventHistory const& history, float now) {
     }
     // 1: the menu.
     c[1] = Envelope(history, {EEvent::MenuOpened}, {EEvent::MenuClosed}, now, 1.0f, 1.0f) *
-           (SessionInfo::CurrentType11Value(history) == 10 ? 0.6f : 0.8f);
+           (SessionInfo::CurrentMenuPage(history) == 10 ? 0.6f : 0.8f);
     // 3: the pulse at a challenge's end.
     {
         float const t = TimeSince(history, EEvent::ChallengeEnded, now);

@@ -99,7 +99,7 @@ void Handler_GameMenu::impl_update(SessionInfo const& info, SessionMutator& muta
         // frame, a release would read as a new press in every later frame.
         data.menu_cursor_click_ = 0;
     }
-    ns_gamemenu::StepPageFades(data.menu_page_fades_, SessionInfo::CurrentType11Value(history),
+    ns_gamemenu::StepPageFades(data.menu_page_fades_, SessionInfo::CurrentMenuPage(history),
                                SessionInfo::IsMenuOpen(history), info.step_);
     data.menu_cover_ = ns_gamemenu::MenuCover(data.menu_page_fades_, menu_alpha);
     for (auto const& page : state_->renderers_)

@@ -65,8 +65,8 @@ float PageSlideOffset(EventHistory const& history, float now, std::span<PageFade
     if (Recent(history, EEvent::MenuOpened, now) || Recent(history, EEvent::MenuClosed, now))
         return 0.0f;
     float const a = std::clamp(PageAlpha(fades, page), 0.0f, 1.0f);
-    std::uint8_t const cur = SessionInfo::CurrentType11Value(history);
-    std::uint8_t const prev = SessionInfo::Type11History(history);
+    std::uint8_t const cur = SessionInfo::CurrentMenuPage(history);
+    std::uint8_t const prev = SessionInfo::PreviousMenuPage(history);
     if (cur == page && prev == page)
         return 0.0f;
     if (InPageCycle(cur) != InPageCycle(prev))

@@ -94,7 +94,7 @@ std::optional<bar_hit_t> HitArea(bar_areas_t const& areas, math::Vec2<float> p) 
 
 // The viewed mountain of the map is the loaded one.
 bool MapShowsLoadedMountain(SessionInfo const& info) {
-    std::uint64_t const viewed = SessionInfo::CurrentType12Value(info.event_history_, info.type12_default_);
+    std::uint64_t const viewed = SessionInfo::CurrentMinimapScene(info.event_history_, info.minimap_scene_default_);
     std::uint64_t const loaded = info.CurrentSceneIndex();
     auto const& headers = info.GetAllSceneHeaders();
     if (viewed < headers.size() && loaded < headers.size())
@@ -186,7 +186,7 @@ void GameMenuRenderer_LowerButtonsModern::doUpdate(SessionInfo const& info, Sess
     auto& s = boost::any_cast<LowerButtonsModernState&>(state);
     game_data_t const& data = info.game_data_;
     bar_config_t const& c = Config();
-    std::uint8_t const cur = SessionInfo::CurrentType11Value(info.event_history_);
+    std::uint8_t const cur = SessionInfo::CurrentMenuPage(info.event_history_);
     auto const sel_it = std::find_if(s.buttons_.begin(), s.buttons_.end(),
                                      [cur](LowerButton const& b) { return b.page_id_ == cur; });
     std::size_t const sel = sel_it == s.buttons_.end() ? 0 : static_cast<std::size_t>(sel_it - s.buttons_.begin());

@@ -15,7 +15,7 @@ namespace game::ns_gamemenu {
 
 viewed_scene_t ReadViewedScene(SessionInfo const& info, MinimapDatabase const& db) {
     viewed_scene_t viewed;
-    viewed.index = SessionInfo::CurrentType12Value(info.event_history_, info.CurrentSceneIndex());
+    viewed.index = SessionInfo::CurrentMinimapScene(info.event_history_, info.CurrentSceneIndex());
     auto const& headers = info.GetAllSceneHeaders();
     if (viewed.index >= headers.size())
         return viewed;
@@ -34,7 +34,7 @@ void GameMenuRenderer_MinimapModern::doLoadGL(IGeneralHandler_LoadParams&, boost
 
 void GameMenuRenderer_MinimapModern::doUpdate(SessionInfo const& info, SessionMutator&, kestel::input_state const&,
                                               boost::any& state, inputhandled_t&) const {
-    if (SessionInfo::CurrentType11Value(info.event_history_) != kPageMinimap)
+    if (SessionInfo::CurrentMenuPage(info.event_history_) != kPageMinimap)
         return;
     viewed_scene_t const viewed = ReadViewedScene(info, info.context_.minimap_database_);
     auto& s = boost::any_cast<MapPageState&>(state);

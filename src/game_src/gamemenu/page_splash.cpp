@@ -351,7 +351,7 @@ void GameMenuRenderer_Splash::doLoadGL(IGeneralHandler_LoadParams& params, boost
 void GameMenuRenderer_Splash::doUpdate(SessionInfo const& info, SessionMutator& mutator,
                                        kestel::input_state const& input, boost::any& state,
                                        inputhandled_t& handled) const {
-    if (handled.handled != 0 || SessionInfo::CurrentType11Value(info.event_history_) != kPageSplash)
+    if (handled.handled != 0 || SessionInfo::CurrentMenuPage(info.event_history_) != kPageSplash)
         return;
     auto& s = boost::any_cast<SplashState&>(state);
     BuildButtons(info, s);
@@ -375,7 +375,7 @@ void GameMenuRenderer_Splash::doCreateRenderData(SessionInfo const& info, FrameI
     if (!has_entry || a <= 0.01f)
         return;
     auto const& s = boost::any_cast<SplashState const&>(state);
-    bool const current = SessionInfo::CurrentType11Value(info.event_history_) == kPageSplash;
+    bool const current = SessionInfo::CurrentMenuPage(info.event_history_) == kPageSplash;
     float const e = SplashEasedAlpha(a, current);
     float const shift = GetPageSlideOffset(info, kPageSplash) * 0.25f;
     DrawLinksBacking(info, frame, s, a, shift);

@@ -172,7 +172,7 @@ void EnvHandler::ImplEnvHandler::UpdateLight(SessionInfo const& info, SessionSta
                                              mountain_env_t const& here, mountain_env_t const* shown,
                                              float old_timer) {
     EventHistory const& history = info.event_history_;
-    if (SessionInfo::IsMenuOpen(history) && SessionInfo::CurrentType11Value(history) == kMapPage) {
+    if (SessionInfo::IsMenuOpen(history) && SessionInfo::CurrentMenuPage(history) == kMapPage) {
         if (shown != nullptr && !shown->lights.empty())
             state.light_ = LerpLightEnv(state.light_, shown->lights.front()->second, kMapPageEase);
         return;
@@ -250,7 +250,7 @@ void EnvHandler::impl_update(SessionInfo const& info, SessionMutator& mutator, k
     SceneHeader const* shown = nullptr;
     if (info.scene_headers_ != nullptr) {
         std::uint64_t const index =
-            SessionInfo::CurrentType12Value(info.event_history_, info.type12_default_);
+            SessionInfo::CurrentMinimapScene(info.event_history_, info.minimap_scene_default_);
         if (index < info.scene_headers_->size())
             shown = &(*info.scene_headers_)[index];
     }

@@ -58,11 +58,11 @@ fog_situation_t GatherSituation(SessionInfo const& info) {
     std::optional<float> const since_loaded = history.TimeSinceLast(EEvent::LoadSceneFinished, info.time_);
     s.loading = info.frame_events_.Contains(EEvent::NewScene) || info.frame_events_.Contains(EEvent::LoadScene) ||
                 !since_loaded.has_value() || *since_loaded < kLoadSettleSeconds;
-    s.telescope = history.IsType34Active();
+    s.telescope = history.IsTelescopeActive();
     s.hidden_track_ahead = HiddenTrackAhead(info);
-    s.countdown = info.Type45ParticipantTime(info.time_);
+    s.countdown = info.DuelCountdownTime(info.time_);
     s.popup = history.IsPopupOpen();
-    std::uint8_t const page = SessionInfo::CurrentType11Value(history);
+    std::uint8_t const page = SessionInfo::CurrentMenuPage(history);
     s.menu_page = SessionInfo::IsMenuOpen(history) && page != kTitlePage && page != kMapPage;
     s.lift_ride = history.ActiveLiftRidePayload() != nullptr;
     return s;

@@ -128,7 +128,7 @@ boost::any LiftRideHandler::impl_construct_renderdata() const {
 void LiftRideHandler::impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                                   inputhandled_t& handled) {
     EventHistory const& h = info.event_history_;
-    if (h.ActiveChallengePayload() || h.LastType130TimeIfActive() || h.IsMenuOpen() || !info.scene_info_ ||
+    if (h.ActiveChallengePayload() || h.CrashTimeIfActive() || h.IsMenuOpen() || !info.scene_info_ ||
         info.scene_info_->lifts_.empty() || h.IsPopupOpen())
         return;
 

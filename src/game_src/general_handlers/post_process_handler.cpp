@@ -121,7 +121,7 @@ void Handler_PostProcess::impl_create_render_data(SessionInfo const& info, Frame
     d->fog = info.session_state_.fog_;
     d->quality = PostProcessQuality(info.context_.preferences_.GetUInt("gfx_quality", 3));
     d->map_page = SessionInfo::IsMenuOpen(info.event_history_) &&
-                  SessionInfo::CurrentType11Value(info.event_history_) == kMapPage;
+                  SessionInfo::CurrentMenuPage(info.event_history_) == kMapPage;
 }
 
 void Handler_PostProcess::impl_render(FrameInfo const& frame) {

@@ -122,10 +122,10 @@ bool DirectionArrowAllowed(SessionInfo const& info, PlayerState const& player) {
                                                EEvent::LiftRideEnded, EEvent::Restart, EEvent::PlayerMoved,
                                                EEvent::WentToBackground}))
         return false;
-    if (h.ActiveLiftRidePayload() != nullptr || h.IsMenuOpen() || h.LastType130TimeIfActive().has_value() ||
-        h.ActiveType23Payload().has_value() || h.IsType99Active())
+    if (h.ActiveLiftRidePayload() != nullptr || h.IsMenuOpen() || h.CrashTimeIfActive().has_value() ||
+        h.ActiveReplay().has_value() || h.IsAirborne())
         return false;
-    if (info.Type45ParticipantTime(info.time_).has_value())
+    if (info.DuelCountdownTime(info.time_).has_value())
         return false;
     return !player.motion_.switch_turn_.has_value();
 }
@@ -209,7 +209,7 @@ void CharacterRenderer::FillRenderData(SessionInfo const& info, CharacterRenderD
     std::uint8_t const model = info.context_.preferences_.GetCharacterModelIdx(store_.indices);
     CharacterPieceTable const& table = store_.piece_tables.at(model);
 
-    if (!info.event_history_.ActiveType23Payload().has_value()) {
+    if (!info.event_history_.ActiveReplay().has_value()) {
         CharacterParts parts;
         PlaceCharacterParts(parts, player, kRiderLift);
         character_render_style_t style = TintedStyle(&data.main_instances, ParticipantTint(info, info.game_data_.local_id_));

@@ -194,7 +194,7 @@ void PlayGameSound(SessionInfo const& info, SessionMutator& mutator, std::string
 
 bool IsFreeForDiscoveries(SessionInfo const& info) {
     EventHistory const& h = info.event_history_;
-    return !h.IsMenuOpen() && !h.ActiveChallengePayload() && !h.LastType130TimeIfActive() &&
+    return !h.IsMenuOpen() && !h.ActiveChallengePayload() && !h.CrashTimeIfActive() &&
            !h.ActiveLiftRidePayload() && !InMultiplayerRoom(info);
 }
 
@@ -262,7 +262,7 @@ bool ImproveRecord(scene_record_t& record, float value, float margin, std::vecto
 
 void UpdateJumpRecords(SessionInfo const& info, SessionMutator& mutator) {
     EventHistory const& h = info.event_history_;
-    if (h.IsMenuOpen() || h.LastType130TimeIfActive() || InMultiplayerRoom(info) ||
+    if (h.IsMenuOpen() || h.CrashTimeIfActive() || InMultiplayerRoom(info) ||
         info.frame_events_.Contains(Crash))
         return;
     SceneAchievements* records = MutableCurrentSceneAchievements(mutator);
@@ -282,7 +282,7 @@ void UpdateJumpRecords(SessionInfo const& info, SessionMutator& mutator) {
             if (jump->height)
                 replaced[4] = ImproveRecord(records->best_height_, *jump->height, 1.0f, track);
         }
-    } else if (!h.IsType99Active() && !h.ActiveLiftRidePayload()) {
+    } else if (!h.IsAirborne() && !h.ActiveLiftRidePayload()) {
         float const speed = math::length(PlayerVelocity(info));
         replaced[1] = ImproveRecord(records->best_speed_, speed, 5.0f,
                                     TrackSampler::Track(h, info.time_ - TrackSampler::kInterval, info.time_));
@@ -393,7 +393,7 @@ void UpdateTrickSequences(SessionInfo const& info, SessionMutator& mutator) {
     GameEvent const* press = h.Newest(PressOn);
     GameEvent const* press_end = h.LatestOf(kPressEnds);
     bool const press_active = press && (!press_end || press->time > press_end->time);
-    if (h.IsType99Active() || h.IsType132Active() || press_active)
+    if (h.IsAirborne() || h.IsOnRail() || press_active)
         return;
     std::size_t const landings = h.LowerBoundByTime(Landed, opened->time).size();
     auto const landing_age = h.TimeSinceLast(Landed, now);
@@ -419,7 +419,7 @@ void UpdateTrickSequences(SessionInfo const& info, SessionMutator& mutator) {
 
 bool TrackSampler::IsDue(EventHistory const& history, float now) {
     auto const age = history.TimeSinceLast(PlayerSample, now);
-    return !age || history.IsType99Active() || *age >= kInterval;
+    return !age || history.IsAirborne() || *age >= kInterval;
 }
 
 void TrackSampler::Update(SessionInfo const& info, SessionMutator& mutator) {

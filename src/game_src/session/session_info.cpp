@@ -144,7 +144,7 @@ SessionInfo BuildSessionInfo(UpdateContext const& context, float time, float ste
         .event_history_b_ = d.event_history_,
         .scene_info_b_ = d.scene_info_.get(),
         .session_state_b_ = state,
-        .type12_default_ = d.type12_default_.value_or(0),
+        .minimap_scene_default_ = d.minimap_scene_default_.value_or(0),
         .scene_headers_ = d.scene_headers_ ? &*d.scene_headers_ : nullptr,
         .game_data_ = context.game_data_,
         .pending_tutorial_controls_ = PendingTutorialControls(context.preferences_),
@@ -173,15 +173,15 @@ float SessionInfo::MenuFade(EventHistory const& history, float time) {
     return newest->type == EEvent::MenuOpened ? opened : 1.0f - opened;
 }
 
-std::uint8_t SessionInfo::CurrentType11Value(EventHistory const& history) {
+std::uint8_t SessionInfo::CurrentMenuPage(EventHistory const& history) {
     GameEvent const* newest = history.Newest(EEvent::MenuPage);
     if (!newest)
         return 9;
     return PageOf(*newest).value_or(9);
 }
 
-std::uint8_t SessionInfo::Type11History(EventHistory const& history) {
-    std::uint8_t const current = CurrentType11Value(history);
+std::uint8_t SessionInfo::PreviousMenuPage(EventHistory const& history) {
+    std::uint8_t const current = CurrentMenuPage(history);
     auto const& pages = history.OfType(EEvent::MenuPage);
     for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
         auto const page = PageOf(*it);
@@ -191,12 +191,12 @@ std::uint8_t SessionInfo::Type11History(EventHistory const& history) {
     return current;
 }
 
-std::uint64_t SessionInfo::CurrentType12Value(EventHistory const& history, std::uint64_t default_value) {
+std::uint64_t SessionInfo::CurrentMinimapScene(EventHistory const& history, std::uint64_t default_value) {
     auto const* payload = history.NewestPayload<EEvent::MinimapScene>();
     return payload ? payload->scene_index : default_value;
 }
 
-bool SessionInfo::CurrentType12Flag(EventHistory const& history) {
+bool SessionInfo::MinimapSceneAfterChallenge(EventHistory const& history) {
     auto const* payload = history.NewestPayload<EEvent::MinimapScene>();
     return payload && payload->flag != 0;
 }

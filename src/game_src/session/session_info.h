@@ -88,7 +88,7 @@ struct SessionInfo {
     ns_scene::SceneInfo const* scene_info_b_;
     SessionState const& session_state_b_;
     // The minimap scene value: its default, the scene list it indexes.
-    std::uint64_t type12_default_;
+    std::uint64_t minimap_scene_default_;
     std::vector<SceneHeader> const* scene_headers_;  // null until the headers are loaded
     game_data_t const& game_data_;
     tutorial_controls_t pending_tutorial_controls_;  // ids whose instruction is not done yet
@@ -107,12 +107,13 @@ struct SessionInfo {
     // menu is open and onto 1..0 while it is closed.
     static float MenuFade(EventHistory const& history, float time);
     // The page of the newest MenuPage event; 9, the title page, without one.
-    static std::uint8_t CurrentType11Value(EventHistory const& history);
+    static std::uint8_t CurrentMenuPage(EventHistory const& history);
     // The newest earlier page that differs from the current one; the current one when none does.
-    static std::uint8_t Type11History(EventHistory const& history);
+    static std::uint8_t PreviousMenuPage(EventHistory const& history);
     // The scene index of the newest MinimapScene event, else `default_value`.
-    static std::uint64_t CurrentType12Value(EventHistory const& history, std::uint64_t default_value);
-    static bool CurrentType12Flag(EventHistory const& history);
+    static std::uint64_t CurrentMinimapScene(EventHistory const& history, std::uint64_t default_value);
+    // The flag of the newest MinimapScene event: set when it was raised after a finished challenge.
+    static bool MinimapSceneAfterChallenge(EventHistory const& history);
     // The song named by the newest SongChosen event when it is one the music knows; "song_menu"
     // otherwise.
     static std::string_view CurrentSongName(EventHistory const& history);
@@ -128,11 +129,12 @@ struct SessionInfo {
     // The telescope state (TelescopeOn) as a multiplayer room sees it: none while it is not active;
     // 0 outside a room; 1 when the room's first flag bit is set; else 2 without an open popup, and
     // with one 1 for a popup of kind 10, else 2.
-    std::optional<std::uint8_t> Type34State() const;
-    // In a room, while a popup of kind 0 is open and a participant was named (Participant): the
-    // larger of the time since the popup opened and the named participant's time (now minus its
-    // first time plus its second; 0 for an unknown participant). None otherwise (seconds).
-    std::optional<float> Type45ParticipantTime(float now) const;
+    std::optional<std::uint8_t> TelescopeState() const;
+    // The duel's start countdown. In a room, while a popup of kind 0 is open and a participant was
+    // named (Participant): the larger of the time since the popup opened and the named participant's
+    // time (now minus its first time plus its second; 0 for an unknown participant). None otherwise
+    // (seconds).
+    std::optional<float> DuelCountdownTime(float now) const;
     // The second body's centre when it is within 4 m of the first, else the first centre; and the
     // first centre.
     static std::pair<math::Vec3<float>, math::Vec3<float>> PickNearerTarget(PlayerState const& first,

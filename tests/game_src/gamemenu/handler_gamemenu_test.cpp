@@ -129,7 +129,7 @@ TEST(GameMenu, ShowingTheCurrentPageAgainDoesNotSlide) {
     m.ShowPage(3.0f, 6);
     m.RunUntil(3.05f);
     // The previous page is the newest differing one (Credits), and Help is settled: no slide.
-    EXPECT_EQ(game::SessionInfo::Type11History(m.history()), 4);
+    EXPECT_EQ(game::SessionInfo::PreviousMenuPage(m.history()), 4);
     EXPECT_EQ(Slide(m, 6), 0.0f);
 }
 

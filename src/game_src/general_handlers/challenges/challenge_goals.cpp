@@ -336,7 +336,7 @@ float EvaluateChallengeResult(ChallengeInfo const& c, EventHistory const& histor
     if (k == 5) {
         ChallengeGoal const goal = MakeChallengeGoal(s, 0.0f);
         return static_cast<float>(
-            history.CountType83Since(run.start_time, std::span<std::uint32_t const>(goal.targets.data(), goal.targets.size())));
+            history.CountNpcPushesSince(run.start_time, std::span<std::uint32_t const>(goal.targets.data(), goal.targets.size())));
     }
     if (s == 7 || k == 3)
         return TotalTrickScore(tricks()).total;

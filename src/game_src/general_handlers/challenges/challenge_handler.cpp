@@ -173,7 +173,7 @@ bool IsChallengeTimeUp(SessionInfo const& info, ChallengeInfo const& challenge, 
         return false;
     EventHistory const& h = info.event_history_;
     float const play = h.PlayTimeBetween(start_time, info.time_);
-    return play > challenge.time_limit_.value_or(0.0f) && !h.IsType99Active() && !h.IsType132Active();
+    return play > challenge.time_limit_.value_or(0.0f) && !h.IsAirborne() && !h.IsOnRail();
 }
 
 duel_start_pose_t DuelStartPose(ChallengeInfo const& challenge, std::size_t participants, std::size_t position_in_room,
@@ -609,7 +609,7 @@ void ChallengeHandler::ImplChallengeHandler::UpdateDuelCountdown(SessionInfo con
         mutator.event_history_.PushEvent(std::move(popup));
         return;
     }
-    std::optional<float> const since = info.Type45ParticipantTime(info.time_);
+    std::optional<float> const since = info.DuelCountdownTime(info.time_);
     if (!since || !h.IsPopupOpen())
         return;
     float const t = std::max(*since, 0.0f);

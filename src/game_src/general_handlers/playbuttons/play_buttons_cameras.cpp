@@ -112,11 +112,11 @@ std::optional<math::Vec3<float>> RaceTarget(SceneParticipants const& room,
 // A replay chosen this update plays its recorded run, when it is kept, from the start. (The piste map that
 // chooses it will set the length with its own time line; until then the run's last key gives it.)
 void StartReplay(SessionInfo const& info, replay_view_t& r) {
-    std::optional<type23_selection_t> const selection = info.event_history_.ActiveType23Payload();
+    std::optional<replay_selection_t> const selection = info.event_history_.ActiveReplay();
     if (!selection)
         return;
     character_parts_track_t const* track =
-        FindGhostTrack(info.session_state_, selection->value2, selection->value);
+        FindGhostTrack(info.session_state_, selection->ghost_list, selection->challenge);
     if (track == nullptr)
         return;
     r.time = 0.0f;

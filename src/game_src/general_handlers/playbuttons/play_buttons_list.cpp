@@ -194,21 +194,21 @@ play_context_t MakePlayContext(SessionInfo const& info) {
     float const now = info.time_;
     play_context_t c;
     c.menu_open = h.IsMenuOpen();
-    c.page = SessionInfo::CurrentType11Value(h);
+    c.page = SessionInfo::CurrentMenuPage(h);
     c.popup_open = h.IsPopupOpen();
     c.multiplayer = info.session_state_.multiplayer_ != nullptr;
     auto const popup_kind = h.OpenPopupKind();
     c.mp_popup_open = c.multiplayer && c.popup_open && popup_kind && *popup_kind == 0;
     c.lift_active = h.ActiveLiftRidePayload() != nullptr;
-    c.replay_active = h.ActiveType23Payload().has_value();
+    c.replay_active = h.ActiveReplay().has_value();
     c.challenge_active = h.ActiveChallengePayload() != nullptr;
-    c.telescope_active = h.IsType34Active();
-    c.telescope_state = info.Type34State().value_or(0);
+    c.telescope_active = h.IsTelescopeActive();
+    c.telescope_state = info.TelescopeState().value_or(0);
     c.free_roaming = !c.replay_active && !c.challenge_active && !c.lift_active && !c.popup_open &&
                      !c.telescope_active && !c.menu_open;
     c.weapons = !c.popup_open && !c.menu_open && LocalParticipantFightsWithWeapons(info);
     c.lower_buttons = !c.weapons && info.context_.preferences_.GetUInt("lower_tablet_buttons", 0) != 0;
-    c.crash_active = h.LastType130TimeIfActive().has_value();
+    c.crash_active = h.CrashTimeIfActive().has_value();
     c.aspect = ScreenAspect(info);
 
     float const r = SessionStartsAlpha(info.context_.preferences_.GetUInt("num_session_starts", 0));

@@ -113,8 +113,8 @@ void DrawMarkers(SessionInfo const& info, FrameInfo& frame, PlayButtonsState con
                  play_button_positions_t const& p, float aspect, bool weapons) {
     EventHistory const& h = info.event_history_;
     PreferencesLocal const& prefs = info.context_.preferences_;
-    if (h.ActiveType23Payload() || h.ActiveLiftRidePayload() || (prefs.GetUInt("skipole_icons", 1) == 0 && !weapons) ||
-        h.IsType34Active() || state.controller_active)
+    if (h.ActiveReplay() || h.ActiveLiftRidePayload() || (prefs.GetUInt("skipole_icons", 1) == 0 && !weapons) ||
+        h.IsTelescopeActive() || state.controller_active)
         return;
     bool const board = info.GetPlayerSport() >= 3;
     std::string_view const left = board ? "icon_glove_left_r" : "icon_pole_left_r";
@@ -227,7 +227,7 @@ void DrawWeaponButtons(SessionInfo const& info, FrameInfo& frame, float marker_a
 // The replay's time line at the bottom, for a moment after each scrub.
 void DrawReplayTimeLine(SessionInfo const& info, FrameInfo& frame, float aspect) {
     replay_view_t const& replay = info.session_state_.replay_;
-    if (!info.event_history_.ActiveType23Payload() || !replay.scrub_time)
+    if (!info.event_history_.ActiveReplay() || !replay.scrub_time)
         return;
     float const since = info.time_ - *replay.scrub_time;
     if (since >= 2.5f)
@@ -262,7 +262,7 @@ void DrawParticipantsBadge(SessionInfo const& info, FrameInfo& frame, float butt
     AddTextureSpriteToLayer(frame, "multiplayer_participant_r",
                             {cx - 0.5f * icon_w, middle - 0.5f * icon_h, cx + 0.5f * icon_w, middle + 0.5f * icon_h},
                             {1.0f, 1.0f, 1.0f, button_alpha}, kLayerBadge, 0.0f, {0.0f, 0.0f, 1.0f, 1.0f});
-    if (info.Type34State() == std::optional<std::uint8_t>(2)) {
+    if (info.TelescopeState() == std::optional<std::uint8_t>(2)) {
         std::u32string const name =
             SceneParticipants::get_name_u32(room->participants_, room->participants_.telescope_followed_id_);
         AddTextToLayer(frame, name.data(), name.size(), font, kLayerBadge, 0, 0, r.x0 + 0.05f * w, r.y1 - 0.05f * h,
@@ -363,7 +363,7 @@ void DrawPlayButtons(SessionInfo const& info, FrameInfoMutator& mutator, PlayBut
     play_button_positions_t const positions = GetPlayButtonsPositions(aspect, weapons);
     float const button_alpha =
         SessionStartsAlpha(info.context_.preferences_.GetUInt("num_session_starts", 0)) * (1.0f - m) * (1.0f - c) * (1.0f - p);
-    bool const weapon_buttons = weapons && !h.ActiveType23Payload() && !h.IsType34Active();
+    bool const weapon_buttons = weapons && !h.ActiveReplay() && !h.IsTelescopeActive();
     play_button_rects_t const& rects = info.game_data_.play_button_rects_;
 
     DrawMarkers(info, frame, state, marker_alpha, positions, aspect, weapons);

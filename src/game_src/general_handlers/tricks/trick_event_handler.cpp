@@ -50,7 +50,7 @@ V2 Ground(V3 const& p) {
 }
 
 bool IsCrashActive(EventHistory const& h) {
-    return h.LastType130TimeIfActive().has_value();
+    return h.CrashTimeIfActive().has_value();
 }
 
 bool IsTrickInProgress(EventHistory const& h) {
@@ -218,7 +218,7 @@ void TrickEventHandler::ImplTrickEventHandler::Update(SessionInfo const& info, S
     }
     if (landed)
         Register(info, mutator);
-    if (alone && h.IsType99Active())
+    if (alone && h.IsAirborne())
         JumpStatistics(info);
 }
 
@@ -384,7 +384,7 @@ void TrickEventHandler::ImplTrickEventHandler::Draw(SessionInfo const& info, Fra
         if (lines.empty())
             return;
         V3 colour{1.0f, 1.0f, 1.0f};
-        bool const airborne = h.IsType99Active() || (!jump_list && h.IsType132Active());
+        bool const airborne = h.IsAirborne() || (!jump_list && h.IsOnRail());
         if (crashed)
             colour = {0.5f, 0.0f, 0.0f};
         else if (bad_landing)

@@ -63,11 +63,11 @@ void AppendComponents(EventHistory const& h, trick_records_t& out, float t0, flo
                       float x) {
     auto const append = [&](trick_records_t const& more) { out.insert(out.end(), more.begin(), more.end()); };
     for (GameEvent const& e : h.EventsBetween(RailOn, t0, t1))
-        append(h.Components132(e, p, x));
+        append(h.RailComponents(e, p, x));
     for (GameEvent const& e : h.EventsBetween(TakeOff, t0, t1))
-        append(h.Components99(e, p, x));
+        append(h.TakeOffComponents(e, p, x));
     for (GameEvent const& e : h.EventsBetween(PressOn, t0, t1))
-        append(h.Components96(e, p, x));
+        append(h.PressComponents(e, p, x));
 }
 
 trick_sequence_t Finish(trick_records_t records) {
@@ -84,7 +84,7 @@ std::uint8_t StanceKind(std::uint8_t sport) {
 
 }  // namespace
 
-trick_records_t EventHistory::Components132(GameEvent const& rail_on, math::Vec3<float> p, float x) const {
+trick_records_t EventHistory::RailComponents(GameEvent const& rail_on, math::Vec3<float> p, float x) const {
     trick_records_t out;
     component_end_t const end = FindEnd(*this, RailOff, rail_on, p, x);
     AppendStart(*this, out, end, rail_on.time);
@@ -94,7 +94,7 @@ trick_records_t EventHistory::Components132(GameEvent const& rail_on, math::Vec3
     return out;
 }
 
-trick_records_t EventHistory::Components99(GameEvent const& take_off, math::Vec3<float> p, float x) const {
+trick_records_t EventHistory::TakeOffComponents(GameEvent const& take_off, math::Vec3<float> p, float x) const {
     trick_records_t out;
     component_end_t const end = FindEnd(*this, Landed, take_off, p, x);
     AppendStart(*this, out, end, take_off.time);
@@ -111,7 +111,7 @@ trick_records_t EventHistory::Components99(GameEvent const& take_off, math::Vec3
     return out;
 }
 
-trick_records_t EventHistory::Components96(GameEvent const& press_on, math::Vec3<float> p, float x) const {
+trick_records_t EventHistory::PressComponents(GameEvent const& press_on, math::Vec3<float> p, float x) const {
     trick_records_t out;
     component_end_t const end = FindEnd(*this, PressOff, press_on, p, x);
     AppendStart(*this, out, end, press_on.time);
