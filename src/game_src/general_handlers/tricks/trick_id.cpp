@@ -7,12 +7,7 @@
 namespace game {
 namespace {
 
-constexpr std::uint8_t kSwitch = 3;
-constexpr std::uint8_t kPlainNaming = 4;
-constexpr std::uint8_t kSidedNaming = 5;
-constexpr std::uint8_t kRail = 23;
-constexpr std::uint8_t kNosePress = 25;
-constexpr std::uint8_t kTailPress = 26;
+using namespace trick_kind;
 
 constexpr std::uint64_t kMaxDigit = 9;
 constexpr float kHalfTurn = 180.0f;  // degrees
@@ -31,16 +26,16 @@ struct token_kind_t {
 };
 // Rotations in the order a parsed id tries them at each index.
 constexpr std::array<token_kind_t, 10> kRotations = {{
-    {9, "lspin"},
-    {10, "rspin"},
-    {13, "lroll"},
-    {14, "rroll"},
-    {11, "fflip"},
-    {12, "bflip"},
-    {15, "lrode"},
-    {16, "rrode"},
-    {17, "lmist"},
-    {18, "rmist"},
+    {kLeftSpin, "lspin"},
+    {kRightSpin, "rspin"},
+    {kLeftRoll, "lroll"},
+    {kRightRoll, "rroll"},
+    {kFrontFlip, "fflip"},
+    {kBackFlip, "bflip"},
+    {kLeftRodeo, "lrode"},
+    {kRightRodeo, "rrode"},
+    {kLeftMisty, "lmist"},
+    {kRightMisty, "rmist"},
 }};
 
 std::string_view RotationName(std::uint8_t kind) {

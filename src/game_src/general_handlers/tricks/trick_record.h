@@ -4,6 +4,7 @@
 // trick sequence, and the sequences themselves with the key text repetitions are compared by.
 // Plain values; standard headers, Boost containers and math only.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,8 +14,42 @@
 
 namespace game {
 
+// Record kinds. Trick ids (trick_id.h) and the rotation signatures are written from them, so a kind
+// never changes its number.
+namespace trick_kind {
+inline constexpr std::uint8_t kTakeOff = 1;      // the sequence's start
+inline constexpr std::uint8_t kLanding = 2;      // the sequence's end
+inline constexpr std::uint8_t kSwitch = 3;       // riding backwards from here on
+inline constexpr std::uint8_t kPlainNaming = 4;  // skis
+inline constexpr std::uint8_t kSidedNaming = 5;  // a snowboard: rotations named by the side led with
+inline constexpr std::uint8_t kVoid = 6;         // the player crashed during a component: no score
+inline constexpr std::uint8_t kCompleted = 7;    // a component that ended without a crash
+inline constexpr std::uint8_t kJumpEnd = 8;      // where and when a jump's component touched down
+// Rotations, one record per 45-degree step: left/right spin, front/back flip, left/right roll,
+// left/right rodeo, left/right misty.
+inline constexpr std::uint8_t kLeftSpin = 9;
+inline constexpr std::uint8_t kRightSpin = 10;
+inline constexpr std::uint8_t kFrontFlip = 11;
+inline constexpr std::uint8_t kBackFlip = 12;
+inline constexpr std::uint8_t kLeftRoll = 13;
+inline constexpr std::uint8_t kRightRoll = 14;
+inline constexpr std::uint8_t kLeftRodeo = 15;
+inline constexpr std::uint8_t kRightRodeo = 16;
+inline constexpr std::uint8_t kLeftMisty = 17;
+inline constexpr std::uint8_t kRightMisty = 18;
+inline constexpr std::uint8_t kGrabOn = 19;
+inline constexpr std::uint8_t kGrabOff = 20;
+inline constexpr std::uint8_t kSpinPressOn = 21;
+inline constexpr std::uint8_t kSpinPressOff = 22;
+inline constexpr std::uint8_t kRail = 23;       // valued with the distance slid
+inline constexpr std::uint8_t kBonk = 24;       // a tree trunk hit in the air
+inline constexpr std::uint8_t kNosePress = 25;  // valued with the distance pressed
+inline constexpr std::uint8_t kTailPress = 26;
+inline constexpr std::size_t kCount = 27;  // kinds are below this
+}  // namespace trick_kind
+
 struct trick_record_t {
-    std::uint8_t kind = 0;  // what the record stands for; the trick scoring gives it its weight
+    std::uint8_t kind = 0;  // a trick_kind; the trick scoring gives it its weight
     math::Vec3<float> position;
     float time = 0.0f;  // game seconds
     float value = 0.0f;

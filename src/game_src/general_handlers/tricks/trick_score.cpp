@@ -7,12 +7,7 @@
 namespace game::trick_score {
 namespace {
 
-constexpr std::uint8_t kTakeOff = 1;
-constexpr std::uint8_t kLanding = 2;
-constexpr std::uint8_t kVoid = 6;
-constexpr std::uint8_t kRail = 23;
-constexpr std::uint8_t kBonk = 24;
-constexpr std::size_t kKindCount = 27;
+using namespace trick_kind;
 
 constexpr float kMaxAirTime = 20.0f;   // s
 constexpr float kMaxDistance = 800.0f;  // world units, for drops and air distances
@@ -94,22 +89,22 @@ part_score_t ScorePart(trick_record_t const& part, std::array<int, kFamilyCount>
 }  // namespace
 
 bool IsRotationKind(std::uint8_t kind) {
-    return kind >= 9 && kind <= 18;
+    return kind >= kLeftSpin && kind <= kRightMisty;
 }
 bool IsSpinKind(std::uint8_t kind) {
-    return kind == 9 || kind == 10;
+    return kind == kLeftSpin || kind == kRightSpin;
 }
 bool IsFlipKind(std::uint8_t kind) {
-    return kind == 11 || kind == 12;
+    return kind == kFrontFlip || kind == kBackFlip;
 }
 bool IsRollKind(std::uint8_t kind) {
-    return kind == 13 || kind == 14;
+    return kind == kLeftRoll || kind == kRightRoll;
 }
 bool IsRodeoKind(std::uint8_t kind) {
-    return kind >= 15 && kind <= 18;
+    return kind >= kLeftRodeo && kind <= kRightMisty;
 }
 bool IsPressKind(std::uint8_t kind) {
-    return kind == 25 || kind == 26;
+    return kind == kNosePress || kind == kTailPress;
 }
 bool IsAccumulatingKind(std::uint8_t kind) {
     return IsRotationKind(kind) || kind == kRail || kind == kBonk || IsPressKind(kind);
@@ -140,10 +135,10 @@ std::optional<trick_record_t> quantize_element(std::uint8_t kind, float amount) 
 
 trick_records_t parse_records(records_span_t raw) {
     trick_records_t out;
-    std::array<float, kKindCount> sums{};
+    std::array<float, trick_kind::kCount> sums{};
     std::uint8_t active = 0;
     for (trick_record_t const& r : raw) {
-        if (r.kind == 3 || r.kind == 4 || r.kind == 5) {
+        if (r.kind == kSwitch || r.kind == kPlainNaming || r.kind == kSidedNaming) {
             out.push_back({.kind = r.kind, .time = r.time});
             continue;
         }
@@ -151,7 +146,7 @@ trick_records_t parse_records(records_span_t raw) {
             continue;
         sums[r.kind] += r.value;
         std::uint8_t passing = 0;
-        for (std::uint8_t k = 1; k < kKindCount; ++k) {
+        for (std::uint8_t k = 1; k < trick_kind::kCount; ++k) {
             if (k != active && IsAccumulatingKind(k) && PassesThreshold(k, sums[k])) {
                 passing = k;
                 break;
@@ -167,7 +162,7 @@ trick_records_t parse_records(records_span_t raw) {
         if (!closed)
             continue;
         out.push_back(*closed);
-        for (std::uint8_t k = 1; k < kKindCount; ++k)
+        for (std::uint8_t k = 1; k < trick_kind::kCount; ++k)
             if (k != passing && IsAccumulatingKind(k))
                 sums[k] = 0.0f;
         active = passing;

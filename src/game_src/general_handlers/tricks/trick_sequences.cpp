@@ -14,21 +14,21 @@ using enum EEvent;
 
 // The jump's components and the record kind each gives, in the order they are collected.
 constexpr std::array<std::pair<EEvent, std::uint8_t>, 15> kJumpComponents = {{
-    {SpinPos, 9},
-    {SpinNeg, 10},
-    {FlipPos, 11},
-    {FlipNeg, 12},
-    {RollNeg, 13},
-    {RollPos, 14},
-    {RollNegSpinNeg, 15},
-    {RollPosSpinPos, 16},
-    {RollNegSpinPos, 17},
-    {RollPosSpinNeg, 18},
-    {GrabOn, 19},
-    {GrabOff, 20},
-    {SpinPressOn, 21},
-    {SpinPressOff, 22},
-    {TreeTrunkHit, 24},
+    {SpinPos, trick_kind::kLeftSpin},
+    {SpinNeg, trick_kind::kRightSpin},
+    {FlipPos, trick_kind::kFrontFlip},
+    {FlipNeg, trick_kind::kBackFlip},
+    {RollNeg, trick_kind::kLeftRoll},
+    {RollPos, trick_kind::kRightRoll},
+    {RollNegSpinNeg, trick_kind::kLeftRodeo},
+    {RollPosSpinPos, trick_kind::kRightRodeo},
+    {RollNegSpinPos, trick_kind::kLeftMisty},
+    {RollPosSpinNeg, trick_kind::kRightMisty},
+    {GrabOn, trick_kind::kGrabOn},
+    {GrabOff, trick_kind::kGrabOff},
+    {SpinPressOn, trick_kind::kSpinPressOn},
+    {SpinPressOff, trick_kind::kSpinPressOff},
+    {TreeTrunkHit, trick_kind::kBonk},
 }};
 
 constexpr float kComponentLead = 0.1f;  // s: components may begin this much before their sequence
@@ -54,9 +54,9 @@ component_end_t FindEnd(EventHistory const& h, EEvent end_type, GameEvent const&
 
 void AppendStart(EventHistory const& h, trick_records_t& out, component_end_t const& end, float b) {
     if (!h.EventsBetween(Crash, b, end.x).empty())
-        out.push_back({.kind = 6, .position = end.p, .time = b});
+        out.push_back({.kind = trick_kind::kVoid, .position = end.p, .time = b});
     else if (end.end)
-        out.push_back({.kind = 7, .position = end.p, .time = b});
+        out.push_back({.kind = trick_kind::kCompleted, .position = end.p, .time = b});
 }
 
 void AppendComponents(EventHistory const& h, trick_records_t& out, float t0, float t1, math::Vec3<float> p,
@@ -79,7 +79,7 @@ trick_sequence_t Finish(trick_records_t records) {
 }
 
 std::uint8_t StanceKind(std::uint8_t sport) {
-    return sport == 3 || sport == 4 ? 5 : 4;
+    return sport == 3 || sport == 4 ? trick_kind::kSidedNaming : trick_kind::kPlainNaming;
 }
 
 }  // namespace
@@ -89,17 +89,21 @@ trick_records_t EventHistory::RailComponents(GameEvent const& rail_on, math::Vec
     component_end_t const end = FindEnd(*this, RailOff, rail_on, p, x);
     AppendStart(*this, out, end, rail_on.time);
     if (auto const* first = rail_on.PayloadIf<RailOn>(); first && first->value == 1)
-        out.push_back({.kind = 3, .position = end.p, .time = rail_on.time});
-    out.push_back({.kind = 23, .position = end.p, .time = end.x, .value = math::length(end.p - rail_on.position)});
+        out.push_back({.kind = trick_kind::kSwitch, .position = end.p, .time = rail_on.time});
+    out.push_back({.kind = trick_kind::kRail,
+                   .position = end.p,
+                   .time = end.x,
+                   .value = math::length(end.p - rail_on.position)});
     return out;
 }
 
-trick_records_t EventHistory::TakeOffComponents(GameEvent const& take_off, math::Vec3<float> p, float x) const {
+trick_records_t EventHistory::TakeOffComponents(GameEvent const& take_off, math::Vec3<float> p,
+                                                float x) const {
     trick_records_t out;
     component_end_t const end = FindEnd(*this, Landed, take_off, p, x);
     AppendStart(*this, out, end, take_off.time);
     if (auto const* first = take_off.PayloadIf<TakeOff>(); first && first->value == 1)
-        out.push_back({.kind = 3, .position = take_off.position, .time = take_off.time});
+        out.push_back({.kind = trick_kind::kSwitch, .position = take_off.position, .time = take_off.time});
     for (auto const& [type, kind] : kJumpComponents)
         for (GameEvent const& e : EventsBetween(type, take_off.time, end.x))
             out.push_back({.kind = kind,
@@ -107,7 +111,7 @@ trick_records_t EventHistory::TakeOffComponents(GameEvent const& take_off, math:
                            .time = e.time,
                            .value = trick_score::IsRotationKind(kind) ? kRotationStep : 0.0f});
     if (end.end)
-        out.push_back({.kind = 8, .position = end.end->position, .time = end.end->time});
+        out.push_back({.kind = trick_kind::kJumpEnd, .position = end.end->position, .time = end.end->time});
     return out;
 }
 
@@ -117,8 +121,8 @@ trick_records_t EventHistory::PressComponents(GameEvent const& press_on, math::V
     AppendStart(*this, out, end, press_on.time);
     auto const* press = press_on.PayloadIf<PressOn>();
     if (press && press->first == 1)
-        out.push_back({.kind = 3, .position = end.p, .time = press_on.time});
-    std::uint8_t const kind = press && press->variant != 0 ? 26 : 25;
+        out.push_back({.kind = trick_kind::kSwitch, .position = end.p, .time = press_on.time});
+    std::uint8_t const kind = press && press->variant != 0 ? trick_kind::kTailPress : trick_kind::kNosePress;
     out.push_back({.kind = kind, .position = end.p, .time = end.x, .value = math::length(end.p - press_on.position)});
     return out;
 }
@@ -139,10 +143,10 @@ void EventHistory::TimedScoreWindows(trick_sequences_t& out, EventHistory const&
         math::Vec3<float> const end_pos = end ? end->position : p;
         float const end_time = end ? end->time : now;
         trick_records_t records;
-        records.push_back({.kind = 1, .position = opened.position, .time = opened.time});
+        records.push_back({.kind = trick_kind::kTakeOff, .position = opened.position, .time = opened.time});
         records.push_back({.kind = StanceKind(sport), .position = p, .time = since});
         AppendComponents(history, records, opened.time - kComponentLead, end_time, end_pos, end_time);
-        records.push_back({.kind = 2, .position = end_pos, .time = end_time});
+        records.push_back({.kind = trick_kind::kLanding, .position = end_pos, .time = end_time});
         trick_sequence_t sequence = Finish(std::move(records));
         sequence.repetitions = static_cast<std::uint32_t>(std::count_if(
             out.begin(), out.end(),
@@ -159,11 +163,11 @@ void EventHistory::TimedScoreSummary(trick_sequences_t& out, EventHistory const&
         return;
     }
     trick_records_t records;
-    records.push_back({.kind = 1, .position = start, .time = start_time});
+    records.push_back({.kind = trick_kind::kTakeOff, .position = start, .time = start_time});
     records.push_back({.kind = StanceKind(sport), .position = start, .time = start_time});
     if (start_time - kComponentLead < now)
         AppendComponents(history, records, start_time - kComponentLead, now, p, now);
-    records.push_back({.kind = 2, .position = p, .time = now});
+    records.push_back({.kind = trick_kind::kLanding, .position = p, .time = now});
     out.push_back(Finish(std::move(records)));
 }
 
