@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "game_src/scene/ground_materials.h"
+
 namespace game {
 namespace {
 
@@ -144,8 +146,9 @@ float GetSlopePitch(PlayerMotion const& m, math::Vec3<float> direction) {
     return std::clamp(std::acos(std::clamp(t.z, -1.0f, 1.0f)) - kPi / 2.0f, -kPi / 2.0f, kPi / 2.0f);
 }
 
-bool IsOnMaterial204Ground(PlayerMotion const& m) {
-    return IsGrounded(m) && m.surface_.kind == kSurfaceTerrain && GroundMaterial(m.surface_) == 204;
+bool IsOnHardIce(PlayerMotion const& m) {
+    return IsGrounded(m) && m.surface_.kind == kSurfaceTerrain &&
+           GroundMaterial(m.surface_) == ns_ground::kHardIce;
 }
 
 math::Vec3<float> RotateAboutAxis(math::Vec3<float> v, math::Vec3<float> k, float angle) {

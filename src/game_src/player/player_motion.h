@@ -132,7 +132,8 @@ math::Vec3<float> RemoveNormalComponent(math::Vec3<float> normal, math::Vec3<flo
 float AngleBetween(math::Vec3<float> a, math::Vec3<float> b);
 // Positive when the direction leads downhill, in [-pi/2, pi/2]; 0 when airborne.
 float GetSlopePitch(PlayerMotion const& m, math::Vec3<float> direction);
-bool IsOnMaterial204Ground(PlayerMotion const& m);
+// Grounded on terrain of the ice material (ns_ground::kHardIce).
+bool IsOnHardIce(PlayerMotion const& m);
 // v turned about the unit axis by the angle (right-handed).
 math::Vec3<float> RotateAboutAxis(math::Vec3<float> v, math::Vec3<float> axis, float angle);
 // From a towards b by the fraction t along the great circle; a unchanged when a x b is zero.

@@ -28,6 +28,7 @@
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/posture_state.h"
+#include "game_src/scene/ground_materials.h"
 #include "math_src/remap.h"
 
 namespace game {
@@ -310,7 +311,7 @@ void Carve(frame_t& f) {
     if (NearZero(t) || NearZero(vt))
         return;
     float drift = DriftAmount(f, kind);
-    bool const ice = IsOnMaterial204Ground(m);
+    bool const ice = IsOnHardIce(m);
     if (ice || f.InWater())
         drift *= skid < 0.34906584f ? 0.05f : 0.4f;
     if (f.ctx.history.IsNewerThanAll(PressOn, {PressOff}))
@@ -343,16 +344,24 @@ void BackwardsOnSkis(frame_t& f) {
 }
 
 float FrictionFactor(std::uint8_t material) {
+    using namespace ns_ground;
     switch (material) {
-    case 100: return 0.2f;
-    case 101:
-    case 107: return 0.3f;
-    case 102: return 0.1f;
-    case 103: return 0.0f;
-    case 202:
-    case 206: return 10.0f;
-    case 204: return 0.1f;
-    default: return 1.0f;
+        case kSnowAnyNormal:
+            return 0.2f;
+        case kSnowAnyPowder:
+        case kSnowRough:
+            return 0.3f;
+        case kSnowAnyPistFast:
+            return 0.1f;
+        case kSnowAnyAvalanche:
+            return 0.0f;
+        case kHardGrass:
+        case kHardAsphalt:
+            return 10.0f;
+        case kHardIce:
+            return 0.1f;
+        default:
+            return 1.0f;
     }
 }
 
@@ -426,7 +435,7 @@ void Brake(frame_t& f) {
         return;
     }
     float loss = std::clamp(m.speed_ * f.c.slots[8].value * 2.5f * kDt, 0.0f, m.speed_);
-    if (IsOnMaterial204Ground(m))
+    if (IsOnHardIce(m))
         loss *= 0.25f;
     m.speed_ -= loss;
 }

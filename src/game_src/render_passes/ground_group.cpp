@@ -10,6 +10,7 @@
 #include "game_src/render_passes/material_pass.h"
 #include "game_src/frame/render_thread_data.h"
 #include "game_src/renderers/ground_renderer.h"
+#include "game_src/scene/ground_materials.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/environment/season_env.h"
 #include "gfx_src/lit_material.h"
@@ -31,13 +32,25 @@ struct kind_name_t {
 };
 
 constexpr std::array<kind_name_t, 19> kKindNames = {{
-    {100, "Snow_Any_Normal"},   {101, "Snow_Any_Powder"}, {102, "Snow_Any_Pist_Fast"},
-    {103, "Snow_Any_Avalanche"}, {104, "Snow_Pist"},       {105, "Snow_WindBlown"},
-    {106, "Snow_Cracked"},      {107, "Snow_Rough"},      {108, "Snow_MeshDetail"},
-    {150, "Snow_OutOfBounds"},  {200, "Hard_Stone0"},     {201, "Hard_Stone1"},
-    {202, "Hard_Grass"},        {203, "Hard_Mud"},        {204, "Hard_Ice"},
-    {205, "Hard_Snow"},         {206, "Hard_Asphalt"},    {250, "Hard_OutOfBounds"},
-    {255, "Undefined"},
+    {ns_ground::kSnowAnyNormal, "Snow_Any_Normal"},
+    {ns_ground::kSnowAnyPowder, "Snow_Any_Powder"},
+    {ns_ground::kSnowAnyPistFast, "Snow_Any_Pist_Fast"},
+    {ns_ground::kSnowAnyAvalanche, "Snow_Any_Avalanche"},
+    {ns_ground::kSnowPist, "Snow_Pist"},
+    {ns_ground::kSnowWindBlown, "Snow_WindBlown"},
+    {ns_ground::kSnowCracked, "Snow_Cracked"},
+    {ns_ground::kSnowRough, "Snow_Rough"},
+    {ns_ground::kSnowMeshDetail, "Snow_MeshDetail"},
+    {ns_ground::kSnowOutOfBounds, "Snow_OutOfBounds"},
+    {ns_ground::kHardStone0, "Hard_Stone0"},
+    {ns_ground::kHardStone1, "Hard_Stone1"},
+    {ns_ground::kHardGrass, "Hard_Grass"},
+    {ns_ground::kHardMud, "Hard_Mud"},
+    {ns_ground::kHardIce, "Hard_Ice"},
+    {ns_ground::kHardSnow, "Hard_Snow"},
+    {ns_ground::kHardAsphalt, "Hard_Asphalt"},
+    {ns_ground::kHardOutOfBounds, "Hard_OutOfBounds"},
+    {ns_ground::kUndefined, "Undefined"},
 }};
 
 using ns_framedata::GroundPatchDraw;
