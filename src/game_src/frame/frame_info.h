@@ -136,7 +136,7 @@ struct alignas(64) FrameInfo {
     post_process_params_t post_process_;
     layers_t layers_;
     std::vector<sound_request_frame_t> sound_requests_;
-    std::uint8_t type26_flag_ = 0;
+    std::uint8_t into_bound_framebuffer_ = 0;  // 1: a PostPassIntoBoundFramebuffer event this update
     std::int32_t perspective_ = 1;
     std::function<void(FrameInfo const&)> after_layers_;  // cleared by every job
     RenderSwitches render_switches_;

@@ -7,6 +7,7 @@
 #include "game_src/environment/env_definitions.h"
 #include "game_src/audio/wave_pool.h"
 #include "game_src/events/event_history.h"
+#include "game_src/events/menu_page_ids.h"
 #include "game_src/frame/frame_info.h"
 #include "game_src/skimarks/frame_skimarks.h"
 #include "game_src/session/game_data.h"
@@ -48,7 +49,7 @@ math::Vec3<float> Normalised(math::Vec3<float> v, math::Vec3<float> fallback) {
 // --- 2. Resets.
 
 void ResetFrame(FrameInfo& frame, UpdateContext const& context) {
-    frame.type26_flag_ = 0;
+    frame.into_bound_framebuffer_ = 0;
     frame.after_layers_ = nullptr;
     frame.quality_ = {3, 3};
     frame.gfx_quality_ = {3, 3};
@@ -128,7 +129,7 @@ void SetPostProcess(FrameInfo& frame, EventHistory const& history, std::array<fl
     s.film_grain = ClampBetween(1.0f / 32.0f + m / 32.0f, grain.x, grain.y);
     s.chromatic_aberration =
         ClampBetween(aberration.x + m * (aberration.y - aberration.x), aberration.x, aberration.y);
-    if (history.IsMenuOpen() && SessionInfo::CurrentMenuPage(history) == 10) {
+    if (history.IsMenuOpen() && SessionInfo::CurrentMenuPage(history) == ns_gamemenu::kPageMinimap) {
         s.film_grain = 1.0f / 32.0f;
         s.chromatic_aberration = 0.0f;
     }
@@ -421,7 +422,7 @@ std::array<float, 9> FrameFadeChannels(EventHistory const& history, float now) {
     }
     // 1: the menu.
     c[1] = Envelope(history, {EEvent::MenuOpened}, {EEvent::MenuClosed}, now, 1.0f, 1.0f) *
-           (SessionInfo::CurrentMenuPage(history) == 10 ? 0.6f : 0.8f);
+           (SessionInfo::CurrentMenuPage(history) == ns_gamemenu::kPageMinimap ? 0.6f : 0.8f);
     // 3: the pulse at a challenge's end.
     {
         float const t = TimeSince(history, EEvent::ChallengeEnded, now);
@@ -552,7 +553,7 @@ void CreateFrameRenderData(UpdateContext& context, FrameInfo& frame, float time,
             ? MakeOcclusionCamera(frame.camera_, frame.height_query_.sun_dir_, frame.target_sizes_.occlusion)
             : MakeOcclusionCameraFromLines(frame.camera_, frame.height_query_.sun_dir_,
                                            frame.target_sizes_.occlusion, ConfiguredOcclusionLines());
-    frame.type26_flag_ = frame_events.Contains(EEvent::PostPassIntoBoundFramebuffer) ? 1 : 0;
+    frame.into_bound_framebuffer_ = frame_events.Contains(EEvent::PostPassIntoBoundFramebuffer) ? 1 : 0;
     StageSkiMarkRegions(d.skimarks_handler_, frame.skimarks_);
     ComputeVisibility(frame, *d.entity_tree_, d.item_renderers_);
     std::span<Entity const> const entities = d.entity_tree_->entities();

@@ -10,7 +10,7 @@
 //      fringes from "postprocess.*");
 //   5. the occlusion (sun) camera: a fixed construction ahead of the chase camera, or with the
 //      "perspective" preference at 0 the "custom_occlusion.*" lines;
-//   6. the type-26 flag;
+//   6. whether the post-process pass draws into the bound framebuffer (PostPassIntoBoundFramebuffer);
 //   7. ski-mark regions (frame_skimarks.h);
 //   8. visibility: entity indices by base type in the camera's and the sun's view, minus those
 //      hidden by terrain, nearest first;

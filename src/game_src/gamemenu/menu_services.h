@@ -17,6 +17,7 @@
 #include <span>
 #include <string_view>
 
+#include "game_src/events/menu_page_ids.h"
 #include "game_src/session/game_data.h"
 #include "math_src/vec.h"
 
@@ -31,19 +32,6 @@ struct SessionInfo;
 struct SessionMutator;
 
 namespace ns_gamemenu {
-
-inline constexpr std::uint8_t kPageNetworkInfo = 0;
-inline constexpr std::uint8_t kPageSystemInfo = 1;
-inline constexpr std::uint8_t kPageJukebox = 2;
-inline constexpr std::uint8_t kPagePrivacyPolicy = 3;
-inline constexpr std::uint8_t kPageCredits = 4;
-inline constexpr std::uint8_t kPageJoypadHelp = 5;
-inline constexpr std::uint8_t kPageHelp = 6;
-inline constexpr std::uint8_t kPageSettings = 7;
-inline constexpr std::uint8_t kPageSplash = 9;  // the title screen
-inline constexpr std::uint8_t kPageMinimap = 10;
-inline constexpr std::uint8_t kPageInventory = 11;
-inline constexpr std::uint8_t kPageSkins = 12;
 
 // Every page id, increasing.
 inline constexpr std::array<std::uint8_t, 12> kPageIds = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12};

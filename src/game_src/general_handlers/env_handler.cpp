@@ -11,6 +11,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include "game_src/events/event_history.h"
+#include "game_src/events/menu_page_ids.h"
 #include "game_src/general_handlers/tree_season_colours.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/scene/entity_tree.h"
@@ -33,7 +34,6 @@ constexpr float kFastGain = 80.0f;
 constexpr float kNightGain = 10.0f;
 constexpr float kHeldGain = 10.0f;
 constexpr float kMapPageEase = 0.1f;  // of the way to the shown mountain's light, per update
-constexpr std::uint8_t kMapPage = 10;
 constexpr int kMaxSeasonDraws = 50;
 constexpr std::size_t kNoSeason = std::numeric_limits<std::size_t>::max();
 
@@ -172,7 +172,8 @@ void EnvHandler::ImplEnvHandler::UpdateLight(SessionInfo const& info, SessionSta
                                              mountain_env_t const& here, mountain_env_t const* shown,
                                              float old_timer) {
     EventHistory const& history = info.event_history_;
-    if (SessionInfo::IsMenuOpen(history) && SessionInfo::CurrentMenuPage(history) == kMapPage) {
+    if (SessionInfo::IsMenuOpen(history) &&
+        SessionInfo::CurrentMenuPage(history) == ns_gamemenu::kPageMinimap) {
         if (shown != nullptr && !shown->lights.empty())
             state.light_ = LerpLightEnv(state.light_, shown->lights.front()->second, kMapPageEase);
         return;

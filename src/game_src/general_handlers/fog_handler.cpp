@@ -6,6 +6,7 @@
 #include <boost/any.hpp>
 
 #include "game_src/events/event_history.h"
+#include "game_src/events/menu_page_ids.h"
 #include "game_src/general_handlers/post_process_handler.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
@@ -21,8 +22,6 @@
 namespace game {
 namespace {
 
-constexpr std::uint8_t kTitlePage = 9;
-constexpr std::uint8_t kMapPage = 10;
 constexpr float kLoadSettleSeconds = 2.0f;
 constexpr float kAheadPerSpeed = 17.0f;  // metres ahead of the rider per m/s on a hidden track
 
@@ -63,7 +62,8 @@ fog_situation_t GatherSituation(SessionInfo const& info) {
     s.countdown = info.DuelCountdownTime(info.time_);
     s.popup = history.IsPopupOpen();
     std::uint8_t const page = SessionInfo::CurrentMenuPage(history);
-    s.menu_page = SessionInfo::IsMenuOpen(history) && page != kTitlePage && page != kMapPage;
+    s.menu_page = SessionInfo::IsMenuOpen(history) && page != ns_gamemenu::kPageSplash &&
+                  page != ns_gamemenu::kPageMinimap;
     s.lift_ride = history.ActiveLiftRidePayload() != nullptr;
     return s;
 }

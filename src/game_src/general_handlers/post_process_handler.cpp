@@ -3,6 +3,7 @@
 #include <boost/any.hpp>
 
 #include "game_src/events/event_history.h"
+#include "game_src/events/menu_page_ids.h"
 #include "game_src/frame/frame_info.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -23,8 +24,6 @@
 
 namespace game {
 namespace {
-
-constexpr std::uint8_t kMapPage = 10;
 
 bool SameSettings(post_process_settings_t const& a, post_process_settings_t const& b) {
     return a.gamma == b.gamma && a.film_grain == b.film_grain && a.dither == b.dither &&
@@ -71,8 +70,9 @@ math::Vec3<float> EnvironmentFogColour(SeasonEnv const& season, LightEnv const& 
 
 std::int32_t PostProcessQuality(std::uint32_t gfx_quality) { return gfx_quality == 1 ? 1 : 3; }
 
-EPostProcessCase ChoosePostProcessCase(bool type26_flag, std::uint8_t post_process_on, std::int32_t quality) {
-    if (type26_flag)
+EPostProcessCase ChoosePostProcessCase(bool into_bound_framebuffer, std::uint8_t post_process_on,
+                                       std::int32_t quality) {
+    if (into_bound_framebuffer)
         return EPostProcessCase::IntoBound;
     if (post_process_on == 1 && quality == 3)
         return EPostProcessCase::Generic;
@@ -121,7 +121,7 @@ void Handler_PostProcess::impl_create_render_data(SessionInfo const& info, Frame
     d->fog = info.session_state_.fog_;
     d->quality = PostProcessQuality(info.context_.preferences_.GetUInt("gfx_quality", 3));
     d->map_page = SessionInfo::IsMenuOpen(info.event_history_) &&
-                  SessionInfo::CurrentMenuPage(info.event_history_) == kMapPage;
+                  SessionInfo::CurrentMenuPage(info.event_history_) == ns_gamemenu::kPageMinimap;
 }
 
 void Handler_PostProcess::impl_render(FrameInfo const& frame) {
@@ -139,8 +139,8 @@ void Handler_PostProcess::impl_render(FrameInfo const& frame) {
     r.depth_test = false;
     r.viewport_x = 0;
     r.viewport_y = 0;
-    EPostProcessCase const which = ChoosePostProcessCase(frame.type26_flag_ != 0,
-                                                         frame.render_switches_.post_process_on, data->quality);
+    EPostProcessCase const which = ChoosePostProcessCase(
+        frame.into_bound_framebuffer_ != 0, frame.render_switches_.post_process_on, data->quality);
     math::Vec2<std::int32_t> const viewport =
         which == EPostProcessCase::IntoBound ? frame.target_sizes_.render : frame.target_sizes_.drawable;
     r.mask = which == EPostProcessCase::IntoBound ? "rgba" : "rgb";

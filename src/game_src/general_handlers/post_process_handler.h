@@ -39,11 +39,12 @@ std::int32_t PostProcessQuality(std::uint32_t gfx_quality);
 
 // Which pass a frame draws, and how.
 enum class EPostProcessCase : std::uint8_t {
-    IntoBound,    // the type-26 flag: the generic pass into the bound framebuffer at the render size
-    Generic,      // the generic pass onto the cleared screen at the drawable size
-    LowQuality,   // the low-quality pass onto the cleared screen
+    IntoBound,   // PostPassIntoBoundFramebuffer: the generic pass into the bound framebuffer, render size
+    Generic,     // the generic pass onto the cleared screen at the drawable size
+    LowQuality,  // the low-quality pass onto the cleared screen
 };
-EPostProcessCase ChoosePostProcessCase(bool type26_flag, std::uint8_t post_process_on, std::int32_t quality);
+EPostProcessCase ChoosePostProcessCase(bool into_bound_framebuffer, std::uint8_t post_process_on,
+                                       std::int32_t quality);
 
 // The generic program's name for a settings record at a program quality, built again only when the
 // settings or the quality differ from the last call's. Main thread.

@@ -5,6 +5,7 @@
 
 #include "game_src/camera/camera_update.h"
 #include "game_src/events/event_history.h"
+#include "game_src/events/menu_page_ids.h"
 #include "game_src/session/game_data.h"
 #include "game_src/renderers/mesh_table.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -176,8 +177,8 @@ float SessionInfo::MenuFade(EventHistory const& history, float time) {
 std::uint8_t SessionInfo::CurrentMenuPage(EventHistory const& history) {
     GameEvent const* newest = history.Newest(EEvent::MenuPage);
     if (!newest)
-        return 9;
-    return PageOf(*newest).value_or(9);
+        return ns_gamemenu::kPageSplash;
+    return PageOf(*newest).value_or(ns_gamemenu::kPageSplash);
 }
 
 std::uint8_t SessionInfo::PreviousMenuPage(EventHistory const& history) {

@@ -9,11 +9,11 @@ namespace {
 
 using game::EPostProcessCase;
 
-// The type-26 flag draws the generic pass into the bound framebuffer whatever the quality and the
-// switch; otherwise the generic pass needs both the switch at 1 and quality 3.
+// A PostPassIntoBoundFramebuffer event draws the generic pass into the bound framebuffer whatever
+// the quality and the switch; otherwise the generic pass needs both the switch at 1 and quality 3.
 TEST(PostProcessHandler, ChoosesThePassByFlagSwitchAndQuality) {
     struct Case {
-        bool type26;
+        bool into_bound_framebuffer;
         std::uint8_t post_process_on;
         std::int32_t quality;
         EPostProcessCase want;
@@ -22,8 +22,8 @@ TEST(PostProcessHandler, ChoosesThePassByFlagSwitchAndQuality) {
                          Case{false, 1, 3, EPostProcessCase::Generic}, Case{false, 1, 1, EPostProcessCase::LowQuality},
                          Case{false, 0, 3, EPostProcessCase::LowQuality},
                          Case{false, 2, 3, EPostProcessCase::LowQuality}})
-        EXPECT_EQ(game::ChoosePostProcessCase(c.type26, c.post_process_on, c.quality), c.want)
-            << c.type26 << " " << int(c.post_process_on) << " " << c.quality;
+        EXPECT_EQ(game::ChoosePostProcessCase(c.into_bound_framebuffer, c.post_process_on, c.quality), c.want)
+            << c.into_bound_framebuffer << " " << int(c.post_process_on) << " " << c.quality;
 }
 
 TEST(PostProcessHandler, KeepsQualityOneAndTurnsEveryOtherSettingIntoThree) {
