@@ -8,6 +8,7 @@
 #include "game_src/camera/camera_update.h"
 #include "game_src/events/event_handler.h"
 #include "game_src/events/event_history.h"
+#include "game_src/events/popup_kinds.h"
 #include "game_src/session/game_data.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -128,7 +129,8 @@ void UpdateOpenPopup(SessionInfo const& info, SessionMutator& mutator, kestel::i
         return;
     }
     auto const kind = history.OpenPopupKind();
-    if (handled.handled != 0 || !kind || *kind == 0 || *kind == 11 || !IsTap(input))
+    if (handled.handled != 0 || !kind || *kind == ns_popup::kDuelStart || *kind == ns_popup::kSportChoice ||
+        !IsTap(input))
         return;
     GameEvent const* opened = history.Newest(EEvent::PopupOpened);
     float const age = opened ? t - opened->time : 0.0f;

@@ -473,7 +473,7 @@ TEST_F(CameraSession, AReplayOrbitsTheReplayedRiderAtTheReplayTime) {
     float t = 1.0f;
     for (Case const& c : cases) {
         game::GameEvent e;
-        game::MakeEvent23(e, "run", c.id, c.store, t);
+        game::MakeEventReplayStarted(e, "run", c.id, c.store, t);
         session_.history().PushEvent(std::move(e));
         if (c.ended)
             session_.history().PushEmpty(game::EEvent::ReplayEnded, t + 0.1f);
@@ -490,7 +490,7 @@ TEST_F(CameraSession, AReplayOrbitsTheReplayedRiderAtTheReplayTime) {
     // The update places the camera on the orbit: over the run, well above the flat snow.
     session_.context().preferences_.SetInt("perspective", 1);
     game::GameEvent e;
-    game::MakeEvent23(e, "run", 2, 1, t);
+    game::MakeEventReplayStarted(e, "run", 2, 1, t);
     session_.history().PushEvent(std::move(e));
     session_.state().replay_.time = 1.0f;
     session_.state().replay_.yaw = 30.0f;

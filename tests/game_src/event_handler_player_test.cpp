@@ -190,14 +190,14 @@ TEST_F(PlayerPass, ResetsInPlaceScaleTheVelocity) {
         {"challenge step of kind 1",
          [](auto& h, auto, float t) {
              game::GameEvent e;
-             game::MakeEvent42WithValue(e, 0, 0, t, 0);
+             game::MakeEventChallengeGateMissed(e, 0, 0, t, 0);
              h.PushEvent(std::move(e));
          },
          0.5f},
         {"challenge step of kind 0",
          [](auto& h, auto, float t) {
              game::GameEvent e;
-             game::MakeEvent42(e, 0, t);
+             game::MakeEventChallengeStep(e, 0, t);
              h.PushEvent(std::move(e));
          },
          1.0f},
@@ -261,7 +261,7 @@ TEST_F(PlayerPass, AnotherClientsPoleSwingNearbyPushesThePlayerAndRaisesASlap) {
     history().PushEmpty(MenuOpened, 1.0f);
     Pass(1.1f);
     game::GameEvent swing;
-    game::MakeEvent66(swing, 7, 42, 0, 1.2f, {100, 100, kGround}, {100, 100.5f, kGround});
+    game::MakeEventPoleSwingAnnounced(swing, 7, 42, 0, 1.2f, {100, 100, kGround}, {100, 100.5f, kGround});
     history().PushEvent(std::move(swing));
     Pass(1.3f);
     EXPECT_FLOAT_EQ(player().velocity_.y, 11.111112f);

@@ -165,9 +165,9 @@ TEST(EventHistory, FrameEventsFindTheLastOfAType) {
     game::EventHistory history;
     Start(history);
     game::GameEvent first;
-    game::MakeEvent42(first, 1, 2.0f);
+    game::MakeEventChallengeStep(first, 1, 2.0f);
     game::GameEvent second;
-    game::MakeEvent42(second, 2, 2.0f);
+    game::MakeEventChallengeStep(second, 2, 2.0f);
     history.PushEvent(std::move(first));
     history.PushEmpty(EEvent::MenuOpened, 2.0f);
     history.PushEvent(std::move(second));
@@ -177,7 +177,7 @@ TEST(EventHistory, FrameEventsFindTheLastOfAType) {
     EXPECT_EQ(frame.Types().size(), 3u);
     ASSERT_NE(frame.FindLast(EEvent::ChallengeStep), nullptr);
     ASSERT_NE(frame.FindLast<EEvent::ChallengeStep>(), nullptr);
-    EXPECT_EQ(frame.FindLast<EEvent::ChallengeStep>()->value0, 2u);
+    EXPECT_EQ(frame.FindLast<EEvent::ChallengeStep>()->challenge, 2u);
     EXPECT_EQ(frame.FindAll(EEvent::ChallengeStep).size(), 2u);
     EXPECT_EQ(frame.FindLast(EEvent::MenuClosed), nullptr);
     EXPECT_EQ(frame.FindLast<EEvent::MenuClosed>(), nullptr);

@@ -51,10 +51,10 @@ TEST(GameEvent, BuildersWriteTypeAlternativeAndPosition) {
         math::Vec3<float> position;
     };
     case_t const cases[] = {
-        {"bullet fired", [&](auto& e) { game::MakeEvent70(e, p, {}, 1, 2, 3, 4, 1, 5.0f, 6.0f); },
+        {"bullet fired", [&](auto& e) { game::MakeEventBulletFired(e, p, {}, 1, 2, 3, 4, 1, 5.0f, 6.0f); },
          BulletFired, Holds<BulletFired>, p},
-        {"bullet sent back", [&](auto& e) { game::MakeEvent71(e, p, {}, 1, 2, 3, 5.0f); }, BulletSentBack,
-         Holds<BulletSentBack>, p},
+        {"bullet sent back", [&](auto& e) { game::MakeEventBulletSentBack(e, p, {}, 1, 2, 3, 5.0f); },
+         BulletSentBack, Holds<BulletSentBack>, p},
         {"load scene", [&](auto& e) { game::MakeEventLoadScene(e, 0, 1, std::nullopt, 5.0f); }, LoadScene,
          Holds<LoadScene>, game::kNoEventPosition},
         {"menu closed", [&](auto& e) { game::MakeEventMenuClosed(e, history, 5.0f); }, MenuClosed,
@@ -63,29 +63,30 @@ TEST(GameEvent, BuildersWriteTypeAlternativeAndPosition) {
          game::kNoEventPosition},
         {"lift ride", [&](auto& e) { game::MakeEventLiftRide(e, 7, 8, 5.0f, {}); }, LiftRideStarted,
          Holds<LiftRideStarted>, game::kNoEventPosition},
-        {"challenge step with value", [&](auto& e) { game::MakeEvent42WithValue(e, 1, 2, 5.0f, 0.5f); },
-         ChallengeStep, Holds<ChallengeStep>, game::kNoEventPosition},
-        {"challenge step", [&](auto& e) { game::MakeEvent42(e, 1, 5.0f); }, ChallengeStep,
+        {"challenge step with value",
+         [&](auto& e) { game::MakeEventChallengeGateMissed(e, 1, 2, 5.0f, 0.5f); }, ChallengeStep,
+         Holds<ChallengeStep>, game::kNoEventPosition},
+        {"challenge step", [&](auto& e) { game::MakeEventChallengeStep(e, 1, 5.0f); }, ChallengeStep,
          Holds<ChallengeStep>, game::kNoEventPosition},
         {"challenge started", [&](auto& e) { game::MakeEventChallengeStarted(e, 1, 2, 3, 4, 5.0f, p, {}); },
          ChallengeStarted, Holds<ChallengeStarted>, p},
         {"challenge ended", [&](auto& e) { game::MakeEventChallengeEnded(e, 1, 2, 3, 4, 5.0f, p); },
          ChallengeEnded, Holds<ChallengeEnded>, p},
-        {"replay started", [&](auto& e) { game::MakeEvent23(e, "sel", 1, 2, 5.0f); }, ReplayStarted,
-         Holds<ReplayStarted>, game::kNoEventPosition},
+        {"replay started", [&](auto& e) { game::MakeEventReplayStarted(e, "sel", 1, 2, 5.0f); },
+         ReplayStarted, Holds<ReplayStarted>, game::kNoEventPosition},
         {"warp", [&](auto& e) { game::MakeEventWarp(e, std::nullopt, 0, 5.0f, 1, 2, 0, 1); }, Warp,
          Holds<Warp>, game::kNoEventPosition},
-        {"participant", [&](auto& e) { game::MakeEvent45(e, 1, 2, 3, 4, 5.0f, p); }, Participant,
+        {"participant", [&](auto& e) { game::MakeEventParticipant(e, 1, 2, 3, 4, 5.0f, p); }, Participant,
          Holds<Participant>, p},
         {"obstacle placed",
          [&](auto& e) {
-             game::MakeEvent69(e, 1, 2, 3, 5.0f, {1, 2, 3, 4, 5, 6});
+             game::MakeEventObstaclePlaced(e, 1, 2, 3, 5.0f, {1, 2, 3, 4, 5, 6});
          },
          ObstaclePlaced, Holds<ObstaclePlaced>, p},
-        {"pole swing announced", [&](auto& e) { game::MakeEvent66(e, 1, 2, 3, 5.0f, p, {}); },
+        {"pole swing announced", [&](auto& e) { game::MakeEventPoleSwingAnnounced(e, 1, 2, 3, 5.0f, p, {}); },
          PoleSwingAnnounced, Holds<PoleSwingAnnounced>, p},
-        {"player slapped", [&](auto& e) { game::MakeEvent67(e, 1, 2, 3, 4, 5.0f, p); }, PlayerSlapped,
-         Holds<PlayerSlapped>, p},
+        {"player slapped", [&](auto& e) { game::MakeEventPlayerSlapped(e, 1, 2, 3, 4, 5.0f, p); },
+         PlayerSlapped, Holds<PlayerSlapped>, p},
     };
     for (auto const& c : cases) {
         game::GameEvent e;
@@ -100,7 +101,7 @@ TEST(GameEvent, BuildersWriteTypeAlternativeAndPosition) {
 
 TEST(GameEvent, ABuilderReplacesATextPayload) {
     game::GameEvent e;
-    game::MakeEvent23(e, std::string(200, 'x'), 1, 2, 1.0f);
+    game::MakeEventReplayStarted(e, std::string(200, 'x'), 1, 2, 1.0f);
     game::MakeEventLoadScene(e, 3, 1, std::nullopt, 2.0f);
     ASSERT_TRUE(Holds<game::EEvent::LoadScene>(e));
     EXPECT_EQ(e.Payload<game::EEvent::LoadScene>().scene_index, 3u);

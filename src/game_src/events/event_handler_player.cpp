@@ -19,6 +19,7 @@
 #include "game_src/input/control_record.h"
 #include "game_src/events/event_handler.h"
 #include "game_src/events/event_history.h"
+#include "game_src/events/popup_kinds.h"
 #include "game_src/audio/voice_event.h"
 #include "game_src/session/game_data.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -146,8 +147,8 @@ void ApplyPoleSwingPushes(SessionInfo const& info, SessionMutator& mutator, Play
             continue;
         placer.InPlace(GetPlayerVelocity(placer.player()) + moved * (kPushSpeed / math::length(moved)));
         GameEvent slapped;
-        MakeEvent67(slapped, swing->swing_id, static_cast<std::uint32_t>(util::next_object_id()), swing->sender,
-                    local_id, info.time_, swing->position);
+        MakeEventPlayerSlapped(slapped, swing->swing_id, static_cast<std::uint32_t>(util::next_object_id()),
+                               swing->sender, local_id, info.time_, swing->position);
         mutator.event_history_.PushEvent(std::move(slapped));
     }
 }
@@ -156,7 +157,7 @@ void ApplyResetsInPlace(SessionInfo const& info, PlayerPlacer& placer) {
     FrameEvents const& frame = info.frame_events_;
     if (frame.Contains(ResetInPlace))
         placer.InPlaceScaled(0.15f);
-    if (auto const* step = frame.FindLast<ChallengeStep>(); step && step->kind == 1)
+    if (auto const* step = frame.FindLast<ChallengeStep>(); step && step->missed())
         placer.InPlaceScaled(0.5f);
     if (auto const* hit = frame.FindLast<BulletHit>(); hit && hit->target_client() == info.game_data_.local_id_)
         placer.InPlaceScaled(0.5f);
@@ -264,7 +265,7 @@ void StepPlayer(SessionInfo const& info, MiscImmortalData& immortal, kestel::inp
     if ((input_age && resumed && *input_age > now - resumed->time) || history.IsPopupOpen()) {
         d.control_ = control_record_t{};
         auto const kind = history.OpenPopupKind();
-        step(d.control_, kind && *kind == 0);
+        step(d.control_, kind && *kind == ns_popup::kDuelStart);
         return;
     }
     std::uint32_t const scheme = info.game_data_.input_scheme_;

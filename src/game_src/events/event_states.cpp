@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "game_src/events/event_history.h"
+#include "game_src/events/popup_kinds.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/session/session_info.h"
 #include "game_src/session/session_state.h"
@@ -83,8 +84,10 @@ std::optional<replay_selection_t> EventHistory::ActiveReplay() const {
     auto const* payload = selection->PayloadIf<ReplayStarted>();
     if (!payload)
         return std::nullopt;
-    return replay_selection_t{
-        .text = payload->text, .challenge = payload->value, .ghost_list = payload->value2, .time = selection->time};
+    return replay_selection_t{.text = payload->text,
+                              .challenge = payload->challenge,
+                              .ghost_list = payload->ghost_list,
+                              .time = selection->time};
 }
 
 bool EventHistory::IsAirborne() const {
@@ -125,7 +128,7 @@ bool EventHistory::IsOpenPopupModal() const {
     if (!IsPopupOpen())
         return false;
     auto const* payload = NewestPayload<PopupOpened>();
-    return payload && (payload->flags & 1u) != 0;
+    return payload && (payload->flags & ns_popup::kModal) != 0;
 }
 
 std::size_t EventHistory::PopupStepsSinceOpened() const {
@@ -135,8 +138,8 @@ std::size_t EventHistory::PopupStepsSinceOpened() const {
 }
 
 bool EventHistory::IsFreeRoaming() const {
-    return !ActiveReplay() && !ActiveChallengePayload() && !ActiveLiftRidePayload() &&
-           !IsPopupOpen() && !IsTelescopeActive() && !IsMenuOpen();
+    return !ActiveReplay() && !ActiveChallengePayload() && !ActiveLiftRidePayload() && !IsPopupOpen() &&
+           !IsTelescopeActive() && !IsMenuOpen();
 }
 
 bool EventHistory::IsPoleSwingRecent(float now) const {
@@ -223,7 +226,7 @@ std::optional<std::uint8_t> SessionInfo::TelescopeState() const {
         return 1;
     if (!h.IsPopupOpen())
         return 2;
-    return h.PopupKind() == std::optional<std::uint8_t>(10) ? 1 : 2;
+    return h.PopupKind() == ns_popup::kDuelInvitation ? 1 : 2;
 }
 
 std::optional<float> SessionInfo::DuelCountdownTime(float now) const {

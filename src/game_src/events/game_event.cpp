@@ -6,25 +6,26 @@
 
 namespace game {
 
-void MakeEvent70(GameEvent& e, math::Vec3<float> position, math::Vec3<float> vector, std::uint64_t id,
-                 std::uint32_t value0, std::uint8_t value1, std::uint32_t value3, std::uint8_t value3_flag,
-                 float time, float value2) {
+void MakeEventBulletFired(GameEvent& e, math::Vec3<float> position, math::Vec3<float> velocity,
+                          std::uint64_t id, std::uint32_t owner, std::uint8_t kind, std::uint32_t target,
+                          std::uint8_t has_target, float time, float charge) {
     FillEvent<EEvent::BulletFired>(e, time, position,
                                    ns_events::bullet_fired_t{.id = id,
-                                                             .vector = vector,
-                                                             .value0 = value0,
-                                                             .value1 = value1,
-                                                             .value2 = value2,
-                                                             .value3 = value3,
-                                                             .value3_flag = value3_flag});
+                                                             .vector = velocity,
+                                                             .owner = owner,
+                                                             .kind = kind,
+                                                             .charge = charge,
+                                                             .target = target,
+                                                             .has_target = has_target});
 }
 
-void MakeEvent71(GameEvent& e, math::Vec3<float> position, math::Vec3<float> vector, std::uint64_t value0,
-                 std::uint64_t value1, std::uint32_t value2, float time) {
+void MakeEventBulletSentBack(GameEvent& e, math::Vec3<float> position, math::Vec3<float> velocity,
+                             std::uint64_t bullet_id, std::uint64_t slap_id, std::uint32_t owner,
+                             float time) {
     FillEvent<EEvent::BulletSentBack>(
         e, time, position,
         ns_events::bullet_sent_back_t{
-            .value0 = value0, .value1 = value1, .vector = vector, .value2 = value2});
+            .bullet_id = bullet_id, .slap_id = slap_id, .vector = velocity, .owner = owner});
 }
 
 void MakeEventLoadScene(GameEvent& e, std::uint64_t scene_index, std::uint8_t flag,
@@ -52,39 +53,47 @@ void MakeEventLiftRide(GameEvent& e, std::uint64_t lift_id, std::uint64_t value,
         ns_events::lift_ride_t{.lift_id = lift_id, .values = values, .keep_position = false, .value = value});
 }
 
-void MakeEvent42WithValue(GameEvent& e, std::uint32_t value0, std::uint32_t value1, float time,
-                          float value2) {
+void MakeEventChallengeGateMissed(GameEvent& e, std::uint32_t challenge, std::uint32_t gate, float time,
+                                  float play_time) {
     FillEvent<EEvent::ChallengeStep>(
         e, time, kNoEventPosition,
-        ns_events::challenge_step_t{
-            .value0 = value0, .value1 = value1, .value2 = value2, .value3 = std::nullopt, .kind = 1});
+        ns_events::challenge_step_t{.challenge = challenge,
+                                    .gate = gate,
+                                    .play_time = play_time,
+                                    .reference_time = std::nullopt,
+                                    .kind = ns_events::challenge_step_t::kMissed});
 }
 
-void MakeEvent42(GameEvent& e, std::uint32_t value0, float time) {
+void MakeEventChallengeStep(GameEvent& e, std::uint32_t challenge, float time) {
     FillEvent<EEvent::ChallengeStep>(e, time, kNoEventPosition,
-                                     ns_events::challenge_step_t{.value0 = value0});
+                                     ns_events::challenge_step_t{.challenge = challenge});
 }
 
-void MakeEventChallengeStarted(GameEvent& e, std::uint32_t challenge, std::uint32_t value0,
-                               std::uint64_t value1, std::uint32_t value2, float time,
-                               math::Vec3<float> position, std::array<float, 3> const& values) {
-    FillEvent<EEvent::ChallengeStarted>(
-        e, time, position,
-        ns_events::challenge_started_t{
-            .challenge = challenge, .values = values, .value0 = value0, .value1 = value1, .value2 = value2});
+void MakeEventChallengeStarted(GameEvent& e, std::uint32_t challenge, std::uint32_t mode,
+                               std::uint64_t run_id, std::uint32_t participant_id, float time,
+                               math::Vec3<float> position, std::array<float, 3> const& velocity) {
+    FillEvent<EEvent::ChallengeStarted>(e, time, position,
+                                        ns_events::challenge_started_t{.challenge = challenge,
+                                                                       .values = velocity,
+                                                                       .mode = mode,
+                                                                       .run_id = run_id,
+                                                                       .participant_id = participant_id});
 }
 
-void MakeEventChallengeEnded(GameEvent& e, std::uint32_t value0, std::uint32_t value1, std::uint8_t value2,
-                             std::uint64_t value3, float time, math::Vec3<float> position) {
+void MakeEventChallengeEnded(GameEvent& e, std::uint32_t challenge, std::uint32_t mode, std::uint8_t reason,
+                             std::uint64_t run_id, float time, math::Vec3<float> position) {
     FillEvent<EEvent::ChallengeEnded>(
         e, time, position,
-        ns_events::challenge_ended_t{.value0 = value0, .value1 = value1, .value2 = value2, .value3 = value3});
+        ns_events::challenge_ended_t{
+            .challenge = challenge, .mode = mode, .reason = reason, .run_id = run_id});
 }
 
-void MakeEvent23(GameEvent& e, std::string text, std::uint32_t value, std::uint8_t value2, float time) {
+void MakeEventReplayStarted(GameEvent& e, std::string text, std::uint32_t challenge, std::uint8_t ghost_list,
+                            float time) {
     FillEvent<EEvent::ReplayStarted>(
         e, time, kNoEventPosition,
-        ns_events::minimap_selection_t{.text = std::move(text), .value = value, .value2 = value2});
+        ns_events::minimap_selection_t{
+            .text = std::move(text), .challenge = challenge, .ghost_list = ghost_list});
 }
 
 void MakeEventWarp(GameEvent& e, std::optional<math::Vec3<float>> velocity, std::uint32_t value, float time,
@@ -98,31 +107,33 @@ void MakeEventWarp(GameEvent& e, std::optional<math::Vec3<float>> velocity, std:
                                               .value = value});
 }
 
-void MakeEvent45(GameEvent& e, std::uint32_t value0, std::uint32_t value1, std::uint64_t participant_id,
-                 std::uint32_t value2, float time, math::Vec3<float> position) {
+void MakeEventParticipant(GameEvent& e, std::uint32_t challenge, std::uint32_t mode,
+                          std::uint64_t participant_id, std::uint32_t run_id, float time,
+                          math::Vec3<float> position) {
     FillEvent<EEvent::Participant>(
         e, time, position,
         ns_events::participant_t{
-            .value0 = value0, .value1 = value1, .participant_id = participant_id, .value2 = value2});
+            .challenge = challenge, .mode = mode, .participant_id = participant_id, .run_id = run_id});
 }
 
-void MakeEvent69(GameEvent& e, std::uint64_t value0, std::uint8_t value1, std::uint32_t value2, float time,
-                 std::array<float, 6> const& values) {
+void MakeEventObstaclePlaced(GameEvent& e, std::uint64_t id, std::uint8_t kind, std::uint32_t owner,
+                             float time, std::array<float, 6> const& values) {
     FillEvent<EEvent::ObstaclePlaced>(
         e, time, math::Vec3<float>{values[0], values[1], values[2]},
-        ns_events::obstacle_t{.values = values, .value0 = value0, .value1 = value1, .value2 = value2});
+        ns_events::obstacle_t{.values = values, .id = id, .kind = kind, .owner = owner});
 }
 
-void MakeEvent66(GameEvent& e, std::uint32_t sender, std::uint32_t swing_id, std::uint8_t value, float time,
-                 math::Vec3<float> position, math::Vec3<float> swing_position) {
+void MakeEventPoleSwingAnnounced(GameEvent& e, std::uint32_t sender, std::uint32_t swing_id,
+                                 std::uint8_t value, float time, math::Vec3<float> position,
+                                 math::Vec3<float> swing_position) {
     FillEvent<EEvent::PoleSwingAnnounced>(
         e, time, position,
         ns_events::pole_swing_t{
             .sender = sender, .swing_id = swing_id, .position = swing_position, .value = value});
 }
 
-void MakeEvent67(GameEvent& e, std::uint32_t swing_id, std::uint32_t slap_id, std::uint32_t sender,
-                 std::uint32_t target_client, float time, math::Vec3<float> position) {
+void MakeEventPlayerSlapped(GameEvent& e, std::uint32_t swing_id, std::uint32_t slap_id, std::uint32_t sender,
+                            std::uint32_t target_client, float time, math::Vec3<float> position) {
     FillEvent<EEvent::PlayerSlapped>(e, time, position,
                                      ns_events::player_slapped_t{.swing_id = swing_id,
                                                                  .slap_id = slap_id,

@@ -5,7 +5,7 @@
 // readers ask the history which events happened and when.
 //
 //   game::GameEvent e;
-//   game::MakeEventPopup(e, 1, 3, "Ski pass!", now);   // a modal popup of kind 3
+//   game::MakeEventPopup(e, game::ns_popup::kModal, game::ns_popup::kSkiPasses, "Ski pass!", now);
 //   history.PushEvent(std::move(e));
 //
 // The payload is a variant of 58 alternatives; an event's type decides which one it carries
@@ -102,31 +102,31 @@ struct lift_station_t {
     friend bool operator==(lift_station_t const&, lift_station_t const&) = default;
 };
 
-// 10, Participant: names a multiplayer participant.
+// 10, Participant: a duel proposed or joined; names the participant that proposed it.
 struct participant_t {
-    std::uint32_t value0 = 0;
-    std::uint32_t value1 = 0;
+    std::uint32_t challenge = 0;  // the challenge index
+    std::uint32_t mode = 0;       // the run's mode, as challenge_started_t
     std::uint64_t participant_id = 0;
-    std::uint32_t value2 = 0;
+    std::uint32_t run_id = 0;  // spreads the riders on the start line; the started run's id
     friend bool operator==(participant_t const&, participant_t const&) = default;
 };
 
 // 11, ChallengeStarted: a challenge started.
 struct challenge_started_t {
-    std::uint32_t challenge = 0;
-    std::array<float, 3> values{};
-    std::uint32_t value0 = 0;
-    std::uint64_t value1 = 0;
-    std::uint32_t value2 = 0;
+    std::uint32_t challenge = 0;    // the challenge index
+    std::array<float, 3> values{};  // the start velocity, m/s
+    std::uint32_t mode = 0;         // 0 alone; 1 and 2 a duel
+    std::uint64_t run_id = 0;
+    std::uint32_t participant_id = 0;  // the client that started the run
     friend bool operator==(challenge_started_t const&, challenge_started_t const&) = default;
 };
 
-// 12, ChallengeEnded: a challenge ended or was given up.
+// 12, ChallengeEnded: a challenge ended or was given up; the challenge, mode and run id of its start.
 struct challenge_ended_t {
-    std::uint32_t value0 = 0;
-    std::uint32_t value1 = 0;
-    std::uint8_t value2 = 0;
-    std::uint64_t value3 = 0;
+    std::uint32_t challenge = 0;
+    std::uint32_t mode = 0;
+    std::uint8_t reason = 0;  // an EChallengeAbort (challenge_handler.h); a rewind in a room gives up as 1
+    std::uint64_t run_id = 0;
     friend bool operator==(challenge_ended_t const&, challenge_ended_t const&) = default;
 };
 
@@ -140,19 +140,24 @@ struct challenge_result_t {
 
 // 14, PopupOpened: a popup opened.
 struct popup_t {
-    std::uint8_t flags = 0;  // bit 0: modal
-    std::uint8_t kind = 0;
+    std::uint8_t flags = 0;  // ns_popup::kModal
+    std::uint8_t kind = 0;   // an ns_popup kind (game_src/events/popup_kinds.h)
     std::string text;
     friend bool operator==(popup_t const&, popup_t const&) = default;
 };
 
-// 17, ChallengeStep: a challenge step; kind 1 resets the player in place at half velocity.
+// 17, ChallengeStep: a gate of a running challenge passed (kind 0) or missed (kind 1, which resets
+// the player in place at half velocity).
 struct challenge_step_t {
-    std::uint32_t value0 = 0;
-    std::uint32_t value1 = 0;
-    float value2 = 0.0f;
-    std::optional<float> value3;
-    std::uint32_t kind = 0;
+    std::uint32_t challenge = 0;          // the challenge index
+    std::uint32_t gate = 0;               // the gate's index in the course
+    float play_time = 0.0f;               // seconds of play since the run started
+    std::optional<float> reference_time;  // a passed gate's split to compare with, seconds
+    std::uint32_t kind = 0;               // kPassed or kMissed
+    static constexpr std::uint32_t kPassed = 0;
+    static constexpr std::uint32_t kMissed = 1;
+    bool passed() const { return kind == kPassed; }
+    bool missed() const { return kind == kMissed; }
     friend bool operator==(challenge_step_t const&, challenge_step_t const&) = default;
 };
 
@@ -237,8 +242,8 @@ struct counted_id_t {
 // 44, ReplayStarted: the recorded run or challenge chosen in the map panel.
 struct minimap_selection_t {
     std::string text;
-    std::uint32_t value = 0;
-    std::uint8_t value2 = 0;
+    std::uint32_t challenge = 0;  // the challenge index whose ghost is replayed
+    std::uint8_t ghost_list = 0;  // which ghost store first: 1 the best runs, 2 the last
     friend bool operator==(minimap_selection_t const&, minimap_selection_t const&) = default;
 };
 
@@ -276,24 +281,24 @@ struct record_list_t {
     friend bool operator==(record_list_t const&, record_list_t const&) = default;
 };
 
-// 52, BulletFired: weapon and multiplayer exchange.
+// 52, BulletFired: weapon and multiplayer exchange; the event position is where the bullet starts.
 struct bullet_fired_t {
     std::uint64_t id = 0;
-    math::Vec3<float> vector;
-    std::uint32_t value0 = 0;
-    std::uint8_t value1 = 0;
-    float value2 = 0.0f;
-    std::uint32_t value3 = 0;
-    std::uint8_t value3_flag = 0;
+    math::Vec3<float> vector;  // the bullet's velocity
+    std::uint32_t owner = 0;   // the client that fired it
+    std::uint8_t kind = 0;
+    float charge = 0.0f;
+    std::uint32_t target = 0;  // the client aimed at, when has_target is set
+    std::uint8_t has_target = 0;
     friend bool operator==(bullet_fired_t const&, bullet_fired_t const&) = default;
 };
 
-// 53, BulletSentBack.
+// 53, BulletSentBack: a bullet deflected by a pole swing, at the event position.
 struct bullet_sent_back_t {
-    std::uint64_t value0 = 0;
-    std::uint64_t value1 = 0;
-    math::Vec3<float> vector;
-    std::uint32_t value2 = 0;
+    std::uint64_t bullet_id = 0;  // the bullet's entity id
+    std::uint64_t slap_id = 0;    // a fresh random id of this deflection
+    math::Vec3<float> vector;     // the bullet's new velocity
+    std::uint32_t owner = 0;      // the client whose pole swing sent it back
     friend bool operator==(bullet_sent_back_t const&, bullet_sent_back_t const&) = default;
 };
 
@@ -304,12 +309,12 @@ struct client_words_t {
     friend bool operator==(client_words_t const&, client_words_t const&) = default;
 };
 
-// 55, ObstaclePlaced.
+// 55, ObstaclePlaced: a weapon obstacle.
 struct obstacle_t {
-    std::array<float, 6> values{};  // the first three are the event position
-    std::uint64_t value0 = 0;
-    std::uint8_t value1 = 0;
-    std::uint32_t value2 = 0;
+    std::array<float, 6> values{};  // the position (also the event position), direction x and y, charge
+    std::uint64_t id = 0;
+    std::uint8_t kind = 0;
+    std::uint32_t owner = 0;  // the client that placed it
     friend bool operator==(obstacle_t const&, obstacle_t const&) = default;
 };
 
@@ -513,11 +518,11 @@ void FillEvent(GameEvent& e, float time, math::Vec3<float> position, Payload&& p
 
 // The builders fill a caller's event in place through `FillEvent`: type, time, position (none unless
 // stated) and one payload alternative, replacing whatever the event held.
-void MakeEvent70(GameEvent& e, math::Vec3<float> position, math::Vec3<float> vector, std::uint64_t id,
-                 std::uint32_t value0, std::uint8_t value1, std::uint32_t value3, std::uint8_t value3_flag,
-                 float time, float value2);
-void MakeEvent71(GameEvent& e, math::Vec3<float> position, math::Vec3<float> vector, std::uint64_t value0,
-                 std::uint64_t value1, std::uint32_t value2, float time);
+void MakeEventBulletFired(GameEvent& e, math::Vec3<float> position, math::Vec3<float> velocity,
+                          std::uint64_t id, std::uint32_t owner, std::uint8_t kind, std::uint32_t target,
+                          std::uint8_t has_target, float time, float charge);
+void MakeEventBulletSentBack(GameEvent& e, math::Vec3<float> position, math::Vec3<float> velocity,
+                             std::uint64_t bullet_id, std::uint64_t slap_id, std::uint32_t owner, float time);
 void MakeEventLoadScene(GameEvent& e, std::uint64_t scene_index, std::uint8_t flag,
                         std::optional<std::array<std::uint8_t, 16>> placement, float time);
 // The payload is the time of the history's newest MenuOpened event, 0 without one.
@@ -525,24 +530,30 @@ void MakeEventMenuClosed(GameEvent& e, EventHistory const& history, float time);
 void MakeEventPopup(GameEvent& e, std::uint8_t flags, std::uint8_t kind, std::string text, float time);
 void MakeEventLiftRide(GameEvent& e, std::uint64_t lift_id, std::uint64_t value, float time,
                        std::array<float, 6> const& values);
-void MakeEvent42WithValue(GameEvent& e, std::uint32_t value0, std::uint32_t value1, float time, float value2);
-void MakeEvent42(GameEvent& e, std::uint32_t value0, float time);
-void MakeEventChallengeStarted(GameEvent& e, std::uint32_t challenge, std::uint32_t value0,
-                               std::uint64_t value1, std::uint32_t value2, float time,
-                               math::Vec3<float> position, std::array<float, 3> const& values);
-void MakeEventChallengeEnded(GameEvent& e, std::uint32_t value0, std::uint32_t value1, std::uint8_t value2,
-                             std::uint64_t value3, float time, math::Vec3<float> position);
-void MakeEvent23(GameEvent& e, std::string text, std::uint32_t value, std::uint8_t value2, float time);
+// A gate of the running challenge missed (kind 1: the player is reset in place).
+void MakeEventChallengeGateMissed(GameEvent& e, std::uint32_t challenge, std::uint32_t gate, float time,
+                                  float play_time);
+// The run's first gate (gate 0) passed, raised as the run starts.
+void MakeEventChallengeStep(GameEvent& e, std::uint32_t challenge, float time);
+void MakeEventChallengeStarted(GameEvent& e, std::uint32_t challenge, std::uint32_t mode,
+                               std::uint64_t run_id, std::uint32_t participant_id, float time,
+                               math::Vec3<float> position, std::array<float, 3> const& velocity);
+void MakeEventChallengeEnded(GameEvent& e, std::uint32_t challenge, std::uint32_t mode, std::uint8_t reason,
+                             std::uint64_t run_id, float time, math::Vec3<float> position);
+void MakeEventReplayStarted(GameEvent& e, std::string text, std::uint32_t challenge, std::uint8_t ghost_list,
+                            float time);
 void MakeEventWarp(GameEvent& e, std::optional<math::Vec3<float>> velocity, std::uint32_t value, float time,
                    float target_x, float target_y, float heading_x, float heading_y);
-void MakeEvent45(GameEvent& e, std::uint32_t value0, std::uint32_t value1, std::uint64_t participant_id,
-                 std::uint32_t value2, float time, math::Vec3<float> position);
+void MakeEventParticipant(GameEvent& e, std::uint32_t challenge, std::uint32_t mode,
+                          std::uint64_t participant_id, std::uint32_t run_id, float time,
+                          math::Vec3<float> position);
 // The first three of the six floats are also the event position.
-void MakeEvent69(GameEvent& e, std::uint64_t value0, std::uint8_t value1, std::uint32_t value2, float time,
-                 std::array<float, 6> const& values);
-void MakeEvent66(GameEvent& e, std::uint32_t sender, std::uint32_t swing_id, std::uint8_t value, float time,
-                 math::Vec3<float> position, math::Vec3<float> swing_position);
-void MakeEvent67(GameEvent& e, std::uint32_t swing_id, std::uint32_t slap_id, std::uint32_t sender,
-                 std::uint32_t target_client, float time, math::Vec3<float> position);
+void MakeEventObstaclePlaced(GameEvent& e, std::uint64_t id, std::uint8_t kind, std::uint32_t owner,
+                             float time, std::array<float, 6> const& values);
+void MakeEventPoleSwingAnnounced(GameEvent& e, std::uint32_t sender, std::uint32_t swing_id,
+                                 std::uint8_t value, float time, math::Vec3<float> position,
+                                 math::Vec3<float> swing_position);
+void MakeEventPlayerSlapped(GameEvent& e, std::uint32_t swing_id, std::uint32_t slap_id, std::uint32_t sender,
+                            std::uint32_t target_client, float time, math::Vec3<float> position);
 
 }  // namespace game

@@ -8,6 +8,7 @@
 
 #include "game_src/events/event_handler.h"
 #include "game_src/events/event_history.h"
+#include "game_src/events/popup_kinds.h"
 #include "game_src/session/game_data.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -123,8 +124,8 @@ void OfferSportChoice(SessionInfo const& info, SessionMutator& mutator) {
     EventHistory const& h = info.event_history_;
     bool const selected = info.IsSportSelected();
     if (!selected && !h.IsPopupOpen()) {
-        PushPopup(info, mutator, 0, 11);
-    } else if (selected && h.OpenPopupKind() == 11) {
+        PushPopup(info, mutator, 0, ns_popup::kSportChoice);
+    } else if (selected && h.OpenPopupKind() == ns_popup::kSportChoice) {
         std::uint32_t const sport = mutator.preferences_local_.GetUInt("player_sport", 1);
         bool const board = sport == 3 || sport == 4;
         ShowMessage(info, mutator, {.text = board ? "Snowboard selected" : "Skis selected", .duration_ms = 1500});
@@ -147,14 +148,14 @@ void AnswerCrash(SessionInfo const& info, SessionMutator& mutator) {
         PlayGameSound(info, mutator, "mplayer_death_respawn");
         PushRestartRequest(info, mutator);
     } else {
-        PushPopup(info, mutator, 0, 6);
+        PushPopup(info, mutator, 0, ns_popup::kGameOver);
     }
 }
 
 void AnswerPopupClosed(SessionInfo const& info, SessionMutator& mutator) {
     if (!info.frame_events_.Contains(PopupClosed))
         return;
-    if (info.event_history_.PopupKind() == 10)
+    if (info.event_history_.PopupKind() == ns_popup::kDuelInvitation)
         mutator.event_history_.PushEmpty(TelescopeOff, info.time_);
     if (info.event_history_.CrashTimeIfActive())
         PushRestartRequest(info, mutator);
@@ -307,7 +308,7 @@ void UpdateRestartPoints(SessionInfo const& info, SessionMutator& mutator) {
             else if (auto const* started = other->PayloadIf<ChallengeStarted>())
                 at = challenge(started->challenge);
             else if (auto const* participant = other->PayloadIf<Participant>())
-                at = challenge(participant->value0);
+                at = challenge(participant->challenge);
             else if (other->type == NewScene)
                 at = scene.start_position_;
         }

@@ -94,7 +94,8 @@ std::optional<bar_hit_t> HitArea(bar_areas_t const& areas, math::Vec2<float> p) 
 
 // The viewed mountain of the map is the loaded one.
 bool MapShowsLoadedMountain(SessionInfo const& info) {
-    std::uint64_t const viewed = SessionInfo::CurrentMinimapScene(info.event_history_, info.minimap_scene_default_);
+    std::uint64_t const viewed =
+        SessionInfo::CurrentMinimapScene(info.event_history_, info.minimap_scene_default_);
     std::uint64_t const loaded = info.CurrentSceneIndex();
     auto const& headers = info.GetAllSceneHeaders();
     if (viewed < headers.size() && loaded < headers.size())

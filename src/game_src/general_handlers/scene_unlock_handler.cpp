@@ -8,6 +8,7 @@
 #include <boost/any.hpp>
 
 #include "game_src/events/event_history.h"
+#include "game_src/events/popup_kinds.h"
 #include "game_src/session/game_data.h"
 #include "game_src/events/game_event.h"
 #include "game_src/gamemenu/active_tool_state.h"
@@ -28,12 +29,6 @@
 namespace game {
 namespace {
 
-// Popup kinds this handler opens.
-constexpr std::uint8_t kPopupNewMountain = 5;
-constexpr std::uint8_t kPopupAllMedals = 7;
-constexpr std::uint8_t kPopupAllTopLevels = 8;
-constexpr std::uint8_t kPopupOneSkiPassLeft = 9;
-
 // Mountains that open without a popup of their own.
 constexpr std::string_view kSilentUnlocks[] = {"ben_ailig", "mount_fairview", "pinecone_peaks"};
 
@@ -51,7 +46,7 @@ struct snapshot_t {
 
 void PushPopup(SessionMutator& mutator, std::uint8_t kind, std::string text, float time) {
     GameEvent e;
-    MakeEventPopup(e, 1, kind, std::move(text), time);
+    MakeEventPopup(e, ns_popup::kModal, kind, std::move(text), time);
     mutator.event_history_.PushEvent(std::move(e));
 }
 
@@ -96,17 +91,17 @@ void SceneUnlockHandler::ImplSceneUnlockHandler::RaisePending(SessionInfo const&
                                                               SessionMutator& mutator) {
     float const now = info.time_;
     if (pending_unlock) {
-        PushPopup(mutator, kPopupNewMountain, std::to_string(*std::exchange(pending_unlock, std::nullopt)),
-                  now);
+        PushPopup(mutator, ns_popup::kMountainUnlocked,
+                  std::to_string(*std::exchange(pending_unlock, std::nullopt)), now);
     } else if (pending_all_top) {
         pending_all_top.reset();
-        PushPopup(mutator, kPopupAllTopLevels, {}, now);
+        PushPopup(mutator, ns_popup::kAllTopLevels, {}, now);
     } else if (pending_all_medals) {
         pending_all_medals.reset();
-        PushPopup(mutator, kPopupAllMedals, {}, now);
+        PushPopup(mutator, ns_popup::kAllMedals, {}, now);
     } else if (pending_one_left) {
         pending_one_left.reset();
-        PushPopup(mutator, kPopupOneSkiPassLeft, {}, now);
+        PushPopup(mutator, ns_popup::kOneSkiPassLeft, {}, now);
     } else {
         FindNewMountain(info, mutator);
         UpdateSnapshots(info, mutator);

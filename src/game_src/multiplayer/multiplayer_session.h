@@ -56,7 +56,8 @@ struct SceneParticipants {
     std::vector<client_uid_t> client_ids_;     // ascending
     std::vector<participant_t> participants_;  // same order as client_ids_
     client_uid_t local_id_ = 0;
-    std::uint32_t flags_ = 0;  // room flags; bit 0 is read by the telescope state (SessionInfo::TelescopeState)
+    // Room flags; bit 0 is read by the telescope state (SessionInfo::TelescopeState).
+    std::uint32_t flags_ = 0;
     // The room's participant ids in the order the room lists them (the newest last).
     std::vector<client_uid_t> room_order_;
     // The participant the telescope follows; 0 until one is chosen.

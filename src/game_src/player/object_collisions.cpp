@@ -104,8 +104,8 @@ void PushBulletSentBack(PlayerMotion const& m, PlayerStepContext& ctx, ContactEn
                         player_step_block_t& block) {
     V3 const velocity = BulletDeflectVelocity(m, ctx, e, block);
     GameEvent sent;
-    MakeEvent71(sent, LastBulletPoint(e, BulletOf(e, ctx)), velocity, e.entity.value_or(0), RandomId64(block),
-                ctx.participant_id, ctx.time);
+    MakeEventBulletSentBack(sent, LastBulletPoint(e, BulletOf(e, ctx)), velocity, e.entity.value_or(0),
+                            RandomId64(block), ctx.participant_id, ctx.time);
     ctx.PushOncePerStep(std::move(sent));
 }
 
@@ -332,7 +332,8 @@ void ApplyPoleSwing(PlayerMotion& m, PlayerMotion const& previous, PlayerStepCon
         });
         if (anyone) {
             GameEvent announced;
-            MakeEvent66(announced, ctx.participant_id, id, right, ctx.time, GetPlayerFeetPoint(previous), target);
+            MakeEventPoleSwingAnnounced(announced, ctx.participant_id, id, right, ctx.time,
+                                        GetPlayerFeetPoint(previous), target);
             ctx.PushOncePerStep(std::move(announced));
         }
     }

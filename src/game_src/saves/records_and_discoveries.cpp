@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "game_src/events/event_history.h"
+#include "game_src/events/popup_kinds.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
@@ -349,7 +350,7 @@ void UpdateStarGroups(SessionInfo const& info, SessionMutator& mutator) {
                 FillEvent<StarGroupCompleted>(completed, now, player, ns_events::text_t<22>{.text = group.name_});
                 mutator.event_history_.PushEvent(std::move(completed));
                 GameEvent popup;
-                MakeEventPopup(popup, 1, 3, "", now);
+                MakeEventPopup(popup, ns_popup::kModal, ns_popup::kSkiPasses, "", now);
                 mutator.event_history_.PushEvent(std::move(popup));
                 if (achievements) {
                     achievements->names_.insert(group.name_);

@@ -74,7 +74,7 @@ struct immortal_data_t {
     // The current scene's position in the scene list: the first header whose first name or display
     // name is the current scene's first name; empty when none is.
     std::optional<std::size_t> current_scene_index_;
-    std::optional<std::uint64_t> minimap_scene_default_;            // the default of the minimap scene value
+    std::optional<std::uint64_t> minimap_scene_default_;  // the default of the minimap scene value
 
     immortal_data_t();
     ~immortal_data_t();

@@ -176,7 +176,7 @@ TEST_F(PlayButtons, RoamingButtonsDisappearWhileAStateRuns) {
         {"replay",
          [](game::EventHistory& h, float t) {
              game::GameEvent e;
-             game::MakeEvent23(e, "run", 0, 0, t);
+             game::MakeEventReplayStarted(e, "run", 0, 0, t);
              h.PushEvent(std::move(e));
          },
          EEvent::ReplayEnded, false},
@@ -271,7 +271,7 @@ TEST_F(PlayButtons, HoldingTheReplayBackButtonMovesTheReplayAndItsTapOnlyClicks)
     // Paused, so that only the buttons move the replay's clock.
     session_.state().replay_ = {.time = 10.0f, .length = 20.0f, .paused = true, .speed = 100};
     game::GameEvent e;
-    game::MakeEvent23(e, "run", 0, 0, 1.0f);
+    game::MakeEventReplayStarted(e, "run", 0, 0, 1.0f);
     session_.history().PushEvent(std::move(e));
     Update(1.5f);
     EXPECT_FALSE(Shows("icon_rewind_r"));

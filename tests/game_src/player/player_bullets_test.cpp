@@ -113,8 +113,8 @@ TEST(Bullets, ABulletHitsUnlessItIsOursOrIgnoredAndAFreshSwingSendsItBack) {
         }
         if (!sent.empty()) {
             auto const& back = sent[0]->Payload<BulletSentBack>();
-            EXPECT_EQ(back.value0, r.id);
-            EXPECT_EQ(back.value2, kLocal);
+            EXPECT_EQ(back.bullet_id, r.id);
+            EXPECT_EQ(back.owner, kLocal);
             EXPECT_NEAR(sent[0]->position.y, 200.45f, 1e-5f) << "from the trail's last point";
             EXPECT_NEAR(math::length(back.vector), 40.0f, 1e-3f) << "at the bullet's speed";
         }

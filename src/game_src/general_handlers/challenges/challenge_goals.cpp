@@ -335,8 +335,8 @@ float EvaluateChallengeResult(ChallengeInfo const& c, EventHistory const& histor
         return BestTrickGoalValue(tricks(), s);
     if (k == 5) {
         ChallengeGoal const goal = MakeChallengeGoal(s, 0.0f);
-        return static_cast<float>(
-            history.CountNpcPushesSince(run.start_time, std::span<std::uint32_t const>(goal.targets.data(), goal.targets.size())));
+        return static_cast<float>(history.CountNpcPushesSince(
+            run.start_time, std::span<std::uint32_t const>(goal.targets.data(), goal.targets.size())));
     }
     if (s == 7 || k == 3)
         return TotalTrickScore(tricks()).total;
@@ -413,8 +413,8 @@ std::optional<ChallengeFinishedData> make_challenge_finished_event_data(SessionI
     d.scene_total_before =
         info.scene_info_ ? ChallengeMedalStats(achievements, *info.scene_info_).earned_total_ : 0;
     d.scene_total_after = d.scene_total_before + (d.new_level > d.old_level ? d.new_level - d.old_level : 0);
-    d.mode = started->value0;
-    d.run_id = started->value1;
+    d.mode = started->mode;
+    d.run_id = started->run_id;
     return d;
 }
 

@@ -11,6 +11,7 @@
 
 #include "game_src/general_handlers/challenges/challenge_results.h"
 #include "game_src/events/event_history.h"
+#include "game_src/events/popup_kinds.h"
 #include "game_src/session/game_data.h"
 #include "game_src/events/game_event.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -44,7 +45,6 @@ constexpr float kDistanceTickInterval = 1.0f;  // s of play between distance tic
 constexpr float kDuelCountdown = 3.0f;         // s from the proposal to the start
 constexpr float kDuelStartBoost = 1.5f;        // the countdown start is faster than the pose's speed
 constexpr float kDegenerateSq = 4.76837158e-7f;  // 2^-21: shorter vectors have no direction
-constexpr std::uint8_t kDuelPopupKind = 0;
 
 V2 Ground(V3 const& p) {
     return {p.x, p.y};
@@ -78,8 +78,8 @@ std::optional<std::size_t> LastPassedGate(EventHistory const& h, float start_tim
     std::optional<std::size_t> last;
     for (GameEvent const& e : h.LowerBoundByTime(ChallengeStep, start_time)) {
         auto const* step = e.PayloadIf<ChallengeStep>();
-        if (step && step->kind == 0 && step->value0 == index && step->value1 < gate_count)
-            last = step->value1;
+        if (step && step->passed() && step->challenge == index && step->gate < gate_count)
+            last = step->gate;
     }
     return last;
 }
@@ -114,7 +114,7 @@ std::vector<float> RunGateTimes(EventHistory const& h, float start_time, std::ui
     std::vector<float> times;
     for (GameEvent const& e : h.LowerBoundByTime(ChallengeStep, start_time)) {
         auto const* step = e.PayloadIf<ChallengeStep>();
-        if (step && step->kind == 0 && step->value0 == index && step->value1 == times.size())
+        if (step && step->passed() && step->challenge == index && step->gate == times.size())
             times.push_back(h.PlayTimeBetween(start_time, e.time));
     }
     return times;
@@ -299,7 +299,7 @@ void ChallengeHandler::ImplChallengeHandler::StoreFinishedRun(SessionInfo const&
     if (c->is_trial_ == 1) {
         if (data.new_level > data.old_level) {
             GameEvent popup;
-            MakeEventPopup(popup, 1, 3, {}, now);
+            MakeEventPopup(popup, ns_popup::kModal, ns_popup::kSkiPasses, {}, now);
             mutator.event_history_.PushEvent(std::move(popup));
             mutator.event_history_.PushEmpty(SkiPassesAwarded, now);
             mutator.event_history_.PushEmpty(ChallengeImproved, now);
@@ -317,7 +317,7 @@ void ChallengeHandler::ImplChallengeHandler::StoreFinishedRun(SessionInfo const&
     insert();
     mutator.event_history_.PushEmpty(ResetInPlace, now);
     GameEvent popup;
-    MakeEventPopup(popup, 0, 1, {}, now);
+    MakeEventPopup(popup, 0, ns_popup::kChallengeResult, {}, now);
     mutator.event_history_.PushEvent(std::move(popup));
     bool const record = !data.previous_best ||
                         (IsLowerBetter(*c) ? result <= *data.previous_best : result >= *data.previous_best);
@@ -353,8 +353,9 @@ void ChallengeHandler::ImplChallengeHandler::UpdateRun(SessionInfo const& info, 
             warned_bad_index = true;
         }
         GameEvent e;
-        MakeEventChallengeEnded(e, run.challenge, run.value0, static_cast<std::uint8_t>(EChallengeAbort::Cancelled),
-                                run.value1, info.time_, RiderCentre(info));
+        MakeEventChallengeEnded(e, run.challenge, run.mode,
+                                static_cast<std::uint8_t>(EChallengeAbort::Cancelled), run.run_id, info.time_,
+                                RiderCentre(info));
         mutator.event_history_.PushEvent(std::move(e));
         return;
     }
@@ -382,7 +383,7 @@ std::optional<EChallengeAbort> ChallengeHandler::ImplChallengeHandler::AbortReas
     SessionInfo const& info, ChallengeInfo const& c, ns_events::challenge_started_t const& run, float start_time,
     next_gate_t const& next, V2 rider) {
     FrameEvents const& frame = info.frame_events_;
-    bool const duel = IsDuel(run.value0);
+    bool const duel = IsDuel(run.mode);
     for (EEvent const cancel : {Warp, LoadSceneFinished, LoadScene, NewScene, LiftRideEnded, LiftRideStarted})
         if (frame.Contains(cancel))
             return EChallengeAbort::Cancelled;
@@ -418,7 +419,7 @@ bool ChallengeHandler::ImplChallengeHandler::FinishDue(SessionInfo const& info, 
     }
     for (GameEvent const* e : info.frame_events_.FindAll(ChallengeStep)) {
         auto const* step = e->PayloadIf<ChallengeStep>();
-        if (step && step->kind == 0 && step->value0 == index && step->value1 + 1 == c.gates_.size())
+        if (step && step->passed() && step->challenge == index && step->gate + 1 == c.gates_.size())
             return true;
     }
     return false;
@@ -428,8 +429,8 @@ void ChallengeHandler::ImplChallengeHandler::Abort(SessionInfo const& info, Sess
                                                    ChallengeInfo const& c, ns_events::challenge_started_t const& run,
                                                    EChallengeAbort reason) {
     GameEvent e;
-    MakeEventChallengeEnded(e, run.challenge, run.value0, static_cast<std::uint8_t>(reason), run.value1, info.time_,
-                            RiderCentre(info));
+    MakeEventChallengeEnded(e, run.challenge, run.mode, static_cast<std::uint8_t>(reason), run.run_id,
+                            info.time_, RiderCentre(info));
     mutator.event_history_.PushEvent(std::move(e));
     bool const alone = !InMultiplayerRoom(info);
     std::uint32_t aborts_on_mountain = 0;
@@ -475,14 +476,15 @@ void ChallengeHandler::ImplChallengeHandler::TrackGates(SessionInfo const& info,
     float const play = info.event_history_.PlayTimeBetween(start_time, info.time_);
     GameEvent e;
     if (next.result == EGateCrossing::Passed) {
-        FillEvent<ChallengeStep>(e, info.time_, kNoEventPosition,
-                                 ns_events::challenge_step_t{.value0 = index,
-                                                             .value1 = gate,
-                                                             .value2 = play,
-                                                             .value3 = ReferenceTime(info, c, next.gate),
-                                                             .kind = 0});
+        FillEvent<ChallengeStep>(
+            e, info.time_, kNoEventPosition,
+            ns_events::challenge_step_t{.challenge = index,
+                                        .gate = gate,
+                                        .play_time = play,
+                                        .reference_time = ReferenceTime(info, c, next.gate),
+                                        .kind = ns_events::challenge_step_t::kPassed});
     } else {
-        MakeEvent42WithValue(e, index, gate, info.time_, play);
+        MakeEventChallengeGateMissed(e, index, gate, info.time_, play);
         mutator.PlayMenuSound(info.time_, "mplayer_missed_gate", 1.0f);
     }
     mutator.event_history_.PushEvent(std::move(e));
@@ -518,7 +520,7 @@ void ChallengeHandler::ImplChallengeHandler::Start(SessionInfo const& info, Sess
                               {velocity.x, velocity.y, velocity.z});
     mutator.event_history_.PushEvent(std::move(e));
     GameEvent gate0;
-    MakeEvent42(gate0, index, info.time_);
+    MakeEventChallengeStep(gate0, index, info.time_);
     mutator.event_history_.PushEvent(std::move(gate0));
 
     std::uint32_t starts_before = 0;
@@ -568,8 +570,8 @@ void ChallengeHandler::ImplChallengeHandler::WatchStartLines(SessionInfo const& 
                                (IsTopToBottomChallenge(c) || (c.kind_ == 1 && c.is_trial_ == 0)));
             if (duel) {
                 GameEvent e;
-                MakeEvent45(e, index, 1, info.game_data_.local_id_, static_cast<std::uint32_t>(run_id), info.time_,
-                            RiderCentre(info));
+                MakeEventParticipant(e, index, 1, info.game_data_.local_id_,
+                                     static_cast<std::uint32_t>(run_id), info.time_, RiderCentre(info));
                 mutator.event_history_.PushEvent(std::move(e));
             }
             return;
@@ -591,21 +593,21 @@ void ChallengeHandler::ImplChallengeHandler::UpdateDuelCountdown(SessionInfo con
     EventHistory const& h = info.event_history_;
     GameEvent const* proposal = h.Newest(Participant);
     auto const* payload = proposal ? proposal->PayloadIf<Participant>() : nullptr;
-    ChallengeInfo const* c = payload ? ChallengeAt(info, payload->value0) : nullptr;
+    ChallengeInfo const* c = payload ? ChallengeAt(info, payload->challenge) : nullptr;
     if (!c)
         return;
     if (info.frame_events_.Contains(Participant)) {
         auto const& ids = room->participants_.client_ids_;
         auto const at = std::find(ids.begin(), ids.end(), room->participants_.local_id_);
         std::size_t const position = at == ids.end() ? 0 : static_cast<std::size_t>(at - ids.begin());
-        countdown.pose = DuelStartPose(*c, ids.size(), position, payload->value2);
+        countdown.pose = DuelStartPose(*c, ids.size(), position, payload->run_id);
         countdown.played_beeps.clear();
         GameEvent warp;
         MakeEventWarp(warp, countdown.pose.velocity, 0, info.time_, countdown.pose.position.x, countdown.pose.position.y,
                       countdown.pose.direction.x, countdown.pose.direction.y);
         mutator.event_history_.PushEvent(std::move(warp));
         GameEvent popup;
-        MakeEventPopup(popup, 0, kDuelPopupKind, {}, info.time_);
+        MakeEventPopup(popup, 0, ns_popup::kDuelStart, {}, info.time_);
         mutator.event_history_.PushEvent(std::move(popup));
         return;
     }
@@ -628,13 +630,14 @@ void ChallengeHandler::ImplChallengeHandler::UpdateDuelCountdown(SessionInfo con
     mutator.PlayMenuSound(info.time_, "mplayer_cstartbeep3", 1.0f);
     mutator.event_history_.PushEmpty(PopupClosed, info.time_);
     GameEvent e;
-    MakeEventChallengeStarted(e, payload->value0, payload->value1, payload->value2, info.game_data_.local_id_, info.time_,
-                              RiderCentre(info),
-                              {countdown.pose.velocity.x * kDuelStartBoost, countdown.pose.velocity.y * kDuelStartBoost,
-                               countdown.pose.velocity.z * kDuelStartBoost});
+    MakeEventChallengeStarted(
+        e, payload->challenge, payload->mode, payload->run_id, info.game_data_.local_id_, info.time_,
+        RiderCentre(info),
+        {countdown.pose.velocity.x * kDuelStartBoost, countdown.pose.velocity.y * kDuelStartBoost,
+         countdown.pose.velocity.z * kDuelStartBoost});
     mutator.event_history_.PushEvent(std::move(e));
     GameEvent gate0;
-    MakeEvent42(gate0, payload->value0, info.time_);
+    MakeEventChallengeStep(gate0, payload->challenge, info.time_);
     mutator.event_history_.PushEvent(std::move(gate0));
 }
 

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "game_src/events/event_history.h"
+#include "game_src/events/popup_kinds.h"
 #include "game_src/session/game_data.h"
 #include "game_src/events/game_event.h"
 #include "game_src/gamemenu/active_tool_state.h"
@@ -114,7 +115,7 @@ void Rewind(SessionInfo const& info, SessionMutator& mutator) {
     if (multiplayer && run && info.session_state_.multiplayer_->participants_.flags_ == 1) {
         // In a room of mode 1 the rewind gives the running challenge up instead.
         GameEvent given_up;
-        MakeEventChallengeEnded(given_up, run->challenge, run->value0, 1, run->value1, now,
+        MakeEventChallengeEnded(given_up, run->challenge, run->mode, 1, run->run_id, now,
                                 GetPlayerCenterPosition(info.players_[0]));
         Push(mutator, std::move(given_up));
         return;
@@ -198,7 +199,7 @@ play_context_t MakePlayContext(SessionInfo const& info) {
     c.popup_open = h.IsPopupOpen();
     c.multiplayer = info.session_state_.multiplayer_ != nullptr;
     auto const popup_kind = h.OpenPopupKind();
-    c.mp_popup_open = c.multiplayer && c.popup_open && popup_kind && *popup_kind == 0;
+    c.mp_popup_open = c.multiplayer && c.popup_open && popup_kind && *popup_kind == ns_popup::kDuelStart;
     c.lift_active = h.ActiveLiftRidePayload() != nullptr;
     c.replay_active = h.ActiveReplay().has_value();
     c.challenge_active = h.ActiveChallengePayload() != nullptr;

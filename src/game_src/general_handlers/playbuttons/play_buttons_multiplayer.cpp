@@ -147,8 +147,9 @@ void ProposeRandomChallenge(SessionInfo const& info, SessionMutator& mutator) {
     ++cursor;
     auto const run_id = static_cast<std::uint32_t>(RandomDoubleAt(cursor & 0xFFFFu) * 4294967295.0);
     GameEvent e;
-    MakeEvent45(e, candidates[std::min(pick, candidates.size() - 1)], 1, room->participants_.local_id_, run_id,
-                info.time_, GetPlayerCenterPosition(info.players_[0]));
+    MakeEventParticipant(e, candidates[std::min(pick, candidates.size() - 1)], 1,
+                         room->participants_.local_id_, run_id, info.time_,
+                         GetPlayerCenterPosition(info.players_[0]));
     mutator.event_history_.PushEvent(std::move(e));
 }
 

@@ -113,8 +113,9 @@ void DrawMarkers(SessionInfo const& info, FrameInfo& frame, PlayButtonsState con
                  play_button_positions_t const& p, float aspect, bool weapons) {
     EventHistory const& h = info.event_history_;
     PreferencesLocal const& prefs = info.context_.preferences_;
-    if (h.ActiveReplay() || h.ActiveLiftRidePayload() || (prefs.GetUInt("skipole_icons", 1) == 0 && !weapons) ||
-        h.IsTelescopeActive() || state.controller_active)
+    if (h.ActiveReplay() || h.ActiveLiftRidePayload() ||
+        (prefs.GetUInt("skipole_icons", 1) == 0 && !weapons) || h.IsTelescopeActive() ||
+        state.controller_active)
         return;
     bool const board = info.GetPlayerSport() >= 3;
     std::string_view const left = board ? "icon_glove_left_r" : "icon_pole_left_r";

@@ -105,11 +105,11 @@ TEST_F(ChallengeRun, AGateRunStartsTracksItsGatesAndFinishes) {
     auto const started = Pushed(EEvent::ChallengeStarted);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].Payload<EEvent::ChallengeStarted>().challenge, 0u);
-    EXPECT_EQ(started[0].Payload<EEvent::ChallengeStarted>().value0, 0u);  // alone
+    EXPECT_EQ(started[0].Payload<EEvent::ChallengeStarted>().mode, 0u);  // alone
     auto const gate0 = Pushed(EEvent::ChallengeStep);
     ASSERT_EQ(gate0.size(), 1u);
-    EXPECT_EQ(gate0[0].Payload<EEvent::ChallengeStep>().value0, 0u);
-    EXPECT_EQ(gate0[0].Payload<EEvent::ChallengeStep>().value1, 0u);
+    EXPECT_EQ(gate0[0].Payload<EEvent::ChallengeStep>().challenge, 0u);
+    EXPECT_EQ(gate0[0].Payload<EEvent::ChallengeStep>().gate, 0u);
     EXPECT_TRUE(Showing(U"First try on slalom"));
 
     Step(0.0f, -10.0f);  // the start arrives; nothing to pass yet
@@ -119,11 +119,11 @@ TEST_F(ChallengeRun, AGateRunStartsTracksItsGatesAndFinishes) {
     auto const gate1 = Pushed(EEvent::ChallengeStep);
     ASSERT_EQ(gate1.size(), 1u);
     auto const& step1 = gate1[0].Payload<EEvent::ChallengeStep>();
-    EXPECT_EQ(step1.value1, 1u);
+    EXPECT_EQ(step1.gate, 1u);
     EXPECT_EQ(step1.kind, 0u);
-    EXPECT_NEAR(step1.value2, 0.3f, 1e-3f);  // play seconds since the start
-    ASSERT_TRUE(step1.value3);
-    EXPECT_NEAR(*step1.value3, 0.5f * 60.0f, 1e-3f);  // half the course at the bronze time
+    EXPECT_NEAR(step1.play_time, 0.3f, 1e-3f);  // play seconds since the start
+    ASSERT_TRUE(step1.reference_time);
+    EXPECT_NEAR(*step1.reference_time, 0.5f * 60.0f, 1e-3f);  // half the course at the bronze time
 
     Step(0.0f, -98.0f);
     Step(0.0f, -102.0f);
@@ -261,7 +261,7 @@ TEST_F(ChallengeRun, PassingBesideAGateAbortsWithGateMissed) {
     Step(20.0f, -52.0f);
     auto const ended = Pushed(EEvent::ChallengeEnded);
     ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended[0].Payload<EEvent::ChallengeEnded>().value2, 2u);  // off course
+    EXPECT_EQ(ended[0].Payload<EEvent::ChallengeEnded>().reason, 2u);  // off course
     EXPECT_TRUE(Sounded("challenge_aborted0"));
     EXPECT_TRUE(Showing(U"Gate missed"));
     EXPECT_EQ(s.context().game_data_.scene_achievements_.size(), 1u);
@@ -300,7 +300,7 @@ TEST_F(ChallengeRun, TimeUpFinishesATrickRunAndAbortsAGateTrickRun) {
     }
     auto const ended = Pushed(EEvent::ChallengeEnded);
     ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended[0].Payload<EEvent::ChallengeEnded>().value2, 0u);  // out of time
+    EXPECT_EQ(ended[0].Payload<EEvent::ChallengeEnded>().reason, 0u);  // out of time
     EXPECT_TRUE(Showing(U"Out of time"));
 }
 
@@ -326,13 +326,13 @@ TEST_F(ChallengeRun, AStartNamingNoChallengeOfTheSceneIsEndedWithoutIndexing) {
     game::MakeEventChallengeStarted(e, 7, 0, 99, 0, t, {}, {0, 0, 0});
     s.history().PushEvent(std::move(e));
     game::GameEvent step;
-    game::FillEvent<EEvent::ChallengeStep>(step, t, game::kNoEventPosition,
-                                           game::ns_events::challenge_step_t{.value0 = 7, .value1 = 1000000});
+    game::FillEvent<EEvent::ChallengeStep>(
+        step, t, game::kNoEventPosition, game::ns_events::challenge_step_t{.challenge = 7, .gate = 1000000});
     s.history().PushEvent(std::move(step));
     Step(0.0f, 5.0f);
     auto const ended = Pushed(EEvent::ChallengeEnded);
     ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended[0].Payload<EEvent::ChallengeEnded>().value0, 7u);
+    EXPECT_EQ(ended[0].Payload<EEvent::ChallengeEnded>().challenge, 7u);
     Step(0.0f, -2.0f);  // the bad run is over: the course starts normally
     EXPECT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
 }
@@ -340,15 +340,16 @@ TEST_F(ChallengeRun, AStartNamingNoChallengeOfTheSceneIsEndedWithoutIndexing) {
 TEST_F(ChallengeRun, AStepNamingAGateOutsideTheCourseCountsForNothing) {
     CrossStart(0.0f);
     game::GameEvent step;
-    game::FillEvent<EEvent::ChallengeStep>(step, t, game::kNoEventPosition,
-                                           game::ns_events::challenge_step_t{.value0 = 0, .value1 = 4000000000u});
+    game::FillEvent<EEvent::ChallengeStep>(
+        step, t, game::kNoEventPosition,
+        game::ns_events::challenge_step_t{.challenge = 0, .gate = 4000000000u});
     s.history().PushEvent(std::move(step));
     Step(0.0f, -10.0f);
     Step(0.0f, -48.0f);
     Step(0.0f, -52.0f);
     auto const passed = Pushed(EEvent::ChallengeStep);
     ASSERT_EQ(passed.size(), 1u);
-    EXPECT_EQ(passed[0].Payload<EEvent::ChallengeStep>().value1, 1u);
+    EXPECT_EQ(passed[0].Payload<EEvent::ChallengeStep>().gate, 1u);
 }
 
 // The demo mountain's slalom as the scene info builder made it from the mountain's description: the
@@ -399,8 +400,8 @@ TEST(ChallengeRunOnFirnhorn, TheSlalomStartsPassesEveryGateAndFinishes) {
                                     [](game::GameEvent const& e) { return e.type == EEvent::ChallengeStarted; }),
                       1);
             ASSERT_EQ(pushed.back().type, EEvent::ChallengeStep);
-            EXPECT_EQ(pushed.back().Payload<EEvent::ChallengeStep>().value0, index);
-            EXPECT_EQ(pushed.back().Payload<EEvent::ChallengeStep>().value1, 0u);
+            EXPECT_EQ(pushed.back().Payload<EEvent::ChallengeStep>().challenge, index);
+            EXPECT_EQ(pushed.back().Payload<EEvent::ChallengeStep>().gate, 0u);
         }
     }
     step(mid(gates.size() - 1) + (mid(gates.size() - 1) - mid(gates.size() - 2)) * 0.5f);
@@ -408,7 +409,7 @@ TEST(ChallengeRunOnFirnhorn, TheSlalomStartsPassesEveryGateAndFinishes) {
     std::vector<std::uint32_t> passed;
     for (game::GameEvent const& e : pushed)
         if (auto const* p = e.PayloadIf<EEvent::ChallengeStep>(); p && p->kind == 0)
-            passed.push_back(p->value1);
+            passed.push_back(p->gate);
     std::vector<std::uint32_t> every(gates.size());
     std::iota(every.begin(), every.end(), 0u);
     EXPECT_EQ(passed, every);
