@@ -96,3 +96,22 @@ function(zuv_include_root name folder)
   set_target_properties(${name} PROPERTIES ZUV_INCLUDE_ROOT ${root})
 endfunction()
 
+
+# zuv_header_layers(<folder under src/> LAYER <entries>... [LAYER <entries>...]...)
+#
+# The direction inside an area whose folders share one library: its folders (or files) in layers,
+# lowest first. A header of a layer includes, from its own area, only headers of its own layer or of
+# the layers before it, or of a library of the area whose include root takes only some of its entries
+# (zuv_include_root ... ONLY): those libraries sit below the rest of the area. The area's folders in
+# no layer sit above every layer. Only headers are held to it, so that a record never needs the rules
+# or the records above it; the .cpp files of a layer may be the steps that read the records above
+# (the player's step reads the session). tests/area_includes.cmake checks the includes; here every
+# entry must exist, so that a folder that moves does not leave a stale layer behind.
+function(zuv_header_layers folder)
+  set(source ${PROJECT_SOURCE_DIR}/src/${folder})
+  foreach(e IN LISTS ARGN)
+    if(NOT e STREQUAL "LAYER" AND NOT EXISTS ${source}/${e})
+      message(FATAL_ERROR "zuv_header_layers(${folder}): no ${e} in src/${folder}")
+    endif()
+  endforeach()
+endfunction()
