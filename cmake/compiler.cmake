@@ -4,6 +4,19 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  if(ZUV_PCH)
+    # Without pch_defines and time_macros in its sloppiness ccache compiles every file that uses a
+    # precompiled header uncached. scripts/env.sh sets them; the launcher adds them to a build run
+    # without it (the configure run's own sloppiness, if any, is kept).
+    set(sloppiness "$ENV{CCACHE_SLOPPINESS}")
+    foreach(s pch_defines time_macros include_file_mtime include_file_ctime)
+      if(NOT sloppiness MATCHES "(^|,)${s}(,|$)")
+        string(APPEND sloppiness ",${s}")
+      endif()
+    endforeach()
+    string(REGEX REPLACE "^," "" sloppiness "${sloppiness}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=${sloppiness} "${CCACHE_PROGRAM}")
+  endif()
 endif()
 
 add_library(zuv_options INTERFACE)
@@ -25,12 +38,13 @@ if(ZUV_TSAN)
 endif()
 
 # One library per area: explicit sources, an include root of its own (see zuv_include_root), our
-# common options.
+# common options and the shared precompiled header (cmake/pch.cmake).
 function(zuv_add_library name)
   add_library(${name} STATIC ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   zuv_include_root(${name} ${folder})
   target_link_libraries(${name} PUBLIC zuv_options)
+  zuv_use_pch(${name} zuv_pch)
 endfunction()
 
 # zuv_include_root(<library> <folder under src/> [ONLY <entries>...] [EXCLUDE <entries>...])
