@@ -4,6 +4,19 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  if(ZUV_PCH)
+    # Without pch_defines and time_macros in its sloppiness ccache compiles every file that uses a
+    # precompiled header uncached. scripts/env.sh sets them; the launcher adds them to a build run
+    # without it (the configure run's own sloppiness, if any, is kept).
+    set(sloppiness "$ENV{CCACHE_SLOPPINESS}")
+    foreach(s pch_defines time_macros include_file_mtime include_file_ctime)
+      if(NOT sloppiness MATCHES "(^|,)${s}(,|$)")
+        string(APPEND sloppiness ",${s}")
+      endif()
+    endforeach()
+    string(REGEX REPLACE "^," "" sloppiness "${sloppiness}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=${sloppiness} "${CCACHE_PROGRAM}")
+  endif()
 endif()
 
 add_library(zuv_options INTERFACE)
@@ -25,12 +38,13 @@ if(ZUV_TSAN)
 endif()
 
 # One library per area: explicit sources, an include root of its own (see zuv_include_root), our
-# common options.
+# common options and the shared precompiled header (cmake/pch.cmake).
 function(zuv_add_library name)
   add_library(${name} STATIC ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   zuv_include_root(${name} ${folder})
   target_link_libraries(${name} PUBLIC zuv_options)
+  zuv_use_pch(${name} zuv_pch)
 endfunction()
 
 # zuv_include_root(<library> <folder under src/> [ONLY <entries>...] [EXCLUDE <entries>...])
@@ -96,3 +110,22 @@ function(zuv_include_root name folder)
   set_target_properties(${name} PROPERTIES ZUV_INCLUDE_ROOT ${root})
 endfunction()
 
+
+# zuv_header_layers(<folder under src/> LAYER <entries>... [LAYER <entries>...]...)
+#
+# The direction inside an area whose folders share one library: its folders (or files) in layers,
+# lowest first. A header of a layer includes, from its own area, only headers of its own layer or of
+# the layers before it, or of a library of the area whose include root takes only some of its entries
+# (zuv_include_root ... ONLY): those libraries sit below the rest of the area. The area's folders in
+# no layer sit above every layer. Only headers are held to it, so that a record never needs the rules
+# or the records above it; the .cpp files of a layer may be the steps that read the records above
+# (the player's step reads the session). tests/area_includes.cmake checks the includes; here every
+# entry must exist, so that a folder that moves does not leave a stale layer behind.
+function(zuv_header_layers folder)
+  set(source ${PROJECT_SOURCE_DIR}/src/${folder})
+  foreach(e IN LISTS ARGN)
+    if(NOT e STREQUAL "LAYER" AND NOT EXISTS ${source}/${e})
+      message(FATAL_ERROR "zuv_header_layers(${folder}): no ${e} in src/${folder}")
+    endif()
+  endforeach()
+endfunction()

@@ -34,7 +34,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include "game_src/events/game_event.h"
-#include "game_src/general_handlers/tricks/trick_record.h"
+#include "game_src/events/trick_record.h"
 
 namespace game {
 

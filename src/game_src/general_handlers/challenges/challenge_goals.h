@@ -21,8 +21,8 @@
 #include <boost/container/static_vector.hpp>
 
 #include "game_src/events/game_event.h"
+#include "game_src/events/trick_record.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/general_handlers/tricks/trick_record.h"
 
 namespace game {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "game_src/general_handlers/tricks/trick_record.h"
+#include "game_src/events/trick_record.h"
 #include "game_src/general_handlers/tricks/trick_score.h"
 
 namespace game {

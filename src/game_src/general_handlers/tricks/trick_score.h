@@ -20,7 +20,7 @@
 #include <span>
 #include <string>
 
-#include "game_src/general_handlers/tricks/trick_record.h"
+#include "game_src/events/trick_record.h"
 
 namespace game {
 

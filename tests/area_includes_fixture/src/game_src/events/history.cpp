@@ -1,0 +1,1 @@
+#include "game_src/events/history.h"

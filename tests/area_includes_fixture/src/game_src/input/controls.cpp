@@ -1,0 +1,1 @@
+#include "game_src/input/controls.h"

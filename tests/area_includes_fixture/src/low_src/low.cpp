@@ -1,0 +1,1 @@
+#include "low_src/low.h"
