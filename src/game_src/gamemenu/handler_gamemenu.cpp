@@ -5,6 +5,7 @@
 #include <boost/any.hpp>
 #include <boost/container/flat_map.hpp>
 
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/events/event_history.h"
 #include "game_src/frame/frame_info.h"
 #include "game_src/frame/frame_layers.h"
@@ -20,8 +21,22 @@
 #include "util_src/exception.h"
 
 namespace game {
+
+namespace ns_gamemenu {
+
+struct GamemenuRenderdatas {
+    // Each page's render data, made by the page the first time its render data is built.
+    boost::container::flat_map<IGameMenuRenderer const*, boost::any> ptr_to_renderdata_;
+    float menu_alpha_ = 0.0f;
+};
+
+}  // namespace ns_gamemenu
+
+template class GeneralHandler<ns_gamemenu::GamemenuRenderdatas>;
+
 namespace {
 
+using ns_gamemenu::GamemenuRenderdatas;
 using ns_gamemenu::GameMenuState;
 using ns_gamemenu::IGameMenuRenderer;
 
@@ -30,12 +45,6 @@ constexpr float kMenuVisible = 0.01f;
 constexpr float kStickDeadZone = 0.2f;
 constexpr float kCursorShownStick = 0.1f;
 constexpr float kCursorSize = 0.09f;  // of the screen height
-
-struct GamemenuRenderdatas {
-    // Each page's render data, made by the page the first time its render data is built.
-    boost::container::flat_map<IGameMenuRenderer const*, boost::any> ptr_to_renderdata_;
-    float menu_alpha_ = 0.0f;
-};
 
 boost::any& StateOf(GameMenuState& state, IGameMenuRenderer const* page) {
     return state.states_[page];
@@ -65,8 +74,7 @@ void DrawJoypadCursor(SessionInfo const& info, FrameInfoMutator& frame, float me
 
 }  // namespace
 
-Handler_GameMenu::Handler_GameMenu()
-    : IGeneralHandler("gamemenu"), state_(std::make_unique<GameMenuState>()) {
+Handler_GameMenu::Handler_GameMenu() : GeneralHandler("gamemenu"), state_(std::make_unique<GameMenuState>()) {
     state_->renderers_ = ns_gamemenu::MakeMenuPages();
 }
 
@@ -106,8 +114,8 @@ void Handler_GameMenu::impl_update(SessionInfo const& info, SessionMutator& muta
         page->doUpdate(info, mutator, input, StateOf(*state_, page.get()), handled);
 }
 
-void Handler_GameMenu::impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame, boost::any& data) {
-    auto& all = boost::any_cast<GamemenuRenderdatas&>(data);
+void Handler_GameMenu::CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                                        GamemenuRenderdatas& all) {
     all.menu_alpha_ = SessionInfo::MenuFade(info.event_history_, info.time_);
     if (all.menu_alpha_ <= kMenuVisible)
         return;
@@ -125,18 +133,7 @@ void Handler_GameMenu::impl_create_render_data(SessionInfo const& info, FrameInf
     }
 }
 
-boost::any Handler_GameMenu::impl_construct_renderdata() const {
-    return boost::any(GamemenuRenderdatas{});
-}
-
 namespace {
-
-GamemenuRenderdatas const* FindRenderData(FrameInfo const& frame, std::int32_t id) {
-    for (handler_render_data_t const& entry : frame.handler_render_data_)
-        if (entry.handler_id == id)
-            return boost::any_cast<GamemenuRenderdatas>(&entry.data);
-    return nullptr;
-}
 
 // Puts the requested render state back when the pages are done, also when one throws.
 class RequestedStateGuard {
@@ -157,7 +154,7 @@ private:
 }  // namespace
 
 void Handler_GameMenu::impl_render(FrameInfo const& frame) {
-    GamemenuRenderdatas const* all = FindRenderData(frame, Id());
+    GamemenuRenderdatas const* all = RenderDataIn(frame);
     if (all == nullptr)
         return;
     gl::GLGlobalState& gls = gl::GLGlobalState::instance();
@@ -178,7 +175,7 @@ void Handler_GameMenu::impl_render(FrameInfo const& frame) {
 }
 
 bool Handler_GameMenu::impl_wants_render(FrameInfo const& frame) const {
-    GamemenuRenderdatas const* all = FindRenderData(frame, Id());
+    GamemenuRenderdatas const* all = RenderDataIn(frame);
     return all != nullptr && all->menu_alpha_ > kMenuVisible;
 }
 

@@ -14,15 +14,17 @@
 
 #include <memory>
 
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 
 namespace game {
 
 namespace ns_gamemenu {
 struct GameMenuState;
-}
+// The handler's render data: each page's render data and the menu's alpha.
+struct GamemenuRenderdatas;
+}  // namespace ns_gamemenu
 
-class Handler_GameMenu final : public IGeneralHandler {
+class Handler_GameMenu final : public GeneralHandler<ns_gamemenu::GamemenuRenderdatas> {
 public:
     // Creates the thirteen pages.
     Handler_GameMenu();
@@ -31,8 +33,6 @@ public:
     void impl_load_gl(IGeneralHandler_LoadParams& params) override;
     void impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                      inputhandled_t& handled) override;
-    void impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame, boost::any& data) override;
-    boost::any impl_construct_renderdata() const override;
     void impl_render(FrameInfo const& frame) override;
     // While the menu alpha the frame was built with is above 0.01.
     bool impl_wants_render(FrameInfo const& frame) const override;
@@ -41,6 +41,9 @@ public:
     ns_gamemenu::GameMenuState const& State() const { return *state_; }
 
 private:
+    void CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                          ns_gamemenu::GamemenuRenderdatas& all) override;
+
     std::unique_ptr<ns_gamemenu::GameMenuState> state_;
 };
 

@@ -8,7 +8,8 @@
 //      doConstructRenderData made once;
 //   4. render (main): doRender with the finished frame's render data.
 // A page keeps all it changes in its state slot and everything a frame draws in its render data;
-// pages that draw only through the frame's 2D layers keep a `dummy_t` and render nothing.
+// pages that draw only through the frame's 2D layers keep a `dummy_t` and render nothing. Every page
+// derives from MenuPage (menu_page.h), which hands it its own State and RenderData types.
 
 #include <string>
 #include <utility>

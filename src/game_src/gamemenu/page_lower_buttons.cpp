@@ -4,12 +4,11 @@
 #include <array>
 #include <string_view>
 
-#include <boost/any.hpp>
-
 #include "game_src/events/event_history.h"
 #include "game_src/frame/frame_info.h"
 #include "game_src/frame/frame_layers.h"
 #include "game_src/session/game_data.h"
+#include "game_src/gamemenu/detail/menu_page_impl.h"
 #include "game_src/gamemenu/menu_services.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/igeneral_handler.h"
@@ -147,6 +146,8 @@ void LayOutLabels(SessionInfo const& info, LowerButtonsModernState& s, std::uint
 
 }  // namespace
 
+template class MenuPage<LowerButtonsModernState, dummy_t>;
+
 bar_areas_t BarAreas(std::uint8_t current, float highlight_blend, float y0, float y1) {
     math::Rect<float> const left{0.0f, y0, 0.3f, y1};
     math::Rect<float> const centre{0.3f, y0, 0.7f, y1};
@@ -169,22 +170,18 @@ float LowerButtonTarget(std::size_t j, std::size_t sel, float width, float nudge
     return nudge + d - width - kEdgeGap;
 }
 
-void GameMenuRenderer_LowerButtonsModern::doLoadGL(IGeneralHandler_LoadParams&, boost::any& state) {
-    if (state.empty())
-        state = LowerButtonsModernState{};
-    auto& s = boost::any_cast<LowerButtonsModernState&>(state);
+void GameMenuRenderer_LowerButtonsModern::LoadGL(IGeneralHandler_LoadParams&, LowerButtonsModernState& s) {
     for (std::size_t i = 0; i < kBarPages.size(); ++i)
         s.buttons_.push_back({.x_ = kBarPages[i] == kPageSplash ? 0.5f : -6.0f + static_cast<float>(i),
                               .page_id_ = kBarPages[i]});
 }
 
-void GameMenuRenderer_LowerButtonsModern::doUpdate(SessionInfo const& info, SessionMutator& mutator,
-                                                   kestel::input_state const& input, boost::any& state,
-                                                   inputhandled_t& handled) const {
+void GameMenuRenderer_LowerButtonsModern::Update(SessionInfo const& info, SessionMutator& mutator,
+                                                 kestel::input_state const& input, LowerButtonsModernState& s,
+                                                 inputhandled_t& handled) const {
     float const menu_alpha = SessionInfo::MenuFade(info.event_history_, info.time_);
     if (menu_alpha <= kMenuVisible)
         return;
-    auto& s = boost::any_cast<LowerButtonsModernState&>(state);
     game_data_t const& data = info.game_data_;
     bar_config_t const& c = Config();
     std::uint8_t const cur = SessionInfo::CurrentMenuPage(info.event_history_);
@@ -248,9 +245,8 @@ void GameMenuRenderer_LowerButtonsModern::doUpdate(SessionInfo const& info, Sess
     }
 }
 
-void GameMenuRenderer_LowerButtonsModern::doCreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
-                                                             boost::any const& state, boost::any&) const {
-    auto const& s = boost::any_cast<LowerButtonsModernState const&>(state);
+void GameMenuRenderer_LowerButtonsModern::CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                                                           LowerButtonsModernState const& s, dummy_t&) const {
     bar_config_t const& c = Config();
     math::Vec2<float> const screen = MenuScreenSize(info);
     auto const width_of = [&](LowerButton const& b) {
@@ -286,12 +282,6 @@ void GameMenuRenderer_LowerButtonsModern::doCreateRenderData(SessionInfo const& 
         shadow.alpha = c.shadow_color.w * a;
         AddTextItemCopyToLayer(frame.frame, shadow, 2);
     }
-}
-
-void GameMenuRenderer_LowerButtonsModern::doRender(FrameInfo const&, boost::any const&) const {}
-
-boost::any GameMenuRenderer_LowerButtonsModern::doConstructRenderData() const {
-    return boost::any(dummy_t{});
 }
 
 }  // namespace game::ns_gamemenu

@@ -14,7 +14,7 @@
 
 #include <boost/container/static_vector.hpp>
 
-#include "game_src/gamemenu/igamemenu_renderer.h"
+#include "game_src/gamemenu/menu_page.h"
 #include "gfx_src/text_layout.h"
 #include "math_src/vec.h"
 
@@ -48,17 +48,16 @@ bar_areas_t BarAreas(std::uint8_t current, float highlight_blend, float y0, floa
 // page's entry at `sel`, nudged by `nudge`.
 float LowerButtonTarget(std::size_t j, std::size_t sel, float width, float nudge);
 
-class GameMenuRenderer_LowerButtonsModern final : public IGameMenuRenderer {
+class GameMenuRenderer_LowerButtonsModern final : public MenuPage<LowerButtonsModernState, dummy_t> {
 public:
-    GameMenuRenderer_LowerButtonsModern() : IGameMenuRenderer("lower_buttons") {}
+    GameMenuRenderer_LowerButtonsModern() : MenuPage("lower_buttons") {}
 
-    void doLoadGL(IGeneralHandler_LoadParams& params, boost::any& state) override;
-    void doUpdate(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
-                  boost::any& state, inputhandled_t& handled) const override;
-    void doCreateRenderData(SessionInfo const& info, FrameInfoMutator& frame, boost::any const& state,
-                            boost::any& renderdata) const override;
-    void doRender(FrameInfo const& frame, boost::any const& renderdata) const override;
-    boost::any doConstructRenderData() const override;
+private:
+    void LoadGL(IGeneralHandler_LoadParams& params, LowerButtonsModernState& state) override;
+    void Update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                LowerButtonsModernState& state, inputhandled_t& handled) const override;
+    void CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                          LowerButtonsModernState const& state, dummy_t& renderdata) const override;
 };
 
 }  // namespace game::ns_gamemenu

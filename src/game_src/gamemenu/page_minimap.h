@@ -14,7 +14,7 @@
 
 #include "game_src/gamemenu/menu_services.h"
 #include "game_src/gamemenu/minimap_database.h"
-#include "game_src/gamemenu/named_pages.h"
+#include "game_src/gamemenu/menu_page.h"
 
 namespace game::ns_gamemenu {
 
@@ -39,15 +39,17 @@ struct MapPageState {
     bool unavailable_ = false;
 };
 
-class GameMenuRenderer_MinimapModern final : public GameMenuRenderer_NamedPage {
+class GameMenuRenderer_MinimapModern final : public MenuPage<MapPageState, dummy_t> {
 public:
-    GameMenuRenderer_MinimapModern() : GameMenuRenderer_NamedPage("minimap", kPageMinimap, "Map") {}
+    GameMenuRenderer_MinimapModern() : MenuPage("minimap") {}
 
-    void doLoadGL(IGeneralHandler_LoadParams& params, boost::any& state) override;
-    void doUpdate(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
-                  boost::any& state, inputhandled_t& handled) const override;
-    void doCreateRenderData(SessionInfo const& info, FrameInfoMutator& frame, boost::any const& state,
-                            boost::any& renderdata) const override;
+private:
+    void LoadGL(IGeneralHandler_LoadParams& params, MapPageState& state) override;
+    void Update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                MapPageState& state, inputhandled_t& handled) const override;
+    // The title ("Map") as the named pages draw theirs, and the mountain's line under it.
+    void CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame, MapPageState const& state,
+                          dummy_t& renderdata) const override;
 };
 
 }  // namespace game::ns_gamemenu

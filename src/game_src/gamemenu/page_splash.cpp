@@ -6,12 +6,11 @@
 #include <optional>
 #include <utility>
 
-#include <boost/any.hpp>
-
 #include "game_src/events/event_history.h"
 #include "game_src/frame/frame_info.h"
 #include "game_src/frame/frame_layers.h"
 #include "game_src/session/game_data.h"
+#include "game_src/gamemenu/detail/menu_page_impl.h"
 #include "game_src/gamemenu/menu_services.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
@@ -338,7 +337,9 @@ float SplashEasedAlpha(float a, bool current) {
     return util::remap_clamped(a, 0.6f, 1.0f, 0.0f, 1.0f);
 }
 
-void GameMenuRenderer_Splash::doLoadGL(IGeneralHandler_LoadParams& params, boost::any& state) {
+template class MenuPage<SplashState, dummy_t>;
+
+void GameMenuRenderer_Splash::LoadGL(IGeneralHandler_LoadParams& params, SplashState& state) {
     SplashState fresh;
     auto const& pool = params.texture_pool;
     auto const [index, found] = gl::BinarySearchByName(pool.names(), kLogotype);
@@ -348,12 +349,11 @@ void GameMenuRenderer_Splash::doLoadGL(IGeneralHandler_LoadParams& params, boost
     state = std::move(fresh);
 }
 
-void GameMenuRenderer_Splash::doUpdate(SessionInfo const& info, SessionMutator& mutator,
-                                       kestel::input_state const& input, boost::any& state,
-                                       inputhandled_t& handled) const {
+void GameMenuRenderer_Splash::Update(SessionInfo const& info, SessionMutator& mutator,
+                                     kestel::input_state const& input, SplashState& s,
+                                     inputhandled_t& handled) const {
     if (handled.handled != 0 || SessionInfo::CurrentMenuPage(info.event_history_) != kPageSplash)
         return;
-    auto& s = boost::any_cast<SplashState&>(state);
     BuildButtons(info, s);
     s.fired_rect_.reset();
     if (handled.handled != 0)
@@ -367,14 +367,13 @@ void GameMenuRenderer_Splash::doUpdate(SessionInfo const& info, SessionMutator& 
     }
 }
 
-void GameMenuRenderer_Splash::doCreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
-                                                 boost::any const& state, boost::any&) const {
+void GameMenuRenderer_Splash::CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                                               SplashState const& s, dummy_t&) const {
     auto const& fades = info.game_data_.menu_page_fades_;
     bool const has_entry = std::any_of(fades.begin(), fades.end(), [](PageFade const& f) { return f.page_id == kPageSplash; });
     float const a = PageAlpha(fades, kPageSplash);
     if (!has_entry || a <= 0.01f)
         return;
-    auto const& s = boost::any_cast<SplashState const&>(state);
     bool const current = SessionInfo::CurrentMenuPage(info.event_history_) == kPageSplash;
     float const e = SplashEasedAlpha(a, current);
     float const shift = GetPageSlideOffset(info, kPageSplash) * 0.25f;
@@ -384,12 +383,6 @@ void GameMenuRenderer_Splash::doCreateRenderData(SessionInfo const& info, FrameI
     math::Rect<float> const logo = SplashLogoRect(Config().logo_center, s.logotype_ratio_, screen.x / screen.y, shift);
     AddNamedQuadToLayer(frame.frame, kLogotype, logo, 3, a, 0.0f, {0, 0, 1, 1});
     DrawStatusLine(info, frame, logo, e);
-}
-
-void GameMenuRenderer_Splash::doRender(FrameInfo const&, boost::any const&) const {}
-
-boost::any GameMenuRenderer_Splash::doConstructRenderData() const {
-    return boost::any(dummy_t{});
 }
 
 }  // namespace game::ns_gamemenu

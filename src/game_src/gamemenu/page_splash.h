@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game_src/gamemenu/igamemenu_renderer.h"
+#include "game_src/gamemenu/menu_page.h"
 #include "game_src/gamemenu/menu_button.h"
 #include "math_src/vec.h"
 
@@ -30,18 +30,17 @@ struct SplashState {
     float logotype_ratio_ = 0.25f;                 // the logotype's height over its width, texels
 };
 
-class GameMenuRenderer_Splash final : public IGameMenuRenderer {
+class GameMenuRenderer_Splash final : public MenuPage<SplashState, dummy_t> {
 public:
-    GameMenuRenderer_Splash() : IGameMenuRenderer("splash") {}
+    GameMenuRenderer_Splash() : MenuPage("splash") {}
 
+private:
     // A fresh state; the logotype's size from the texture pool (its loading does not belong here).
-    void doLoadGL(IGeneralHandler_LoadParams& params, boost::any& state) override;
-    void doUpdate(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
-                  boost::any& state, inputhandled_t& handled) const override;
-    void doCreateRenderData(SessionInfo const& info, FrameInfoMutator& frame, boost::any const& state,
-                            boost::any& renderdata) const override;
-    void doRender(FrameInfo const& frame, boost::any const& renderdata) const override;
-    boost::any doConstructRenderData() const override;
+    void LoadGL(IGeneralHandler_LoadParams& params, SplashState& state) override;
+    void Update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                SplashState& state, inputhandled_t& handled) const override;
+    void CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame, SplashState const& state,
+                          dummy_t& renderdata) const override;
 };
 
 // The link buttons' textures, left to right.

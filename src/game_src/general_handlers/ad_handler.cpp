@@ -1,9 +1,8 @@
 #include "game_src/general_handlers/ad_handler.h"
 
-#include <boost/any.hpp>
-
 #include <string>
 
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/session/session_mutator.h"
 #include "util_src/string_util.h"
 
@@ -20,7 +19,9 @@ std::string DeviceMakerName() { return {}; }
 
 }  // namespace
 
-AdHandler::AdHandler() : IGeneralHandler("adhandler"), impl_(std::make_unique<ImplAdHandler>()) {}
+template class GeneralHandler<adhandler_renderdata_t>;
+
+AdHandler::AdHandler() : GeneralHandler("adhandler"), impl_(std::make_unique<ImplAdHandler>()) {}
 
 AdHandler::~AdHandler() = default;
 
@@ -32,7 +33,5 @@ void AdHandler::impl_load_gl(IGeneralHandler_LoadParams&) {
 void AdHandler::impl_update(SessionInfo const&, SessionMutator& mutator, kestel::input_state const&, inputhandled_t&) {
     mutator.ad_state.starting = false;
 }
-
-boost::any AdHandler::impl_construct_renderdata() const { return boost::any(adhandler_renderdata_t{}); }
 
 }  // namespace game

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 
 namespace game {
 
@@ -17,7 +17,7 @@ struct AdState {
 
 struct adhandler_renderdata_t {};
 
-class AdHandler final : public IGeneralHandler {
+class AdHandler final : public GeneralHandler<adhandler_renderdata_t> {
 public:
     AdHandler();
     ~AdHandler() override;
@@ -26,9 +26,6 @@ public:
     // no maker is known on this platform, so never.
     void impl_load_gl(IGeneralHandler_LoadParams&) override;
     void impl_update(SessionInfo const&, SessionMutator& mutator, kestel::input_state const&, inputhandled_t&) override;
-    void impl_create_render_data(SessionInfo const&, FrameInfoMutator&, boost::any&) override {}
-    // An empty adhandler_renderdata_t.
-    boost::any impl_construct_renderdata() const override;
     void impl_render(FrameInfo const&) override {}
     bool impl_wants_render(FrameInfo const&) const override { return false; }
 

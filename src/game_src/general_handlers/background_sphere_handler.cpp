@@ -3,10 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include <boost/any.hpp>
-
 #include "game_src/frame/frame_info.h"
 #include "game_src/loading/game_texture_loader.h"
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
 #include "gfx_src/lit_material.h"
 #include "gfx_src/mesh_map.h"
@@ -51,8 +50,10 @@ Camera BackgroundSphereCamera(Camera const& main, math::Vec2<float> render_size)
     return camera;
 }
 
+template class GeneralHandler<bkg_dummy_t>;
+
 Handler_BackgroundSphere::Handler_BackgroundSphere()
-    : IGeneralHandler("background_sphere"), impl_(std::make_unique<Impl>()) {}
+    : GeneralHandler("background_sphere"), impl_(std::make_unique<Impl>()) {}
 
 Handler_BackgroundSphere::~Handler_BackgroundSphere() = default;
 
@@ -68,10 +69,6 @@ void Handler_BackgroundSphere::impl_load_gl(IGeneralHandler_LoadParams& params) 
     gl::GLTextureHolder texture = LoadTextureByFirstnameGL(kCloudMap);
     gfx::TexturePool::InsertOrAssign(params.texture_pool, kCloudMap, texture);
     impl_->textures = &params.texture_pool;
-}
-
-boost::any Handler_BackgroundSphere::impl_construct_renderdata() const {
-    return boost::any(bkg_dummy_t{});
 }
 
 void Handler_BackgroundSphere::impl_render(FrameInfo const& frame) {

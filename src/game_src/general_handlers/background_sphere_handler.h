@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 #include "math_src/camera.h"
 #include "math_src/vec.h"
 
@@ -24,7 +24,7 @@ struct bkg_dummy_t {};
 // camera's view direction with its up vector. Any thread.
 Camera BackgroundSphereCamera(Camera const& main, math::Vec2<float> render_size);
 
-class Handler_BackgroundSphere final : public IGeneralHandler {
+class Handler_BackgroundSphere final : public GeneralHandler<bkg_dummy_t> {
 public:
     Handler_BackgroundSphere();
     ~Handler_BackgroundSphere() override;
@@ -33,7 +33,6 @@ public:
     // pool lacks it) and loads the cloud map into the texture pool, replacing an earlier copy. A
     // sphere that cannot be had is logged; the sky then stays the clear colour.
     void impl_load_gl(IGeneralHandler_LoadParams& params) override;
-    boost::any impl_construct_renderdata() const override;
     bool impl_wants_render(FrameInfo const&) const override { return true; }
     void impl_render(FrameInfo const& frame) override;
 

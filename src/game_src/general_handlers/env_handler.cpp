@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <boost/any.hpp>
 #include <boost/container/small_vector.hpp>
 
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/events/event_history.h"
 #include "game_src/events/menu_page_ids.h"
 #include "game_src/general_handlers/tree_season_colours.h"
@@ -224,7 +224,9 @@ void EnvHandler::ImplEnvHandler::ColourTrees(SessionMutator& mutator) {
     state.trees_season_id_ = state.applied_season_id_;
 }
 
-EnvHandler::EnvHandler() : IGeneralHandler("env_handler"), impl_(std::make_unique<ImplEnvHandler>()) {}
+template class GeneralHandler<dummy_env_handler_renderdata_t>;
+
+EnvHandler::EnvHandler() : GeneralHandler("env_handler"), impl_(std::make_unique<ImplEnvHandler>()) {}
 
 EnvHandler::~EnvHandler() = default;
 
@@ -272,10 +274,6 @@ void EnvHandler::impl_update(SessionInfo const& info, SessionMutator& mutator, k
     // 5, 6. Season and trees.
     m.ApplySeason(info, mutator, here);
     ImplEnvHandler::ColourTrees(mutator);
-}
-
-boost::any EnvHandler::impl_construct_renderdata() const {
-    return dummy_env_handler_renderdata_t{};
 }
 
 }  // namespace game

@@ -26,7 +26,7 @@
 #include <memory>
 
 #include "game_src/environment/env_definitions.h"
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 #include "gfx_src/render_context.h"
 
 namespace game {
@@ -56,7 +56,10 @@ float DayCycleTimerAfterSpeed(float timer, float old_timer, float step, bool fas
 // `counter` once per draw. A count of 0 gives 0 and draws nothing.
 std::size_t DrawSeasonIndex(std::uint64_t& counter, std::size_t count, std::size_t last);
 
-class EnvHandler final : public IGeneralHandler {
+// The render data of the handler: nothing.
+struct dummy_env_handler_renderdata_t {};
+
+class EnvHandler final : public GeneralHandler<dummy_env_handler_renderdata_t> {
 public:
     EnvHandler();
     ~EnvHandler() override;
@@ -65,9 +68,6 @@ public:
     void impl_load_gl(IGeneralHandler_LoadParams&) override;
     void impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const&,
                      inputhandled_t&) override;
-    // An empty dummy_env_handler_renderdata_t; the handler adds nothing to a frame.
-    boost::any impl_construct_renderdata() const override;
-
     // Takes these definitions in place of the ones read so far (impl_load_gl reads the assets').
     // Forgets every mountain built from the old ones.
     void SetDefinitions(env_tables_t tables);
@@ -78,8 +78,5 @@ private:
     struct ImplEnvHandler;
     std::unique_ptr<ImplEnvHandler> impl_;
 };
-
-// The render data of the handler: nothing.
-struct dummy_env_handler_renderdata_t {};
 
 }  // namespace game

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <boost/any.hpp>
-
 #include "game_src/events/event_history.h"
 #include "game_src/events/menu_page_ids.h"
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/general_handlers/post_process_handler.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
@@ -121,7 +120,9 @@ fog_config_t const& ConfiguredFog() {
     return config;
 }
 
-FogHandler::FogHandler() : IGeneralHandler("foghandler") {}
+template class GeneralHandler<dummy_fog_handler_renderdata_t>;
+
+FogHandler::FogHandler() : GeneralHandler("foghandler") {}
 
 FogHandler::~FogHandler() = default;
 
@@ -131,8 +132,6 @@ void FogHandler::impl_update(SessionInfo const& info, SessionMutator& mutator, k
     bool const snap = info.frame_events_.Contains(EEvent::Warp) || info.frame_events_.Contains(EEvent::ChallengeStarted);
     StepFog(mutator.session_state_.fog_, target.fog, FogStepFactor(target, snap, info.step_));
 }
-
-boost::any FogHandler::impl_construct_renderdata() const { return boost::any(dummy_fog_handler_renderdata_t{}); }
 
 void FogHandler::SetConfig(fog_config_t const& config) { config_ = config; }
 

@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "game_src/environment/fog_state.h"
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -74,15 +74,16 @@ void StepFog(FogState& fog, FogState const& target, float k);
 // The configuration's values, read once per process (zeros for missing keys).
 fog_config_t const& ConfiguredFog();
 
-class FogHandler final : public IGeneralHandler {
+// The render data of the handler: nothing.
+struct dummy_fog_handler_renderdata_t {};
+
+class FogHandler final : public GeneralHandler<dummy_fog_handler_renderdata_t> {
 public:
     FogHandler();
     ~FogHandler() override;
 
     void impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const&,
                      inputhandled_t&) override;
-    // An empty dummy_fog_handler_renderdata_t.
-    boost::any impl_construct_renderdata() const override;
 
     // Uses `config` instead of the configuration's values.
     void SetConfig(fog_config_t const& config);
@@ -90,8 +91,5 @@ public:
 private:
     std::optional<fog_config_t> config_;
 };
-
-// The render data of the handler: nothing.
-struct dummy_fog_handler_renderdata_t {};
 
 }  // namespace game

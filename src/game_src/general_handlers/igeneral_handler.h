@@ -14,6 +14,9 @@
 // A handler reads the session only through SessionInfo and changes it only through SessionMutator;
 // it never calls another handler. An exception from a worker-side call ends that job; the frame
 // driver rethrows it on the main thread.
+//
+// The game's handlers derive from GeneralHandler<RenderData> (general_handler.h), which makes and
+// converts the render-data slot, so that a handler sees only its own record.
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include <boost/any.hpp>
-
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/input/control_record.h"
 #include "game_src/events/event_history.h"
 #include "game_src/session/game_data.h"
@@ -117,13 +116,11 @@ void StartRide(SessionInfo const& info, SessionMutator& mutator, std::size_t ind
 
 }  // namespace
 
-LiftRideHandler::LiftRideHandler() : IGeneralHandler("lift_ride_handler") {}
+template class GeneralHandler<dummy_liftride_handler_renderdata_t>;
+
+LiftRideHandler::LiftRideHandler() : GeneralHandler("lift_ride_handler") {}
 
 LiftRideHandler::~LiftRideHandler() = default;
-
-boost::any LiftRideHandler::impl_construct_renderdata() const {
-    return boost::any(dummy_liftride_handler_renderdata_t{});
-}
 
 void LiftRideHandler::impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                                   inputhandled_t& handled) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 
 namespace game {
 
@@ -30,14 +30,13 @@ struct LiftInfo;
 
 struct dummy_liftride_handler_renderdata_t {};
 
-class LiftRideHandler final : public IGeneralHandler {
+class LiftRideHandler final : public GeneralHandler<dummy_liftride_handler_renderdata_t> {
 public:
     LiftRideHandler();
     ~LiftRideHandler() override;
 
     void impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                      inputhandled_t& handled) override;
-    boost::any impl_construct_renderdata() const override;
 };
 
 // Among the scene's lifts, the one whose bottom station is nearest to the player's centre (the first

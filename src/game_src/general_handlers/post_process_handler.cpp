@@ -1,7 +1,6 @@
 #include "game_src/general_handlers/post_process_handler.h"
 
-#include <boost/any.hpp>
-
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/events/event_history.h"
 #include "game_src/events/menu_page_ids.h"
 #include "game_src/frame/frame_info.h"
@@ -35,13 +34,6 @@ bool SameSettings(post_process_settings_t const& a, post_process_settings_t cons
 
 math::Vec3<float> Weighted(math::Vec4<float> const& c, float scale) {
     return math::Vec3<float>{c.x, c.y, c.z} * (c.w * scale);
-}
-
-PostProcessRenderData const* FindRenderData(FrameInfo const& frame, std::int32_t id) {
-    for (handler_render_data_t const& entry : frame.handler_render_data_)
-        if (entry.handler_id == id)
-            return boost::any_cast<PostProcessRenderData>(&entry.data);
-    return nullptr;
 }
 
 math::Vec2<float> InverseSize(gl::GLTextureHolder const& t) {
@@ -102,7 +94,10 @@ struct Handler_PostProcess::Impl {
     GenericProgramName generic_name;
 };
 
-Handler_PostProcess::Handler_PostProcess() : IGeneralHandler("post_process"), impl_(std::make_unique<Impl>()) {}
+template class GeneralHandler<PostProcessRenderData>;
+
+Handler_PostProcess::Handler_PostProcess()
+    : GeneralHandler("post_process"), impl_(std::make_unique<Impl>()) {}
 
 Handler_PostProcess::~Handler_PostProcess() = default;
 
@@ -110,22 +105,16 @@ void Handler_PostProcess::impl_load_gl(IGeneralHandler_LoadParams& params) { Use
 
 void Handler_PostProcess::UseRenderLoopData(RenderLoopData& loop) { impl_->loop = &loop; }
 
-boost::any Handler_PostProcess::impl_construct_renderdata() const { return boost::any(PostProcessRenderData{}); }
-
-void Handler_PostProcess::impl_create_render_data(SessionInfo const& info, FrameInfoMutator&, boost::any& data) {
-    auto* d = boost::any_cast<PostProcessRenderData>(&data);
-    if (d == nullptr) {
-        data = PostProcessRenderData{};
-        d = boost::any_cast<PostProcessRenderData>(&data);
-    }
-    d->fog = info.session_state_.fog_;
-    d->quality = PostProcessQuality(info.context_.preferences_.GetUInt("gfx_quality", 3));
-    d->map_page = SessionInfo::IsMenuOpen(info.event_history_) &&
-                  SessionInfo::CurrentMenuPage(info.event_history_) == ns_gamemenu::kPageMinimap;
+void Handler_PostProcess::CreateRenderData(SessionInfo const& info, FrameInfoMutator&,
+                                           PostProcessRenderData& data) {
+    data.fog = info.session_state_.fog_;
+    data.quality = PostProcessQuality(info.context_.preferences_.GetUInt("gfx_quality", 3));
+    data.map_page = SessionInfo::IsMenuOpen(info.event_history_) &&
+                    SessionInfo::CurrentMenuPage(info.event_history_) == ns_gamemenu::kPageMinimap;
 }
 
 void Handler_PostProcess::impl_render(FrameInfo const& frame) {
-    PostProcessRenderData const* data = FindRenderData(frame, Id());
+    PostProcessRenderData const* data = RenderDataIn(frame);
     if (data == nullptr || impl_->loop == nullptr)
         return;
     RenderLoopData& loop = *impl_->loop;

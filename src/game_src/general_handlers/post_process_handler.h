@@ -12,7 +12,7 @@
 #include <string>
 
 #include "game_src/environment/fog_state.h"
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 #include "gfx_src/shader_catalogue.h"
 #include "math_src/vec.h"
 
@@ -60,7 +60,7 @@ private:
     std::uint32_t builds_ = 0;
 };
 
-class Handler_PostProcess final : public IGeneralHandler {
+class Handler_PostProcess final : public GeneralHandler<PostProcessRenderData> {
 public:
     Handler_PostProcess();
     ~Handler_PostProcess() override;
@@ -68,12 +68,13 @@ public:
     // Keeps the render-loop data, whose scene targets the pass reads.
     void impl_load_gl(IGeneralHandler_LoadParams& params) override;
     void UseRenderLoopData(RenderLoopData& loop);
-    boost::any impl_construct_renderdata() const override;
-    void impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame, boost::any& data) override;
     bool impl_wants_render(FrameInfo const&) const override { return true; }
     void impl_render(FrameInfo const& frame) override;
 
 private:
+    void CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                          PostProcessRenderData& data) override;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

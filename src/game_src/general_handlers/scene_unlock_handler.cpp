@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include <boost/any.hpp>
-
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/events/event_history.h"
 #include "game_src/events/popup_kinds.h"
 #include "game_src/session/game_data.h"
@@ -180,8 +179,10 @@ void SceneUnlockHandler::ImplSceneUnlockHandler::UpdateSnapshots(SessionInfo con
     }
 }
 
+template class GeneralHandler<sceneunlockhandler_renderdata_t>;
+
 SceneUnlockHandler::SceneUnlockHandler()
-    : IGeneralHandler("sceneunlocker"), impl_(std::make_unique<ImplSceneUnlockHandler>()) {}
+    : GeneralHandler("sceneunlocker"), impl_(std::make_unique<ImplSceneUnlockHandler>()) {}
 
 SceneUnlockHandler::~SceneUnlockHandler() = default;
 
@@ -208,12 +209,9 @@ void SceneUnlockHandler::impl_update(SessionInfo const& info, SessionMutator& mu
     s.RaisePending(info, mutator);
 }
 
-void SceneUnlockHandler::impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame,
-                                                 boost::any& data) {
-    auto* slot = boost::any_cast<sceneunlockhandler_renderdata_t>(&data);
-    if (!slot)
-        return;
-    slot->banner.reset();
+void SceneUnlockHandler::CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                                          sceneunlockhandler_renderdata_t& data) {
+    data.banner.reset();
     ImplSceneUnlockHandler const& s = *impl_;
     bool const multiplayer = info.session_state_.multiplayer_ != nullptr;
     if (s.banner_fade < 0.01f || !s.new_mountain_present || s.new_mountain > kLastBannerIndex ||
@@ -226,14 +224,10 @@ void SceneUnlockHandler::impl_create_render_data(SessionInfo const& info, FrameI
     auto const& headers = info.GetAllSceneHeaders();
     if (blink < 0.01f || s.new_mountain >= headers.size())
         return;
-    slot->banner = unlock_banner_t{.text = BannerText(headers[s.new_mountain].displayname_u32_),
-                                   .colour = {colour.x, colour.y, colour.z, colour.w * blink}};
-    math::Vec4<float> const& c = slot->banner->colour;
-    ns_game_texts::AddUnlockBannerText(info.game_data_, frame, slot->banner->text, c.x, c.y, c.z, c.w);
-}
-
-boost::any SceneUnlockHandler::impl_construct_renderdata() const {
-    return boost::any(sceneunlockhandler_renderdata_t{});
+    data.banner = unlock_banner_t{.text = BannerText(headers[s.new_mountain].displayname_u32_),
+                                  .colour = {colour.x, colour.y, colour.z, colour.w * blink}};
+    math::Vec4<float> const& c = data.banner->colour;
+    ns_game_texts::AddUnlockBannerText(info.game_data_, frame, data.banner->text, c.x, c.y, c.z, c.w);
 }
 
 std::u32string SceneUnlockHandler::BannerText(std::u32string const& display_name) {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -32,23 +32,23 @@ struct sceneunlockhandler_renderdata_t {
     std::optional<unlock_banner_t> banner;
 };
 
-class SceneUnlockHandler final : public IGeneralHandler {
+class SceneUnlockHandler final : public GeneralHandler<sceneunlockhandler_renderdata_t> {
 public:
     SceneUnlockHandler();
     ~SceneUnlockHandler() override;
 
     void impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const&,
                      inputhandled_t&) override;
-    // Fills the slot's banner, or clears it; a banner goes into 2D layer 1 of the frame beside the
-    // rewind button (ns_game_texts::AddUnlockBannerText).
-    void impl_create_render_data(SessionInfo const& info, FrameInfoMutator&, boost::any& data) override;
-    // An empty sceneunlockhandler_renderdata_t.
-    boost::any impl_construct_renderdata() const override;
 
     // "New mountain unlocked: {}" with the name in place of the braces.
     static std::u32string BannerText(std::u32string const& display_name);
 
 private:
+    // Fills the record's banner, or clears it; a banner goes into 2D layer 1 of the frame beside the
+    // rewind button (ns_game_texts::AddUnlockBannerText).
+    void CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                          sceneunlockhandler_renderdata_t& data) override;
+
     struct ImplSceneUnlockHandler;
     std::unique_ptr<ImplSceneUnlockHandler> impl_;
 };

@@ -1,7 +1,5 @@
 #include "game_src/render_passes/character_group.h"
 
-#include <boost/any.hpp>
-
 #include "game_src/frame/frame_info.h"
 #include "game_src/render_passes/material_pass.h"
 #include "game_src/frame/render_thread_data.h"
@@ -95,10 +93,7 @@ void DrawRiders(MaterialPassInput const& input, std::vector<CharacterPartInstanc
 }  // namespace
 
 CharacterRenderData const* FindCharacterRenderData(FrameInfo const& frame) {
-    for (item_render_data_t const& entry : frame.item_render_data_)
-        if (entry.base_type == static_cast<std::uint8_t>(EGameItemBaseType::Character))
-            return boost::any_cast<CharacterRenderData>(&entry.data);
-    return nullptr;
+    return CharacterRenderer::RenderDataIn(frame, EGameItemBaseType::Character);
 }
 
 void DrawCharacterModelParts(gl::ShaderUse& use, std::span<CharacterPartInstance const> instances, float colour_scale) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include <boost/any.hpp>
-
 #include "game_src/frame/frame_info.h"
 #include "game_src/skimarks/frame_skimarks.h"
 #include "game_src/render_passes/material_pass.h"
@@ -57,10 +55,7 @@ using ns_framedata::GroundPatchDraw;
 using ns_framedata::GroundRenderData;
 
 GroundRenderData const* FindGroundRenderData(FrameInfo const& frame) {
-    for (item_render_data_t const& entry : frame.item_render_data_)
-        if (entry.base_type == static_cast<std::uint8_t>(EGameItemBaseType::Ground))
-            return boost::any_cast<GroundRenderData>(&entry.data);
-    return nullptr;
+    return GroundRenderer::RenderDataIn(frame, EGameItemBaseType::Ground);
 }
 
 std::vector<GroundPatchDraw> const* PatchesOf(GroundRenderData const& data, std::uint8_t kind) {

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <boost/any.hpp>
-
+#include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/character/character_models.h"
 #include "game_src/events/event_history.h"
 #include "game_src/session/game_data.h"
@@ -153,7 +152,7 @@ float GhostAlpha(float distance, float fade) {
 
 float GhostFade(float past_end) { return util::remap_clamped(past_end, 0.0f, 1.0f, 1.0f, 0.0f); }
 
-boost::any CharacterRenderer::doConstructRenderData() const { return CharacterRenderData{}; }
+template class GameItemRenderer<CharacterRenderData>;
 
 void CharacterRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     LoadModels(params.mesh_caches.GetOrInsert("vnf"));
@@ -188,13 +187,9 @@ void CharacterRenderer::LoadModels(gfx::MultiObjVBO& vnf) {
     }
 }
 
-void CharacterRenderer::doCreateRenderData(GameItemRendererParams_CreateRenderData& params) {
-    auto* data = boost::any_cast<CharacterRenderData>(&params.renderdata);
-    if (data == nullptr) {
-        params.renderdata = CharacterRenderData{};
-        data = boost::any_cast<CharacterRenderData>(&params.renderdata);
-    }
-    FillRenderData(params.sessioninfo, *data, params.material_batches);
+void CharacterRenderer::CreateRenderData(GameItemRendererParams_CreateRenderData& params,
+                                         CharacterRenderData& data) {
+    FillRenderData(params.sessioninfo, data, params.material_batches);
 }
 
 void CharacterRenderer::FillRenderData(SessionInfo const& info, CharacterRenderData& data,

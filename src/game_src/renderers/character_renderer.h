@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game_src/renderers/character_mesh.h"
-#include "game_src/renderers/igame_item_renderer.h"
+#include "game_src/renderers/game_item_renderer.h"
 #include "math_src/mat4.h"
 #include "math_src/vec.h"
 
@@ -73,11 +73,9 @@ float GhostAlpha(float distance, float fade);
 // run ends, 0 one second later.
 float GhostFade(float past_end);
 
-class CharacterRenderer final : public IGameItemRenderer {
+class CharacterRenderer final : public GameItemRenderer<ns_framedata::CharacterRenderData> {
 public:
-    CharacterRenderer() : IGameItemRenderer(EGameItemBaseType::Character) {}
-    boost::any doConstructRenderData() const override;
-    void doCreateRenderData(GameItemRendererParams_CreateRenderData& params) override;
+    CharacterRenderer() : GameItemRenderer(EGameItemBaseType::Character) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
     // The rider is the session's player, not a placed item.
     void doEdited(GameItemRendererParams_Edited&) override {}
@@ -91,6 +89,9 @@ public:
                         material_batches_t& batches) const;
 
 private:
+    void CreateRenderData(GameItemRendererParams_CreateRenderData& params,
+                          ns_framedata::CharacterRenderData& data) override;
+
     // Written by doLoadGL before the first frame, read-only afterwards.
     CharacterModelStore store_;
     gfx::SubObjVBO const* arrow_ = nullptr;  // an entry of the "vnf" buffer, which outlives frames

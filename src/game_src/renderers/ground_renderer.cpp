@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <boost/any.hpp>
-
+#include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/scene/ground_lod.h"
 #include "game_src/scene/editor_scene.h"
@@ -171,27 +170,23 @@ void CollectGroundPatches(SceneData const& scene, Camera const& camera, ScenePro
     }
 }
 
-boost::any GroundRenderer::doConstructRenderData() const { return GroundRenderData{}; }
+template class GameItemRenderer<GroundRenderData>;
 
-void GroundRenderer::doCreateRenderData(GameItemRendererParams_CreateRenderData& params) {
-    auto* data = boost::any_cast<GroundRenderData>(&params.renderdata);
-    if (data == nullptr) {
-        params.renderdata = GroundRenderData{};
-        data = boost::any_cast<GroundRenderData>(&params.renderdata);
-    }
+void GroundRenderer::CreateRenderData(GameItemRendererParams_CreateRenderData& params,
+                                      GroundRenderData& data) {
     SessionInfo const& info = params.sessioninfo;
     SceneProxy const& proxy = info.scene_proxy_;
-    data->bounds = {proxy.world_min_.x, proxy.world_min_.y, proxy.world_max_.x, proxy.world_max_.y};
-    data->bounds2 = {proxy.skimarks_rect_.x0, proxy.skimarks_rect_.y0, proxy.skimarks_rect_.x1,
-                     proxy.skimarks_rect_.y1};
-    data->drift_offset = {0.0f, 0.0f};
-    data->quality = GroundQuality(info.context_.preferences_.GetUInt("gfx_quality", 3));
+    data.bounds = {proxy.world_min_.x, proxy.world_min_.y, proxy.world_max_.x, proxy.world_max_.y};
+    data.bounds2 = {proxy.skimarks_rect_.x0, proxy.skimarks_rect_.y0, proxy.skimarks_rect_.x1,
+                    proxy.skimarks_rect_.y1};
+    data.drift_offset = {0.0f, 0.0f};
+    data.quality = GroundQuality(info.context_.preferences_.GetUInt("gfx_quality", 3));
     if (info.scene_data_ == nullptr || info.scene_data_->blockhandlers_.empty()) {
         // Scenes without generated ground (dropped editor scenes) have no ground mesh to draw.
-        ResetGroundKinds(*data);
+        ResetGroundKinds(data);
         return;
     }
-    CollectGroundPatches(*info.scene_data_, info.camera_, &proxy, *data);
+    CollectGroundPatches(*info.scene_data_, info.camera_, &proxy, data);
 }
 
 }  // namespace game

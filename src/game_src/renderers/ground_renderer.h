@@ -19,7 +19,7 @@
 
 #include <boost/container/static_vector.hpp>
 
-#include "game_src/renderers/igame_item_renderer.h"
+#include "game_src/renderers/game_item_renderer.h"
 #include "math_src/bounds.h"
 #include "math_src/vec.h"
 
@@ -93,13 +93,15 @@ inline constexpr float kGroundLodErrorPerMetre = 0.004f;
 void CollectGroundPatches(SceneData const& scene, Camera const& camera, SceneProxy const* terrain,
                           ns_framedata::GroundRenderData& data);
 
-class GroundRenderer final : public IGameItemRenderer {
+class GroundRenderer final : public GameItemRenderer<ns_framedata::GroundRenderData> {
 public:
-    GroundRenderer() : IGameItemRenderer(EGameItemBaseType::Ground) {}
-    boost::any doConstructRenderData() const override;
-    void doCreateRenderData(GameItemRendererParams_CreateRenderData& params) override;
+    GroundRenderer() : GameItemRenderer(EGameItemBaseType::Ground) {}
     // The ground comes from the scene data, not from items.
     void doEdited(GameItemRendererParams_Edited&) override {}
+
+private:
+    void CreateRenderData(GameItemRendererParams_CreateRenderData& params,
+                          ns_framedata::GroundRenderData& data) override;
 };
 
 }  // namespace game

@@ -14,6 +14,9 @@
 //      doCreateRenderData into that record every frame.
 // doConstructRenderData and doCreateRenderData run on the worker and never call GL; they may read
 // renderer state that only the main-thread passes change.
+//
+// The game's renderers derive from GameItemRenderer<RenderData> (game_item_renderer.h), which makes
+// and converts the render-data slot, so that a renderer sees only its own record.
 
 #include <array>
 #include <cstdint>

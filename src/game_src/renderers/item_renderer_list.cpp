@@ -1,45 +1,52 @@
 #include "game_src/renderers/item_renderer_list.h"
 
-#include <boost/any.hpp>
-
 #include <atomic>
 #include <utility>
 #include <vector>
 
 #include "game_src/npc/npc_data.h"
+#include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
 #include "game_src/scene/game_item.h"
 
 namespace game {
+
+// The render data of the renderers not written yet: nothing.
+struct placeholder_renderdata_t {};
+
+template class GameItemRenderer<placeholder_renderdata_t>;
+
 namespace {
 
 // Written on the main thread when the renderers are made and destroyed; read by loading threads.
 std::atomic<IGameItemRenderer*> g_house_renderer{nullptr};
 
-class PlaceholderItemRenderer final : public IGameItemRenderer {
+class PlaceholderItemRenderer final : public GameItemRenderer<placeholder_renderdata_t> {
 public:
-    explicit PlaceholderItemRenderer(EGameItemBaseType base) : IGameItemRenderer(base) {}
+    explicit PlaceholderItemRenderer(EGameItemBaseType base) : GameItemRenderer(base) {}
     ~PlaceholderItemRenderer() override { WithdrawHouseRenderer(this); }
-    boost::any doConstructRenderData() const override { return {}; }
-    void doCreateRenderData(GameItemRendererParams_CreateRenderData&) override {}
     void doEdited(GameItemRendererParams_Edited&) override {}
+
+private:
+    void CreateRenderData(GameItemRendererParams_CreateRenderData&, placeholder_renderdata_t&) override {}
 };
 
 // Stands in for the NPC renderer until that is written: it draws nothing, but its edit pass makes
 // the scene's non-player characters the way the renderer does, so that every new-scene pass and,
 // the base type being dynamic, every items-changed pass gives them back fresh.
-class NPCStandInRenderer final : public IGameItemRenderer {
+class NPCStandInRenderer final : public GameItemRenderer<placeholder_renderdata_t> {
 public:
-    NPCStandInRenderer() : IGameItemRenderer(EGameItemBaseType::NPC) {}
-    boost::any doConstructRenderData() const override { return {}; }
-    void doCreateRenderData(GameItemRendererParams_CreateRenderData&) override {}
+    NPCStandInRenderer() : GameItemRenderer(EGameItemBaseType::NPC) {}
     void doEdited(GameItemRendererParams_Edited& params) override {
         std::vector<pending_entity_t> characters =
             MakeNPCEntities(params.gameitems, params.height_query, params.random_cursor);
         for (pending_entity_t& character : characters)
             params.new_entities.push_back(std::move(character));
     }
+
+private:
+    void CreateRenderData(GameItemRendererParams_CreateRenderData&, placeholder_renderdata_t&) override {}
 };
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <numeric>
 
-#include <boost/any.hpp>
 #include <boost/container/small_vector.hpp>
 
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/general_handlers/challenges/challenge_results.h"
 #include "game_src/events/event_history.h"
 #include "game_src/events/popup_kinds.h"
@@ -641,18 +641,16 @@ void ChallengeHandler::ImplChallengeHandler::UpdateDuelCountdown(SessionInfo con
     mutator.event_history_.PushEvent(std::move(gate0));
 }
 
+template class GeneralHandler<challengehandler_renderdata_t>;
+
 ChallengeHandler::ChallengeHandler()
-    : IGeneralHandler("challenge_handler"), impl_(std::make_unique<ImplChallengeHandler>()) {}
+    : GeneralHandler("challenge_handler"), impl_(std::make_unique<ImplChallengeHandler>()) {}
 
 ChallengeHandler::~ChallengeHandler() = default;
 
 void ChallengeHandler::impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const&,
                                    inputhandled_t&) {
     impl_->Update(info, mutator);
-}
-
-boost::any ChallengeHandler::impl_construct_renderdata() const {
-    return boost::any(challengehandler_renderdata_t{});
 }
 
 }  // namespace game

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -55,14 +55,13 @@ struct duel_start_pose_t {
 duel_start_pose_t DuelStartPose(ChallengeInfo const& challenge, std::size_t participants, std::size_t position_in_room,
                                 std::uint64_t run_id);
 
-class ChallengeHandler final : public IGeneralHandler {
+class ChallengeHandler final : public GeneralHandler<challengehandler_renderdata_t> {
 public:
     ChallengeHandler();
     ~ChallengeHandler() override;
 
     void impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                      inputhandled_t& handled) override;
-    boost::any impl_construct_renderdata() const override;
 
 private:
     struct ImplChallengeHandler;

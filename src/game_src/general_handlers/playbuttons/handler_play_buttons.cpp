@@ -1,7 +1,6 @@
 #include "game_src/general_handlers/playbuttons/handler_play_buttons.h"
 
-#include <boost/any.hpp>
-
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_render.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
 #include "game_src/saves/preferences_local.h"
@@ -12,8 +11,10 @@
 
 namespace game {
 
+template class GeneralHandler<playbuttons_dummy_t>;
+
 Handler_PlayButtons::Handler_PlayButtons()
-    : IGeneralHandler("playbuttons"), impl_(std::make_unique<PlayButtonsState>()) {}
+    : GeneralHandler("playbuttons"), impl_(std::make_unique<PlayButtonsState>()) {}
 
 Handler_PlayButtons::~Handler_PlayButtons() = default;
 
@@ -33,12 +34,9 @@ void Handler_PlayButtons::impl_update(SessionInfo const& info, SessionMutator& m
     UpdateReplayView(info, mutator, input, handled, context);
 }
 
-void Handler_PlayButtons::impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame, boost::any&) {
+void Handler_PlayButtons::CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                                           playbuttons_dummy_t&) {
     DrawPlayButtons(info, frame, *impl_);
-}
-
-boost::any Handler_PlayButtons::impl_construct_renderdata() const {
-    return boost::any(playbuttons_dummy_t{});
 }
 
 }  // namespace game

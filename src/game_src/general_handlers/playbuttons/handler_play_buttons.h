@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 
 namespace game {
 
@@ -18,20 +18,20 @@ struct PlayButtonsState;
 
 struct playbuttons_dummy_t {};
 
-class Handler_PlayButtons final : public IGeneralHandler {
+class Handler_PlayButtons final : public GeneralHandler<playbuttons_dummy_t> {
 public:
     Handler_PlayButtons();
     ~Handler_PlayButtons() override;
 
     void impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                      inputhandled_t& handled) override;
-    void impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame, boost::any& data) override;
-    boost::any impl_construct_renderdata() const override;
 
     // The state the last update left, for the render data and tests.
     PlayButtonsState const& State() const { return *impl_; }
 
 private:
+    void CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame, playbuttons_dummy_t&) override;
+
     std::unique_ptr<PlayButtonsState> impl_;
 };
 

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <boost/any.hpp>
-
+#include "game_src/general_handlers/detail/general_handler_impl.h"
 #include "game_src/events/event_history.h"
 #include "game_src/frame/frame_info.h"
 #include "game_src/frame/frame_layers.h"
@@ -416,8 +415,10 @@ void TrickEventHandler::ImplTrickEventHandler::Draw(SessionInfo const& info, Fra
     draw(lists[2], c_from, c_to, true);
 }
 
+template class GeneralHandler<trickeventhandler_renderdata_t>;
+
 TrickEventHandler::TrickEventHandler()
-    : IGeneralHandler("trick_event"), impl_(std::make_unique<ImplTrickEventHandler>()) {}
+    : GeneralHandler("trick_event"), impl_(std::make_unique<ImplTrickEventHandler>()) {}
 
 TrickEventHandler::~TrickEventHandler() = default;
 
@@ -426,14 +427,11 @@ void TrickEventHandler::impl_update(SessionInfo const& info, SessionMutator& mut
     impl_->Update(info, mutator);
 }
 
-void TrickEventHandler::impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame, boost::any&) {
+void TrickEventHandler::CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                                         trickeventhandler_renderdata_t&) {
     if (SessionInfo::IsMenuOpen(info.event_history_))
         return;
     impl_->Draw(info, frame);
-}
-
-boost::any TrickEventHandler::impl_construct_renderdata() const {
-    return boost::any(trickeventhandler_renderdata_t{});
 }
 
 trick_lines_t const& TrickEventHandler::ChallengeLines() const {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "game_src/general_handlers/igeneral_handler.h"
+#include "game_src/general_handlers/general_handler.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -63,22 +63,23 @@ char const* TrickSoundName(float value);
 
 struct trickeventhandler_renderdata_t {};
 
-class TrickEventHandler final : public IGeneralHandler {
+class TrickEventHandler final : public GeneralHandler<trickeventhandler_renderdata_t> {
 public:
     TrickEventHandler();
     ~TrickEventHandler() override;
 
     void impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const&,
                      inputhandled_t&) override;
-    void impl_create_render_data(SessionInfo const& info, FrameInfoMutator& frame, boost::any& data) override;
-    boost::any impl_construct_renderdata() const override;
-
     // The three lists as they stand (tests and the HUD).
     trick_lines_t const& ChallengeLines() const;
     trick_lines_t const& TrickLines() const;
     trick_lines_t const& JumpLines() const;
 
 private:
+    // The trick lines into the frame's 2D layers, nothing while the menu is open.
+    void CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                          trickeventhandler_renderdata_t&) override;
+
     struct ImplTrickEventHandler;
     std::unique_ptr<ImplTrickEventHandler> impl_;
 };
