@@ -6,11 +6,11 @@
 #include "game_src/globals.h"
 #include "game_src/loading/load_game.h"
 #include "game_src/loading/loading_screen.h"
+#include "game_src/loading/start_scene_steps.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/skimarks/frame_skimarks.h"
 #include "game_src/frame/render_frame.h"
 #include "game_src/render_passes/frame_stats.h"
-#include "game_src/render_passes/ground_group.h"
 #include "game_src/render_passes/render_passes.h"
 #include "game_src/frame/render_target_sizes.h"
 #include "game_src/scene/entity_tree.h"
@@ -254,16 +254,8 @@ bool DieOrSki::QueueSceneDataUpload(WorkerIdle const& idle) {
         return false;
     LOG_I << "Flushing scenedata";
     // A loading step: it runs on the main thread in a loading frame, after that frame's wait.
-    globals_.asyncawait_loading_->add("Flush SceneData", [this](aawait::queue_adder) {
-        WorkerIdle const step_idle = WaitForWorker();
-        immortal_data_t& data = globals_.Session(step_idle).Data();
-        auto& textures = globals_.render_thread_data_.scene_textures_;
-        if (data.scene_data_) {
-            SceneData::UploadOcclusionTexturesGL(*data.scene_data_, textures[0], textures[1]);
-            ShareGroundMeshes(*data.scene_data_, globals_.render_thread_data_.ground_meshes_);
-            ShareGroundLodMeshes(*data.scene_data_, globals_.render_thread_data_.ground_lod_meshes_);
-        }
-    });
+    globals_.asyncawait_loading_->add("Flush SceneData",
+                                      [this](aawait::queue_adder) { FlushSceneGLStep(globals_); });
     return true;
 }
 

@@ -6,17 +6,13 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
-#include <boost/any.hpp>
-
 #include <bit>
 #include <chrono>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/environment/season_env.h"
@@ -38,61 +34,27 @@
 
 namespace {
 
-using update_fn =
-    std::function<void(game::SessionInfo const&, game::SessionMutator&, kestel::input_state const&)>;
-
-class ScriptedHandler final : public game::IGeneralHandler {
+class FrameDriver : public ::testing::Test, public test::GameFixture {
 public:
-    explicit ScriptedHandler(update_fn fn) : IGeneralHandler("scripted"), fn_(std::move(fn)) {}
-    void impl_update(game::SessionInfo const& info, game::SessionMutator& mutator,
-                     kestel::input_state const& input, game::inputhandled_t&) override {
-        fn_(info, mutator, input);
-    }
-    boost::any impl_construct_renderdata() const override { return {}; }
+    FrameDriver()
+        // A returning player: a first start opens the sport popup, which the scripted taps would close.
+        : GameFixture({.prefs_name = "frame_driver",
+                       .preferences = "is_sport_selected:1\nnum_session_starts:3\n",
+                       .own_globals = true,
+                       .env = {.width = kWidth,
+                               .height = kHeight,
+                               .fixed_step_ns = 16'666'667,
+                               .present = [this](kestel::env&) {
+                                   ++presents_;
+                                   return true;
+                               }}}) {}
 
-private:
-    update_fn fn_;
-};
-
-class FrameDriver : public ::testing::Test {
-public:
-    void SetUp() override { globals_ = std::make_unique<game::GlobalsImpl>(); }
-    void TearDown() override { globals_.reset(); }
-
-    game::DieOrSki& driver() { return *globals_->die_or_ski_; }
-    // Waits for the worker first: the session is the worker's while it runs.
-    game::immortal_data_t& immortal() { return globals_->Session(driver().WaitForWorker()).Data(); }
-    game::EventHistory& history() { return immortal().event_history_; }
-
-    void Frame(kestel::edraw_info info = kestel::edraw_info::normal) { test::RunFrame(*globals_, info); }
-    // Runs the loading steps to their end and then one game frame. The steps are worked off directly,
-    // not frame by frame: how many loading frames the start mountain takes depends on the machine, and
-    // the reproducibility test needs the same frame count on every run.
-    void FinishLoading() {
-        Frame();
-        aawait::asyncawait& loading = *globals_->asyncawait_loading_;
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while ((loading.task_count() != 0 || loading.busy()) && !loading.has_error() &&
-               std::chrono::steady_clock::now() < deadline)
-            loading.work_for(std::chrono::milliseconds(100));
-        ASSERT_FALSE(loading.has_error()) << loading.error_message();
-        ASSERT_EQ(loading.task_count(), 0);
-        // The load time is written on a thread of its own; its log line would race with a capture.
-        globals_->Preferences(driver().WaitForWorker()).WaitForWrites();
-        Frame();
-        ASSERT_EQ(loading.task_count(), 0) << "the game frame queued a loading step";
-    }
-    // Waits for the worker first: the handler list is session data.
-    void AddHandler(update_fn fn) {
-        driver().WaitForWorker();
-        globals_->general_handlers_.push_back(std::make_unique<ScriptedHandler>(std::move(fn)));
-    }
     // A new, empty scene whose ski-mark grid is 16 x 16 cells of 200.
     void SetSkiMarkScene() {
-        game::MiscImmortalData& immortal = globals_->Session(driver().WaitForWorker());
+        game::MiscImmortalData& immortal = g().Session(driver().WaitForWorker());
         auto scene = std::make_unique<game::EditorScene>();
         immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
-                          globals_->frame_clock_.game_time_f_,
+                          now(),
                           game::ns_skimarkshandler::SkimarksHandler(
                               util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
     }
@@ -103,34 +65,27 @@ public:
         game::ns_skimarkshandler::AddLineMark(m.skimarks_handler_, line, proxy, 0);
     }
     std::array<unsigned char, 4> Pixel(int x, int y) {
-        auto const pixels = gl_.read_pixels();
+        auto const pixels = gl().read_pixels();
         std::size_t const i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
         return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    }
+    using rgb_t = std::array<unsigned char, 3>;
+    rgb_t Rgb(int x, int y) {
+        auto const p = Pixel(x, y);
+        return {p[0], p[1], p[2]};
     }
 
     static constexpr int kWidth = 64;
     static constexpr int kHeight = 48;
-    // A returning player: a first start opens the sport popup, which the scripted taps would close.
-    test::ScopedPrefFolder prefs_{"frame_driver", "is_sport_selected:1\nnum_session_starts:3\n"};
-    test::HeadlessGL gl_{kWidth, kHeight};
     int presents_ = 0;
-    test::GameEnv game_env_{{.width = kWidth,
-                             .height = kHeight,
-                             .fixed_step_ns = 16'666'667,
-                             .present = [this](kestel::env&) {
-                                 ++presents_;
-                                 return true;
-                             }}};
-    kestel::env* env_ = &game_env_.env();
-    std::unique_ptr<game::GlobalsImpl> globals_;
 };
 
 TEST_F(FrameDriver, TheFirstFrameOnlyStartsLoading) {
     Frame();
     EXPECT_TRUE(driver().Started());
     EXPECT_EQ(presents_, 0);
-    EXPECT_GT(globals_->asyncawait_loading_->task_count(), 0);
-    EXPECT_EQ(globals_->game_data_.update_count_, 0u);
+    EXPECT_GT(g().asyncawait_loading_->task_count(), 0);
+    EXPECT_EQ(g().game_data_.update_count_, 0u);
 }
 
 TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
@@ -138,19 +93,19 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
     // Loading frames: the queue works, the screen is presented, as long as steps remain (the start
     // mountain takes a few).
     int loading_frames = 0;
-    while (globals_->asyncawait_loading_->task_count() != 0 && loading_frames < 1200) {
+    while (g().asyncawait_loading_->task_count() != 0 && loading_frames < 1200) {
         Frame();
         ++loading_frames;
     }
     EXPECT_GE(loading_frames, 1);
     EXPECT_EQ(presents_, loading_frames);
-    ASSERT_EQ(globals_->asyncawait_loading_->task_count(), 0);
+    ASSERT_EQ(g().asyncawait_loading_->task_count(), 0);
     EXPECT_TRUE(history().IncomingHas(game::EEvent::LoadSceneFinished));
 
     Frame();  // the first game frame: nothing finished to show yet
     EXPECT_EQ(presents_, loading_frames);
     driver().WaitForWorker();
-    EXPECT_EQ(globals_->game_data_.update_count_, 1u);
+    EXPECT_EQ(g().game_data_.update_count_, 1u);
     // The second sees the start mountain's new-scene event, which the first update committed: the
     // frame built before it belongs to the previous scene generation and is dropped unrendered.
     Frame();
@@ -160,12 +115,12 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
     driver().WaitForWorker();
     // The handlers the loading step created, in update order.
     std::vector<std::string> names;
-    for (auto const& handler : globals_->general_handlers_)
+    for (auto const& handler : g().general_handlers_)
         names.push_back(handler->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"adhandler", "playbuttons", "gamemenu", "background_sphere",
                                                "env_handler", "post_process", "lift_ride_handler",
                                                "challenge_handler", "trick_event", "foghandler", "sceneunlocker"}));
-    EXPECT_EQ(globals_->game_data_.update_count_, 3u);
+    EXPECT_EQ(g().game_data_.update_count_, 3u);
     EXPECT_TRUE(history().Newest(game::EEvent::LoadSceneFinished) != nullptr);
 
     // The main thread drew the sky of the finished frame: blue over red.
@@ -177,39 +132,36 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
 // The finger's marker is a debugging aid behind its render switch; with the switch on it shows where
 // the input went, one frame after the touch.
 TEST_F(FrameDriver, AFingerShowsAsAMarkerOneFrameLater) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoadingDirectly());
     immortal().render_switches_.touch_markers = 1;
     kestel::touch_t touch;
     touch.pos = {0.25f, 0.5f};
     touch.phase = kestel::einput_phase::held;
-    env_->input().touches_rel.push_back(touch);
+    env().input().touches_rel.push_back(touch);
     Frame();
     Frame();
-    auto const marker = Pixel(kWidth / 4, kHeight / 2);
-    EXPECT_EQ(marker[0], 255);
-    EXPECT_EQ(marker[1], 255);
-    EXPECT_EQ(marker[2], 255);
+    EXPECT_EQ(Rgb(kWidth / 4, kHeight / 2), (rgb_t{255, 255, 255}));
 }
 
 TEST_F(FrameDriver, AnExitEventSetsTheQuitFlagInTheFrameThatPicksItUp) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoadingDirectly());
     driver().WaitForWorker();
-    history().PushEmpty(game::EEvent::ExitGame, globals_->frame_clock_.game_time_f_);
+    history().PushEmpty(game::EEvent::ExitGame, now());
     Frame();  // the update moves it into the history
-    EXPECT_FALSE(env_->quit_requested());
+    EXPECT_FALSE(env().quit_requested());
     test::LogCapture log;
     Frame();
-    EXPECT_TRUE(env_->quit_requested());
+    EXPECT_TRUE(env().quit_requested());
     EXPECT_EQ(log.lines_with("Picked up General_ExitGame").size(), 1u);
 }
 
 TEST_F(FrameDriver, AFrameBuiltForThePreviousSceneIsDroppedUnrendered) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoadingDirectly());
     Frame();
     std::uint32_t const before = immortal().scene_generation_;
     driver().WaitForWorker();
-    history().PushEmpty(game::EEvent::NewScene, globals_->frame_clock_.game_time_f_);
-    history().PushEmpty(game::EEvent::NewScene, globals_->frame_clock_.game_time_f_);
+    history().PushEmpty(game::EEvent::NewScene, now());
+    history().PushEmpty(game::EEvent::NewScene, now());
     immortal().sessionstate_->map_pin_wpos_ = math::Vec3<float>{9, 9, 9};
     int const presented = presents_;
     Frame();  // the update records both new-scene events; the frame shown is still current
@@ -231,20 +183,17 @@ TEST_F(FrameDriver, AFrameBuiltForThePreviousSceneIsDroppedUnrendered) {
 }
 
 TEST_F(FrameDriver, AfterAForegroundTransitionTheScreenIsClearedToBlackAndPresented) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoadingDirectly());
     Frame();
     int const presented = presents_;
     Frame(kestel::edraw_info::did_enter_foreground);
     EXPECT_EQ(presents_, presented + 1);
-    auto const pixel = Pixel(kWidth / 2, kHeight / 2);
-    EXPECT_EQ(pixel[0], 0);
-    EXPECT_EQ(pixel[1], 0);
-    EXPECT_EQ(pixel[2], 0);
+    EXPECT_EQ(Rgb(kWidth / 2, kHeight / 2), (rgb_t{0, 0, 0}));
 }
 
 TEST_F(FrameDriver, TheReducedFrameRateBuildsRenderDataEverySecondFrame) {
-    FinishLoading();
-    globals_->Preferences(driver().WaitForWorker()).SetString("gfx_fps", "0");
+    ASSERT_TRUE(FinishLoadingDirectly());
+    g().Preferences(driver().WaitForWorker()).SetString("gfx_fps", "0");
     Frame();
     int const presented = presents_;
     for (int i = 0; i < 6; ++i)
@@ -255,7 +204,7 @@ TEST_F(FrameDriver, TheReducedFrameRateBuildsRenderDataEverySecondFrame) {
 // The frame callback picks the controller while the worker runs: it reads the driver's copy, which
 // follows the preferences at each wait.
 TEST_F(FrameDriver, ThePreferredControllerCopyFollowsThePreferencesAtTheNextWait) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoadingDirectly());
     EXPECT_EQ(driver().PreferredController(), "");
     AddHandler([](auto const&, game::SessionMutator& m, auto const&) {
         m.preferences_local_.SetString("game_controller", "pad one");
@@ -313,7 +262,7 @@ std::uint64_t HashSession(game::GlobalsImpl& g) {
 // with touches at fixed frames; the update's popup step closes the popups on later taps.
 std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
     f.driver().SetInlineJobs(inline_jobs);
-    f.FinishLoading();
+    EXPECT_TRUE(f.FinishLoadingDirectly());
     f.AddHandler([next_id = std::uint32_t{1}](game::SessionInfo const& info, game::SessionMutator& m,
                                               kestel::input_state const& in) mutable {
         if (in.primary_phase == kestel::einput_phase::began && !info.event_history_.IsPopupOpen()) {
@@ -331,7 +280,7 @@ std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
             m.event_history_.PushEmptyAt(game::EEvent::SnowSlideTriggered, {1, 2, 3}, info.time_);
     });
     for (int frame = 0; frame < 120; ++frame) {
-        auto& input = f.env_->input();
+        auto& input = f.env().input();
         int const phase = (frame + tap_offset) % 30;
         input.primary_phase = phase == 3    ? kestel::einput_phase::began
                               : phase == 5  ? kestel::einput_phase::ended
@@ -340,7 +289,7 @@ std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
         f.Frame();
     }
     f.driver().WaitForWorker();
-    return HashSession(*f.globals_);
+    return HashSession(f.g());
 }
 
 TEST_F(FrameDriver, InlineAndThreadedRunsOfOneScriptGiveTheSameSession) {
@@ -348,13 +297,13 @@ TEST_F(FrameDriver, InlineAndThreadedRunsOfOneScriptGiveTheSameSession) {
     EXPECT_GE(history().OfType(game::EEvent::PopupOpened).size(), 2u);
     EXPECT_GE(history().OfType(game::EEvent::PopupClosed).size(), 2u);
 
-    globals_ = std::make_unique<game::GlobalsImpl>();
+    RecreateGlobals();
     kestel::host_options().fixed_step_ns = 16'666'667;
     std::uint64_t const inlined = RunScript(*this, true);
     EXPECT_EQ(threaded, inlined);
 
     // The hash sees the script: the same run with the taps two frames later differs.
-    globals_ = std::make_unique<game::GlobalsImpl>();
+    RecreateGlobals();
     EXPECT_NE(RunScript(*this, false, 2), threaded);
 }
 
@@ -367,7 +316,7 @@ TEST(FrameDriverPacing, ShortFramesArePaddedToTwentyEightMilliseconds) {
 }
 
 TEST_F(FrameDriver, SeasonChangesReachTheRenderSideInOrderOneFrameLater) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoadingDirectly());
     AddHandler([done = false](auto const&, game::SessionMutator& m, auto const&) mutable {
         if (done)
             return;
@@ -378,13 +327,13 @@ TEST_F(FrameDriver, SeasonChangesReachTheRenderSideInOrderOneFrameLater) {
     Frame();
     // The render side still shows the season the environment handler applied while loading.
     for (math::Vec3<float> const requested : {math::Vec3<float>{1, 0, 0}, math::Vec3<float>{0, 1, 0}})
-        EXPECT_NE(globals_->render_thread_data_.season_env_.sky_colour_, requested);
+        EXPECT_NE(g().render_thread_data_.season_env_.sky_colour_, requested);
     Frame();
-    EXPECT_EQ(globals_->render_thread_data_.season_env_.sky_colour_, (math::Vec3<float>{0, 1, 0}));
+    EXPECT_EQ(g().render_thread_data_.season_env_.sky_colour_, (math::Vec3<float>{0, 1, 0}));
 }
 
 TEST_F(FrameDriver, ASceneSkiMarksReachTheirTextureWholeThenTheStampedCells) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoadingDirectly());
     SetSkiMarkScene();
     // The update stamps once, on the worker, into the session's grid.
     AddHandler([done = false](auto const&, game::SessionMutator& m, auto const&) mutable {
@@ -393,7 +342,7 @@ TEST_F(FrameDriver, ASceneSkiMarksReachTheirTextureWholeThenTheStampedCells) {
         done = true;
         StampLine(m, {{2.0f, 5.0f}, {9.0f, 5.0f}});
     });
-    gl::GLTextureHolder const& texture = globals_->render_thread_data_.skimarks_texture_;
+    gl::GLTextureHolder const& texture = g().render_thread_data_.skimarks_texture_;
     Frame();  // the new scene's grid is uploaded whole; the update stamps, the render data takes the cells
     ASSERT_EQ(texture.width, 16);
     EXPECT_EQ(test::read_texture_red(texture), std::vector<std::uint8_t>(256, 200));
@@ -410,7 +359,7 @@ TEST_F(FrameDriver, ASceneSkiMarksReachTheirTextureWholeThenTheStampedCells) {
 // the frame info's staging area, and the render passes write them into the texture of a frame they
 // draw, never reading the live grid.
 TEST_F(FrameDriver, StampedCellsOfADrawnFrameReachTheTextureThroughTheFrameInfo) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoadingDirectly());
     SetSkiMarkScene();
     bool stamp = false;
     AddHandler([&stamp](auto const&, game::SessionMutator& m, auto const&) {
@@ -428,7 +377,7 @@ TEST_F(FrameDriver, StampedCellsOfADrawnFrameReachTheTextureThroughTheFrameInfo)
     Frame();
     Frame();
     EXPECT_GT(presents_, presented);
-    gl::GLTextureHolder const& texture = globals_->render_thread_data_.skimarks_texture_;
+    gl::GLTextureHolder const& texture = g().render_thread_data_.skimarks_texture_;
     std::vector<std::uint8_t> const stamped = immortal().skimarks_handler_.marks_;
     ASSERT_EQ(stamped[static_cast<std::size_t>(6 + 16 * 9)], 0);
     EXPECT_EQ(test::read_texture_red(texture), stamped);
@@ -437,9 +386,9 @@ TEST_F(FrameDriver, StampedCellsOfADrawnFrameReachTheTextureThroughTheFrameInfo)
 
 TEST_F(FrameDriver, AJobExceptionIsRethrownByTheNextFrame) {
     for (bool const inline_jobs : {false, true}) {
-        globals_ = std::make_unique<game::GlobalsImpl>();
+        RecreateGlobals();
         driver().SetInlineJobs(inline_jobs);
-        FinishLoading();
+        ASSERT_TRUE(FinishLoadingDirectly());
         AddHandler([thrown = false](auto const&, auto&, auto const&) mutable {
             if (!thrown) {
                 thrown = true;
@@ -455,30 +404,30 @@ TEST_F(FrameDriver, AJobExceptionIsRethrownByTheNextFrame) {
 // A failed job that nobody waited for any more must not leave the destructor.
 TEST_F(FrameDriver, AJobExceptionStillHeldAtDestructionIsLoggedNotThrown) {
     for (bool const inline_jobs : {false, true}) {
-        globals_ = std::make_unique<game::GlobalsImpl>();
+        RecreateGlobals();
         driver().SetInlineJobs(inline_jobs);
-        FinishLoading();
+        ASSERT_TRUE(FinishLoadingDirectly());
         AddHandler([](auto const&, auto&, auto const&) { throw std::runtime_error("late failure"); });
         Frame();
         test::LogCapture log;
-        EXPECT_NO_THROW(globals_.reset()) << inline_jobs;
+        EXPECT_NO_THROW(DestroyGlobals()) << inline_jobs;
         EXPECT_FALSE(log.lines_with("late failure").empty()) << inline_jobs;
     }
 }
 
 TEST_F(FrameDriver, AFailedLoadingStepShowsTheFailureScreenWithoutThrowing) {
     Frame();
-    globals_->asyncawait_loading_->add(
+    g().asyncawait_loading_->add(
         "Broken step", [](aawait::queue_adder) { throw std::runtime_error("asset missing"); });
     // Loading frames until the broken step has run after the others, then a few failure frames.
-    for (int i = 0; i < 1200 && env_->get_error_msgs().empty(); ++i)
+    for (int i = 0; i < 1200 && env().get_error_msgs().empty(); ++i)
         EXPECT_NO_THROW(Frame());
     for (int i = 0; i < 5; ++i)
         EXPECT_NO_THROW(Frame());
-    auto const errors = env_->get_error_msgs();
+    auto const errors = env().get_error_msgs();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0], "errmsg:asset missing");
-    EXPECT_EQ(globals_->game_data_.update_count_, 0u);  // the game never starts
+    EXPECT_EQ(g().game_data_.update_count_, 0u);  // the game never starts
 }
 
 }  // namespace

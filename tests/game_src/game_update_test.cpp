@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/any.hpp>
-
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "game_src/camera/camera_update.h"
-#include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/scene/entity_tree.h"
@@ -22,29 +19,14 @@
 #include "math_src/bounds.h"
 #include "math_src/frustum.h"
 #include "session_fixture.h"
+#include "support/scripted_handler.h"
 #include "support/test_support.h"
 #include "game_src/world/view_volume.h"
 
 namespace {
 
 using game::EEvent;
-using update_fn = std::function<void(game::SessionInfo const&, game::SessionMutator&,
-                                     kestel::input_state const&, game::inputhandled_t&)>;
-
-// A handler that runs the test's function in its update.
-class ScriptedHandler final : public game::IGeneralHandler {
-public:
-    ScriptedHandler(std::string name, update_fn fn) : IGeneralHandler(std::move(name)), fn_(std::move(fn)) {}
-    void impl_update(game::SessionInfo const& info, game::SessionMutator& mutator,
-                     kestel::input_state const& input, game::inputhandled_t& handled) override {
-        if (fn_)
-            fn_(info, mutator, input, handled);
-    }
-    boost::any impl_construct_renderdata() const override { return {}; }
-
-private:
-    update_fn fn_;
-};
+using update_fn = test::ScriptedHandler::update_fn;
 
 // Standalone globals and the lists of one sequence of updates.
 struct UpdateHarness {
@@ -53,8 +35,7 @@ struct UpdateHarness {
     game::EventHistory& history() { return session_.history(); }
 
     void AddHandler(std::string name, update_fn fn) {
-        globals().general_handlers_.push_back(
-            std::make_unique<ScriptedHandler>(std::move(name), std::move(fn)));
+        globals().general_handlers_.push_back(std::make_unique<test::ScriptedHandler>(std::move(fn), std::move(name)));
     }
     void Update(float t) { game::RunGameUpdate(session_.context(), scratch_, t, 1.0f / 60.0f, input_); }
 

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/any.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,7 +18,6 @@
 #include "game_src/die_or_ski.h"
 #include "game_src/events/event_history.h"
 #include "game_src/events/game_event.h"
-#include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
 #include "game_src/loading/load_ahead.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -51,38 +48,18 @@ constexpr auto kSlowJob = 200ms;
 
 using update_fn = std::function<void(game::SessionInfo const&, game::SessionMutator&)>;
 
-class ScriptedHandler final : public game::IGeneralHandler {
+class GameCallbacks : public ::testing::Test, public test::GameFixture {
 public:
-    explicit ScriptedHandler(update_fn fn) : IGeneralHandler("scripted"), fn_(std::move(fn)) {}
-    void impl_update(game::SessionInfo const& info, game::SessionMutator& mutator, kestel::input_state const&,
-                     game::inputhandled_t&) override {
-        fn_(info, mutator);
-    }
-    boost::any impl_construct_renderdata() const override { return {}; }
-
-private:
-    update_fn fn_;
-};
-
-class GameCallbacks : public ::testing::Test {
-public:
-    game::GlobalsImpl& g() { return game_.g(); }
-    game::DieOrSki& driver() { return *g().die_or_ski_; }
-
-    void Frame() { test::RunFrame(g()); }
-    void FinishLoading() { ASSERT_TRUE(test::FinishLoadingInFrames(g())); }
     // A handler whose update, once `slow_` is set, sleeps kSlowJob before running `fn` and counting
     // the slow job done.
     void AddSlowHandler(update_fn fn) {
-        driver().WaitForWorker();
-        g().general_handlers_.push_back(std::make_unique<ScriptedHandler>(
-            [this, fn = std::move(fn)](game::SessionInfo const& info, game::SessionMutator& m) {
-                if (!slow_.exchange(false))
-                    return;
-                std::this_thread::sleep_for(kSlowJob);
-                fn(info, m);
-                ++slow_jobs_done_;
-            }));
+        AddHandler([this, fn = std::move(fn)](game::SessionInfo const& info, game::SessionMutator& m) {
+            if (!slow_.exchange(false))
+                return;
+            std::this_thread::sleep_for(kSlowJob);
+            fn(info, m);
+            ++slow_jobs_done_;
+        });
     }
     // The next update runs slowly; the frame returns while it still runs.
     void FrameWithSlowJob() {
@@ -90,15 +67,13 @@ public:
         Frame();
     }
 
-    test::HeadlessGL gl_{64, 48};
-    test::ProcessGame game_;
-    kestel::env* env_ = &game_.env();
+    kestel::env* env_ = &env();
     std::atomic<bool> slow_{false};
     std::atomic<int> slow_jobs_done_{0};
 };
 
 TEST_F(GameCallbacks, ThePauseRoutineWaitsForARunningJobBeforeItReadsTheHistory) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoading());
     AddSlowHandler([](game::SessionInfo const& info, game::SessionMutator& m) {
         if (!info.event_history_.IncomingHas(game::EEvent::AnalyticsValue) && info.event_history_.OfType(game::EEvent::AnalyticsValue).empty())
             m.event_history_.PushEmpty(game::EEvent::AnalyticsValue, info.time_);  // the player leaves, on the worker
@@ -123,7 +98,7 @@ TEST_F(GameCallbacks, ThePauseRoutineWaitsForARunningJobBeforeItReadsTheHistory)
 // The quit path saves through the same routine: a change the running job makes is saved, never
 // raced with or lost.
 TEST_F(GameCallbacks, SavingOnTheWayOutWaitsForTheRunningJobsChanges) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoading());
     AddSlowHandler([](game::SessionInfo const&, game::SessionMutator& m) { m.saved_game_.NoteChange(true); });
     FrameWithSlowJob();
     test::LogCapture log;
@@ -141,7 +116,7 @@ TEST_F(GameCallbacks, SavingOnTheWayOutWaitsForTheRunningJobsChanges) {
 
 // The loading steps bring in the start mountain and make it the session's scene.
 TEST_F(GameCallbacks, LoadingInstallsTheStartMountainAsTheSessionsScene) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoading());
     game::immortal_data_t const& d = g().Session(driver().WaitForWorker()).Data();
     ASSERT_TRUE(d.scene_headers_.has_value());
     EXPECT_FALSE(d.scene_headers_->empty());
@@ -160,7 +135,7 @@ TEST_F(GameCallbacks, LoadingInstallsTheStartMountainAsTheSessionsScene) {
 // mountain's start, a warp carries it to a lift's exit and a restart brings it back there after it
 // has moved on, and the history holds these events in that order.
 TEST_F(GameCallbacks, OnTheDemoMountainThePlayerStartsBesideTheStartThenWarpsAndRestarts) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoading());
     for (int i = 0; i < 5; ++i)
         Frame();
     auto player = [&]() -> game::PlayerState& { return g().Session(driver().WaitForWorker()).Data().players_[0]; };
@@ -215,27 +190,31 @@ TEST_F(GameCallbacks, OnTheDemoMountainThePlayerStartsBesideTheStartThenWarpsAnd
 
 // The item renderers exist in dispatch order, each loaded once by its own task.
 TEST_F(GameCallbacks, LoadingCreatesAndLoadsTheSixteenItemRenderersInDispatchOrder) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoading());
     game::item_renderers_t const& renderers = g().Session(driver().WaitForWorker()).Data().item_renderers_;
     ASSERT_EQ(renderers.size(), game::kItemRendererOrder.size());
-    std::vector<int> bases;
+    std::vector<game::EGameItemBaseType> bases;
     std::vector<int> dynamic;
+    game::IGameItemRenderer const* house = nullptr;
     for (auto const& r : renderers) {
-        bases.push_back(static_cast<int>(r->BaseType()));
+        bases.push_back(r->BaseType());
         if (r->IsDynamic())
             dynamic.push_back(static_cast<int>(r->BaseType()));
+        if (r->BaseType() == game::EGameItemBaseType::House)
+            house = r.get();
         EXPECT_TRUE(r->IsLoaded()) << static_cast<int>(r->BaseType());
     }
-    EXPECT_EQ(bases, (std::vector<int>{2, 10, 13, 11, 6, 3, 8, 12, 4, 1, 5, 15, 7, 9, 14, 16}));
+    EXPECT_EQ(bases, std::vector<game::EGameItemBaseType>(game::kItemRendererOrder.begin(), game::kItemRendererOrder.end()));
     EXPECT_EQ(dynamic, (std::vector<int>{6, 8, 4, 9}));
     // The house collision meshes reach the house renderer of this list.
-    EXPECT_EQ(game::PublishedHouseRenderer(), renderers[5].get());
+    ASSERT_NE(house, nullptr);
+    EXPECT_EQ(game::PublishedHouseRenderer(), house);
 }
 
 // What the loading sequence leaves behind: each measured stage in whole milliseconds, how far the
 // scene load got, the dictionary and the shared GL resources.
 TEST_F(GameCallbacks, LoadingLeavesItsMeasuresAndMarksInTheEnvInfo) {
-    FinishLoading();
+    ASSERT_TRUE(FinishLoading());
     std::map<std::string, std::string> const info = env_->get_info();
     auto const whole_ms = [](std::string const& v) {
         return !v.empty() && v.find_first_not_of("0123456789") == std::string::npos;

@@ -32,8 +32,9 @@ void PostPlayerFixture::SetPlayer(math::Vec3<float> centre, math::Vec3<float> ve
 
 std::vector<game::EEvent> PostPlayerFixture::Pass(float time) {
     auto frame = session_.Frame(time);
-    game::EventHandler::ProcessEvents_PostPlayer(frame->info, session_.context().immortal_, frame->mutator);
-    pushed_.assign(history().Incoming().begin(), history().Incoming().end());
+    pushed_ = session_.Raised([&] {
+        game::EventHandler::ProcessEvents_PostPlayer(frame->info, session_.context().immortal_, frame->mutator);
+    });
     std::vector<game::EEvent> types;
     for (auto const& e : pushed_)
         types.push_back(e.type);

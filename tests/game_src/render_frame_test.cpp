@@ -31,6 +31,8 @@
 #include "math_src/bounds.h"
 #include "misc_src/live_file.h"
 #include "session_fixture.h"
+#include "support/scripted_handler.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -89,26 +91,22 @@ public:
     bool throwing = true;
 };
 
-// Draws sprites of the given alphas and sizes into layer 1, red-channel textures named by index.
-class SpriteHandler final : public game::IGeneralHandler {
-public:
-    struct sprite_t {
-        float alpha;
-        float size;
-    };
-    explicit SpriteHandler(std::vector<sprite_t> sprites)
-        : IGeneralHandler("sprites"), sprites_(std::move(sprites)) {}
-    boost::any impl_construct_renderdata() const override { return 0; }
-    void impl_create_render_data(game::SessionInfo const&, game::FrameInfoMutator& m, boost::any&) override {
-        for (std::size_t i = 0; i < sprites_.size(); ++i)
-            game::AddTextureSpriteToLayer(m.frame, "s" + std::to_string(i) + "_r",
-                                          {0.1f, 0.1f, 0.1f + sprites_[i].size, 0.1f + sprites_[i].size},
-                                          {1, 1, 1, sprites_[i].alpha}, 1, 0.0f, {0, 0, 1, 1});
-    }
-
-private:
-    std::vector<sprite_t> sprites_;
+struct sprite_t {
+    float alpha;
+    float size;
 };
+
+// Draws sprites of the given alphas and sizes into layer 1, red-channel textures named by index.
+std::unique_ptr<test::ScriptedHandler> SpriteHandler(std::vector<sprite_t> sprites) {
+    auto handler = std::make_unique<test::ScriptedHandler>(nullptr, "sprites");
+    handler->Draws([sprites = std::move(sprites)](game::SessionInfo const&, game::FrameInfoMutator& m) {
+        for (std::size_t i = 0; i < sprites.size(); ++i)
+            game::AddTextureSpriteToLayer(m.frame, "s" + std::to_string(i) + "_r",
+                                          {0.1f, 0.1f, 0.1f + sprites[i].size, 0.1f + sprites[i].size},
+                                          {1, 1, 1, sprites[i].alpha}, 1, 0.0f, {0, 0, 1, 1});
+    });
+    return handler;
+}
 
 class FrameRenderData : public ::testing::Test {
 protected:
@@ -205,10 +203,10 @@ TEST_F(FrameRenderData, FaintAndEmptySpritesAreDroppedBeforeBatching) {
         {1.0f, 0.0005f, false},  // area below 1e-6
         {1.0f, 0.002f, true},
     };
-    std::vector<SpriteHandler::sprite_t> sprites;
+    std::vector<sprite_t> sprites;
     for (case_t const& c : cases)
         sprites.push_back({c.alpha, c.size});
-    handlers().push_back(std::make_unique<SpriteHandler>(sprites));
+    handlers().push_back(SpriteHandler(sprites));
     game::FrameInfo frame;
     Run(frame);
     gfx::SpriteBatch const& batch = frame.layers_[1].batch_red;
@@ -458,20 +456,17 @@ TEST(FrameFadeChannels, AFrameWithoutEventsHasNoSceneChangeFade) {
 // A font of the printable ASCII letters, registered under every name the texts use.
 class FrameWithFonts : public ::testing::Test {
 protected:
-    FrameWithFonts() {
-        gfx::Fonts::Clear();
-        for (char const* name : {"lobster", "staatliches", "contrailone"}) {
-            gfx::Font f;
-            f.name = name;
-            f.line_height = 20.0f;
-            f.base = 16.0f;
-            f.size = 20.0f;
-            for (std::uint32_t c = 32; c < 127; ++c)
-                f.glyphs.push_back({c, 0, 0, 8, 14, 0, 2, 9});
-            gfx::Fonts::AddFont(std::move(f));
-        }
+    static std::vector<gfx::Font> Fonts() {
+        std::vector<gfx::Font> fonts;
+        for (char const* name : {"lobster", "staatliches", "contrailone"})
+            fonts.push_back(test::MakeFont(name, test::AsciiGlyphs(kBox)));
+        return fonts;
     }
-    ~FrameWithFonts() override { gfx::Fonts::Clear(); }
+
+    // Every letter an 8 x 14 box advancing 9.
+    static constexpr gfx::font_glyph_t kBox{.width = 8, .height = 14, .yoffset = 2, .xadvance = 9};
+
+    test::ScopedFonts fonts_{Fonts()};
 
     std::unique_ptr<game::FrameInfo> Build(test::SessionFixture& s, float time) {
         s.Frame(time);
@@ -483,28 +478,13 @@ protected:
     }
 };
 
-// Calls a text helper of the render-data job with the frame it is building.
-class DrawingHandler final : public game::IGeneralHandler {
-public:
-    using draw_fn = std::function<void(game::SessionInfo const&, game::FrameInfoMutator&)>;
-    explicit DrawingHandler(draw_fn draw) : IGeneralHandler("drawing"), draw_(std::move(draw)) {}
-    boost::any impl_construct_renderdata() const override { return {}; }
-    void impl_create_render_data(game::SessionInfo const& info, game::FrameInfoMutator& frame,
-                                 boost::any&) override {
-        draw_(info, frame);
-    }
-
-private:
-    draw_fn draw_;
-};
-
 TEST_F(FrameWithFonts, AFrameBuiltAfterEachTextHelperShowsItsTextInLayerOne) {
     namespace texts = game::ns_game_texts;
     using add_fn = std::function<void(game::SessionInfo const&, game::SessionMutator&)>;
     struct Case {
         char const* helper;
         add_fn add;                    // in the update at t = 1
-        DrawingHandler::draw_fn draw;  // in the render-data job
+        test::ScriptedHandler::draw_fn draw;  // in the render-data job
         math::Vec3<float> colour{1, 1, 1};
     };
     std::vector<Case> const cases = {
@@ -549,8 +529,12 @@ TEST_F(FrameWithFonts, AFrameBuiltAfterEachTextHelperShowsItsTextInLayerOne) {
             auto update = s.Frame(1.0f);
             c.add(update->info, update->mutator);
         }
-        if (c.draw)
-            s.globals().general_handlers_.push_back(std::make_unique<DrawingHandler>(c.draw));
+        if (c.draw) {
+            // Calls the text helper of the render-data job with the frame it is building.
+            auto drawing = std::make_unique<test::ScriptedHandler>(nullptr, "drawing");
+            drawing->Draws(c.draw);
+            s.globals().general_handlers_.push_back(std::move(drawing));
+        }
         auto const frame = Build(s, 1.3f);
         auto const& layer = frame->layers_[1].texts;
         ASSERT_EQ(layer.size(), 1u);

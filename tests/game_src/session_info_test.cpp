@@ -203,10 +203,22 @@ TEST(SessionInfo, PendingTutorialControls) {
     auto& prefs = session.context().preferences_;
     for (auto const& [id, key] : game::TutorialControlTable())
         prefs.SetString(key, "0");
+    // Every instruction not yet done is pending, in the table's order.
+    std::vector<std::uint8_t> table_order;
+    for (auto const& [id, key] : game::TutorialControlTable())
+        table_order.push_back(static_cast<std::uint8_t>(id));
     auto const all = session.Frame(1.0f)->info.pending_tutorial_controls_;
-    std::vector<std::uint8_t> const order(all.begin(), all.end());
-    EXPECT_EQ(order, (std::vector<std::uint8_t>{3, 4, 1, 16, 7, 15, 8, 9, 10, 11, 12, 5, 6, 13}));
+    EXPECT_EQ(std::vector<std::uint8_t>(all.begin(), all.end()), table_order);
     EXPECT_EQ(game::TutorialControlTable()[0].second, "ctrl_tutorial_stake_2");
+    // With every second one done, the others.
+    std::vector<std::uint8_t> every_other;
+    for (std::size_t i = 0; i < game::TutorialControlTable().size(); ++i) {
+        prefs.SetString(game::TutorialControlTable()[i].second, i % 2 == 0 ? "1" : "0");
+        if (i % 2 == 1)
+            every_other.push_back(table_order[i]);
+    }
+    auto const some = session.Frame(1.5f)->info.pending_tutorial_controls_;
+    EXPECT_EQ(std::vector<std::uint8_t>(some.begin(), some.end()), every_other);
 
     for (auto const& [id, key] : game::TutorialControlTable())
         prefs.SetString(key, "1");

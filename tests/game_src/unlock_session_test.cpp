@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -24,7 +23,6 @@
 #include "game_src/session/game_data.h"
 #include "game_src/events/game_event.h"
 #include "game_src/gamemenu/minimap_database.h"
-#include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/general_handlers/scene_unlock_handler.h"
 #include "game_src/globals.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -41,32 +39,23 @@ namespace {
 
 using game::EEvent;
 
-// Records one ski pass per update, as the pick-up does, while `catching` holds names.
-class SkiPassCatcher final : public game::IGeneralHandler {
-public:
-    SkiPassCatcher() : IGeneralHandler("skipasscatcher") {}
-    void impl_update(game::SessionInfo const&, game::SessionMutator& mutator, kestel::input_state const&,
-                     game::inputhandled_t&) override {
-        if (catching.empty())
+// An update that records one ski pass of `names` (taking it off the end), as the pick-up does.
+auto CatchingSkiPasses(std::vector<std::string>& names) {
+    return [&names](game::SessionInfo const&, game::SessionMutator& mutator) {
+        if (names.empty())
             return;
         game::SceneAchievements* achievements = game::MutableCurrentSceneAchievements(mutator);
         ASSERT_NE(achievements, nullptr);
-        achievements->names_.insert(catching.back());
-        catching.pop_back();
+        achievements->names_.insert(names.back());
+        names.pop_back();
         game::StoreAchievements(mutator);
-    }
-    boost::any impl_construct_renderdata() const override { return {}; }
+    };
+}
 
-    std::vector<std::string> catching;
-};
-
-// Records one challenge result per update, as the challenge handler does when a run ends, while
-// `results` holds (challenge index, result) pairs.
-class ChallengeRecorder final : public game::IGeneralHandler {
-public:
-    ChallengeRecorder() : IGeneralHandler("challengerecorder") {}
-    void impl_update(game::SessionInfo const& info, game::SessionMutator& mutator, kestel::input_state const&,
-                     game::inputhandled_t&) override {
+// An update that records one challenge result of `results` ((challenge index, result) pairs, taken
+// off the end), as the challenge handler does when a run ends.
+auto RecordingChallengeResults(std::vector<std::pair<std::size_t, float>>& results) {
+    return [&results](game::SessionInfo const& info, game::SessionMutator& mutator) {
         if (results.empty())
             return;
         game::SceneAchievements* achievements = game::MutableCurrentSceneAchievements(mutator);
@@ -76,30 +65,58 @@ public:
         results.pop_back();
         game::InsertChallengeResult(*achievements, info.scene_info_->challenges_.at(index), result, 1);
         game::StoreAchievements(mutator);
-    }
-    boost::any impl_construct_renderdata() const override { return {}; }
+    };
+}
 
-    std::vector<std::pair<std::size_t, float>> results;
-};
-
-class UnlockSession : public ::testing::Test {
+// A returning player who has chosen a sport: a first start asks for it in a popup, and no mountain is
+// announced while a popup is open.
+class UnlockSession : public ::testing::Test, public test::GameFixture {
 public:
-    game::GlobalsImpl& g() { return game_.g(); }
-    game::DieOrSki& driver() { return *g().die_or_ski_; }
-    game::immortal_data_t& data() { return g().Session(driver().WaitForWorker()).Data(); }
-    game::EventHistory& history() { return data().event_history_; }
+    UnlockSession()
+        : GameFixture({.prefs_name = "unlock_session", .preferences = "is_sport_selected:1\nnum_session_starts:3\n"}) {}
 
-    void Frame() { test::RunFrame(g()); }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            Frame();
-    }
-    // Loading to its end, then two game frames.
-    void FinishLoading() {
-        ASSERT_TRUE(test::FinishLoadingInFrames(g()));
+    game::immortal_data_t& data() { return immortal(); }
+
+    // Loading to its end and one more game frame on the start mountain, firnhorn; the header of the
+    // next mountain of the list (appended when the list holds only the start mountain).
+    void StartOnFirnhorn(game::SceneHeader& next) {
+        ASSERT_TRUE(FinishLoading());
         Frame();
+        ASSERT_NE(data().current_scene_, nullptr);
+        ASSERT_EQ(data().current_scene_->firstname_, "firnhorn");
+        std::vector<game::SceneHeader>& headers = data().scene_headers_.value();
+        ASSERT_EQ(headers.front().firstname_, "firnhorn");
+        if (headers.size() < 2)
+            headers.emplace_back("zweitberg");
+        next = headers[1];
     }
-    // The newest of the listed events, or none.
+    // The player closes the title page's menu and roams for a while: nothing is announced.
+    void Roam() {
+        history().PushEmpty(EEvent::MenuClosed, now());
+        Frames(20);
+        EXPECT_TRUE(All(EEvent::MountainUnlocked).empty());
+        EXPECT_TRUE(All(EEvent::PopupOpened).empty());
+    }
+    // The next mountain, index 1 of the list, is unlocked once and then announced in one modal
+    // new-mountain popup. The start mountain's scene info, which the next mountain's requirement
+    // reads, may still be loading in the background (the appended mountain was not there when the
+    // handler started); the handler asks again until it is there.
+    void ExpectTheNextMountainAnnounced() {
+        driver().WaitForWorker();
+        g().minimap_database_->Wait();
+        Frames(5);
+        auto const unlocked = All(EEvent::MountainUnlocked);
+        ASSERT_EQ(unlocked.size(), 1u);
+        auto const popups = All(EEvent::PopupOpened);
+        ASSERT_EQ(popups.size(), 1u);
+        auto const* popup = popups.front().PayloadIf<EEvent::PopupOpened>();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->kind, 5);
+        EXPECT_EQ(popup->flags & 1, 1);
+        EXPECT_EQ(popup->text, "1");
+        EXPECT_GE(popups.front().time, unlocked.front().time);
+    }
+    // The events of the type in the history.
     std::vector<game::GameEvent> All(EEvent type) {
         auto const& q = history().OfType(type);
         return {q.begin(), q.end()};
@@ -123,62 +140,28 @@ public:
         UnlockHandler().impl_create_render_data(info, mutator, slot);
         return boost::any_cast<game::sceneunlockhandler_renderdata_t>(slot).banner;
     }
-
-    // A returning player who has chosen a sport: a first start asks for it in a popup, and no
-    // mountain is announced while a popup is open.
-    test::ScopedPrefFolder prefs_{"unlock_session", "is_sport_selected:1\nnum_session_starts:3\n"};
-    test::HeadlessGL gl_{64, 48};
-    test::ProcessGame game_;
 };
 
 TEST_F(UnlockSession, CatchingEverySkiPassOfTheStartMountainAnnouncesTheNextMountain) {
-    FinishLoading();
-    ASSERT_NE(data().current_scene_, nullptr);
-    ASSERT_EQ(data().current_scene_->firstname_, "firnhorn");
-    std::vector<game::SceneHeader>& headers = data().scene_headers_.value();
-    ASSERT_EQ(headers.front().firstname_, "firnhorn");
-    if (headers.size() < 2)
-        headers.emplace_back("zweitberg");
-    game::SceneHeader const next = headers[1];
-
-    auto catcher = std::make_unique<SkiPassCatcher>();
-    SkiPassCatcher* catcher_ptr = catcher.get();
-    g().general_handlers_.push_back(std::move(catcher));
-
-    // The title page is open after loading; the player closes the menu and roams for a while.
-    history().PushEmpty(EEvent::MenuClosed, g().frame_clock_.game_time_f_);
-    Frames(20);
-    EXPECT_TRUE(All(EEvent::MountainUnlocked).empty());
-    EXPECT_TRUE(All(EEvent::PopupOpened).empty());
+    game::SceneHeader next;
+    ASSERT_NO_FATAL_FAILURE(StartOnFirnhorn(next));
+    std::vector<std::string> catching;
+    AddHandler(CatchingSkiPasses(catching), "skipasscatcher");
+    Roam();
 
     for (auto const& pass : data().scene_info_->skipasses_)
-        catcher_ptr->catching.push_back(pass.name_);
-    ASSERT_FALSE(catcher_ptr->catching.empty());
-    Frames(static_cast<int>(catcher_ptr->catching.size()) + 2);
-    // The start mountain's scene info, which the next mountain's requirement reads, may still be
-    // loading in the background (the appended mountain was not there when the handler started);
-    // the handler asks again until it is there.
-    driver().WaitForWorker();
-    g().minimap_database_->Wait();
-    Frames(5);
-
-    ASSERT_EQ(All(EEvent::MountainUnlocked).size(), 1u);
-    auto const popups = All(EEvent::PopupOpened);
-    ASSERT_EQ(popups.size(), 1u);
-    auto const* popup = popups.front().PayloadIf<EEvent::PopupOpened>();
-    ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->kind, 5);
-    EXPECT_EQ(popup->flags & 1, 1);
-    EXPECT_EQ(popup->text, "1");
-    EXPECT_GE(popups.front().time, All(EEvent::MountainUnlocked).front().time);
+        catching.push_back(pass.name_);
+    ASSERT_FALSE(catching.empty());
+    Frames(static_cast<int>(catching.size()) + 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheNextMountainAnnounced());
 
     // The player closes the popup; the banner names the new mountain while it blinks.
-    history().PushEmpty(EEvent::PopupClosed, g().frame_clock_.game_time_f_);
+    history().PushEmpty(EEvent::PopupClosed, now());
     Frames(5);
     EXPECT_EQ(All(EEvent::PopupOpened).size(), 1u);
-    float const now = g().frame_clock_.game_time_f_;
-    float const bright = now + std::fmod(2.5f * std::numbers::pi_v<float> - std::fmod(now, 2.0f * std::numbers::pi_v<float>),
-                                         2.0f * std::numbers::pi_v<float>);
+    float const t = now();
+    float const bright = t + std::fmod(2.5f * std::numbers::pi_v<float> - std::fmod(t, 2.0f * std::numbers::pi_v<float>),
+                                       2.0f * std::numbers::pi_v<float>);
     auto const banner = Banner(bright);
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->text, game::SceneUnlockHandler::BannerText(next.displayname_u32_));
@@ -188,12 +171,8 @@ TEST_F(UnlockSession, CatchingEverySkiPassOfTheStartMountainAnnouncesTheNextMoun
 // The player wins gold in the start mountain's gate race and catches no ski pass: the medals count
 // as ski passes earned there, so the next mountain opens all the same.
 TEST_F(UnlockSession, AGoldMedalOnTheStartMountainCountsTowardTheNextMountain) {
-    FinishLoading();
-    ASSERT_NE(data().current_scene_, nullptr);
-    std::vector<game::SceneHeader>& headers = data().scene_headers_.value();
-    ASSERT_EQ(headers.front().firstname_, "firnhorn");
-    if (headers.size() < 2)
-        headers.emplace_back("zweitberg");
+    game::SceneHeader next;
+    ASSERT_NO_FATAL_FAILURE(StartOnFirnhorn(next));
     auto const& challenges = data().scene_info_->challenges_;
     auto const gates = std::find_if(challenges.begin(), challenges.end(), [](game::ChallengeInfo const& c) {
         return c.kind_ == 1 && c.is_trial_ == 0 && c.thresholds_.size() >= 3;
@@ -202,28 +181,14 @@ TEST_F(UnlockSession, AGoldMedalOnTheStartMountainCountsTowardTheNextMountain) {
     // The next mountain asks for as many as the start mountain holds ski passes: three medals do.
     ASSERT_LE(data().scene_info_->skipasses_.size(), 3u);
 
-    auto recorder = std::make_unique<ChallengeRecorder>();
-    ChallengeRecorder* recorder_ptr = recorder.get();
-    g().general_handlers_.push_back(std::move(recorder));
-    history().PushEmpty(EEvent::MenuClosed, g().frame_clock_.game_time_f_);
-    Frames(20);
-    EXPECT_TRUE(All(EEvent::MountainUnlocked).empty());
+    std::vector<std::pair<std::size_t, float>> results;
+    AddHandler(RecordingChallengeResults(results), "challengerecorder");
+    Roam();
 
     // Faster than the last threshold: gold.
-    recorder_ptr->results.emplace_back(static_cast<std::size_t>(gates - challenges.begin()),
-                                       gates->thresholds_[2] - 1.0f);
+    results.emplace_back(static_cast<std::size_t>(gates - challenges.begin()), gates->thresholds_[2] - 1.0f);
     Frames(3);
-    driver().WaitForWorker();
-    g().minimap_database_->Wait();
-    Frames(5);
-
-    ASSERT_EQ(All(EEvent::MountainUnlocked).size(), 1u);
-    auto const popups = All(EEvent::PopupOpened);
-    ASSERT_EQ(popups.size(), 1u);
-    auto const* popup = popups.front().PayloadIf<EEvent::PopupOpened>();
-    ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->kind, 5);
-    EXPECT_EQ(popup->text, "1");
+    ExpectTheNextMountainAnnounced();
 }
 
 }  // namespace

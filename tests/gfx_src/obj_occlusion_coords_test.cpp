@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -31,37 +32,75 @@ TEST(ObjOcclusionCoords, LoneTriangleTakesTheOpenPatternPulledInward) {
                    {{{0.5625, 1.0 / 48}, {0.9375, 1.0 / 48}, {0.75, 5.0 / 24}}}, "lone triangle");
 }
 
-// Each of the eleven patterns, given as written and in its two rotations: every corner takes the
-// coordinate of the code position it matched. A pattern of three equal codes matches as written first,
-// so its corners keep the written coordinates in any rotation.
-TEST(ObjOcclusionCoords, TheElevenCornerPatternsMatchInAnyRotation) {
-    struct pattern_t {
-        std::array<int, 3> codes;
-        occlusion_uv_t coords;
+// The corner codes of a triangle whose edges 0, 1 and 2 are of these classes (corner k ends edge k - 1
+// and starts edge k), as the crease mode builds them.
+std::array<int, 3> corner_codes(std::array<EEdgeClass, 3> const& edges) {
+    auto code = [](EEdgeClass ending, EEdgeClass starting) {
+        return gfx::detail::crease_corner_code({.edge_class = ending}, {.edge_class = starting}).code;
     };
-    pattern_t const patterns[] = {
-        {{0, 0, 0}, {{{0.5, 0.0}, {1.0, 0.0}, {0.75, 0.25}}}},
-        {{1, 1, 1}, {{{0.166, 0.166}, {0.332, 0.332}, {0.166, 0.332}}}},
-        {{4, 4, 4}, {{{1.0, 0.0}, {1.0, 0.5}, {0.75, 0.25}}}},
-        {{3, 2, 1}, {{{0.0, 0.0}, {0.5, 0.0}, {0.5, 0.5}}}},
-        {{2, 3, 0}, {{{0.0, 0.0}, {0.5, 0.5}, {0.0, 0.5}}}},
-        {{5, 1, 6}, {{{0.0, 0.5}, {0.5, 1.0}, {0.0, 1.0}}}},
-        {{6, 4, 5}, {{{0.0, 0.5}, {0.5, 0.5}, {0.5, 1.0}}}},
-        {{8, 7, 4}, {{{0.5, 0.5}, {1.0, 1.0}, {0.5, 1.0}}}},
-        {{8, 0, 7}, {{{0.5, 0.5}, {1.0, 0.5}, {1.0, 1.0}}}},
-        {{8, 2, 6}, {{{0.5, 0.0}, {0.75, 0.25}, {0.5, 0.5}}}},
-        {{3, 7, 5}, {{{0.75, 0.25}, {1.0, 0.5}, {0.5, 0.5}}}},
-    };
-    for (pattern_t const& p : patterns) {
-        auto const [a, b, c] = p.codes;
-        auto const& [ca, cb, cc] = p.coords;
-        SCOPED_TRACE(testing::Message() << a << " " << b << " " << c);
-        expect_uv_near(gfx::detail::crease_table_coords({a, b, c}), {ca, cb, cc}, "as written");
-        if (a == b && b == c)
-            continue;  // all three codes alike: every rotation is the pattern as written
-        expect_uv_near(gfx::detail::crease_table_coords({b, c, a}), {cb, cc, ca}, "rotated once");
-        expect_uv_near(gfx::detail::crease_table_coords({c, a, b}), {cc, ca, cb}, "rotated twice");
+    return {code(edges[2], edges[0]), code(edges[0], edges[1]), code(edges[1], edges[2])};
+}
+
+double signed_area(occlusion_uv_t const& t) {
+    return 0.5 * ((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y));
+}
+
+bool inside(occlusion_uv_t const& t, uv p) {
+    for (int k = 0; k < 3; ++k) {
+        uv const a = t[k];
+        uv const b = t[(k + 1) % 3];
+        if ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) < 0.0)
+            return false;
     }
+    return true;
+}
+
+// The eleven patterns are the triangles' edge classes up to rotation: every one of the 27 ways to
+// classify a triangle's three edges finds a region of the bevel texture, turning the edges turns the
+// region's corners with them (three edges alike keep the corners as they are), and the regions keep
+// the face's winding. Apart from the flat
+// triangle's, the regions tile the texture: every point of it lies in exactly one.
+TEST(ObjOcclusionCoords, EveryWayToClassifyATrianglesEdgesFindsItsOwnRegionOfTheTexture) {
+    constexpr std::array<EEdgeClass, 3> kClasses = {EEdgeClass::Convex, EEdgeClass::Flat, EEdgeClass::ConcaveOrOpen};
+    std::vector<occlusion_uv_t> regions;
+    occlusion_uv_t flat{};
+    for (EEdgeClass const e0 : kClasses)
+        for (EEdgeClass const e1 : kClasses)
+            for (EEdgeClass const e2 : kClasses) {
+                SCOPED_TRACE(testing::Message() << int(e0) << int(e1) << int(e2));
+                occlusion_uv_t const t = gfx::detail::crease_table_coords(corner_codes({e0, e1, e2}));
+                EXPECT_GT(signed_area(t), 1e-3);
+                for (uv const& corner : t) {
+                    EXPECT_GE(corner.x, 0.0);
+                    EXPECT_LE(corner.x, 1.0);
+                    EXPECT_GE(corner.y, 0.0);
+                    EXPECT_LE(corner.y, 1.0);
+                }
+                occlusion_uv_t const turned = gfx::detail::crease_table_coords(corner_codes({e1, e2, e0}));
+                if (e0 == e1 && e1 == e2)
+                    expect_uv_near(turned, t, "edges all alike, turned once");  // the same codes
+                else
+                    expect_uv_near(turned, {t[1], t[2], t[0]}, "edges turned once");
+                bool const known = std::any_of(regions.begin(), regions.end(), [&](occlusion_uv_t const& r) {
+                    return std::abs(signed_area(r) - signed_area(t)) < 1e-12 && (r == t || r == turned ||
+                                                                                 r == occlusion_uv_t{t[2], t[0], t[1]});
+                });
+                if (e0 == EEdgeClass::Flat && e1 == EEdgeClass::Flat && e2 == EEdgeClass::Flat)
+                    flat = t;
+                else if (!known)
+                    regions.push_back(t);
+            }
+    EXPECT_EQ(regions.size() + 1, 11u);
+    EXPECT_GT(signed_area(flat), 0.0);
+
+    // Points of a grid off every region's edges.
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j) {
+            uv const p{(i + 0.37) / 40.0, (j + 0.61) / 40.0};
+            int const holding = static_cast<int>(
+                std::count_if(regions.begin(), regions.end(), [&](occlusion_uv_t const& r) { return inside(r, p); }));
+            EXPECT_EQ(holding, 1) << p.x << " " << p.y;
+        }
 }
 
 TEST(ObjOcclusionCoords, UnknownCodeTriplesGetZeroCoordinates) {

@@ -6,6 +6,8 @@
 //   test::ProcessGame game_;                 // after the context (and any ScopedPrefFolder)
 //   ASSERT_TRUE(test::FinishLoadingInFrames(game_.g()));
 //
+// Or all of it in one: test::GameFixture (below), with its history, frames and scripted handlers.
+//
 // Linked into the game's test program only (it needs the game library).
 
 #include <gtest/gtest.h>
@@ -13,12 +15,20 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "kestel_src/env.h"
+#include "support/scripted_handler.h"
+#include "support/test_support.h"
 
 namespace game {
+class DieOrSki;
+class EventHistory;
 class GlobalsImpl;
-}
+struct immortal_data_t;
+}  // namespace game
 
 namespace test {
 
@@ -73,5 +83,83 @@ void RunFrame(game::GlobalsImpl& g, kestel::edraw_info info = kestel::edraw_info
 // so the bound is wall time.
 ::testing::AssertionResult FinishLoadingInFrames(game::GlobalsImpl& g,
                                                  std::chrono::seconds limit = std::chrono::seconds(120));
+
+// The loading steps worked off directly until none is left, then one game frame. How many loading
+// frames the start mountain takes depends on the machine; this takes one, so a run that must repeat
+// itself frame by frame starts the same way every time.
+::testing::AssertionResult FinishLoadingSteps(game::GlobalsImpl& g,
+                                              std::chrono::seconds limit = std::chrono::seconds(120));
+
+struct game_fixture_options_t {
+    // A fresh preference folder of this name (test::ScopedPrefFolder) holding `preferences`; none
+    // when the name is empty.
+    std::string prefs_name;
+    std::string preferences;
+    // Globals of the fixture's own over a plain GameEnv, instead of the process's (ProcessGame,
+    // whose env carries the game's platform callbacks).
+    bool own_globals = false;
+    // The window (and the headless context, of the same size), the clock and the present.
+    game_env_options_t env;
+};
+
+// The whole game in a test: a preference folder, a headless GL context, the env and the globals
+// with the frame driver, in that order, and the session's history, frames, the end of loading and
+// scripted handlers over them.
+//
+//   class Game : public ::testing::Test, public test::GameFixture {};
+//   TEST_F(Game, ...) {
+//       ASSERT_TRUE(FinishLoading());
+//       AddHandler([](auto const& info, game::SessionMutator& m) { ... });
+//       history().PushEmpty(game::EEvent::MenuClosed, now());
+//       Frames(3);
+//   }
+class GameFixture {
+public:
+    explicit GameFixture(game_fixture_options_t options = {});
+    ~GameFixture();
+    GameFixture(GameFixture const&) = delete;
+    GameFixture& operator=(GameFixture const&) = delete;
+
+    game::GlobalsImpl& g();
+    game::DieOrSki& driver();
+    kestel::env& env();
+    HeadlessGL& gl() { return gl_; }
+    // These wait for the worker first: the session is the worker's while it runs.
+    game::immortal_data_t& immortal();
+    game::EventHistory& history();
+    // The game clock's time.
+    float now();
+
+    void Frame(kestel::edraw_info info = kestel::edraw_info::normal) { RunFrame(g(), info); }
+    void Frames(int n);
+    // Loading finished in frames (FinishLoadingInFrames).
+    ::testing::AssertionResult FinishLoading() { return FinishLoadingInFrames(g()); }
+    // Loading finished with its steps worked off directly (FinishLoadingSteps).
+    ::testing::AssertionResult FinishLoadingDirectly() { return FinishLoadingSteps(g()); }
+
+    // A scripted handler (test::ScriptedHandler) at the end of the game's handler list. Waits for the
+    // worker first: the list is session data.
+    template <typename F>
+    ScriptedHandler& AddHandler(F fn, std::string name = "scripted") {
+        auto handler = std::make_unique<ScriptedHandler>(std::move(fn), std::move(name));
+        ScriptedHandler& added = *handler;
+        AppendHandler(std::move(handler));
+        return added;
+    }
+
+    // With globals of its own: new globals in place of the old ones (made before the old ones go, as
+    // an assignment does), or none.
+    void RecreateGlobals();
+    void DestroyGlobals();
+
+private:
+    void AppendHandler(std::unique_ptr<ScriptedHandler> handler);
+
+    std::optional<ScopedPrefFolder> prefs_;
+    HeadlessGL gl_;
+    std::optional<GameEnv> env_;          // with globals of its own
+    std::optional<ProcessGame> process_;  // with the process's globals
+    std::unique_ptr<game::GlobalsImpl> own_;
+};
 
 }  // namespace test

@@ -286,18 +286,7 @@ void LoadGameItemRenderers(GlobalsImpl& g, queue_adder adder) {
 void LoadGeneralHandlersGL(GlobalsImpl& g, queue_adder adder) {
     for (auto& handler : g.general_handlers_) {
         IGeneralHandler* const h = handler.get();
-        adder.add("Loading ghandler: " + h->GetName(), [&g, h](queue_adder) {
-            WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
-            IGeneralHandler_LoadParams params{.texture_pool = g.texture_pool_,
-                                              .mesh_caches = g.render_loop_data_->meshes,
-                                              .render_loop_data = *g.render_loop_data_,
-                                              .preferences = g.Preferences(idle),
-                                              .saved_game = g.SavedGame(idle),
-                                              .immortal = g.Session(idle),
-                                              .minimap_database = *g.minimap_database_};
-            h->impl_load_gl(params);
-            h->gl_loaded_ = 1;
-        });
+        adder.add("Loading ghandler: " + h->GetName(), [&g, h](queue_adder) { LoadGeneralHandlerGL(g, *h); });
     }
 }
 
@@ -476,6 +465,19 @@ void SetupZUVKestelGame(kestel::env& env) {
         LOG_I << "... func_pause fin.";
     };
     env.reserved_b_cb() = &DoNothing;
+}
+
+void LoadGeneralHandlerGL(GlobalsImpl& g, IGeneralHandler& handler) {
+    WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+    IGeneralHandler_LoadParams params{.texture_pool = g.texture_pool_,
+                                      .mesh_caches = g.render_loop_data_->meshes,
+                                      .render_loop_data = *g.render_loop_data_,
+                                      .preferences = g.Preferences(idle),
+                                      .saved_game = g.SavedGame(idle),
+                                      .immortal = g.Session(idle),
+                                      .minimap_database = *g.minimap_database_};
+    handler.impl_load_gl(params);
+    handler.gl_loaded_ = 1;
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@ class env;
 namespace game {
 
 class GlobalsImpl;
+class IGeneralHandler;
 class WorkerIdle;
 
 // Moves the game's ten callbacks into the env's slots (draw, lifecycle, quit and the installed but
@@ -35,5 +36,9 @@ void BuildAheadOfWindow();
 void LoadData(GlobalsImpl& globals, WorkerIdle const& idle);
 // The same for the process's globals, creating them first when they do not exist.
 void LoadData();
+
+// Main thread: the handler's GL data over the globals' resources, then its loaded flag; what the
+// loading step of each general handler runs. Waits for the worker first.
+void LoadGeneralHandlerGL(GlobalsImpl& g, IGeneralHandler& handler);
 
 }  // namespace game

@@ -60,8 +60,9 @@ void LoadStartSceneStep(GlobalsImpl& g, std::shared_ptr<start_scene_t> start, aa
 // within the GL's largest texture size. Throws when no size is taken.
 void UploadSkimarksStep(GlobalsImpl& g);
 
-// "Flush GL", main thread: the installed mountain's occlusion textures to GL, so the first game frame
-// has nothing left to upload.
+// "Flush GL", main thread: the installed mountain's occlusion textures to GL and its ground meshes
+// shared with the render side, so the first game frame has nothing left to upload. The frame driver's
+// "Flush SceneData" step runs it too, for a scene whose data arrives after the loading.
 void FlushSceneGLStep(GlobalsImpl& g);
 
 }  // namespace game

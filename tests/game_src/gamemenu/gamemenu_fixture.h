@@ -21,22 +21,17 @@
 #include "game_src/events/game_event.h"
 #include "game_src/gamemenu/handler_gamemenu.h"
 #include "game_src/general_handlers/igeneral_handler.h"
-#include "game_src/session_fixture.h"
+#include "game_src/handler_fixture.h"
 #include "kestel_src/input_state.h"
+#include "support/test_fonts.h"
 
 namespace test {
 
-class MenuFixture {
+class MenuFixture : public HandlerFixture<game::Handler_GameMenu> {
 public:
-    static constexpr float kStep = 1.0f / 60.0f;
-
     explicit MenuFixture(math::Vec2<std::int32_t> screen = {1280, 720});
-    ~MenuFixture();
 
-    game::game_data_t& data() { return session_.context().game_data_; }
-    game::EventHistory& history() { return session_.history(); }
-    SessionFixture& session() { return session_; }
-    game::Handler_GameMenu& handler() { return handler_; }
+    game::game_data_t& data() { return game_data(); }
 
     void OpenMenu(float t) { history().PushEmpty(game::EEvent::MenuOpened, t); }
     void CloseMenu(float t);
@@ -47,8 +42,6 @@ public:
     std::vector<game::GameEvent> Update(float t, kestel::input_state const& input = {}, float step = kStep);
     // Updates every kStep from the last update's time (exclusive) to `t` (inclusive).
     void RunUntil(float t);
-    std::vector<std::string_view> Sounds() const;
-    bool Handled() const { return handled_.handled != 0; }
 
     // The render data of an update at `t` into a fresh frame.
     game::FrameInfo const& Draw(float t);
@@ -61,14 +54,12 @@ public:
 
     // The page of the newest MenuPage event among `events`, if any.
     static std::optional<std::uint8_t> ShownPage(std::vector<game::GameEvent> const& events);
-    static bool Has(std::vector<game::GameEvent> const& events, game::EEvent type);
+    static bool Has(std::vector<game::GameEvent> const& events, game::EEvent type) { return test::Has(events, type); }
 
     float last_time() const { return last_time_; }
 
 private:
-    SessionFixture session_;
-    game::Handler_GameMenu handler_;
-    game::inputhandled_t handled_;
+    ScopedFonts fonts_;
     game::FrameInfo frame_;
     boost::any renderdata_;
     float last_time_ = 0.0f;

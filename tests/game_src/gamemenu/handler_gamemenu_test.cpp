@@ -226,7 +226,7 @@ TEST(GameMenu, OneControllerPressActsOnceOnThePageAndButtonUnderTheCursor) {
             t += test::MenuFixture::kStep;
             if (auto const page = test::MenuFixture::ShownPage(m.Update(t, input)))
                 shown.push_back(*page);
-            std::vector<std::string_view> const sounds = m.Sounds();
+            std::vector<std::string> const sounds = m.Sounds();
             clicks += static_cast<int>(std::count(sounds.begin(), sounds.end(), "menu_click0"));
         };
         frame(einput_phase::began);

@@ -93,14 +93,14 @@ TEST_F(BottomBar, AReleaseOnTheRightAreaShowsTheNextPageWithAClick) {
     EXPECT_TRUE(m_.Sounds().empty());
     auto const events = m_.Update(m_.last_time() + 0.02f, test::MenuFixture::TouchAt(Right(), einput_phase::ended));
     EXPECT_EQ(test::MenuFixture::ShownPage(events), 10);
-    EXPECT_EQ(m_.Sounds(), std::vector<std::string_view>{"menu_click0"});
+    EXPECT_EQ(m_.Sounds(), std::vector<std::string>{"menu_click0"});
     EXPECT_TRUE(m_.Handled());
 }
 
 TEST_F(BottomBar, AReleaseOnTheCentreOfTheTitleClosesTheMenu) {
     auto const events = Tap(Centre());
     EXPECT_TRUE(test::MenuFixture::Has(events, EEvent::MenuClosed));
-    EXPECT_EQ(m_.Sounds(), std::vector<std::string_view>{"menu_click0"});
+    EXPECT_EQ(m_.Sounds(), std::vector<std::string>{"menu_click0"});
     m_.RunUntil(m_.last_time() + 0.5f);
     EXPECT_FALSE(game::SessionInfo::IsMenuOpen(m_.history()));
 }
@@ -116,7 +116,7 @@ TEST_F(BottomBar, TheShoulderButtonsStepThroughThePagesAndStopAtTheEnds) {
     Go(0);
     // No page before the first: the same page again, with its click.
     EXPECT_EQ(test::MenuFixture::ShownPage(Shoulder(keys::pad_left_shoulder)), 0);
-    EXPECT_EQ(m_.Sounds(), std::vector<std::string_view>{"menu_click0"});
+    EXPECT_EQ(m_.Sounds(), std::vector<std::string>{"menu_click0"});
     EXPECT_EQ(test::MenuFixture::ShownPage(Shoulder(keys::pad_right_shoulder)), 1);
 }
 

@@ -112,7 +112,7 @@ TEST_F(TitleScreen, ATouchFiresTheButtonNearestItsReleaseWhenBothEndsAreWithinRe
     math::Vec2<float> const second = Centre(buttons[1].rect);
     TapAt(first, second);
     EXPECT_TRUE(m_.Handled());
-    EXPECT_EQ(m_.Sounds(), std::vector<std::string_view>{"menu_click0"});
+    EXPECT_EQ(m_.Sounds(), std::vector<std::string>{"menu_click0"});
     ASSERT_TRUE(State().fired_rect_);
     EXPECT_EQ(*State().fired_rect_, State().buttons_[1].rect);
 
@@ -126,7 +126,7 @@ TEST_F(TitleScreen, ATouchFiresTheButtonNearestItsReleaseWhenBothEndsAreWithinRe
 TEST_F(TitleScreen, ATapInTheMiddleFiresTheSignInZone) {
     TapAt({0.5f, 0.45f}, {0.5f, 0.45f});
     EXPECT_TRUE(m_.Handled());
-    EXPECT_EQ(m_.Sounds(), std::vector<std::string_view>{"menu_click0"});
+    EXPECT_EQ(m_.Sounds(), std::vector<std::string>{"menu_click0"});
 }
 
 TEST_F(TitleScreen, OnAnotherPageTheButtonsStayAsLastBuiltAndFadeOut) {

@@ -4,30 +4,21 @@
 
 #include <boost/any.hpp>
 
-#include "game_src/session_fixture.h"
-#include "game_src/session/session_info.h"
-#include "game_src/session/session_mutator.h"
-#include "kestel_src/input_state.h"
+#include "game_src/handler_fixture.h"
 
 namespace {
 
 TEST(AdHandler, EveryUpdateClearsTheSharedStartFlag) {
-    test::SessionFixture session;
-    auto frame = session.Frame(1.0f);
-    game::ns_ads::AdState& ad_state = frame->mutator.ad_state;
+    test::HandlerFixture<game::AdHandler> h;
+    game::ns_ads::AdState& ad_state = *h.game_data().ad_state_;
     ASSERT_TRUE(ad_state.starting);
-    game::AdHandler handler;
-    game::SessionInfo const& info = frame->info;
-    game::SessionMutator& mutator = frame->mutator;
-    kestel::input_state const input;
-    game::inputhandled_t handled;
 
-    handler.impl_update(info, mutator, input, handled);
+    h.Update(1.0f);
     EXPECT_FALSE(ad_state.starting);
     ad_state.starting = true;
-    handler.impl_update(info, mutator, input, handled);
+    h.Update(1.0f + h.kStep);
     EXPECT_FALSE(ad_state.starting);
-    EXPECT_EQ(handled.handled, 0);  // the ad handler never takes the input
+    EXPECT_FALSE(h.Handled());  // the ad handler never takes the input
 }
 
 TEST(AdHandler, IsNamedAndHasEmptyRenderData) {

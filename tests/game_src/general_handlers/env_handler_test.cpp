@@ -19,9 +19,8 @@
 #include "game_src/scene/scene_header.h"
 #include "game_src/environment/season_env.h"
 #include "game_src/world/tree_data.h"
-#include "kestel_src/input_state.h"
 #include "math_src/bounds.h"
-#include "game_src/session_fixture.h"
+#include "game_src/handler_fixture.h"
 
 namespace {
 
@@ -41,25 +40,20 @@ game::SeasonEnv Season(std::uint32_t id) {
 
 // The handler on a mountain with no preset, so it cycles through every light in name order and
 // draws from every season.
-class EnvSession {
+class EnvSession : public test::HandlerFixture<game::EnvHandler> {
 public:
     explicit EnvSession(game::env_tables_t tables, std::string mountain = "nowhere") {
-        handler_.SetDefinitions(std::move(tables));
-        s_.context().immortal_.SetCurrentScene(mountain);
+        handler().SetDefinitions(std::move(tables));
+        context().immortal_.SetCurrentScene(mountain);
     }
 
     // One update `step` seconds after the last.
     void Update(float step) {
         now_ += step;
-        auto frame = s_.Frame(now_, step);
-        kestel::input_state const input;
-        game::inputhandled_t handled;
-        handler_.impl_update(frame->info, frame->mutator, input, handled);
+        HandlerFixture::Update(now_, {}, step);
     }
-    std::size_t CountOf(EEvent type) { return s_.history().OfType(type).size(); }
+    std::size_t CountOf(EEvent type) { return history().OfType(type).size(); }
 
-    test::SessionFixture s_;
-    game::EnvHandler handler_;
     float now_ = 0.0f;
 };
 
@@ -189,13 +183,13 @@ TEST(EnvHandler, TheLightFollowsTheDayCycleAndANewSceneRestartsIt) {
     } const steps[] = {{110.0f, 110.0f, 1.0f}, {10.0f, 120.0f, 2.0f}, {5.0f, 125.0f, 3.0f}};
     for (Step const& s : steps) {
         e.Update(s.step);
-        EXPECT_FLOAT_EQ(e.handler_.DayCycleTimer(), s.timer);
-        EXPECT_NEAR(e.s_.state().light_.scale_, s.scale, 1e-3f) << s.timer;
+        EXPECT_FLOAT_EQ(e.handler().DayCycleTimer(), s.timer);
+        EXPECT_NEAR(e.state().light_.scale_, s.scale, 1e-3f) << s.timer;
     }
-    e.s_.history().PushEmpty(EEvent::NewScene, e.now_);
+    e.history().PushEmpty(EEvent::NewScene, e.now_);
     e.Update(1.0f);
-    EXPECT_EQ(e.handler_.DayCycleTimer(), 0.0f);
-    EXPECT_EQ(e.s_.state().light_.scale_, 1.0f);
+    EXPECT_EQ(e.handler().DayCycleTimer(), 0.0f);
+    EXPECT_EQ(e.state().light_.scale_, 1.0f);
 }
 
 TEST(EnvHandler, NightAndFastLightsPassQuickerAndAChallengeHoldsThePlainLight) {
@@ -224,10 +218,10 @@ TEST(EnvHandler, NightAndFastLightsPassQuickerAndAChallengeHoldsThePlainLight) {
         if (c.challenge) {
             game::GameEvent start;
             game::MakeEventChallengeStarted(start, 0, 0, 0, 0, 0.0f, {}, {});
-            e.s_.history().PushEvent(std::move(start));
+            e.history().PushEvent(std::move(start));
         }
         e.Update(c.step);
-        EXPECT_FLOAT_EQ(e.handler_.DayCycleTimer(), c.timer) << c.lights.front() << " " << c.challenge;
+        EXPECT_FLOAT_EQ(e.handler().DayCycleTimer(), c.timer) << c.lights.front() << " " << c.challenge;
     }
 }
 
@@ -235,48 +229,48 @@ TEST(EnvHandler, TheMapPageEasesTowardsTheShownMountainsFirstLight) {
     game::env_tables_t t = TwoLightsTwoSeasons();
     t.lights["ben_ailig_light"] = Light(11.0f);
     EnvSession e(std::move(t));
-    e.s_.immortal().scene_headers_ = std::vector<game::SceneHeader>{game::SceneHeader("nowhere"),
+    e.immortal().scene_headers_ = std::vector<game::SceneHeader>{game::SceneHeader("nowhere"),
                                                                     game::SceneHeader("ben_ailig")};
     e.Update(1.0f);
-    EXPECT_EQ(e.s_.state().light_.scale_, 1.0f);  // "nowhere" cycles through every light by name
+    EXPECT_EQ(e.state().light_.scale_, 1.0f);  // "nowhere" cycles through every light by name
 
     game::GameEvent shown;
     shown.type = EEvent::MinimapScene;
     shown.payload.value.emplace<game::ns_events::minimap_scene_t>(game::ns_events::minimap_scene_t{.scene_index = 1});
-    e.s_.history().PushEvent(std::move(shown));
+    e.history().PushEvent(std::move(shown));
     game::GameEvent page;
     page.type = EEvent::MenuPage;
     page.payload.value.emplace<game::ns_events::menu_page_t>(game::ns_events::menu_page_t{.page = 10});
-    e.s_.history().PushEvent(std::move(page));
-    e.s_.history().PushEmpty(EEvent::MenuOpened, e.now_);
-    float const timer = e.handler_.DayCycleTimer();
+    e.history().PushEvent(std::move(page));
+    e.history().PushEmpty(EEvent::MenuOpened, e.now_);
+    float const timer = e.handler().DayCycleTimer();
     e.Update(1.0f);
-    EXPECT_FLOAT_EQ(e.s_.state().light_.scale_, 2.0f);  // a tenth of the way from 1 to 11
+    EXPECT_FLOAT_EQ(e.state().light_.scale_, 2.0f);  // a tenth of the way from 1 to 11
     e.Update(1.0f);
-    EXPECT_FLOAT_EQ(e.s_.state().light_.scale_, 2.9f);
-    EXPECT_FLOAT_EQ(e.handler_.DayCycleTimer(), timer + 2.0f);
+    EXPECT_FLOAT_EQ(e.state().light_.scale_, 2.9f);
+    EXPECT_FLOAT_EQ(e.handler().DayCycleTimer(), timer + 2.0f);
 }
 
 TEST(EnvHandler, EachSessionDrawsASeasonOnceAndHandsItToTheRenderSide) {
     EnvSession e(TwoLightsTwoSeasons());
     e.Update(1.0f);
     e.Update(1.0f);
-    ASSERT_TRUE(e.s_.state().applied_season_id_.has_value());
-    std::uint32_t const first = *e.s_.state().applied_season_id_;
+    ASSERT_TRUE(e.state().applied_season_id_.has_value());
+    std::uint32_t const first = *e.state().applied_season_id_;
     EXPECT_EQ(e.CountOf(EEvent::SeasonApplied), 1u);
-    EXPECT_EQ(e.s_.immortal().season_env_.id_, first);
+    EXPECT_EQ(e.immortal().season_env_.id_, first);
     game::RenderThreadData render;
-    for (auto const& request : e.s_.context().render_thread_requests_)
+    for (auto const& request : e.context().render_thread_requests_)
         request(render);
     EXPECT_EQ(render.season_env_.id_, first);
 
     // A new session draws again, never the season it had.
-    e.s_.context().immortal_.ResetSessionState();
+    e.context().immortal_.ResetSessionState();
     e.Update(1.0f);
     e.Update(1.0f);  // the event is seen from the next update on
     EXPECT_EQ(e.CountOf(EEvent::SeasonApplied), 2u);
-    ASSERT_TRUE(e.s_.state().applied_season_id_.has_value());
-    EXPECT_NE(*e.s_.state().applied_season_id_, first);
+    ASSERT_TRUE(e.state().applied_season_id_.has_value());
+    EXPECT_NE(*e.state().applied_season_id_, first);
 }
 
 TEST(EnvHandler, WithoutLightsOrSeasonsNothingIsIndexed) {
@@ -292,17 +286,17 @@ TEST(EnvHandler, WithoutLightsOrSeasonsNothingIsIndexed) {
         if (!c.seasons)
             t.seasons.clear();
         EnvSession e(std::move(t));
-        e.s_.state().light_ = Light(7.0f);
+        e.state().light_ = Light(7.0f);
         e.Update(130.0f);
         e.Update(1.0f);
-        EXPECT_EQ(e.s_.state().light_.scale_, c.lights ? 3.0f : 7.0f) << c.what;
+        EXPECT_EQ(e.state().light_.scale_, c.lights ? 3.0f : 7.0f) << c.what;
         EXPECT_EQ(e.CountOf(EEvent::SeasonApplied), c.seasons ? 1u : 0u) << c.what;
-        EXPECT_EQ(e.s_.state().applied_season_id_.has_value(), c.seasons) << c.what;
+        EXPECT_EQ(e.state().applied_season_id_.has_value(), c.seasons) << c.what;
     }
     // A handler that never loaded a definition.
     EnvSession e{game::env_tables_t{}};
     e.Update(1.0f);
-    EXPECT_EQ(e.s_.state().light_, game::LightEnv{});
+    EXPECT_EQ(e.state().light_, game::LightEnv{});
 }
 
 TEST(TreeGroupOf, SubTypesFallIntoTheirGroups) {
@@ -389,7 +383,7 @@ TEST(EnvHandler, TreesTakeTheAppliedSeasonsColoursOnce) {
     t.seasons["grey"].id_ = 55;
     t.seasons["grey"].amount_snowy_trees01_ = 1.0f;
     EnvSession e(std::move(t));
-    game::EntityTree& tree = *e.s_.immortal().entity_tree_;
+    game::EntityTree& tree = *e.immortal().entity_tree_;
     auto add = [&](game::EGameItemSub sub, bool with_data) {
         std::uint32_t const id = tree.AddBody(sub, math::box_from_centre_size({0, 0, 2}, {2, 2, 4}));
         if (with_data)
@@ -400,7 +394,7 @@ TEST(EnvHandler, TreesTakeTheAppliedSeasonsColoursOnce) {
     std::uint32_t const stump = add(game::EGameItemSub::Tree_Stump3, true);
     add(game::EGameItemSub::Tree_Trigger_FallAway, false);  // no tree record: left alone
     e.Update(1.0f);
-    EXPECT_EQ(e.s_.state().trees_season_id_, std::optional<std::uint32_t>(55));
+    EXPECT_EQ(e.state().trees_season_id_, std::optional<std::uint32_t>(55));
     auto const& a = static_cast<game::ns_entitydata::Tree const&>(*tree.entity(spruce).data_);
     auto const& b = static_cast<game::ns_entitydata::Tree const&>(*tree.entity(stump).data_);
     EXPECT_EQ(a.trunk_colour_, (math::Vec3<float>{0.5f, 0.25f, 0.0f}));

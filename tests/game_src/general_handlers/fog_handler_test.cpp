@@ -12,9 +12,8 @@
 #include "game_src/general_handlers/post_process_handler.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/environment/season_env.h"
-#include "game_src/session_fixture.h"
+#include "game_src/handler_fixture.h"
 #include "game_src/session/session_state.h"
-#include "kestel_src/input_state.h"
 
 namespace {
 
@@ -148,48 +147,43 @@ TEST(FogStep, MovesEveryFieldByTheRatesShareOfTheWay) {
 }
 
 // The handler over a session: the fog record after updates at 30 a second.
-class FogSession : public ::testing::Test {
+class FogSession : public ::testing::Test, public test::HandlerFixture<game::FogHandler> {
 protected:
     FogSession() {
-        handler_.SetConfig(kConfig);
-        s_.immortal().camera_.SetPerspective({1280, 720}, {1, 1000}, {0, -30, 20}, {0, 0, 0}, {0, 0, 1}, 60);
-        game::SeasonEnv& season = s_.immortal().season_env_;
+        handler().SetConfig(kConfig);
+        immortal().camera_.SetPerspective({1280, 720}, {1, 1000}, {0, -30, 20}, {0, 0, 0}, {0, 0, 1}, 60);
+        game::SeasonEnv& season = immortal().season_env_;
         season.fogColor_ = {0.6f, 0.8f, 1.0f};
         season.fogColorMul_ = 1.0f;
         season.fogBlends_ = {1.0f, 0.0f, 0.0f};
     }
 
     void Update(float time) {
-        auto frame = s_.Frame(time, 1.0f / 30.0f);
-        kestel::input_state const input;
-        game::inputhandled_t handled;
-        handler_.impl_update(frame->info, frame->mutator, input, handled);
-        eye_ = frame->info.camera_.eye;
+        HandlerFixture::Update(time, {}, 1.0f / 30.0f);
+        eye_ = immortal().camera_.eye;
     }
     void PushMenuPage(std::uint8_t page, float time) {
         game::GameEvent e;
         e.type = game::EEvent::MenuPage;
         e.time = time;
         e.payload.value.emplace<game::ns_events::menu_page_t>(game::ns_events::menu_page_t{.page = page});
-        s_.history().PushEvent(std::move(e));
+        history().PushEvent(std::move(e));
     }
-    game::FogState const& fog() { return s_.state().fog_; }
+    game::FogState const& fog() { return state().fog_; }
 
-    test::SessionFixture s_;
-    game::FogHandler handler_;
     V3 eye_;
 };
 
 TEST_F(FogSession, JustLoadedTheFogIsThereAtOnceThenMenuPagesDarkenItStepByStep) {
     V3 const env{0.6f, 0.8f, 1.0f};
-    s_.history().PushEmpty(game::EEvent::LoadSceneFinished, 0.5f);
+    history().PushEmpty(game::EEvent::LoadSceneFinished, 0.5f);
     Update(1.0f);
     ExpectV3(fog().colour, env, "loaded");
     ExpectV3(fog().position, eye_, "loaded");
     ExpectV2(fog().range, {920.0f, 1050.0f}, "loaded");  // perspective 1, far plane 1000
 
     // A menu page over the game: 12/30 of the way to the dark fog each update.
-    s_.history().PushEmpty(game::EEvent::MenuOpened, 3.0f);
+    history().PushEmpty(game::EEvent::MenuOpened, 3.0f);
     PushMenuPage(3, 3.0f);
     Update(3.0f);
     float const k = 12.0f / 30.0f;
@@ -205,7 +199,7 @@ TEST_F(FogSession, JustLoadedTheFogIsThereAtOnceThenMenuPagesDarkenItStepByStep)
     // A warp snaps it there.
     game::GameEvent warp;
     game::MakeEventWarp(warp, std::nullopt, 0, 3.2f, 0.0f, 0.0f, 0.0f, 1.0f);
-    s_.history().PushEvent(std::move(warp));
+    history().PushEvent(std::move(warp));
     Update(3.2f);
     ExpectV3(fog().colour, env, "warp");
     ExpectV2(fog().range, {920.0f, 1050.0f}, "warp");

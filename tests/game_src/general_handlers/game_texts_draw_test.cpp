@@ -11,30 +11,22 @@
 #include "game_src/general_handlers/playbuttons/play_buttons_render.h"
 #include "game_src/session_fixture.h"
 #include "game_src/session/session_state.h"
-#include "gfx_src/fonts.h"
+#include "support/test_fonts.h"
 
 namespace {
 
+// A space and the letters A and B.
 gfx::Font TestFont(std::string name) {
-    gfx::Font f;
-    f.name = std::move(name);
-    f.line_height = 20.0f;
-    f.base = 16.0f;
-    f.size = 20.0f;
-    f.glyphs = {{32, 0, 0, 0, 0, 0, 0, 5}, {65, 100, 50, 10, 14, 1, 2, 12}, {66, 120, 50, 9, 14, 1, 2, 11}};
-    return f;
+    return test::MakeFont(std::move(name),
+                          {{32, 0, 0, 0, 0, 0, 0, 5}, {65, 100, 50, 10, 14, 1, 2, 12}, {66, 120, 50, 9, 14, 1, 2, 11}});
 }
 
 class DrawnTexts : public ::testing::Test {
 protected:
     DrawnTexts() {
-        gfx::Fonts::Clear();
-        gfx::Fonts::AddFont(TestFont("contrailone"));
-        gfx::Fonts::AddFont(TestFont("staatliches"));
         frame_.target_sizes_.screen = {1280, 720};
         frame_.target_sizes_.drawable = {1280, 720};
     }
-    ~DrawnTexts() override { gfx::Fonts::Clear(); }
 
     std::vector<float> TextAlphas(std::size_t layer) const {
         std::vector<float> alphas;
@@ -43,6 +35,7 @@ protected:
         return alphas;
     }
 
+    test::ScopedFonts fonts_{{TestFont("contrailone"), TestFont("staatliches")}};
     test::SessionFixture session_;
     game::FrameInfo frame_;
     game::FrameInfoMutator mutator_{frame_};

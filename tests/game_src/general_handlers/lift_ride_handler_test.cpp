@@ -17,7 +17,7 @@
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/session_fixture.h"
+#include "game_src/handler_fixture.h"
 #include "game_src/session/session_state.h"
 #include "game_src/player/player_state.h"
 #include "kestel_src/input_state.h"
@@ -42,37 +42,29 @@ LiftInfo Lift(std::string name, math::Vec3<float> bottom, std::int32_t required 
 // A player 10 m in front of the default camera (at the origin, looking along +y) on "testberg", the
 // first mountain, with the menu closed since t = 0. The lift "Alpha" starts 10 m further ahead, so
 // its bottom station is in the middle of the screen.
-class LiftSession {
+class LiftSession : public test::HandlerFixture<game::LiftRideHandler> {
 public:
     explicit LiftSession(std::vector<LiftInfo> lifts = {Lift("Alpha", {0.0f, 20.0f, 0.0f})}) {
         auto info = std::make_unique<game::ns_scene::SceneInfo>();
         info->lifts_ = std::move(lifts);
-        session_.immortal().scene_info_ = std::move(info);
-        session_.context().immortal_.SetCurrentScene("testberg");
-        session_.immortal().players_[0].center_ = {0.0f, 10.0f, 0.0f};
-        session_.context().game_data_.screen_size_ = {400, 640};
-        session_.context().preferences_.SetInt("is_sport_selected", 1);
-        session_.history().PushEmpty(EEvent::MenuClosed, 0.0f);
+        session().immortal().scene_info_ = std::move(info);
+        session().context().immortal_.SetCurrentScene("testberg");
+        session().immortal().players_[0].center_ = {0.0f, 10.0f, 0.0f};
+        session().context().game_data_.screen_size_ = {400, 640};
+        session().context().preferences_.SetInt("is_sport_selected", 1);
+        session().history().PushEmpty(EEvent::MenuClosed, 0.0f);
     }
 
     // For runs of the whole update: the first update's restart puts the player back where it stands.
     void KeepPlayerAtStart() {
-        session_.state().restart_points_.push_back(
+        session().state().restart_points_.push_back(
             {.position = {0.0f, 10.0f}, .heading = {0.0f, 1.0f}, .kind = game::restart_point_t::kAlways});
     }
     std::string Where() {
-        math::Vec3<float> const c = session_.immortal().players_[0].center_;
+        math::Vec3<float> const c = session().immortal().players_[0].center_;
         return "player at " + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z);
     }
 
-    std::vector<game::GameEvent> Update(float t, kestel::input_state const& input = {}) {
-        auto frame = session_.Frame(t);
-        handled_ = {};
-        std::size_t const before = session_.history().Incoming().size();
-        handler_.impl_update(frame->info, frame->mutator, input, handled_);
-        auto const& incoming = session_.history().Incoming();
-        return {incoming.begin() + static_cast<std::ptrdiff_t>(before), incoming.end()};
-    }
     std::vector<game::GameEvent> TapAt(float t, math::Vec2<float> at, einput_phase phase = einput_phase::began) {
         kestel::input_state input;
         input.primary_touch_rel.pos = at;
@@ -80,35 +72,19 @@ public:
         return Update(t, input);
     }
     std::optional<std::size_t> Nearest() {
-        auto frame = session_.Frame(0.01f);
+        auto frame = session().Frame(0.01f);
         return game::FindNearestPointToPlayer(frame->info);
     }
     std::map<std::string, std::uint32_t>& Rides() {
-        auto& list = session_.context().game_data_.scene_achievements_;
+        auto& list = session().context().game_data_.scene_achievements_;
         std::uint64_t const id = game::SceneHeader("testberg").hash_;
         if (list.empty())
             list.push_back({.scene_id_ = id, .achievements_ = {}});
         return list.front().achievements_.liftname_to_num_rides_;
     }
-    std::vector<std::u32string> Texts() {
-        std::vector<std::u32string> texts;
-        for (auto const& r : session_.state().simple_renderers_)
-            if (r.text_)
-                texts.push_back(r.text_->text);
-        return texts;
-    }
-
-    test::SessionFixture session_;
-    game::LiftRideHandler handler_;
-    game::inputhandled_t handled_;
 };
 
-std::vector<game::GameEvent> OfType(std::vector<game::GameEvent> const& events, EEvent type) {
-    std::vector<game::GameEvent> out;
-    std::copy_if(events.begin(), events.end(), std::back_inserter(out),
-                 [type](game::GameEvent const& e) { return e.type == type; });
-    return out;
-}
+using test::OfType;
 
 TEST(LiftRideHandler, ATapOnTheBottomStationStartsTheRideAndAnnouncesTheFirstRide) {
     LiftSession s;
@@ -119,7 +95,7 @@ TEST(LiftRideHandler, ATapOnTheBottomStationStartsTheRideAndAnnouncesTheFirstRid
     EXPECT_EQ(ride.lift_id, 0u);
     EXPECT_EQ(ride.value, 0u);  // the count before this ride
     EXPECT_EQ(ride.values, (std::array<float, 6>{0.0f, 10.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
-    EXPECT_EQ(s.handled_.handled, 1);
+    EXPECT_TRUE(s.Handled());
     EXPECT_EQ(s.Rides().at("Alpha"), 1u);
     EXPECT_EQ(s.Texts(), (std::vector<std::u32string>{U"First ride on Alpha Lift",
                                                       U"You can now fast travel to this lift from the map"}));
@@ -129,9 +105,9 @@ TEST(LiftRideHandler, TapsAwayFromTheStationAfterAStickOrOnHandledInputStartNoth
     LiftSession s;
     EXPECT_TRUE(OfType(s.TapAt(1.0f, {0.72f, 0.5f}), EEvent::LiftRideStarted).empty());  // 0.22 away
     EXPECT_TRUE(OfType(s.TapAt(1.5f, {0.5f, 0.5f}, einput_phase::held), EEvent::LiftRideStarted).empty());
-    s.session_.immortal().control_.slots[3].value = 0.5f;
+    s.session().immortal().control_.slots[3].value = 0.5f;
     EXPECT_TRUE(OfType(s.TapAt(2.0f, {0.5f, 0.5f}), EEvent::LiftRideStarted).empty());
-    s.session_.immortal().control_.slots[3].value = 0.0f;
+    s.session().immortal().control_.slots[3].value = 0.0f;
     EXPECT_EQ(OfType(s.TapAt(2.5f, {0.5f, 0.5f}, einput_phase::began_ended), EEvent::LiftRideStarted).size(), 1u);
 }
 
@@ -156,10 +132,10 @@ TEST(LiftRideHandler, TheRideEndsOnceWhenItsProgressReachesTheTop) {
     LiftSession s;
     game::GameEvent e;
     game::MakeEventLiftRide(e, 0, 3, 1.0f, {});
-    s.session_.history().PushEvent(std::move(e));
-    s.session_.state().lift_ride_progress_ = 0.99f;
+    s.session().history().PushEvent(std::move(e));
+    s.session().state().lift_ride_progress_ = 0.99f;
     EXPECT_TRUE(s.Update(1.5f).empty());
-    s.session_.state().lift_ride_progress_ = 1.0f;
+    s.session().state().lift_ride_progress_ = 1.0f;
     auto const ended = OfType(s.Update(2.0f), EEvent::LiftRideEnded);
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended.front().Payload<EEvent::LiftRideEnded>(), (game::ns_events::lift_ride_t{.lift_id = 0}));
@@ -188,10 +164,10 @@ TEST(LiftRideHandler, ElsewhereATipShowsOnAboutOneRideInThree) {
     constexpr int kRides = 90;
     for (int i = 0; i < kRides; ++i) {
         LiftSession s;
-        s.session_.immortal().scene_headers_ = std::vector<game::SceneHeader>{game::SceneHeader("firstberg"),
+        s.session().immortal().scene_headers_ = std::vector<game::SceneHeader>{game::SceneHeader("firstberg"),
                                                                              game::SceneHeader("testberg")};
-        s.session_.context().immortal_.SetCurrentScene("testberg");  // the second mountain now
-        s.session_.immortal().random_cursor_ = static_cast<std::uint64_t>(i) * 7;
+        s.session().context().immortal_.SetCurrentScene("testberg");  // the second mountain now
+        s.session().immortal().random_cursor_ = static_cast<std::uint64_t>(i) * 7;
         s.Rides() = {{"Alpha", 4}};
         s.TapAt(1.0f, {0.5f, 0.5f});
         auto const texts = s.Texts();
@@ -211,18 +187,18 @@ TEST(LiftRideHandler, ElsewhereATipShowsOnAboutOneRideInThree) {
 TEST(LiftRideHandler, TheRideTextsSurviveTheUpdateThatStartsTheRideAndGoWithIt) {
     LiftSession s;
     s.KeepPlayerAtStart();
-    s.session_.context().general_handlers_.push_back(std::make_unique<game::LiftRideHandler>());
+    s.session().context().general_handlers_.push_back(std::make_unique<game::LiftRideHandler>());
     game::update_scratch_t scratch;
-    game::RunGameUpdate(s.session_.context(), scratch, 0.9f, 1.0f / 30.0f, {});
+    game::RunGameUpdate(s.session().context(), scratch, 0.9f, 1.0f / 30.0f, {});
     kestel::input_state input;
     input.primary_touch_rel.pos = {0.5f, 0.5f};
     input.primary_phase = einput_phase::began;
-    game::RunGameUpdate(s.session_.context(), scratch, 1.0f, 1.0f / 30.0f, input);
+    game::RunGameUpdate(s.session().context(), scratch, 1.0f, 1.0f / 30.0f, input);
     EXPECT_EQ(s.Texts().size(), 2u) << s.Where();
-    game::RunGameUpdate(s.session_.context(), scratch, 1.1f, 1.0f / 30.0f, {});
+    game::RunGameUpdate(s.session().context(), scratch, 1.1f, 1.0f / 30.0f, {});
     EXPECT_EQ(s.Texts().size(), 2u);
-    s.session_.history().PushEmpty(EEvent::LiftRideCancelled, 1.2f);
-    game::RunGameUpdate(s.session_.context(), scratch, 1.3f, 1.0f / 30.0f, {});
+    s.session().history().PushEmpty(EEvent::LiftRideCancelled, 1.2f);
+    game::RunGameUpdate(s.session().context(), scratch, 1.3f, 1.0f / 30.0f, {});
     EXPECT_TRUE(s.Texts().empty());
 }
 
@@ -232,13 +208,13 @@ TEST(LiftRideHandler, TheRideTextsSurviveTheUpdateThatStartsTheRideAndGoWithIt) 
 TEST(LiftRideSession, ATapInTheLiftBoxRidesTheLiftToItsTop) {
     LiftSession s;
     s.KeepPlayerAtStart();
-    auto& handlers = s.session_.context().general_handlers_;
+    auto& handlers = s.session().context().general_handlers_;
     handlers.push_back(std::make_unique<game::Handler_PlayButtons>());
     handlers.push_back(std::make_unique<game::LiftRideHandler>());
     game::update_scratch_t scratch;
     float const step = 1.0f / 30.0f;
     float t = 1.0f;
-    game::RunGameUpdate(s.session_.context(), scratch, t, step, {});
+    game::RunGameUpdate(s.session().context(), scratch, t, step, {});
 
     kestel::input_state tap;
     math::Rect<float> const box = game::LiftTapBox(false);
@@ -249,8 +225,8 @@ TEST(LiftRideSession, ATapInTheLiftBoxRidesTheLiftToItsTop) {
                                               .phase = einput_phase::ended});
     ASSERT_GE(tap.touches_rel[0].pos.y, box.y0);
     t += step;
-    game::RunGameUpdate(s.session_.context(), scratch, t, step, tap);
-    auto const& incoming = s.session_.history().Incoming();
+    game::RunGameUpdate(s.session().context(), scratch, t, step, tap);
+    auto const& incoming = s.session().history().Incoming();
     std::vector<EEvent> raised;
     for (auto const& e : incoming)
         if (e.type == EEvent::LiftRideStarted || e.type == EEvent::TripChosen)
@@ -261,19 +237,19 @@ TEST(LiftRideSession, ATapInTheLiftBoxRidesTheLiftToItsTop) {
     // Riding: up the cable without a touch at the slow rate, about 16 s.
     float highest = 0.0f;
     int updates = 0;
-    while (!s.session_.history().Newest(EEvent::LiftRideEnded) && updates < 1000) {
+    while (!s.session().history().Newest(EEvent::LiftRideEnded) && updates < 1000) {
         t += step;
-        game::RunGameUpdate(s.session_.context(), scratch, t, step, {});
-        highest = std::max(highest, s.session_.immortal().players_[0].center_.z);
+        game::RunGameUpdate(s.session().context(), scratch, t, step, {});
+        highest = std::max(highest, s.session().immortal().players_[0].center_.z);
         ++updates;
     }
-    ASSERT_TRUE(s.session_.history().Newest(EEvent::LiftRideEnded)) << "no end after " << updates << " updates";
+    ASSERT_TRUE(s.session().history().Newest(EEvent::LiftRideEnded)) << "no end after " << updates << " updates";
     EXPECT_GT(updates, 400);
     EXPECT_GT(highest, 35.0f);  // the top station is 40 m up
     math::Vec3<float> const top{0.0f, 120.0f, 40.0f};
-    math::Vec3<float> const at = s.session_.immortal().players_[0].center_;
+    math::Vec3<float> const at = s.session().immortal().players_[0].center_;
     EXPECT_LT(math::length(math::Vec2<float>{at.x - top.x, at.y - top.y}), 10.0f);
-    EXPECT_FALSE(s.session_.history().ActiveLiftRidePayload());
+    EXPECT_FALSE(s.session().history().ActiveLiftRidePayload());
 }
 
 }  // namespace

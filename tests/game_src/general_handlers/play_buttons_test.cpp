@@ -15,7 +15,7 @@
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/saves/saved_game_holder.h"
-#include "game_src/session_fixture.h"
+#include "game_src/handler_fixture.h"
 #include "game_src/session/session_state.h"
 #include "kestel_src/input_state.h"
 #include "game_src/player/player_state.h"
@@ -42,31 +42,22 @@ math::Vec2<float> Centre(math::Rect<float> const& r) {
 }
 
 // A player on a portrait screen with the menu closed since t = 0 and the sport chosen.
-class PlayButtons : public ::testing::Test {
+class PlayButtons : public ::testing::Test, public test::HandlerFixture<game::Handler_PlayButtons> {
 protected:
     PlayButtons() {
-        session_.context().game_data_.screen_size_ = {400, 640};
+        session().context().game_data_.screen_size_ = {400, 640};
         // The preferences outlive a test in the preference folder: set what the buttons read.
-        session_.context().preferences_.SetInt("is_sport_selected", 1);
+        session().context().preferences_.SetInt("is_sport_selected", 1);
         // A first-time player: the button alphas and the sport choice depend on the number of starts,
         // which other runs in the same preference folder raise.
-        session_.context().preferences_.SetInt("num_session_starts", 0);
-        session_.context().preferences_.SetInt("perspective", 1);
-        session_.context().preferences_.SetInt("player_sport", 1);
-        session_.history().PushEmpty(EEvent::MenuClosed, 0.0f);
+        session().context().preferences_.SetInt("num_session_starts", 0);
+        session().context().preferences_.SetInt("perspective", 1);
+        session().context().preferences_.SetInt("player_sport", 1);
+        session().history().PushEmpty(EEvent::MenuClosed, 0.0f);
         Update(0.5f);
     }
     ~PlayButtons() override { game::ActiveToolState::Set(game::ActiveToolState::kNone); }
 
-    // One update at `t`; the events it raised.
-    std::vector<game::GameEvent> Update(float t, kestel::input_state const& input = {}) {
-        auto frame = session_.Frame(t);
-        handled_ = {};
-        std::size_t const before = session_.history().Incoming().size();
-        handler_.impl_update(frame->info, frame->mutator, input, handled_);
-        auto const& incoming = session_.history().Incoming();
-        return {incoming.begin() + static_cast<std::ptrdiff_t>(before), incoming.end()};
-    }
     std::vector<game::GameEvent> Tap(float t, math::Vec2<float> start, math::Vec2<float> end,
                                      einput_phase phase = einput_phase::ended) {
         kestel::input_state input;
@@ -80,7 +71,7 @@ protected:
     }
     std::vector<std::string> Textures() const {
         std::vector<std::string> names;
-        for (auto const& b : handler_.State().buttons)
+        for (auto const& b : handler().State().buttons)
             names.push_back(b.texture_name);
         return names;
     }
@@ -89,7 +80,7 @@ protected:
         return std::find(names.begin(), names.end(), texture) != names.end();
     }
     game::ScreenButton const& Button(std::string const& texture) const {
-        auto const& buttons = handler_.State().buttons;
+        auto const& buttons = handler().State().buttons;
         auto const it = std::find_if(buttons.begin(), buttons.end(),
                                      [&](game::ScreenButton const& b) { return b.texture_name == texture; });
         static game::ScreenButton const missing;
@@ -97,36 +88,29 @@ protected:
         return it == buttons.end() ? missing : *it;
     }
     void Give(std::string const& item) {
-        session_.context().saved_game_.Strings()["inventory_item." + item] = "1";
+        session().context().saved_game_.Strings()["inventory_item." + item] = "1";
     }
-    game::PreferencesLocal& prefs() { return session_.context().preferences_; }
-
-    test::SessionFixture session_;
-    game::Handler_PlayButtons handler_;
-    game::inputhandled_t handled_;
 };
 
-bool Has(std::vector<game::GameEvent> const& events, EEvent type) {
-    return std::any_of(events.begin(), events.end(), [type](game::GameEvent const& e) { return e.type == type; });
-}
+using test::Has;
 
 TEST_F(PlayButtons, TheMenuShowsThePlayButtonAndOnTheMapPageHelpAndSettings) {
-    session_.history().PushEmpty(EEvent::MenuOpened, 1.0f);
+    session().history().PushEmpty(EEvent::MenuOpened, 1.0f);
     game::GameEvent page;
     game::FillEvent<EEvent::MenuPage>(page, 1.0f, game::kNoEventPosition, game::ns_events::menu_page_t{.page = 7});
-    session_.history().PushEvent(std::move(page));
+    session().history().PushEvent(std::move(page));
     Update(1.5f);
     EXPECT_EQ(Textures(), std::vector<std::string>{"icon_play_r"});
 
     game::FillEvent<EEvent::MenuPage>(page, 2.0f, game::kNoEventPosition, game::ns_events::menu_page_t{.page = 10});
-    session_.history().PushEvent(std::move(page));
+    session().history().PushEvent(std::move(page));
     Update(2.5f);
     EXPECT_EQ(Textures(), (std::vector<std::string>{"icon_save_r", "icon_help_r", "icon_settings_r", "icon_play_r"}));
     // No save button while the cloud copy is being saved.
-    session_.globals().savedgameholder_loadinginfo_->cloud_save_status = 1;
+    session().globals().savedgameholder_loadinginfo_->cloud_save_status = 1;
     Update(2.6f);
     EXPECT_EQ(Textures(), (std::vector<std::string>{"icon_help_r", "icon_settings_r", "icon_play_r"}));
-    session_.globals().savedgameholder_loadinginfo_->cloud_save_status = 0;
+    session().globals().savedgameholder_loadinginfo_->cloud_save_status = 0;
 
     // Tapping play closes the menu with the time of its opening.
     auto const events = Tap(3.0f, Centre(Button("icon_play_r").rect), Centre(Button("icon_play_r").rect));
@@ -147,7 +131,7 @@ TEST_F(PlayButtons, ZenModeTakesTheTelescopesPlace) {
     EXPECT_EQ(Button("icon_zen_r").colour, (math::Vec4<float>{1.0f, 0.9f, 0.7f, 1.0f}));
     Tap(2.0f, Centre(Button("icon_zen_r").rect), Centre(Button("icon_zen_r").rect));
     EXPECT_EQ(game::ActiveToolState::Get(), game::ActiveToolState::kNone);
-    EXPECT_EQ(session_.state().simple_renderers_.size(), 1u);  // "Zen mode deactivated"
+    EXPECT_EQ(session().state().simple_renderers_.size(), 1u);  // "Zen mode deactivated"
 }
 
 TEST_F(PlayButtons, RoamingButtonsDisappearWhileAStateRuns) {
@@ -192,12 +176,12 @@ TEST_F(PlayButtons, RoamingButtonsDisappearWhileAStateRuns) {
     };
     float t = 2.0f;
     for (case_t const& c : cases) {
-        c.begin(session_.history(), t);
+        c.begin(session().history(), t);
         Update(t + 0.5f);
         for (char const* texture : {"icon_inventory_r", "icon_telescope_r", "perspective_forward_r", "icon_minimap_r"})
             EXPECT_FALSE(Shows(texture)) << c.name << ": " << texture;
         EXPECT_EQ(Shows("icon_rewind_r"), c.rewind) << c.name;
-        session_.history().PushEmpty(c.end, t + 1.0f);
+        session().history().PushEmpty(c.end, t + 1.0f);
         Update(t + 1.5f);
         EXPECT_TRUE(Shows("icon_minimap_r")) << "after the " << c.name;
         t += 2.0f;
@@ -219,9 +203,9 @@ TEST(PlayButtonsAlpha, TheIconsFadeWithTheSessionsStarted) {
 // The menu cursor presses a play button in the frame its face button is released, once. The click the
 // menu stored in its own update (a frame older; here a release long past) plays no part.
 TEST_F(PlayButtons, TheMenuCursorPressesAButtonOnceWhenItsFaceButtonIsReleased) {
-    session_.history().PushEmpty(EEvent::MenuOpened, 1.0f);
+    session().history().PushEmpty(EEvent::MenuOpened, 1.0f);
     Update(1.5f);
-    game::game_data_t& data = session_.context().game_data_;
+    game::game_data_t& data = session().context().game_data_;
     data.menu_cursor_ = Centre(Button("icon_play_r").rect);
     data.menu_cursor_click_ = 4;
     std::vector<int> closes;
@@ -243,15 +227,15 @@ TEST_F(PlayButtons, ATouchPressesTheButtonItEndsOnOnlyWhenItStartedOnOne) {
     math::Vec2<float> const camera = Centre(Button("perspective_forward_r").rect);
     EXPECT_TRUE(Tap(1.0f, {0.5f, 0.5f}, camera).empty());
     EXPECT_EQ(prefs().GetUInt("perspective", 1), 1u);
-    EXPECT_EQ(handled_.handled, 0);
+    EXPECT_FALSE(Handled());
 
     Tap(1.5f, rewind, camera);
     EXPECT_EQ(prefs().GetUInt("perspective", 1), 0u);
-    EXPECT_EQ(handled_.handled, 1);
+    EXPECT_TRUE(Handled());
     Update(2.0f);  // the list of the next update shows the new setting
     EXPECT_TRUE(Shows("perspective_original_r"));
-    ASSERT_EQ(session_.state().sound_requests_.size(), 1u);
-    EXPECT_EQ(session_.state().sound_requests_.front().Name(), "menu_click0");
+    ASSERT_EQ(session().state().sound_requests_.size(), 1u);
+    EXPECT_EQ(session().state().sound_requests_.front().Name(), "menu_click0");
 }
 
 TEST_F(PlayButtons, TheRewindPushesRestartClosesAPopupAndChoosesATrip) {
@@ -269,50 +253,50 @@ TEST_F(PlayButtons, TheRewindPushesRestartClosesAPopupAndChoosesATrip) {
 
 TEST_F(PlayButtons, HoldingTheReplayBackButtonMovesTheReplayAndItsTapOnlyClicks) {
     // Paused, so that only the buttons move the replay's clock.
-    session_.state().replay_ = {.time = 10.0f, .length = 20.0f, .paused = true, .speed = 100};
+    session().state().replay_ = {.time = 10.0f, .length = 20.0f, .paused = true, .speed = 100};
     game::GameEvent e;
     game::MakeEventReplayStarted(e, "run", 0, 0, 1.0f);
-    session_.history().PushEvent(std::move(e));
+    session().history().PushEvent(std::move(e));
     Update(1.5f);
     EXPECT_FALSE(Shows("icon_rewind_r"));
     math::Vec2<float> const back = Centre(Button("icon_replay_bkw_r").rect);
     float const step = 1.0f / 60.0f;
     Tap(2.0f, back, back, einput_phase::held);
     Tap(2.1f, back, back, einput_phase::held);
-    EXPECT_NEAR(session_.state().replay_.time, 10.0f - 6.0f * step, 1e-5f);
+    EXPECT_NEAR(session().state().replay_.time, 10.0f - 6.0f * step, 1e-5f);
     EXPECT_TRUE(Tap(2.2f, back, back).empty());
-    EXPECT_NEAR(session_.state().replay_.time, 10.0f - 6.0f * step, 1e-5f);
-    EXPECT_EQ(session_.state().sound_requests_.size(), 1u);
+    EXPECT_NEAR(session().state().replay_.time, 10.0f - 6.0f * step, 1e-5f);
+    EXPECT_EQ(session().state().sound_requests_.size(), 1u);
 
     math::Vec2<float> const speed = Centre(Button("icon_replay_speed_100_r").rect);
     Tap(2.3f, speed, speed);
-    EXPECT_EQ(session_.state().replay_.speed, 50);
+    EXPECT_EQ(session().state().replay_.speed, 50);
     Update(2.4f);
     EXPECT_TRUE(Shows("icon_replay_speed_050_r"));
 }
 
 TEST_F(PlayButtons, TappingTheSkierCyclesFarNormalNearAndVeryFarBecomesNormal) {
     // The default camera looks along +y from the origin: a skier 10 m ahead sits in the middle.
-    session_.immortal().players_[0].center_ = {0.0f, 10.0f, 0.0f};
+    session().immortal().players_[0].center_ = {0.0f, 10.0f, 0.0f};
     using D = game::ECameraDistance;
-    auto& distance = session_.context().game_data_.camera_distance_;
+    auto& distance = session().context().game_data_.camera_distance_;
     distance = D::Normal;
     float t = 2.0f;
     for (D const expected : {D::Near, D::Far, D::Normal, D::Near}) {
         auto const events = Tap(t, {0.5f, 0.5f}, {0.51f, 0.5f});
         EXPECT_TRUE(Has(events, EEvent::CameraZoomChanged));
         EXPECT_EQ(distance, expected);
-        EXPECT_EQ(handled_.handled, 0);
+        EXPECT_FALSE(Handled());
         t += 0.5f;
     }
     distance = D::VeryFar;
     Tap(t, {0.5f, 0.5f}, {0.5f, 0.5f});
     EXPECT_EQ(distance, D::Normal);
-    EXPECT_FLOAT_EQ(session_.context().game_data_.camera_base_distance_, 37.0f);
+    EXPECT_FLOAT_EQ(session().context().game_data_.camera_base_distance_, 37.0f);
 
     // Within a second of closing the menu a tap on the skier does nothing.
-    session_.history().PushEmpty(EEvent::MenuOpened, t + 0.1f);
-    session_.history().PushEmpty(EEvent::MenuClosed, t + 0.2f);
+    session().history().PushEmpty(EEvent::MenuOpened, t + 0.1f);
+    session().history().PushEmpty(EEvent::MenuClosed, t + 0.2f);
     EXPECT_FALSE(Has(Tap(t + 0.9f, {0.5f, 0.5f}, {0.5f, 0.5f}), EEvent::CameraZoomChanged));
     EXPECT_TRUE(Has(Tap(t + 1.5f, {0.5f, 0.5f}, {0.5f, 0.5f}), EEvent::CameraZoomChanged));
 }
@@ -321,7 +305,7 @@ TEST_F(PlayButtons, TheControllerOpensTheTelescopeOnlyWithOneInTheInventory) {
     EXPECT_FALSE(Has(Release(1.0f, kestel::keys::pad_dpad_up), EEvent::TelescopeOn));
     Give("telescope");
     EXPECT_TRUE(Has(Release(1.5f, kestel::keys::pad_dpad_up), EEvent::TelescopeOn));
-    EXPECT_EQ(handled_.handled, 1);
+    EXPECT_TRUE(Handled());
 }
 
 TEST_F(PlayButtons, TheSportChoiceWaitsForATapButAControllerKeepsTheStoredSport) {
@@ -347,7 +331,7 @@ TEST_F(PlayButtons, TheSportChoiceWaitsForATapButAControllerKeepsTheStoredSport)
 
 TEST_F(PlayButtons, TheRewindRectangleIsPublishedAndTheParticipantsBadgeSitsOnIt) {
     Update(1.0f);
-    game::play_button_rects_t const& rects = session_.context().game_data_.play_button_rects_;
+    game::play_button_rects_t const& rects = session().context().game_data_.play_button_rects_;
     EXPECT_EQ(rects.rewind, Button("icon_rewind_r").rect);
     EXPECT_EQ(rects.participants, rects.rewind);
     // Square in pixels on the 400 x 640 screen.
@@ -368,12 +352,12 @@ TEST_F(PlayButtons, InARoomTheBadgeWarpsToTheNextParticipantOrTurnsTheTelescope)
         room->participants_.client_ids_.push_back(id);
     }
     room->participants_.local_id_ = 4;
-    session_.state().multiplayer_ = std::move(room);
-    game::MultiplayerSession& mp = *session_.state().multiplayer_;
+    session().state().multiplayer_ = std::move(room);
+    game::MultiplayerSession& mp = *session().state().multiplayer_;
     Update(1.0f);
     EXPECT_TRUE(Shows("icon_dice_r"));
     EXPECT_FALSE(Shows("perspective_forward_r"));  // no camera choice in a room
-    game::play_button_rects_t const& rects = session_.context().game_data_.play_button_rects_;
+    game::play_button_rects_t const& rects = session().context().game_data_.play_button_rects_;
     float const w = rects.rewind.x1 - rects.rewind.x0;
     EXPECT_NEAR(rects.participants.x0, rects.rewind.x0 + 1.25f * w, 1e-6f);
     EXPECT_EQ(Button("empty_black_r").rect, rects.participants);
@@ -395,7 +379,7 @@ TEST_F(PlayButtons, InARoomTheBadgeWarpsToTheNextParticipantOrTurnsTheTelescope)
     // The telescope following participants (no popup, room flag bit 0 clear): state 2.
     game::GameEvent on;
     game::FillEvent<EEvent::TelescopeOn>(on, 2.1f, game::kNoEventPosition, game::ns_events::empty_t<50>{});
-    session_.history().PushEvent(std::move(on));
+    session().history().PushEvent(std::move(on));
     Update(2.2f);
     EXPECT_NEAR(rects.participants.x0, rects.rewind.x0 + 0.25f * w, 1e-6f);
     std::vector<std::uint32_t> followed;
@@ -437,11 +421,11 @@ kestel::input_state Drag(math::Vec2<float> from, math::Vec2<float> to) {
 TEST_F(PlayButtons, AStartedTelescopeStandsByTheRiderTurnsWithADragAndKeepsItsLimits) {
     game::GameEvent e;
     game::FillEvent<EEvent::TelescopeOn>(e, 1.0f, game::kNoEventPosition, game::ns_events::empty_t<50>{});
-    session_.history().PushEvent(std::move(e));
+    session().history().PushEvent(std::move(e));
     Update(1.0f);
-    game::telescope_view_t const& t = session_.state().telescope_;
+    game::telescope_view_t const& t = session().state().telescope_;
     math::Vec3<float> const offset = util::live_file::get_vec3("cam.telescope.offset", {});
-    math::Vec3<float> const anchor = game::GetPlayerCenterPosition(session_.context().immortal_.Data().players_[0]) + offset;
+    math::Vec3<float> const anchor = game::GetPlayerCenterPosition(session().context().immortal_.Data().players_[0]) + offset;
     EXPECT_NEAR(t.blend, 2.0f / 60.0f, 1e-5f);
     EXPECT_NEAR(t.pitch, 2.0943952f, 1e-5f);  // 30 degrees below the horizon
     EXPECT_EQ(t.anchor, anchor);
@@ -450,7 +434,7 @@ TEST_F(PlayButtons, AStartedTelescopeStandsByTheRiderTurnsWithADragAndKeepsItsLi
     float const yaw = t.yaw;
     Update(1.1f, Drag({0.3f, 0.5f}, {0.4f, 0.5f}));
     EXPECT_NEAR(t.yaw, yaw + 0.4f, 1e-5f);
-    EXPECT_EQ(handled_.handled, 1);
+    EXPECT_TRUE(Handled());
 
     // A long drag upwards would tip the view past the configured pitch range.
     math::Vec2<float> const range = util::live_file::get_vec2("cam.telescope.phi_minmax_deg", {});
@@ -461,7 +445,7 @@ TEST_F(PlayButtons, AStartedTelescopeStandsByTheRiderTurnsWithADragAndKeepsItsLi
     EXPECT_NEAR(t.pitch, std::min(range.x, range.y) * 3.14159265f / 180.0f, 1e-5f);
 
     // Off again: the blend runs out at 2 per second.
-    session_.history().PushEmpty(EEvent::TelescopeOff, 1.5f);
+    session().history().PushEmpty(EEvent::TelescopeOff, 1.5f);
     float const blend = t.blend;
     Update(1.5f);
     EXPECT_NEAR(t.blend, std::max(blend - 2.0f / 60.0f, 0.0f), 1e-5f);

@@ -21,10 +21,10 @@
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/serialization/scene_loader.h"
-#include "game_src/session_fixture.h"
-#include "gfx_src/fonts.h"
+#include "game_src/handler_fixture.h"
 #include "kestel_src/input_state.h"
 #include "misc_src/live_file.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -38,26 +38,26 @@ game::ns_scene::SceneInfo FirnhornSceneInfo() {
 
 // A player on "firnhorn", the first of a scene list of generated mountains, with the menu closed at
 // t = 0; updates run at whole seconds plus a quarter so that the banner's blink is visible.
-class UnlockSession {
+class UnlockSession : public test::HandlerFixture<game::SceneUnlockHandler> {
 public:
     explicit UnlockSession(std::vector<std::string> const& list,
                            game::ns_scene::SceneInfo current_info = FirnhornSceneInfo()) {
         std::vector<game::SceneHeader> headers;
         for (auto const& name : list)
             headers.emplace_back(name);
-        session_.immortal().scene_headers_ = std::move(headers);
-        session_.context().immortal_.SetCurrentScene("firnhorn");
+        session().immortal().scene_headers_ = std::move(headers);
+        session().context().immortal_.SetCurrentScene("firnhorn");
         skipasses_.clear();
         for (auto const& pass : current_info.skipasses_)
             skipasses_.push_back(pass.name_);
-        session_.immortal().scene_info_ =
+        session().immortal().scene_info_ =
             std::make_unique<game::ns_scene::SceneInfo>(std::move(current_info));
-        session_.history().PushEmpty(EEvent::MenuClosed, 0.0f);
+        session().history().PushEmpty(EEvent::MenuClosed, 0.0f);
     }
 
     // Records the ski pass as the pick-up does: its name among the mountain's collected names.
     void Catch(std::size_t pass) {
-        auto& list = session_.context().game_data_.scene_achievements_;
+        auto& list = session().context().game_data_.scene_achievements_;
         std::uint64_t const id = game::SceneHeader("firnhorn").hash_;
         if (list.empty())
             list.push_back({.scene_id_ = id, .achievements_ = {}});
@@ -65,59 +65,29 @@ public:
     }
     std::size_t SkiPasses() const { return skipasses_.size(); }
     void MarkLoaded(std::string const& name) {
-        session_.context().saved_game_.AddLoadedSceneHeader(game::SceneHeader(name));
+        session().context().saved_game_.AddLoadedSceneHeader(game::SceneHeader(name));
     }
 
     // One update at `t` (through `db` instead of the session's database when given); the events it raised.
     std::vector<game::GameEvent> Update(float t, game::MinimapDatabase* db = nullptr) {
-        auto frame = session_.Frame(t);
-        game::SessionMutator m = frame->mutator;
-        game::SessionMutator mutator{.event_history_ = m.event_history_,
-                                     .event_history_b_ = m.event_history_b_,
-                                     .skimarks_handler_ = m.skimarks_handler_,
-                                     .entity_tree_ = m.entity_tree_,
-                                     .preferences_local_ = m.preferences_local_,
-                                     .saved_game_ = m.saved_game_,
-                                     .immortal_ = m.immortal_,
-                                     .session_state_ = m.session_state_,
-                                     .immortal_value_ = m.immortal_value_,
-                                     .minimap_database_ = db ? *db : m.minimap_database_,
-                                     .context_ = m.context_,
-                                     .ad_state = m.ad_state};
-        kestel::input_state const input;
-        game::inputhandled_t handled;
-        std::size_t const before = session_.history().Incoming().size();
-        handler_.impl_update(frame->info, mutator, input, handled);
-        auto const& incoming = session_.history().Incoming();
-        return {incoming.begin() + static_cast<std::ptrdiff_t>(before), incoming.end()};
+        return db ? UpdateThrough(*db, t) : HandlerFixture::Update(t);
     }
     std::optional<game::unlock_banner_t> Banner(float t) {
-        auto frame = session_.Frame(t);
-        boost::any data = handler_.impl_construct_renderdata();
-        game::FrameInfo info;
-        game::FrameInfoMutator mutator{info};
-        handler_.impl_create_render_data(frame->info, mutator, data);
-        return boost::any_cast<game::sceneunlockhandler_renderdata_t>(data).banner;
+        return Rendered<game::sceneunlockhandler_renderdata_t>(t).banner;
     }
     // The texts the handler leaves in the frame's 2D layers at `t`, by layer.
     std::array<std::vector<gfx::TextDrawItem>, game::kLayerCount> FrameTexts(float t) {
-        auto frame = session_.Frame(t);
-        boost::any data = handler_.impl_construct_renderdata();
         auto info = std::make_unique<game::FrameInfo>();
         info->target_sizes_.screen = {1280, 720};
-        game::FrameInfoMutator mutator{*info};
-        handler_.impl_create_render_data(frame->info, mutator, data);
+        boost::any data;
+        Draw(t, *info, data);
         std::array<std::vector<gfx::TextDrawItem>, game::kLayerCount> texts;
         for (std::size_t i = 0; i < game::kLayerCount; ++i)
             texts[i] = info->layers_[i].texts;
         return texts;
     }
-    game::game_data_t& game_data() { return session_.globals().game_data_; }
-    game::EventHistory& history() { return session_.history(); }
 
 private:
-    test::SessionFixture session_;
-    game::SceneUnlockHandler handler_;
     std::vector<std::string> skipasses_;
 };
 
@@ -127,10 +97,7 @@ std::optional<game::ns_events::popup_t> PopupOf(std::vector<game::GameEvent> con
             return *e.PayloadIf<EEvent::PopupOpened>();
     return std::nullopt;
 }
-bool Has(std::vector<game::GameEvent> const& events, EEvent type) {
-    return std::any_of(events.begin(), events.end(),
-                       [type](game::GameEvent const& e) { return e.type == type; });
-}
+using test::Has;
 
 TEST(SceneUnlockHandler, CatchingEverySkiPassOfFirnhornUnlocksTheNextMountainWithPopupAndBanner) {
     UnlockSession s({"firnhorn", "zweitberg"});
@@ -201,15 +168,8 @@ TEST(SceneUnlockHandler, TheBannerBlinksWithTheSineOfTheTimeAndHidesInZenModeAnd
 }
 
 TEST(SceneUnlockHandler, TheBannerIsDrawnIntoLayerOneBesideTheRewindButton) {
-    gfx::Fonts::Clear();
-    gfx::Font font;
-    font.name = "contrailone";
-    font.line_height = 20.0f;
-    font.base = 16.0f;
-    font.size = 20.0f;
-    for (char32_t c = 32; c < 127; ++c)
-        font.glyphs.push_back({static_cast<std::uint32_t>(c), 0, 0, 8, 14, 0, 2, 9});
-    gfx::Fonts::AddFont(std::move(font));
+    test::ScopedFonts const fonts({test::MakeFont(
+        "contrailone", test::AsciiGlyphs({.width = 8, .height = 14, .yoffset = 2, .xadvance = 9}))});
 
     UnlockSession s({"firnhorn", "zweitberg"});
     math::Rect<float> const rewind{0.02f, 0.3f, 0.1f, 0.4f};
@@ -233,7 +193,6 @@ TEST(SceneUnlockHandler, TheBannerIsDrawnIntoLayerOneBesideTheRewindButton) {
 
     // While the banner is hidden nothing is drawn.
     EXPECT_TRUE(s.FrameTexts(2.0f * std::numbers::pi_v<float> + 3.5f)[1].empty());
-    gfx::Fonts::Clear();
 }
 
 TEST(SceneUnlockHandler, AVisitedMountainRaisesNoPopupAndNoBannerAtStartUp) {

@@ -23,7 +23,7 @@
 #include "game_src/session/session_state.h"
 #include "game_src/events/sound_request.h"
 #include "kestel_src/input_state.h"
-#include "game_src/session_fixture.h"
+#include "game_src/handler_fixture.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ public:
         t += 0.1f;
         s.immortal().players_[0].center_ = V3{x, y, 0.0f};
         s.state().sound_requests_.clear();
-        auto frame = s.Frame(t);
-        handler.impl_update(frame->info, frame->mutator, input, handled);
+        h.Update(t);
     }
     // Events of the type that this update pushed (they wait in the incoming queue).
     std::vector<game::GameEvent> Pushed(EEvent type) {
@@ -93,10 +92,8 @@ public:
         Step(x, -2.0f);
     }
 
-    test::SessionFixture s;
-    game::ChallengeHandler handler;
-    kestel::input_state input;
-    game::inputhandled_t handled;
+    test::HandlerFixture<game::ChallengeHandler> h;
+    test::SessionFixture& s = h.session();
     float t = 1.0f;
 };
 
@@ -365,25 +362,20 @@ TEST(ChallengeRunOnFirnhorn, TheSlalomStartsPassesEveryGateAndFinishes) {
     auto const index = static_cast<std::uint32_t>(slalom - challenges.begin());
     std::vector<game::gate_segment_t> const gates = slalom->gates_;
 
-    test::SessionFixture s;
-    s.immortal().scene_info_ = std::make_unique<game::ns_scene::SceneInfo>(std::move(*loaded.scene_info_));
-    s.context().immortal_.SetCurrentScene("firnhorn");
-    game::ChallengeHandler handler;
-    kestel::input_state input;
-    game::inputhandled_t handled;
+    test::HandlerFixture<game::ChallengeHandler> h;
+    h.immortal().scene_info_ = std::make_unique<game::ns_scene::SceneInfo>(std::move(*loaded.scene_info_));
+    h.context().immortal_.SetCurrentScene("firnhorn");
     float t = 1.0f;
     std::vector<game::GameEvent> pushed;
     std::vector<std::string> sounds;
     auto const step = [&](V3 at) {
         t += 0.05f;
-        s.immortal().players_[0].center_ = at;
-        s.state().sound_requests_.clear();
-        auto frame = s.Frame(t);
-        handler.impl_update(frame->info, frame->mutator, input, handled);
-        for (game::GameEvent const& e : s.history().Incoming())
+        h.immortal().players_[0].center_ = at;
+        h.state().sound_requests_.clear();
+        for (game::GameEvent const& e : h.Update(t))
             pushed.push_back(e);
-        for (auto const& r : s.state().sound_requests_)
-            sounds.emplace_back(r.Name());
+        for (std::string const& name : h.Sounds())
+            sounds.push_back(name);
     };
     auto const mid = [&](std::size_t g) { return (gates[g].first + gates[g].second) * 0.5f; };
 

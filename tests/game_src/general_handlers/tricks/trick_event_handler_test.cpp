@@ -11,7 +11,7 @@
 #include "game_src/general_handlers/tricks/trick_event_handler.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/scene/scene_header.h"
-#include "game_src/session_fixture.h"
+#include "game_src/handler_fixture.h"
 #include "game_src/session/session_state.h"
 #include "game_src/events/sound_request.h"
 #include "kestel_src/input_state.h"
@@ -89,55 +89,46 @@ public:
     // A sequence at `t`: a jump taken off at (0, 0, 10), `spins` 45-degree spin steps, landed at
     // (0, reach, 0); or, without spins, a nose press. The handler updates as the sequence closes.
     void Trick(float t, int spins, float reach = 20.0f) {
-        auto& h = s.history();
-        h.PushEmptyAt(EEvent::TrickSequenceOpened, {0, 0, 10}, t);
+        auto& history = s.history();
+        history.PushEmptyAt(EEvent::TrickSequenceOpened, {0, 0, 10}, t);
         if (spins > 0) {
             game::GameEvent take_off;
             game::FillEvent<EEvent::TakeOff>(take_off, t + 0.05f, {0, 0, 10}, game::ns_events::byte_t<32>{0});
-            h.PushEvent(std::move(take_off));
+            history.PushEvent(std::move(take_off));
             for (int i = 0; i < spins; ++i)
-                h.PushEmptyAt(EEvent::SpinPos, {0, 5, 9}, t + 0.1f + 0.02f * i);
-            h.PushEmptyAt(EEvent::Landed, {0, 20, 0}, t + 0.9f);
+                history.PushEmptyAt(EEvent::SpinPos, {0, 5, 9}, t + 0.1f + 0.02f * i);
+            history.PushEmptyAt(EEvent::Landed, {0, 20, 0}, t + 0.9f);
         } else {
             game::GameEvent press;
             game::FillEvent<EEvent::PressOn>(press, t + 0.05f, {0, 0, 10}, game::ns_events::trick_component_t{});
-            h.PushEvent(std::move(press));
-            h.PushEmptyAt(EEvent::PressOff, {0, 8, 10}, t + 0.9f);
+            history.PushEvent(std::move(press));
+            history.PushEmptyAt(EEvent::PressOff, {0, 8, 10}, t + 0.9f);
         }
         game::GameEvent closed;
         game::FillEvent<EEvent::TrickSequenceClosed>(closed, t + 1.0f, {0, reach, 0}, game::ns_events::sequence_end_t{});
-        h.PushEvent(std::move(closed));
+        history.PushEvent(std::move(closed));
         s.state().sound_requests_.clear();
         s.state().simple_renderers_.clear();
-        auto frame = s.Frame(t + 1.0f);
-        handler.impl_update(frame->info, frame->mutator, input, handled);
+        h.Update(t + 1.0f);
     }
     std::size_t Registered() {
         auto const& in = s.history().Incoming();
         return static_cast<std::size_t>(
             std::count_if(in.begin(), in.end(), [](game::GameEvent const& e) { return e.type == EEvent::TrickRegistered; }));
     }
-    std::vector<std::string> Sounds() {
-        std::vector<std::string> out;
-        for (auto const& r : s.state().sound_requests_)
-            out.emplace_back(r.Name());
-        return out;
-    }
+    std::vector<std::string> Sounds() { return h.Sounds(); }
     std::vector<std::string> Texts() {
         std::vector<std::string> out;
-        for (auto const& r : s.state().simple_renderers_)
-            if (r.text_)
-                out.push_back(Narrow(r.text_->text));
+        for (std::u32string const& text : h.Texts())
+            out.push_back(Narrow(text));
         return out;
     }
     game::SceneAchievements const& Achievements() {
         return s.context().game_data_.scene_achievements_.at(0).achievements_;
     }
 
-    test::SessionFixture s;
-    game::TrickEventHandler handler;
-    kestel::input_state input;
-    game::inputhandled_t handled;
+    test::HandlerFixture<game::TrickEventHandler> h;
+    test::SessionFixture& s = h.session();
 };
 
 TEST_F(TrickSession, ALandedSpinIsRegisteredAndItsBetterRepeatShowsTheBest) {

@@ -1,0 +1,60 @@
+#include "support/mountain_session.h"
+
+#include <utility>
+
+#include "game_src/camera/camera_update.h"
+#include "game_src/die_or_ski.h"
+#include "game_src/globals.h"
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/scene/scene_data.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/scene/scene_sampling.h"
+#include "game_src/serialization/scene_loader.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "math_src/bounds.h"
+
+namespace bench {
+
+MountainSession::MountainSession(game::item_renderers_t renderers)
+    : globals_(std::make_unique<game::GlobalsImpl>()),
+      context_(&globals_->die_or_ski_->Context(globals_->die_or_ski_->WaitForWorker())) {
+    game::immortal_data_t& d = context_->immortal_.Data();
+    for (auto& renderer : renderers)
+        d.item_renderers_.push_back(std::move(renderer));
+    game::ns_serialization::loaded_scene_t loaded = game::ns_serialization::LoadSceneFromAssets(
+        game::ESceneBuildQuality::GQ3, "firnhorn", {.editor_scene_ = true, .scene_data_ = true, .scene_info_ = true});
+    auto editor = std::make_unique<game::EditorScene>(std::move(*loaded.editor_scene_));
+    context_->immortal_.SetScene(editor, std::move(loaded.scene_data_),
+                                 std::make_unique<game::ns_scene::SceneInfo>(std::move(*loaded.scene_info_)), time_);
+    game::EditorScene const& e = *d.editor_scene_;
+    game::EntityTree& tree = *d.entity_tree_;
+    for (game::GameItem const& item : e.items_) {
+        if (item.subtype_ == game::EGameItemSub::None)
+            continue;
+        math::Vec3<float> const p = item.pos_ + item.offset_;
+        math::BoundingBox const box =
+            math::box_from_min_max(p - math::Vec3<float>{1, 1, 0}, p + math::Vec3<float>{1, 1, 6});
+        tree.MoveBody(tree.AddBody(item.subtype_, box), box, 2);
+        ++entities_;
+    }
+    // A skier in the middle of the mountain, the camera 37 m behind and above, looking downhill past
+    // the skier (the summit is at the north, high y).
+    math::Vec2<float> const middle = (e.world_min_ + e.world_max_) * 0.5f;
+    math::Vec3<float> const skier{
+        middle.x, middle.y, game::ns_scene::SampleGridBilinear(e.grids_.heights_, e.world_min_, e.world_max_, middle)};
+    math::Vec3<float> const eye = skier + math::Vec3<float>{0, 33.5f, 15.6f};
+    d.camera_ = game::MakePerspectiveCamera(60.0f, 1280, 720, 1.0f, 1500.0f, eye, skier, {0, 0, 1});
+    // Fill every queue of the history to its steady-state size first.
+    for (int i = 0; i < 600; ++i)
+        Update();
+}
+
+MountainSession::~MountainSession() = default;
+
+void MountainSession::Update() {
+    game::RunGameUpdate(*context_, scratch_, time_, kStep, input_);
+    time_ += kStep;
+}
+
+}  // namespace bench
