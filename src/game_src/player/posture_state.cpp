@@ -215,12 +215,17 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
         turn = -turn;
         spin = -spin;
     }
-    auto const active = [&](int s) { return IsActive(controls.slots[s]); };
-    auto const slot = [&](int s) { return controls.slots[s].value; };
+    using enum EControl;
+    auto const active = [&](EControl s) { return IsActive(controls[s]); };
+    auto const slot = [&](EControl s) { return controls[s].value; };
     bool const air = !grounded;
     bool const on_snow = grounded && (m.surface_.kind == kSurfaceTerrain || m.surface_.kind == kSurfaceObjectTop);
     bool const combined = IsCombinedRotation(controls, z, h);
-    bool const any_trick_axis = active(2) || active(3) || active(6) || active(7) || active(19) || active(20);
+    auto const either = [&](EControl a, EControl b) { return active(a) || active(b); };
+    bool const spin_axis = either(SpinRight, SpinLeft);
+    bool const flip_axis = either(Frontflip, Backflip);
+    bool const roll_axis = either(RollLeft, RollRight);
+    bool const any_trick_axis = spin_axis || flip_axis || roll_axis;
     float const d = combined ? 0.0f : 1.0f;
     float const ratio = SpeedFraction(m);
     auto const age = [&](EEvent type) { return Age(events, type, t); };
@@ -253,19 +258,19 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     ETurnKind const turn_kind = grounded ? GetTurnKind(m, controls, t) : kStandardTurn;
     ease(pw::kSharpTurn, grounded && turn_kind == kSharpTurn ? 1.0f : 0.0f);
     ease(pw::kSlideTurn, grounded && turn_kind == kSlideTurn ? 1.0f : 0.0f);
-    bool const air_steering = air && (active(2) || active(3)) && !active(6) && !active(7) && !active(19) &&
-                              !active(20) && (active(27) || active(28));
-    ease(pw::kAirSteer, air_steering ? (slot(28) > 0.0f ? -slot(28) : slot(27)) : 0.0f);
-    float const spin_grab = IsSpinGrab(controls, z, h) ? slot(14) : 0.0f;
+    bool const air_steering = air && spin_axis && !flip_axis && !roll_axis && either(AirSteerLeft, AirSteerRight);
+    float const air_steer = slot(AirSteerRight) > 0.0f ? -slot(AirSteerRight) : slot(AirSteerLeft);
+    ease(pw::kAirSteer, air_steering ? air_steer : 0.0f);
+    float const spin_grab = IsSpinGrab(controls, z, h) ? slot(SpinGrab) : 0.0f;
     ease(pw::kSpinTrick, d * spin_grab);
     ease(pw::kSpinTrickFrw, d * spin_grab * std::clamp(spin, 0.0f, 1.0f));
     ease(pw::kSpinTrickBkw, d * spin_grab * std::clamp(-spin, 0.0f, 1.0f));
     bool const plain_grab = IsPlainGrab(controls, z, h);
     bool const flip_grab = IsFlipGrab(controls, z, h);
-    ease(pw::kAirTrickIn, plain_grab ? slot(15) : 0.0f);
-    ease(pw::kAirTrickOut, plain_grab ? slot(16) : 0.0f);
-    ease(pw::kFrontflipTrick, flip_grab ? slot(17) : 0.0f);
-    ease(pw::kBackflipTrick, flip_grab ? slot(18) : 0.0f);
+    ease(pw::kAirTrickIn, plain_grab ? slot(GrabIn) : 0.0f);
+    ease(pw::kAirTrickOut, plain_grab ? slot(GrabOut) : 0.0f);
+    ease(pw::kFrontflipTrick, flip_grab ? slot(FrontflipGrab) : 0.0f);
+    ease(pw::kBackflipTrick, flip_grab ? slot(BackflipGrab) : 0.0f);
     ease(pw::kNoTrick, air && !any_trick_axis ? 1.0f : 0.0f, 0.005f, 0.2f);
 
     // The rotation weights read the direction sign as eased above.
@@ -273,22 +278,22 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     float const fwd = std::clamp(sign, 0.0f, 1.0f);
     float const bwd = std::clamp(-sign, 0.0f, 1.0f);
     // The combined spin-and-roll amount of two slots: the smaller while both axes are held in the air.
-    auto const both = [&](int a, int b) {
+    auto const both = [&](EControl a, EControl b) {
         return combined && active(a) && active(b) ? std::min(slot(a), slot(b)) : 0.0f;
     };
-    ease(pw::kRodeoLeftFrw, std::max(both(2, 19) * fwd, both(3, 20) * bwd));
-    ease(pw::kRodeoLeftBkw, std::max(both(3, 19) * fwd, both(2, 20) * bwd));
-    ease(pw::kRodeoRightFrw, std::max(both(3, 20) * fwd, both(2, 19) * bwd));
-    ease(pw::kRodeoRightBkw, std::max(both(2, 20) * fwd, both(3, 19) * bwd));
-    ease(pw::kBoardRodeoLeftFrw, std::max(both(2, 19) * fwd, both(3, 19) * bwd));
-    ease(pw::kBoardRodeoLeftBkw, std::max(both(3, 19) * fwd, both(2, 19) * bwd));
-    ease(pw::kBoardRodeoRightFrw, std::max(both(3, 20) * fwd, both(2, 20) * bwd));
-    ease(pw::kBoardRodeoRightBkw, std::max(both(2, 20) * fwd, both(3, 20) * bwd));
-    bool const rolling = air && (active(19) || active(20));
-    float const r19 = rolling ? slot(19) : 0.0f;
-    float const r20 = rolling ? slot(20) : 0.0f;
-    ease(pw::kRollLeft, d * std::max(r19 * fwd, r20 * bwd));
-    ease(pw::kRollRight, d * std::max(r20 * fwd, r19 * bwd));
+    ease(pw::kRodeoLeftFrw, std::max(both(SpinRight, RollLeft) * fwd, both(SpinLeft, RollRight) * bwd));
+    ease(pw::kRodeoLeftBkw, std::max(both(SpinLeft, RollLeft) * fwd, both(SpinRight, RollRight) * bwd));
+    ease(pw::kRodeoRightFrw, std::max(both(SpinLeft, RollRight) * fwd, both(SpinRight, RollLeft) * bwd));
+    ease(pw::kRodeoRightBkw, std::max(both(SpinRight, RollRight) * fwd, both(SpinLeft, RollLeft) * bwd));
+    ease(pw::kBoardRodeoLeftFrw, std::max(both(SpinRight, RollLeft) * fwd, both(SpinLeft, RollLeft) * bwd));
+    ease(pw::kBoardRodeoLeftBkw, std::max(both(SpinLeft, RollLeft) * fwd, both(SpinRight, RollLeft) * bwd));
+    ease(pw::kBoardRodeoRightFrw, std::max(both(SpinLeft, RollRight) * fwd, both(SpinRight, RollRight) * bwd));
+    ease(pw::kBoardRodeoRightBkw, std::max(both(SpinRight, RollRight) * fwd, both(SpinLeft, RollRight) * bwd));
+    bool const rolling = air && roll_axis;
+    float const roll_left = rolling ? slot(RollLeft) : 0.0f;
+    float const roll_right = rolling ? slot(RollRight) : 0.0f;
+    ease(pw::kRollLeft, d * std::max(roll_left * fwd, roll_right * bwd));
+    ease(pw::kRollRight, d * std::max(roll_right * fwd, roll_left * bwd));
     ease(pw::kVelocity, ratio);
     ease(pw::kPenaltyLanding, util::remap_clamped(age(EEvent::HardLanding).value_or(99.0f), 0.0f, 1.0f, 1.0f, 0.0f));
     ease(pw::kFlying, grounded ? 0.0f : 1.0f);
@@ -317,7 +322,7 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     ease(pw::kStandingAnimation0, idle_cue(0), 0.075f, 0.075f);
     ease(pw::kStandingAnimation1, idle_cue(1), 0.075f, 0.075f);
     ease(pw::kStanding, standing ? 1.0f : 0.0f, 0.1f, 0.1f);
-    ease(pw::kBraking, on_snow && !m.switch_turn_ && active(8) ? slot(8) : 0.0f, 0.3f, 0.3f);
+    ease(pw::kBraking, on_snow && !m.switch_turn_ && active(Brake) ? slot(Brake) : 0.0f, 0.3f, 0.3f);
     ease(pw::kVelocityTilt, grounded ? util::remap_clamped(ratio, 0.7f, 0.73f, 0.0f, 1.0f) : 0.0f);
     ease(pw::kLowSpeed, std::clamp(1.0f - 2.0f * ratio, 0.0f, 1.0f));
     ease(pw::kGrounded, grounded ? 1.0f : 0.0f);
@@ -334,10 +339,10 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
         fire = std::clamp(0.5f - age(EEvent::BulletFired).value_or(99.0f), 0.0f, 1.0f);
     ease(pw::kFireWeapon, fire, 1.0f, 0.2f);
     ease(pw::kSteerSideFast, m.last_steer_side_ ? 1.0f : -1.0f, 1.0f, 1.0f);
-    // The nose is slot 25 and the tail slot 26, swapped while riding switch.
-    int const nose = m.riding_switch_ ? 26 : 25;
-    int const tail = m.riding_switch_ ? 25 : 26;
-    auto const pressed = [&](bool state, int s) { return state && active(s) ? slot(s) : 0.0f; };
+    // Nose and tail swap while riding switch.
+    EControl const nose = m.riding_switch_ ? TailPress : NosePress;
+    EControl const tail = m.riding_switch_ ? NosePress : TailPress;
+    auto const pressed = [&](bool state, EControl s) { return state && active(s) ? slot(s) : 0.0f; };
     bool const pressing_in_air = events.IsNewerThanAll(EEvent::PressInAirOn, {EEvent::PressInAirOff});
     ease(pw::kNosePress, pressed(pressing, nose));
     ease(pw::kTailPress, pressed(pressing, tail));
