@@ -68,8 +68,8 @@ struct ride_t {
         history.AdvanceFrame(time);
         game::FrameEvents const events(history.ThisFrame());
         float const phase = std::fmod(time, 6.0f);
-        controls.slots[0].value = phase > 4.0f && phase < 5.2f ? 0.7f : 0.0f;
-        controls.slots[1].value = phase > 1.0f && phase < 2.2f ? 0.7f : 0.0f;
+        controls[game::EControl::SteerRight].value = phase > 4.0f && phase < 5.2f ? 0.7f : 0.0f;
+        controls[game::EControl::SteerLeft].value = phase > 1.0f && phase < 2.2f ? 0.7f : 0.0f;
         game::PlayerStepContext ctx{.terrain = Terrain(), .history = history, .frame = events, .sink = history,
                                     .time = time, .entities = &*tree};
         game::StepPlayer(player, ctx, controls, false, block, kStep);

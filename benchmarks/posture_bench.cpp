@@ -61,10 +61,10 @@ struct recorded_run_t {
             history.AdvanceFrame(time);
             game::FrameEvents const events(history.ThisFrame());
             float const phase = std::fmod(time, 6.0f);
-            controls.slots[0].value = phase > 4.0f && phase < 5.2f ? 0.7f : 0.0f;  // turn one way
-            controls.slots[1].value = phase > 1.0f && phase < 2.2f ? 0.7f : 0.0f;  // and the other
-            controls.slots[8].value = phase > 2.6f && phase < 3.2f ? 0.8f : 0.0f;  // brake
-            controls.slots[10].value = phase > 3.5f && phase < 3.7f ? 1.0f : 0.0f;  // jump
+            controls[game::EControl::SteerRight].value = phase > 4.0f && phase < 5.2f ? 0.7f : 0.0f;
+            controls[game::EControl::SteerLeft].value = phase > 1.0f && phase < 2.2f ? 0.7f : 0.0f;
+            controls[game::EControl::Brake].value = phase > 2.6f && phase < 3.2f ? 0.8f : 0.0f;
+            controls[game::EControl::Jump].value = phase > 3.5f && phase < 3.7f ? 1.0f : 0.0f;
             game::PlayerStepContext ctx{.terrain = Terrain(), .history = history, .frame = events, .sink = history,
                                         .time = time, .entities = nullptr};
             game::StepPlayer(player, ctx, controls, false, block, kStep);

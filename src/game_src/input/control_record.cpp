@@ -24,31 +24,31 @@ void WriteSlot(control_slot_t& slot, float value, float now) {
 
 void UpdateControlRecord(control_record_t& next, control_record_t& previous, control_channels_t const& a,
                          float now, std::array<float, 4> const& tail) {
-    auto& s = previous.slots;
-    auto const single = [&](std::size_t slot, float x) { WriteSlot(s[slot], Clamp01(x), now); };
-    auto const pair = [&](std::size_t slot, float x) {
-        WriteSlot(s[slot], Clamp01(x), now);
-        WriteSlot(s[slot + 1], Clamp01(-x), now);
+    using enum EControl;
+    auto const single = [&](EControl slot, float x) { WriteSlot(previous[slot], Clamp01(x), now); };
+    auto const pair = [&](EControl positive, EControl negative, float x) {
+        WriteSlot(previous[positive], Clamp01(x), now);
+        WriteSlot(previous[negative], Clamp01(-x), now);
     };
-    pair(0, a[0]);
-    pair(2, a[1]);
-    pair(4, a[12]);
-    pair(6, a[2]);
-    single(8, a[3]);
-    single(9, a[4]);
-    single(10, a[5]);
-    pair(11, a[6]);
-    single(13, a[17]);
-    single(14, a[7]);
-    pair(15, a[8]);
-    pair(17, a[9]);
-    pair(19, a[10]);
-    pair(21, a[11]);
-    single(23, a[13]);
-    single(24, a[14]);
-    WriteSlot(s[25], 0.0f, now);
-    single(26, a[15]);
-    pair(27, a[16]);
+    pair(SteerRight, SteerLeft, a[0]);
+    pair(SpinRight, SpinLeft, a[1]);
+    pair(SpinPressNose, SpinPressTail, a[12]);
+    pair(Frontflip, Backflip, a[2]);
+    single(Brake, a[3]);
+    single(SharpTurn, a[4]);
+    single(Jump, a[5]);
+    pair(PoleSwingRight, PoleSwingLeft, a[6]);
+    single(PoleSwingSteered, a[17]);
+    single(SpinGrab, a[7]);
+    pair(GrabIn, GrabOut, a[8]);
+    pair(FrontflipGrab, BackflipGrab, a[9]);
+    pair(RollLeft, RollRight, a[10]);
+    pair(RightUpperRight, RightUpperLeft, a[11]);
+    single(SlideTurn, a[13]);
+    single(ButtonA, a[14]);
+    WriteSlot(previous[NosePress], 0.0f, now);
+    single(TailPress, a[15]);
+    pair(AirSteerLeft, AirSteerRight, a[16]);
     previous.tail = tail;
     next = previous;
 }

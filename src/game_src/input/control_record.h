@@ -4,10 +4,54 @@
 // copied into every session info.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 
 namespace game {
+
+// The control slots, named by what the player simulation does with them; the value is the slot's
+// index in control_record_t::slots. After each name: the channel of UpdateControlRecord that fills
+// the slot (a pair takes the channel's positive part in its first slot, the negative part in its
+// second).
+//
+//   if (IsActive(controls[EControl::Brake])) ...
+enum class EControl : std::uint8_t {
+    SteerRight,        // a0: steering on the ground; the heading turns right
+    SteerLeft,
+    SpinRight,         // a1: the spin axis in the air
+    SpinLeft,
+    SpinPressNose,     // a12: the press axis while spinning in the air
+    SpinPressTail,
+    Frontflip,         // a2: the flip axis in the air (swapped riding switch)
+    Backflip,
+    Brake,             // a3; on the ground it silences steering
+    SharpTurn,         // a4; counts for 0.3 s after its press
+    Jump,              // a5
+    PoleSwingRight,    // a6: a new press swings the pole (or slaps)
+    PoleSwingLeft,
+    PoleSwingSteered,  // a17: toward the side last steered
+    SpinGrab,          // a7: grab while spinning
+    GrabIn,            // a8: grab without rotation
+    GrabOut,
+    FrontflipGrab,     // a9: grab while flipping
+    BackflipGrab,
+    RollLeft,          // a10: the roll axis in the air
+    RollRight,
+    RightUpperRight,   // a11 (the right side's upper diagonals): filled, read by nothing
+    RightUpperLeft,
+    SlideTurn,         // a13
+    ButtonA,           // a14: filled, read by nothing
+    NosePress,         // set to 0 every frame
+    TailPress,         // a15
+    AirSteerLeft,      // a16: turns the hip while spinning in the air
+    AirSteerRight,
+    Spare29,           // never written
+    Spare30,           // never written
+};
+inline constexpr std::size_t kControlSlotCount = 31;
+static_assert(static_cast<std::size_t>(EControl::Spare30) + 1 == kControlSlotCount);
 
 struct control_slot_t {
     float value = 0.0f;
@@ -17,8 +61,11 @@ struct control_slot_t {
 };
 
 struct control_record_t {
-    std::array<control_slot_t, 31> slots{};
+    std::array<control_slot_t, kControlSlotCount> slots{};
     std::array<float, 4> tail{};
+
+    control_slot_t& operator[](EControl c) { return slots[static_cast<std::size_t>(c)]; }
+    control_slot_t const& operator[](EControl c) const { return slots[static_cast<std::size_t>(c)]; }
     friend bool operator==(control_record_t const&, control_record_t const&) = default;
 };
 
@@ -28,10 +75,9 @@ using control_channels_t = std::array<float, 18>;
 // A slot is active while its absolute value exceeds this.
 inline constexpr float kControlActiveThreshold = 0.01f;
 
-// Renews `previous` from the frame's channels a0..a17 and copies it whole into `next`. Slots from
-// the channels (clamp01 limits to [0, 1]; a pair takes the positive and the negative part):
-//   0/1 a0, 2/3 a1, 4/5 a12, 6/7 a2, 8 a3, 9 a4, 10 a5, 11/12 a6, 13 a17, 14 a7, 15/16 a8, 17/18 a9,
-//   19/20 a10, 21/22 a11, 23 a13, 24 a14, 25 always 0, 26 a15, 27/28 a16; 29 and 30 keep their values.
+// Renews `previous` from the frame's channels a0..a17 and copies it whole into `next`. Each slot
+// takes its channel as EControl lists it, limited to [0, 1]; NosePress is set to 0, the spare slots
+// keep their values.
 // A written slot that becomes active gets `now` as its activation time, one that becomes inactive
 // `now` as its release time. `tail` is stored after the slots.
 void UpdateControlRecord(control_record_t& next, control_record_t& previous, control_channels_t const& a,

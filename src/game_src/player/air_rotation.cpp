@@ -105,7 +105,8 @@ void UpdateFlipRollAndPress(PlayerMotion& m, control_record_t const& c) {
     m.roll_pending_ += m.roll_rate_ * kDt;
     m.roll_angle_ = std::fmod(m.roll_angle_ + m.roll_rate_ * kDt, 2.0f * kPi);
     if (IsSpinPress(c, m.position_.z, m.surface_.height)) {
-        float const i = c.slots[4].value > 0.0f ? c.slots[4].value : -c.slots[5].value;
+        control_slot_t const& nose = c[EControl::SpinPressNose];
+        float const i = nose.value > 0.0f ? nose.value : -c[EControl::SpinPressTail].value;
         m.press_ = std::clamp(m.press_ + 0.006f * i, -1.0f, 1.0f);
         m.flip_angle_ = std::clamp(m.flip_angle_ + 0.006f * i, -1.0f, 1.0f);
     } else if (m.press_ > 0.15f) {

@@ -92,18 +92,9 @@ V3 UnitOrZero(V3 v) {
     return NormalizeOrDefault(v, {});
 }
 
-D3 Wide(V3 v) {
-    return {v.x, v.y, v.z};
-}
-
-// Stores a part: its points widened from the float solution, its axis normalised in double.
+// The boarder's parts keep the length of the axis they are given.
 void SetPart(PostureSegment& s, V3 start, V3 end, V3 axis) {
-    s.start_ = Wide(start);
-    s.end_ = Wide(end);
-    D3 const a = Wide(axis);
-    double const len = std::sqrt(math::length_sq(a));
-    s.axis_ = len * len <= math::zero_length_sq_d ? D3{0.0, 1.0, 0.0} : a / len;
-    s.axis_length_ = len;
+    SetPostureSegment(s, start, end, axis, EAxisLength::Given);
 }
 
 V3 Start(PostureSegment const& s) {

@@ -266,19 +266,20 @@ void AddObjectCollisions(PlayerMotion& m, PlayerStepContext& ctx, std::vector<Co
 void ApplyPoleSwing(PlayerMotion& m, PlayerMotion const& previous, PlayerStepContext& ctx,
                     control_record_t const& controls, control_record_t const& previous_controls,
                     std::vector<ContactEntry> const& contacts, player_step_block_t& block) {
-    for (int s : {11, 12, 13})
-        if (IsActive(previous_controls.slots[s]))
+    using enum EControl;
+    for (EControl s : {PoleSwingRight, PoleSwingLeft, PoleSwingSteered})
+        if (IsActive(previous_controls[s]))
             return;
     auto const age = ctx.EventAge(PoleSwing);
     if (age && !(*age > 0.5f))
         return;
     // Side 1 swings to the right, side 0 to the left.
     int side;
-    if (IsActive(controls.slots[11]))
+    if (IsActive(controls[PoleSwingRight]))
         side = 1;
-    else if (IsActive(controls.slots[13]))
+    else if (IsActive(controls[PoleSwingSteered]))
         side = m.last_steer_side_;
-    else if (IsActive(controls.slots[12]))
+    else if (IsActive(controls[PoleSwingLeft]))
         side = 0;
     else
         return;

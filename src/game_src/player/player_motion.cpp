@@ -11,13 +11,15 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-bool Either(control_record_t const& c, int a, int b) {
-    return IsActive(c.slots[a]) || IsActive(c.slots[b]);
+using enum EControl;
+
+bool Either(control_record_t const& c, EControl a, EControl b) {
+    return IsActive(c[a]) || IsActive(c[b]);
 }
 
 // The signed value of a split axis: the positive slot when positive, else minus the negative one.
-float Axis(control_record_t const& c, int positive, int negative) {
-    return c.slots[positive].value > 0.0f ? c.slots[positive].value : -c.slots[negative].value;
+float Axis(control_record_t const& c, EControl positive, EControl negative) {
+    return c[positive].value > 0.0f ? c[positive].value : -c[negative].value;
 }
 
 bool NearZero(math::Vec3<float> v) {
@@ -180,41 +182,41 @@ float HoldTime(control_slot_t const& s, float t) {
 }
 
 bool IsBrakingOnGround(control_record_t const& c, float z, float h) {
-    return IsGrounded(z, h) && IsActive(c.slots[8]);
+    return IsGrounded(z, h) && IsActive(c[Brake]);
 }
 
 bool IsSteering(control_record_t const& c) {
-    return Either(c, 0, 1);
+    return Either(c, SteerRight, SteerLeft);
 }
 
 float SteerInput(control_record_t const& c) {
-    return Axis(c, 0, 1);
+    return Axis(c, SteerRight, SteerLeft);
 }
 
 float SteerHoldTime(control_record_t const& c, float z, float h, float t) {
     if (IsBrakingOnGround(c, z, h) || !IsSteering(c))
         return 0.0f;
-    return std::max(HoldTime(c.slots[0], t), HoldTime(c.slots[1], t));
+    return std::max(HoldTime(c[SteerRight], t), HoldTime(c[SteerLeft], t));
 }
 
-bool IsControl0Held(control_record_t const& c, float z, float h) {
-    return IsActive(c.slots[0]) && !IsBrakingOnGround(c, z, h);
+bool IsSteerRightHeld(control_record_t const& c, float z, float h) {
+    return IsActive(c[SteerRight]) && !IsBrakingOnGround(c, z, h);
 }
 
-bool IsControl1Held(control_record_t const& c, float z, float h) {
-    return IsActive(c.slots[1]) && !IsBrakingOnGround(c, z, h);
+bool IsSteerLeftHeld(control_record_t const& c, float z, float h) {
+    return IsActive(c[SteerLeft]) && !IsBrakingOnGround(c, z, h);
 }
 
 bool IsSlideTurnHeld(control_record_t const& c, float z, float h) {
-    return IsSteering(c) && !IsBrakingOnGround(c, z, h) && IsActive(c.slots[23]);
+    return IsSteering(c) && !IsBrakingOnGround(c, z, h) && IsActive(c[SlideTurn]);
 }
 
 float SlideTurnHoldTime(control_record_t const& c, float z, float h, float t) {
-    return IsSlideTurnHeld(c, z, h) ? HoldTime(c.slots[23], t) : 0.0f;
+    return IsSlideTurnHeld(c, z, h) ? HoldTime(c[SlideTurn], t) : 0.0f;
 }
 
-bool IsControl9TapAllowed(control_record_t const& c, float z, float h, float t) {
-    control_slot_t const& s = c.slots[9];
+bool IsSharpTurnTapAllowed(control_record_t const& c, float z, float h, float t) {
+    control_slot_t const& s = c[SharpTurn];
     if (!IsSteering(c) || IsBrakingOnGround(c, z, h) || !IsActive(s))
         return false;
     float const pressed = s.activation_time.value_or(0.0f);
@@ -222,62 +224,63 @@ bool IsControl9TapAllowed(control_record_t const& c, float z, float h, float t) 
 }
 
 float SharpTurnHoldTime(control_record_t const& c, float z, float h, float t) {
-    return IsControl9TapAllowed(c, z, h, t) ? HoldTime(c.slots[9], t) : 0.0f;
+    return IsSharpTurnTapAllowed(c, z, h, t) ? HoldTime(c[SharpTurn], t) : 0.0f;
 }
 
 float SpinHoldTime(control_record_t const& c, float z, float h, float t) {
-    if (IsGrounded(z, h) || !Either(c, 2, 3))
+    if (IsGrounded(z, h) || !Either(c, SpinRight, SpinLeft))
         return 0.0f;
-    return std::max(HoldTime(c.slots[2], t), HoldTime(c.slots[3], t));
+    return std::max(HoldTime(c[SpinRight], t), HoldTime(c[SpinLeft], t));
 }
 
 float SpinInput(control_record_t const& c, float z, float h) {
-    return !IsGrounded(z, h) && Either(c, 2, 3) ? Axis(c, 2, 3) : 0.0f;
+    return !IsGrounded(z, h) && Either(c, SpinRight, SpinLeft) ? Axis(c, SpinRight, SpinLeft) : 0.0f;
 }
 
 float FlipInput(control_record_t const& c, PlayerMotion const& m) {
-    if (IsGrounded(m) || !Either(c, 6, 7))
+    if (IsGrounded(m) || !Either(c, Frontflip, Backflip))
         return 0.0f;
-    float const v = Axis(c, 6, 7);
+    float const v = Axis(c, Frontflip, Backflip);
     return m.riding_switch_ ? -v : v;
 }
 
 float RollInput(control_record_t const& c, PlayerMotion const& m) {
-    if (IsGrounded(m) || !Either(c, 19, 20))
+    if (IsGrounded(m) || !Either(c, RollLeft, RollRight))
         return 0.0f;
-    float const v = c.slots[19].value > 0.0f ? -c.slots[19].value : c.slots[20].value;
+    float const v = c[RollLeft].value > 0.0f ? -c[RollLeft].value : c[RollRight].value;
     return m.riding_switch_ ? -v : v;
 }
 
 float RollHoldTime(control_record_t const& c, float z, float h, float t) {
-    if (IsGrounded(z, h) || !Either(c, 19, 20))
+    if (IsGrounded(z, h) || !Either(c, RollLeft, RollRight))
         return 0.0f;
-    return std::max(HoldTime(c.slots[19], t), HoldTime(c.slots[20], t));
+    return std::max(HoldTime(c[RollLeft], t), HoldTime(c[RollRight], t));
 }
 
 bool IsCombinedRotation(control_record_t const& c, float z, float h) {
-    return !IsGrounded(z, h) && Either(c, 19, 20) && Either(c, 2, 3);
+    return !IsGrounded(z, h) && Either(c, RollLeft, RollRight) && Either(c, SpinRight, SpinLeft);
 }
 
 bool IsSpinGrab(control_record_t const& c, float z, float h) {
-    return !IsGrounded(z, h) && Either(c, 2, 3) && !IsCombinedRotation(c, z, h) && IsActive(c.slots[14]);
+    return !IsGrounded(z, h) && Either(c, SpinRight, SpinLeft) && !IsCombinedRotation(c, z, h) &&
+           IsActive(c[SpinGrab]);
 }
 
 bool IsSpinPress(control_record_t const& c, float z, float h) {
-    return !IsGrounded(z, h) && Either(c, 2, 3) && Either(c, 4, 5);
+    return !IsGrounded(z, h) && Either(c, SpinRight, SpinLeft) && Either(c, SpinPressNose, SpinPressTail);
 }
 
 bool IsFlipGrab(control_record_t const& c, float z, float h) {
-    return !IsGrounded(z, h) && Either(c, 6, 7) && Either(c, 17, 18);
+    return !IsGrounded(z, h) && Either(c, Frontflip, Backflip) && Either(c, FrontflipGrab, BackflipGrab);
 }
 
 bool IsPlainGrab(control_record_t const& c, float z, float h) {
     if (IsGrounded(z, h))
         return false;
-    for (int s : {2, 3, 6, 7, 19, 20})
-        if (IsActive(c.slots[s]))
+    for (EControl s : {SpinRight, SpinLeft, Frontflip, Backflip, RollLeft, RollRight})
+        if (IsActive(c[s]))
             return false;
-    return !IsCombinedRotation(c, z, h) && Either(c, 15, 16);
+    return !IsCombinedRotation(c, z, h) && Either(c, GrabIn, GrabOut);
 }
 
 ETurnKind GetTurnKind(PlayerMotion const& m, control_record_t const& c, float t) {
@@ -286,11 +289,11 @@ ETurnKind GetTurnKind(PlayerMotion const& m, control_record_t const& c, float t)
     float const angle = AngleBetween(m.velocity_dir_, FacingDirection(m)) * (180.0f / kPi);
     if (SpeedFraction(m) > 0.1f && angle > 60.0f)
         return kOverTurn;
-    if (IsControl9TapAllowed(c, z, h, t))
+    if (IsSharpTurnTapAllowed(c, z, h, t))
         return kSharpTurn;
     if (IsBrakingOnGround(c, z, h) || !IsSteering(c))
         return kStandardTurn;
-    return IsActive(c.slots[23]) ? kSlideTurn : kStandardTurn;
+    return IsActive(c[SlideTurn]) ? kSlideTurn : kStandardTurn;
 }
 
 float TurnHoldTime(ETurnKind kind, PlayerMotion const& m, control_record_t const& c, float t) {
@@ -315,7 +318,7 @@ bool IsSkatePushGesture(PlayerMotion const& m, control_record_t const& c, float 
         float const p1 = second.activation_time.value_or(0.0f);
         return p0 > 0.0f && r0 > 0.0f && r0 > p0 && r0 - p0 < 1.0f && p1 > r0 && p1 - r0 < 0.3f && t - p1 < 0.1f;
     };
-    return tapped_then(c.slots[0], c.slots[1]) || tapped_then(c.slots[1], c.slots[0]);
+    return tapped_then(c[SteerRight], c[SteerLeft]) || tapped_then(c[SteerLeft], c[SteerRight]);
 }
 
 float SkatePushProgress(std::optional<float> push_age) {

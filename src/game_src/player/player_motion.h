@@ -104,7 +104,7 @@ struct PlayerMotion {
     BonusGroup combo_limit_{4.0f, 2.0f, 10.0f, 0.0f};
     std::optional<float> switch_turn_;  // degrees left of a turn back from riding switch
     std::uint8_t riding_switch_ = 0;
-    std::uint8_t last_steer_side_ = 0;  // 1 right (slot 0), 0 left (slot 1)
+    std::uint8_t last_steer_side_ = 0;  // 1 right (EControl::SteerRight), 0 left (SteerLeft)
     std::uint8_t sport_ = 1;            // 1 skis, 2 twin-tip skis, 3 snowboard, 4 twin-tip snowboard
 };
 
@@ -147,13 +147,13 @@ inline bool IsActive(control_slot_t const& s) {
 float HoldTime(control_slot_t const& s, float t);
 bool IsBrakingOnGround(control_record_t const& c, float z, float h);
 bool IsSteering(control_record_t const& c);
-float SteerInput(control_record_t const& c);  // slot 0 when positive, else minus slot 1
+float SteerInput(control_record_t const& c);  // SteerRight when positive, else minus SteerLeft
 float SteerHoldTime(control_record_t const& c, float z, float h, float t);
-bool IsControl0Held(control_record_t const& c, float z, float h);
-bool IsControl1Held(control_record_t const& c, float z, float h);
+bool IsSteerRightHeld(control_record_t const& c, float z, float h);
+bool IsSteerLeftHeld(control_record_t const& c, float z, float h);
 bool IsSlideTurnHeld(control_record_t const& c, float z, float h);
 float SlideTurnHoldTime(control_record_t const& c, float z, float h, float t);
-bool IsControl9TapAllowed(control_record_t const& c, float z, float h, float t);
+bool IsSharpTurnTapAllowed(control_record_t const& c, float z, float h, float t);
 float SharpTurnHoldTime(control_record_t const& c, float z, float h, float t);
 float SpinHoldTime(control_record_t const& c, float z, float h, float t);
 float SpinInput(control_record_t const& c, float z, float h);

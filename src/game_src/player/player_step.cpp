@@ -156,13 +156,14 @@ void PushStateEvents(PlayerState const& player, PlayerStepContext& ctx, control_
         FillEvent<Landed>(e, t, at, Bytes<19, 8>(1.0f, LandingImpact(m)));
         ctx.PushOncePerStep(std::move(e));
     }
-    PushPair(ctx, BrakeOn, BrakeOff, grounded && IsActive(c.slots[8]), at);
+    PushPair(ctx, BrakeOn, BrakeOff, grounded && IsActive(c[EControl::Brake]), at);
 
     bool const may_push = !(m.sport_ == 2 && m.riding_switch_);
     bool const pushing_newest = ctx.history.IsNewerThanAll(SkatePushOn, {SkatePushOff});
     if (IsSkatePushGesture(m, c, t) && may_push && !pushing_newest) {
         GameEvent e;
-        FillEvent<SkatePushOn>(e, t, at, ns_events::byte_t<36>{IsActive(c.slots[1]) ? std::uint8_t{0} : std::uint8_t{1}});
+        bool const left = IsActive(c[EControl::SteerLeft]);
+        FillEvent<SkatePushOn>(e, t, at, ns_events::byte_t<36>{left ? std::uint8_t{0} : std::uint8_t{1}});
         ctx.PushOncePerStep(std::move(e));
     } else if (pushing_newest && SkatePushProgress(ctx.EventAge(SkatePushOn)) <= 0.0f) {
         ctx.PushAt(SkatePushOff, at);
@@ -170,8 +171,8 @@ void PushStateEvents(PlayerState const& player, PlayerStepContext& ctx, control_
     PushPair(ctx, GrabOn, GrabOff, IsSpinGrab(c, z, h) || IsPlainGrab(c, z, h) || IsFlipGrab(c, z, h), at);
     PushPair(ctx, SpinPressOn, SpinPressOff, IsSpinPress(c, z, h), at);
     PushPair(ctx, SteerOn, SteerOff, IsSteering(c) && !IsBrakingOnGround(c, z, h), at);
-    PushPair(ctx, SteerLeftOn, SteerLeftOff, IsControl1Held(c, z, h), at);
-    PushPair(ctx, SharpTurnOn, SharpTurnOff, IsControl9TapAllowed(c, z, h, t), at);
+    PushPair(ctx, SteerLeftOn, SteerLeftOff, IsSteerLeftHeld(c, z, h), at);
+    PushPair(ctx, SharpTurnOn, SharpTurnOff, IsSharpTurnTapAllowed(c, z, h, t), at);
     PushPair(ctx, SlideTurnOn, SlideTurnOff, IsSlideTurnHeld(c, z, h), at);
     PushPair(ctx, RailOn, RailOff, grounded && m.surface_.kind == kSurfaceRail, at, [&](GameEvent& e) {
         FillEvent<RailOn>(e, t, at, ns_events::byte_t<33>{m.riding_switch_});
@@ -237,10 +238,10 @@ std::int32_t TrickStartKind(PlayerMotion const& m, control_record_t const& c, Pl
     auto const last = ctx.EventAge(TrickLevel);
     if (IsGrounded(m) || (last && *last <= 0.5f))
         return 0;
-    auto const active = [&](int a, int b) { return IsActive(c.slots[a]) || IsActive(c.slots[b]); };
-    bool const spin_axis = active(2, 3);
-    bool const flip_axis = active(6, 7);
-    bool const roll_axis = active(19, 20);
+    auto const active = [&](EControl a, EControl b) { return IsActive(c[a]) || IsActive(c[b]); };
+    bool const spin_axis = active(EControl::SpinRight, EControl::SpinLeft);
+    bool const flip_axis = active(EControl::Frontflip, EControl::Backflip);
+    bool const roll_axis = active(EControl::RollLeft, EControl::RollRight);
     float const spin = std::fabs(m.spin_rate_);
     float const flip = std::fabs(m.flip_rate_);
     float const roll = std::fabs(m.roll_rate_);
@@ -250,7 +251,8 @@ std::int32_t TrickStartKind(PlayerMotion const& m, control_record_t const& c, Pl
             return 4;
         if (roll_axis && RollHoldTime(c, z, h, t) > 0.15f && std::max(spin, flip) > 0.5f)
             return 3;
-        if (flip_axis && std::max(HoldTime(c.slots[6], t), HoldTime(c.slots[7], t)) > 0.15f &&
+        if (flip_axis &&
+            std::max(HoldTime(c[EControl::Frontflip], t), HoldTime(c[EControl::Backflip], t)) > 0.15f &&
             std::max(spin, roll) > 0.5f)
             return 2;
         if (spin_axis && SpinHoldTime(c, z, h, t) > 0.15f && std::max(flip, roll) > 0.5f)
@@ -301,8 +303,8 @@ void CommonTail(PlayerState& player, PlayerStepContext& ctx, control_record_t co
         }
     }
 
-    bool const jump = IsActive(c.slots[10]);
-    bool const jump_before = IsActive(previous_controls.slots[10]);
+    bool const jump = IsActive(c[EControl::Jump]);
+    bool const jump_before = IsActive(previous_controls[EControl::Jump]);
     auto const rewind_age = ctx.history.TimeSinceLast(Restart, t);
     auto const takeoff_age = ctx.EventAge(TakeOff);
     if (grounded && jump && !(jump_before && grounded_before) && !(rewind_age && *rewind_age <= 0.2f) &&

@@ -8,6 +8,7 @@
 #include "game_src/events/event_history.h"
 #include "game_src/player/boarder_posture.h"
 #include "game_src/player/player_motion.h"
+#include "game_src/player/posture_weights.h"
 #include "game_src/player/skier_posture.h"
 #include "math_src/remap.h"
 #include "misc_src/live_file.h"
@@ -17,6 +18,7 @@ namespace {
 
 using V3 = math::Vec3<float>;
 using D3 = math::Vec3<double>;
+namespace pw = posture_weight;
 
 D3 Wide(V3 v) {
     return {v.x, v.y, v.z};
@@ -94,6 +96,16 @@ PostureState::PostureState() {
         segments_[k].start_ = {k + 1.0, 0.0, 0.0};
         segments_[k].end_ = {0.0, k + 1.0, 0.0};
     }
+}
+
+void SetPostureSegment(PostureSegment& s, V3 start, V3 end, V3 axis, EAxisLength length) {
+    s.start_ = Wide(start);
+    s.end_ = Wide(end);
+    D3 const a = Wide(axis);
+    double const len_sq = math::length_sq(a);
+    double const len = std::sqrt(len_sq);
+    s.axis_ = len_sq <= math::zero_length_sq_d ? D3{0.0, 1.0, 0.0} : a / len;
+    s.axis_length_ = length == EAxisLength::Given ? len : 1.0;
 }
 
 PostureParams BuildPostureParams(PlayerMotion const& m, EventHistory const& events, float t) {
@@ -203,12 +215,17 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
         turn = -turn;
         spin = -spin;
     }
-    auto const active = [&](int s) { return IsActive(controls.slots[s]); };
-    auto const slot = [&](int s) { return controls.slots[s].value; };
+    using enum EControl;
+    auto const active = [&](EControl s) { return IsActive(controls[s]); };
+    auto const slot = [&](EControl s) { return controls[s].value; };
     bool const air = !grounded;
     bool const on_snow = grounded && (m.surface_.kind == kSurfaceTerrain || m.surface_.kind == kSurfaceObjectTop);
     bool const combined = IsCombinedRotation(controls, z, h);
-    bool const any_trick_axis = active(2) || active(3) || active(6) || active(7) || active(19) || active(20);
+    auto const either = [&](EControl a, EControl b) { return active(a) || active(b); };
+    bool const spin_axis = either(SpinRight, SpinLeft);
+    bool const flip_axis = either(Frontflip, Backflip);
+    bool const roll_axis = either(RollLeft, RollRight);
+    bool const any_trick_axis = spin_axis || flip_axis || roll_axis;
     float const d = combined ? 0.0f : 1.0f;
     float const ratio = SpeedFraction(m);
     auto const age = [&](EEvent type) { return Age(events, type, t); };
@@ -216,81 +233,82 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
         auto const a = age(type);
         return a ? std::clamp(1.0f - per_second * *a, 0.0f, 1.0f) : 0.0f;
     };
-    for (int k = 75; k <= 83; ++k) {
-        static constexpr std::array<std::array<float, 2>, 9> kSway{{{2.0f, 0.95f}, {2.1f, 0.9f}, {2.2f, 0.85f},
-                                                                   {2.3f, 0.8f}, {2.4f, 0.75f}, {2.5f, 0.7f},
-                                                                   {2.6f, 1.0f}, {3.7f, 2.0f}, {4.8f, 3.0f}}};
-        ease(k, std::sin(kSway[k - 75][0] * t + kSway[k - 75][1]), 1.0f, 1.0f);
-    }
-    ease(74, m.last_steer_side_ ? 1.0f : -1.0f, 0.3f, 0.3f);
-    ease(0, m.riding_switch_ ? -1.0f : 1.0f);
-    ease(1, m.riding_switch_ ? 1.0f : 0.0f);
-    ease(2, fading(EEvent::TrickLevel, 1.0f));
-    ease(3, fading(EEvent::PoleSwing, 2.0f), 0.3f, 0.3f);
-    ease(4, grounded ? turn : 0.0f, 0.05f, 0.05f);
-    ease(5, grounded ? turn : 0.0f, 0.1f, 0.1f);
-    ease(6, grounded ? std::fabs(turn) : 0.0f);
-    ease(7, grounded ? std::clamp(turn, 0.0f, 1.0f) : 0.0f);
-    ease(8, grounded ? std::clamp(-turn, 0.0f, 1.0f) : 0.0f);
-    ease(9, d * spin);
-    ease(10, d * std::fabs(spin));
-    ease(11, d * std::clamp(spin, 0.0f, 1.0f));
-    ease(12, d * std::clamp(-spin, 0.0f, 1.0f));
-    ease(13, util::remap_clamped(age(EEvent::Jump).value_or(99.0f), 0.0f, 0.5f, 1.0f, 0.0f), 0.4f, 0.2f);
+    // The sway weights kSway0..kSway8: sines of their own frequency (1/s) and phase.
+    static constexpr std::array<std::array<float, 2>, 9> kSway{{{2.0f, 0.95f}, {2.1f, 0.9f}, {2.2f, 0.85f},
+                                                               {2.3f, 0.8f}, {2.4f, 0.75f}, {2.5f, 0.7f},
+                                                               {2.6f, 1.0f}, {3.7f, 2.0f}, {4.8f, 3.0f}}};
+    static_assert(pw::kSway0 + static_cast<int>(kSway.size()) - 1 == pw::kSway8);
+    for (int i = 0; i < static_cast<int>(kSway.size()); ++i)
+        ease(pw::kSway0 + i, std::sin(kSway[i][0] * t + kSway[i][1]), 1.0f, 1.0f);
+    ease(pw::kSteerSide, m.last_steer_side_ ? 1.0f : -1.0f, 0.3f, 0.3f);
+    ease(pw::kDirectionSign, m.riding_switch_ ? -1.0f : 1.0f);
+    ease(pw::kSwitch, m.riding_switch_ ? 1.0f : 0.0f);
+    ease(pw::kSpeedBonus, fading(EEvent::TrickLevel, 1.0f));
+    ease(pw::kPolePlant, fading(EEvent::PoleSwing, 2.0f), 0.3f, 0.3f);
+    ease(pw::kTurnSlow, grounded ? turn : 0.0f, 0.05f, 0.05f);
+    ease(pw::kLeaning, grounded ? turn : 0.0f, 0.1f, 0.1f);
+    ease(pw::kTurnAmount, grounded ? std::fabs(turn) : 0.0f);
+    ease(pw::kTurnFrw, grounded ? std::clamp(turn, 0.0f, 1.0f) : 0.0f);
+    ease(pw::kTurnBkw, grounded ? std::clamp(-turn, 0.0f, 1.0f) : 0.0f);
+    ease(pw::kSpinSigned, d * spin);
+    ease(pw::kSpin, d * std::fabs(spin));
+    ease(pw::kSpinFrw, d * std::clamp(spin, 0.0f, 1.0f));
+    ease(pw::kSpinBkw, d * std::clamp(-spin, 0.0f, 1.0f));
+    ease(pw::kJumping, util::remap_clamped(age(EEvent::Jump).value_or(99.0f), 0.0f, 0.5f, 1.0f, 0.0f), 0.4f, 0.2f);
     ETurnKind const turn_kind = grounded ? GetTurnKind(m, controls, t) : kStandardTurn;
-    ease(14, grounded && turn_kind == kSharpTurn ? 1.0f : 0.0f);
-    ease(15, grounded && turn_kind == kSlideTurn ? 1.0f : 0.0f);
-    bool const air_steering = air && (active(2) || active(3)) && !active(6) && !active(7) && !active(19) &&
-                              !active(20) && (active(27) || active(28));
-    ease(16, air_steering ? (slot(28) > 0.0f ? -slot(28) : slot(27)) : 0.0f);
-    float const spin_grab = IsSpinGrab(controls, z, h) ? slot(14) : 0.0f;
-    ease(17, d * spin_grab);
-    ease(18, d * spin_grab * std::clamp(spin, 0.0f, 1.0f));
-    ease(19, d * spin_grab * std::clamp(-spin, 0.0f, 1.0f));
+    ease(pw::kSharpTurn, grounded && turn_kind == kSharpTurn ? 1.0f : 0.0f);
+    ease(pw::kSlideTurn, grounded && turn_kind == kSlideTurn ? 1.0f : 0.0f);
+    bool const air_steering = air && spin_axis && !flip_axis && !roll_axis && either(AirSteerLeft, AirSteerRight);
+    float const air_steer = slot(AirSteerRight) > 0.0f ? -slot(AirSteerRight) : slot(AirSteerLeft);
+    ease(pw::kAirSteer, air_steering ? air_steer : 0.0f);
+    float const spin_grab = IsSpinGrab(controls, z, h) ? slot(SpinGrab) : 0.0f;
+    ease(pw::kSpinTrick, d * spin_grab);
+    ease(pw::kSpinTrickFrw, d * spin_grab * std::clamp(spin, 0.0f, 1.0f));
+    ease(pw::kSpinTrickBkw, d * spin_grab * std::clamp(-spin, 0.0f, 1.0f));
     bool const plain_grab = IsPlainGrab(controls, z, h);
     bool const flip_grab = IsFlipGrab(controls, z, h);
-    ease(20, plain_grab ? slot(15) : 0.0f);
-    ease(21, plain_grab ? slot(16) : 0.0f);
-    ease(22, flip_grab ? slot(17) : 0.0f);
-    ease(23, flip_grab ? slot(18) : 0.0f);
-    ease(24, air && !any_trick_axis ? 1.0f : 0.0f, 0.005f, 0.2f);
+    ease(pw::kAirTrickIn, plain_grab ? slot(GrabIn) : 0.0f);
+    ease(pw::kAirTrickOut, plain_grab ? slot(GrabOut) : 0.0f);
+    ease(pw::kFrontflipTrick, flip_grab ? slot(FrontflipGrab) : 0.0f);
+    ease(pw::kBackflipTrick, flip_grab ? slot(BackflipGrab) : 0.0f);
+    ease(pw::kNoTrick, air && !any_trick_axis ? 1.0f : 0.0f, 0.005f, 0.2f);
 
     // The rotation weights read the direction sign as eased above.
-    float const sign = p.weights_[0].value_;
+    float const sign = p.weights_[pw::kDirectionSign].value_;
     float const fwd = std::clamp(sign, 0.0f, 1.0f);
     float const bwd = std::clamp(-sign, 0.0f, 1.0f);
     // The combined spin-and-roll amount of two slots: the smaller while both axes are held in the air.
-    auto const both = [&](int a, int b) {
+    auto const both = [&](EControl a, EControl b) {
         return combined && active(a) && active(b) ? std::min(slot(a), slot(b)) : 0.0f;
     };
-    ease(25, std::max(both(2, 19) * fwd, both(3, 20) * bwd));
-    ease(26, std::max(both(3, 19) * fwd, both(2, 20) * bwd));
-    ease(27, std::max(both(3, 20) * fwd, both(2, 19) * bwd));
-    ease(28, std::max(both(2, 20) * fwd, both(3, 19) * bwd));
-    ease(29, std::max(both(2, 19) * fwd, both(3, 19) * bwd));
-    ease(30, std::max(both(3, 19) * fwd, both(2, 19) * bwd));
-    ease(31, std::max(both(3, 20) * fwd, both(2, 20) * bwd));
-    ease(32, std::max(both(2, 20) * fwd, both(3, 20) * bwd));
-    bool const rolling = air && (active(19) || active(20));
-    float const r19 = rolling ? slot(19) : 0.0f;
-    float const r20 = rolling ? slot(20) : 0.0f;
-    ease(33, d * std::max(r19 * fwd, r20 * bwd));
-    ease(34, d * std::max(r20 * fwd, r19 * bwd));
-    ease(35, ratio);
-    ease(36, util::remap_clamped(age(EEvent::HardLanding).value_or(99.0f), 0.0f, 1.0f, 1.0f, 0.0f));
-    ease(37, grounded ? 0.0f : 1.0f);
+    ease(pw::kRodeoLeftFrw, std::max(both(SpinRight, RollLeft) * fwd, both(SpinLeft, RollRight) * bwd));
+    ease(pw::kRodeoLeftBkw, std::max(both(SpinLeft, RollLeft) * fwd, both(SpinRight, RollRight) * bwd));
+    ease(pw::kRodeoRightFrw, std::max(both(SpinLeft, RollRight) * fwd, both(SpinRight, RollLeft) * bwd));
+    ease(pw::kRodeoRightBkw, std::max(both(SpinRight, RollRight) * fwd, both(SpinLeft, RollLeft) * bwd));
+    ease(pw::kBoardRodeoLeftFrw, std::max(both(SpinRight, RollLeft) * fwd, both(SpinLeft, RollLeft) * bwd));
+    ease(pw::kBoardRodeoLeftBkw, std::max(both(SpinLeft, RollLeft) * fwd, both(SpinRight, RollLeft) * bwd));
+    ease(pw::kBoardRodeoRightFrw, std::max(both(SpinLeft, RollRight) * fwd, both(SpinRight, RollRight) * bwd));
+    ease(pw::kBoardRodeoRightBkw, std::max(both(SpinRight, RollRight) * fwd, both(SpinLeft, RollRight) * bwd));
+    bool const rolling = air && roll_axis;
+    float const roll_left = rolling ? slot(RollLeft) : 0.0f;
+    float const roll_right = rolling ? slot(RollRight) : 0.0f;
+    ease(pw::kRollLeft, d * std::max(roll_left * fwd, roll_right * bwd));
+    ease(pw::kRollRight, d * std::max(roll_right * fwd, roll_left * bwd));
+    ease(pw::kVelocity, ratio);
+    ease(pw::kPenaltyLanding, util::remap_clamped(age(EEvent::HardLanding).value_or(99.0f), 0.0f, 1.0f, 1.0f, 0.0f));
+    ease(pw::kFlying, grounded ? 0.0f : 1.0f);
     math::Vec2<float> const waggle = WaggleVector(events, t);
-    ease(38, math::length(waggle));
+    ease(pw::kWaggling, math::length(waggle));
     bool const pressing = events.IsNewerThanAll(EEvent::PressOn, {EEvent::PressOff});
-    ease(39, pressing ? 1.0f : 0.0f);
+    ease(pw::kPress, pressing ? 1.0f : 0.0f);
     float const flip = FlipInput(controls, m) * (m.sport_ == 1 || m.sport_ == 2 ? 1.0f : sign);
-    ease(40, std::clamp(flip, 0.0f, 1.0f));
-    ease(41, std::clamp(-flip, 0.0f, 1.0f));
+    ease(pw::kFrontflip, std::clamp(flip, 0.0f, 1.0f));
+    ease(pw::kBackflip, std::clamp(-flip, 0.0f, 1.0f));
     float const push = SkatePushProgress(age(EEvent::SkatePushOn));
-    ease(42, push);
-    ease(43, std::clamp(push, 0.0f, 1.0f));
-    ease(44, push > 0.5f ? 1.0f : 0.0f, 0.1f, 0.1f);
-    ease(45, push > 0.0f ? 1.0f : 0.0f, 0.1f, 0.1f);
+    ease(pw::kStakingCurve, push);
+    ease(pw::kStaking, std::clamp(push, 0.0f, 1.0f));
+    ease(pw::kStakingPole, push > 0.5f ? 1.0f : 0.0f, 0.1f, 0.1f);
+    ease(pw::kStakingActive, push > 0.0f ? 1.0f : 0.0f, 0.1f, 0.1f);
     bool const standing = grounded && m.speed_ * m.speed_ < 1.0f;
     auto const idle_cue = [&](std::uint32_t index) {
         auto const* cue = events.NewestPayload<EEvent::StandingIdle>();
@@ -301,40 +319,40 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
         std::memcpy(&got, cue->bytes.data(), sizeof got);
         return got == index ? 1.0f : 0.0f;
     };
-    ease(46, idle_cue(0), 0.075f, 0.075f);
-    ease(47, idle_cue(1), 0.075f, 0.075f);
-    ease(48, standing ? 1.0f : 0.0f, 0.1f, 0.1f);
-    ease(49, on_snow && !m.switch_turn_ && active(8) ? slot(8) : 0.0f, 0.3f, 0.3f);
-    ease(50, grounded ? util::remap_clamped(ratio, 0.7f, 0.73f, 0.0f, 1.0f) : 0.0f);
-    ease(51, std::clamp(1.0f - 2.0f * ratio, 0.0f, 1.0f));
-    ease(54, grounded ? 1.0f : 0.0f);
-    ease(55, grounded && m.surface_.kind == kSurfaceWater ? 1.0f : 0.0f);
-    ease(56, grounded && m.surface_.kind == kSurfaceRail ? 1.0f : 0.0f);
+    ease(pw::kStandingAnimation0, idle_cue(0), 0.075f, 0.075f);
+    ease(pw::kStandingAnimation1, idle_cue(1), 0.075f, 0.075f);
+    ease(pw::kStanding, standing ? 1.0f : 0.0f, 0.1f, 0.1f);
+    ease(pw::kBraking, on_snow && !m.switch_turn_ && active(Brake) ? slot(Brake) : 0.0f, 0.3f, 0.3f);
+    ease(pw::kVelocityTilt, grounded ? util::remap_clamped(ratio, 0.7f, 0.73f, 0.0f, 1.0f) : 0.0f);
+    ease(pw::kLowSpeed, std::clamp(1.0f - 2.0f * ratio, 0.0f, 1.0f));
+    ease(pw::kGrounded, grounded ? 1.0f : 0.0f);
+    ease(pw::kWater, grounded && m.surface_.kind == kSurfaceWater ? 1.0f : 0.0f);
+    ease(pw::kRail, grounded && m.surface_.kind == kSurfaceRail ? 1.0f : 0.0f);
     float side = 0.0f;
     if (on_snow) {
         auto const* pushed = events.NewestPayload<EEvent::SkatePushOn>();
         side = pushed && pushed->value == 0 ? 1.0f : -1.0f;
     }
-    ease(57, side, 0.1f, 0.1f);
+    ease(pw::kStakingSide, side, 0.1f, 0.1f);
     float fire = 0.0f;
     if (auto const* shot = events.NewestPayload<EEvent::BulletFired>(); shot && shot->id == participant_id)
         fire = std::clamp(0.5f - age(EEvent::BulletFired).value_or(99.0f), 0.0f, 1.0f);
-    ease(67, fire, 1.0f, 0.2f);
-    ease(68, m.last_steer_side_ ? 1.0f : -1.0f, 1.0f, 1.0f);
-    // The nose is slot 25 and the tail slot 26, swapped while riding switch.
-    int const nose = m.riding_switch_ ? 26 : 25;
-    int const tail = m.riding_switch_ ? 25 : 26;
-    auto const pressed = [&](bool state, int s) { return state && active(s) ? slot(s) : 0.0f; };
+    ease(pw::kFireWeapon, fire, 1.0f, 0.2f);
+    ease(pw::kSteerSideFast, m.last_steer_side_ ? 1.0f : -1.0f, 1.0f, 1.0f);
+    // Nose and tail swap while riding switch.
+    EControl const nose = m.riding_switch_ ? TailPress : NosePress;
+    EControl const tail = m.riding_switch_ ? NosePress : TailPress;
+    auto const pressed = [&](bool state, EControl s) { return state && active(s) ? slot(s) : 0.0f; };
     bool const pressing_in_air = events.IsNewerThanAll(EEvent::PressInAirOn, {EEvent::PressInAirOff});
-    ease(69, pressed(pressing, nose));
-    ease(70, pressed(pressing, tail));
-    ease(71, pressed(pressing_in_air, nose));
-    ease(72, pressed(pressing_in_air, tail));
+    ease(pw::kNosePress, pressed(pressing, nose));
+    ease(pw::kTailPress, pressed(pressing, tail));
+    ease(pw::kNosePressFlying, pressed(pressing_in_air, nose));
+    ease(pw::kTailPressFlying, pressed(pressing_in_air, tail));
 
     static math::Vec2<float> const clip = util::live_file::get_vec2("posture_common.compression_clip_min_max", {});
     static math::Vec2<float> const rates = util::live_file::get_vec2("posture_common.compression_vel_up_down", {});
     float const c = 5.0f * math::dot(m.velocity_change_dir_ * m.velocity_change_, m.up_ * m.up_length_);
-    ease(kWeightCompression, CompressionTarget(c, clip.x, clip.y), rates.x, rates.y);
+    ease(pw::kCompression, CompressionTarget(c, clip.x, clip.y), rates.x, rates.y);
 
     float skid = 0.0f;
     if (grounded && m.speed_ * m.speed_ >= 9.0f) {
@@ -352,7 +370,7 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
             skid = (vel.x * ride.y - vel.y * ride.x) > 0.0f ? mag : -mag;
         }
     }
-    ease(kWeightSkidAngle, skid);
+    ease(pw::kSkidAngle, skid);
 
     bool const skier = p.sport_ == 1 || p.sport_ == 2;
     bool const boarder = p.sport_ == 3 || p.sport_ == 4;

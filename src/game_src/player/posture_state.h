@@ -52,9 +52,6 @@ inline constexpr int kTumblingNodes = 31;
 inline constexpr int kTumblingLinks = 30;
 inline constexpr int kBodyAxisCount = 10;
 
-// Weight indices read outside the posture update.
-enum EPostureWeight : int { kWeightCompression = 52, kWeightSkidAngle = 53 };
-
 struct PostureState {
     PostureState();
     std::uint8_t has_pose_ = 0;
@@ -81,7 +78,7 @@ struct PostureState {
     math::Vec3<float> pole_end_left_{0.0f, 0.0f, 1.0f};
     math::Vec3<float> torso_up_{0.0f, 0.0f, 1.0f};
     math::Vec3<float> hip_up_{0.0f, 0.0f, 1.0f};
-    std::array<SmoothedWeight, kWeightCount> weights_{};
+    std::array<SmoothedWeight, kWeightCount> weights_{};  // by posture_weight name (posture_weights.h)
 };
 
 // What the pose solvers take besides the weights.
@@ -109,6 +106,14 @@ float CompressionTarget(float c, float min, float max);
 void UpdateCharacterPosture(PostureState& posture, PlayerMotion const& motion, PlayerTerrain const& terrain,
                             control_record_t const& controls, EventHistory const& events,
                             std::uint32_t participant_id, float dt, float t);
+
+// How a posed part keeps the length of its cross axis: 1, or the length of the axis it was given.
+enum class EAxisLength : std::uint8_t { Unit, Given };
+
+// Stores a posed part: its points widened from the float solution, its cross axis normalised in
+// double ((0, 1, 0) when the axis has no direction).
+void SetPostureSegment(PostureSegment& s, math::Vec3<float> start, math::Vec3<float> end, math::Vec3<float> axis,
+                       EAxisLength length = EAxisLength::Unit);
 
 // The rider standing upright on its feet point, facing its facing direction.
 void PoseUpright(PostureState& posture, PlayerMotion const& motion);

@@ -105,7 +105,7 @@ V3 LimitHorizontalSpeed(V3 v, float cap, float t, float k) {
 void ApplyGravityAndAir(frame_t& f) {
     PlayerMotion& m = f.m;
     SetVelocity(m, Velocity(m) + V3{0.0f, 0.0f, -9.82f * kDt});
-    if (!f.Grounded() && IsPlainGrab(f.c, f.Z(), f.H()) && f.c.slots[16].value > 0.0f)
+    if (!f.Grounded() && IsPlainGrab(f.c, f.Z(), f.H()) && f.c[EControl::GrabOut].value > 0.0f)
         SetVelocity(m, Velocity(m) + V3{0.0f, 0.0f, 0.0015f});
     if (f.Grounded()) {
         if (!m.tumbling_ && m.speed_ >= 1.0f)
@@ -137,7 +137,7 @@ void AlignToRail(frame_t& f) {
 
 void SkatePush(frame_t& f) {
     PlayerMotion& m = f.m;
-    if (!f.OnSnow() || (m.sport_ == 2 && m.riding_switch_) || IsControl9TapAllowed(f.c, f.Z(), f.H(), f.t) ||
+    if (!f.OnSnow() || (m.sport_ == 2 && m.riding_switch_) || IsSharpTurnTapAllowed(f.c, f.Z(), f.H(), f.t) ||
         f.TurningBack())
         return;
     float const p = SkatePushProgress(f.ctx.EventAge(SkatePushOn));
@@ -154,7 +154,7 @@ void StepTurnBack(frame_t& f) {
     PlayerMotion& m = f.m;
     bool started = false;
     if (f.Grounded() && !f.OnRail() && m.riding_switch_ && m.sport_ == 2 && !f.TurningBack() &&
-        IsActive(f.c.slots[8])) {
+        IsActive(f.c[EControl::Brake])) {
         m.switch_turn_ = m.last_steer_side_ == 1 ? 180.0f : -180.0f;
         f.ctx.PushAt(EEvent::TurnBackFromSwitch, m.position_);
         started = true;
@@ -427,14 +427,14 @@ void TurnHeading(frame_t& f) {
 
 void Brake(frame_t& f) {
     PlayerMotion& m = f.m;
-    if (!f.OnSnow() || !IsActive(f.c.slots[8]) || f.TurningBack())
+    if (!f.OnSnow() || !IsActive(f.c[EControl::Brake]) || f.TurningBack())
         return;
     if (m.speed_ < 1.0f) {
         m.velocity_dir_ = {0.0f, 1.0f, 0.0f};
         m.speed_ = 0.0f;
         return;
     }
-    float loss = std::clamp(m.speed_ * f.c.slots[8].value * 2.5f * kDt, 0.0f, m.speed_);
+    float loss = std::clamp(m.speed_ * f.c[EControl::Brake].value * 2.5f * kDt, 0.0f, m.speed_);
     if (IsOnHardIce(m))
         loss *= 0.25f;
     m.speed_ -= loss;
@@ -520,9 +520,9 @@ void RidePlayerSubStep(PlayerMotion& m, PlayerState const& player, PlayerMotion 
         AlignToRail(f);
     SkatePush(f);
     if (f.OnTerrain()) {
-        if (IsControl0Held(controls, f.Z(), f.H()))
+        if (IsSteerRightHeld(controls, f.Z(), f.H()))
             m.last_steer_side_ = 1;
-        else if (IsControl1Held(controls, f.Z(), f.H()))
+        else if (IsSteerLeftHeld(controls, f.Z(), f.H()))
             m.last_steer_side_ = 0;
     }
     StepTurnBack(f);

@@ -86,20 +86,6 @@ V3 Normalized(V3 v, V3 fallback) {
     return NormalizeOrDefault(v, fallback);
 }
 
-D3 Wide(V3 v) {
-    return {v.x, v.y, v.z};
-}
-
-// Stores a part; its cross axis normalised in doubles ((0, 1, 0) when degenerate).
-void SetPart(PostureSegment& s, V3 start, V3 end, V3 axis) {
-    s.start_ = Wide(start);
-    s.end_ = Wide(end);
-    D3 const a = Wide(axis);
-    double const len_sq = math::length_sq(a);
-    s.axis_ = len_sq <= math::zero_length_sq_d ? D3{0.0, 1.0, 0.0} : a / std::sqrt(len_sq);
-    s.axis_length_ = 1.0;
-}
-
 math::Vec4<float> DirLen(V3 v) {
     float const len_sq = math::length_sq(v);
     float const len = std::sqrt(len_sq);
@@ -229,9 +215,9 @@ void SolveSkierHip(PostureState& posture, PlayerMotion const& m, PlayerTerrain c
         ski[i] = SolveSkierSkis(posture, m, ankle[i], terrain, 1 - i, {f, hs, l});
         V3 const k = math::unit_direction(ski[i]);
         V3 const across = Normalized(math::cross(math::cross(l, k), k), {0.0f, -1.0f, 0.0f}) * -1.0f;
-        SetPart(posture.segments_[i], ski[i].start, ski[i].end, across);
-        SetPart(posture.segments_[9 + i], ankle[i], knee[i], hs);
-        SetPart(posture.segments_[11 + i], knee[i], hip[i], hs);
+        SetPostureSegment(posture.segments_[i], ski[i].start, ski[i].end, across);
+        SetPostureSegment(posture.segments_[9 + i], ankle[i], knee[i], hs);
+        SetPostureSegment(posture.segments_[11 + i], knee[i], hip[i], hs);
     }
 
     // 14-17: shoulders, hands, elbows, arms.
@@ -254,11 +240,11 @@ void SolveSkierHip(PostureState& posture, PlayerMotion const& m, PlayerTerrain c
         V3 const bend =
             Normalized(RotateAboutAxis(math::cross(b, d), i == 0 ? d : d * -1.0f, 30.0f * kDegree), tf * -1.0f);
         V3 const elbow = PlaceLimbBend(wrist[i], shoulder[i], bend, 1.45f);
-        SetPart(posture.segments_[15 + i], shoulder[i], elbow, across_part(shoulder[i], elbow));
+        SetPostureSegment(posture.segments_[15 + i], shoulder[i], elbow, across_part(shoulder[i], elbow));
         V3 const forearm_axis = across_part(elbow, wrist[i]);
-        SetPart(posture.segments_[13 + i], elbow, wrist[i], forearm_axis);
+        SetPostureSegment(posture.segments_[13 + i], elbow, wrist[i], forearm_axis);
         V3 const tip = wrist[i] + math::direction_or_default({elbow, wrist[i]}, {0.0f, 1.0f, 0.0f}) * 0.2f;
-        SetPart(posture.segments_[4 + i], tip, wrist[i], forearm_axis);
+        SetPostureSegment(posture.segments_[4 + i], tip, wrist[i], forearm_axis);
         grip[i] = (wrist[i] + tip) * 0.5f;
     }
 
@@ -278,17 +264,17 @@ void SolveSkierHip(PostureState& posture, PlayerMotion const& m, PlayerTerrain c
     V3 const dh = RotateAboutAxis(RotateAboutAxis(torso_up, b, bend_deg * kDegree), tf, tilt_deg * kDegree);
     V3 const v = RotateAboutAxis(Normalized(math::cross(dh, b), tf), dh, turn_deg * kDegree);
     V3 const head_axis = Normalized(math::cross(math::cross(dh, v), dh), tf);
-    SetPart(posture.segments_[6], N + dh * 0.4f, N, head_axis);
-    SetPart(posture.segments_[7], N + dh * 0.39f, N + dh * 0.35f, head_axis);
-    SetPart(posture.segments_[8], N + dh * 0.6f, N + dh * 0.3f, head_axis);
+    SetPostureSegment(posture.segments_[6], N + dh * 0.4f, N, head_axis);
+    SetPostureSegment(posture.segments_[7], N + dh * 0.39f, N + dh * 0.35f, head_axis);
+    SetPostureSegment(posture.segments_[8], N + dh * 0.6f, N + dh * 0.3f, head_axis);
 
     // 19-21: poles, torso, body axes.
     std::array<V3*, 2> const pole_end{&posture.pole_end_left_, &posture.pole_end_right_};
     for (int i = 0; i < 2; ++i) {
         *pole_end[i] = SolveSkierPoles(posture, m, *pole_end[i], params, terrain, grip[i], hand_frame, 1 - i);
-        SetPart(posture.segments_[2 + i], grip[i], *pole_end[i], across_part(grip[i], *pole_end[i]));
+        SetPostureSegment(posture.segments_[2 + i], grip[i], *pole_end[i], across_part(grip[i], *pole_end[i]));
     }
-    SetPart(posture.segments_[21], N, H, tf);
+    SetPostureSegment(posture.segments_[21], N, H, tf);
     posture.body_axes_[0] = DirLen(f);
     posture.body_axes_[1] = {m.velocity_dir_.x, m.velocity_dir_.y, m.velocity_dir_.z, m.speed_};
     posture.body_axes_[4] = DirLen(hs);

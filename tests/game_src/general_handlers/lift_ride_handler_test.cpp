@@ -105,9 +105,9 @@ TEST(LiftRideHandler, TapsAwayFromTheStationAfterAStickOrOnHandledInputStartNoth
     LiftSession s;
     EXPECT_TRUE(OfType(s.TapAt(1.0f, {0.72f, 0.5f}), EEvent::LiftRideStarted).empty());  // 0.22 away
     EXPECT_TRUE(OfType(s.TapAt(1.5f, {0.5f, 0.5f}, einput_phase::held), EEvent::LiftRideStarted).empty());
-    s.session().immortal().control_.slots[3].value = 0.5f;
+    s.session().immortal().control_[game::EControl::SpinLeft].value = 0.5f;
     EXPECT_TRUE(OfType(s.TapAt(2.0f, {0.5f, 0.5f}), EEvent::LiftRideStarted).empty());
-    s.session().immortal().control_.slots[3].value = 0.0f;
+    s.session().immortal().control_[game::EControl::SpinLeft].value = 0.0f;
     EXPECT_EQ(OfType(s.TapAt(2.5f, {0.5f, 0.5f}, einput_phase::began_ended), EEvent::LiftRideStarted).size(), 1u);
 }
 

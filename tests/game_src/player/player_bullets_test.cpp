@@ -170,7 +170,7 @@ TEST(PoleSwing, ASwingSendsBackNearbyBulletsOfOthersAndIsAnnouncedToARoom) {
         }
         game::PlayerStepContext ctx = r.Context();
         game::control_record_t swing;
-        swing.slots[12] = {.value = 1.0f, .activation_time = kNow};  // to the left
+        swing[game::EControl::PoleSwingLeft] = {.value = 1.0f, .activation_time = kNow};
         game::ApplyPoleSwing(r.m, r.m, ctx, swing, {}, r.contacts, r.block);
         ASSERT_EQ(r.Pushed(PoleSwing).size(), 1u) << c.name;
         EXPECT_EQ(r.Pushed(BulletSentBack).size(), c.sent_back) << c.name;

@@ -47,17 +47,17 @@ struct Mountain {
 
 // The virtual controller of the run: a skate push to start, then it steers along the piste's centre
 // line (the mountain's corridor, x = 384 + 55 sin(y / 260)) with turns of the steering slots, and
-// jumps once at 30 s. Slot values by slot.
-std::vector<std::pair<int, float>> Controller(int frame, game::PlayerMotion const& m) {
+// jumps once at 30 s.
+std::vector<std::pair<game::EControl, float>> Controller(int frame, game::PlayerMotion const& m) {
     float const t = frame * kStep;
     if (t < 0.1f)
-        return {{0, 1.0f}};  // a skate push: right tapped, then left
+        return {{game::EControl::SteerRight, 1.0f}};  // a skate push: right tapped, then left
     if (t < 0.15f)
         return {};
     if (t < 0.25f)
-        return {{1, 1.0f}};
+        return {{game::EControl::SteerLeft, 1.0f}};
     if (t > 30.0f && t < 30.1f)
-        return {{10, 1.0f}};
+        return {{game::EControl::Jump, 1.0f}};
     math::Vec2<float> const at{m.position_.x, m.position_.y};
     float const ahead = at.y - 60.0f;
     math::Vec2<float> const target{384.0f + 55.0f * std::sin(ahead / 260.0f), ahead};
@@ -66,9 +66,9 @@ std::vector<std::pair<int, float>> Controller(int frame, game::PlayerMotion cons
     float const side = f.x * to.y - f.y * to.x;  // > 0: the target lies to the left
     float const off = side / std::max(math::length(to), 1.0f);
     if (off > 0.1f)
-        return {{1, std::min(1.0f, off * 2.0f)}};
+        return {{game::EControl::SteerLeft, std::min(1.0f, off * 2.0f)}};
     if (off < -0.1f)
-        return {{0, std::min(1.0f, -off * 2.0f)}};
+        return {{game::EControl::SteerRight, std::min(1.0f, -off * 2.0f)}};
     return {};
 }
 
@@ -98,10 +98,10 @@ RunResult RideFirnhorn(Mountain const& mountain, game::EntityTree const& tree) {
         history.AdvanceFrame(t);
         game::FrameEvents const events(history.ThisFrame());
         auto const inputs = Controller(frame, player.motion_);
-        for (int s = 0; s < 31; ++s) {
+        for (std::size_t s = 0; s < game::kControlSlotCount; ++s) {
             float value = 0.0f;
             for (auto const& [slot, v] : inputs)
-                value = slot == s ? v : value;
+                value = static_cast<std::size_t>(slot) == s ? v : value;
             game::control_slot_t& slot = controls.slots[s];
             if (std::fabs(value) > 0.01f && !game::IsActive(slot))
                 slot.activation_time = t;

@@ -110,13 +110,13 @@ float Rider::GroundBelow() const {
     return slope.Terrain().Height({p.x, p.y});
 }
 
-void Rider::Frame(std::vector<std::pair<int, float>> const& inputs, float dt) {
+void Rider::Frame(std::vector<std::pair<game::EControl, float>> const& inputs, float dt) {
     history.AdvanceFrame(t);
     game::FrameEvents const frame(history.ThisFrame());
-    for (int s = 0; s < 31; ++s) {
+    for (std::size_t s = 0; s < game::kControlSlotCount; ++s) {
         float value = 0.0f;
         for (auto const& [slot, v] : inputs)
-            if (slot == s)
+            if (static_cast<std::size_t>(slot) == s)
                 value = v;
         game::control_slot_t& slot = controls.slots[s];
         bool const was = game::IsActive(slot);
@@ -139,7 +139,7 @@ void Rider::Frame(std::vector<std::pair<int, float>> const& inputs, float dt) {
     t += dt;
 }
 
-void Rider::Frames(int n, std::vector<std::pair<int, float>> const& inputs) {
+void Rider::Frames(int n, std::vector<std::pair<game::EControl, float>> const& inputs) {
     for (int i = 0; i < n; ++i)
         Frame(inputs);
 }

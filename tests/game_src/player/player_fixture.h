@@ -57,8 +57,8 @@ public:
     Rider(Slope const& slope, V2 xy, V3 velocity, V2 heading = {0.0f, -1.0f}, std::uint8_t sport = 1);
 
     // One frame of `dt` under the controls (values by slot; times stamped as the event pass does).
-    void Frame(std::vector<std::pair<int, float>> const& inputs = {}, float dt = kFrame);
-    void Frames(int n, std::vector<std::pair<int, float>> const& inputs = {});
+    void Frame(std::vector<std::pair<game::EControl, float>> const& inputs = {}, float dt = kFrame);
+    void Frames(int n, std::vector<std::pair<game::EControl, float>> const& inputs = {});
 
     std::size_t Count(game::EEvent type) const { return history.OfType(type).size() + Pending(type); }
     std::size_t Pending(game::EEvent type) const;

@@ -13,6 +13,7 @@
 namespace {
 
 using V3 = math::Vec3<float>;
+using game::EControl;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 game::control_slot_t Held(float value, float pressed) {
@@ -44,10 +45,10 @@ TEST(PlayerControls, AReleasedSlotKeepsItsPressTimeAndHoldsNoLonger) {
 
 TEST(PlayerControls, BrakingOnTheGroundSilencesSteeringButNotInTheAir) {
     game::control_record_t c;
-    c.slots[0] = Held(1.0f, 1.0f);
-    c.slots[1] = Held(0.5f, 1.0f);
-    c.slots[9] = Held(1.0f, 1.9f);
-    c.slots[8] = Held(1.0f, 1.0f);
+    c[EControl::SteerRight] = Held(1.0f, 1.0f);
+    c[EControl::SteerLeft] = Held(0.5f, 1.0f);
+    c[EControl::SharpTurn] = Held(1.0f, 1.9f);
+    c[EControl::Brake] = Held(1.0f, 1.0f);
     struct case_t {
         char const* name;
         float z;
@@ -55,10 +56,10 @@ TEST(PlayerControls, BrakingOnTheGroundSilencesSteeringButNotInTheAir) {
     };
     for (case_t const& k : {case_t{"grounded", 100.5f, true}, case_t{"airborne", 103.0f, false}}) {
         float const h = 100.0f;
-        EXPECT_EQ(game::IsControl0Held(c, k.z, h), !k.silenced) << k.name;
-        EXPECT_EQ(game::IsControl1Held(c, k.z, h), !k.silenced) << k.name;
+        EXPECT_EQ(game::IsSteerRightHeld(c, k.z, h), !k.silenced) << k.name;
+        EXPECT_EQ(game::IsSteerLeftHeld(c, k.z, h), !k.silenced) << k.name;
         EXPECT_EQ(game::SteerHoldTime(c, k.z, h, 2.0f) > 0.0f, !k.silenced) << k.name;
-        EXPECT_EQ(game::IsControl9TapAllowed(c, k.z, h, 2.0f), !k.silenced) << k.name;
+        EXPECT_EQ(game::IsSharpTurnTapAllowed(c, k.z, h, 2.0f), !k.silenced) << k.name;
     }
 }
 
@@ -114,8 +115,8 @@ TEST(PlayerControls, AlternatingQuickTapsAtLowSpeedAreASkatePush) {
     m.position_ = {0, 0, 0.6f};
     m.surface_ = game::TerrainContact(0.0f, {0, 0, 1}, 100);
     game::control_record_t c;
-    c.slots[0] = {.value = 0.0f, .activation_time = 1.0f, .release_time = 1.2f};
-    c.slots[1] = Held(1.0f, 1.3f);
+    c[EControl::SteerRight] = {.value = 0.0f, .activation_time = 1.0f, .release_time = 1.2f};
+    c[EControl::SteerLeft] = Held(1.0f, 1.3f);
     EXPECT_TRUE(game::IsSkatePushGesture(m, c, 1.35f));
     EXPECT_FALSE(game::IsSkatePushGesture(m, c, 1.45f)) << "the second tap is too old";
     m.speed_ = 25.0f;

@@ -15,6 +15,7 @@ namespace {
 
 using namespace test;
 using enum game::EEvent;
+using game::EControl;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 game::PlayerMotion InAir() {
@@ -24,10 +25,10 @@ game::PlayerMotion InAir() {
     return m;
 }
 
-game::control_record_t Pressing(std::initializer_list<std::pair<int, float>> slots) {
+game::control_record_t Pressing(std::initializer_list<std::pair<game::EControl, float>> slots) {
     game::control_record_t c;
     for (auto const& [slot, value] : slots)
-        c.slots[slot] = {.value = value, .activation_time = 0.5f, .release_time = std::nullopt};
+        c[slot] = {.value = value, .activation_time = 0.5f, .release_time = std::nullopt};
     return c;
 }
 
@@ -52,7 +53,7 @@ struct Sink {
 
 TEST(AirRotation, TheSpinRateRisesFasterFromRestAndStaysUnderItsLimit) {
     game::PlayerMotion m = InAir();
-    game::control_record_t const right = Pressing({{2, 1.0f}});
+    game::control_record_t const right = Pressing({{EControl::SpinRight, 1.0f}});
     game::UpdateAirRotationRates(m, right);
     EXPECT_NEAR(m.spin_rate_, 0.045f, 1e-6f);
     game::UpdateAirRotationRates(m, right);
@@ -86,7 +87,8 @@ TEST(AirRotation, PendingRotationIsReportedInStepsOf45Degrees) {
         {"under a step", 0, 0.7f, 0, {}, {}, 0.7f},
         {"combined roll and spin", d45 + 0.01f, 0.45f, 0, {}, {RollPosSpinPos}, 0.45f - 0.3926991f},
         {"a flip", 0, 0, -d45, {}, {FlipNeg}, 0.0f},
-        {"a press holds the roll and flip", d45, 0.0f, d45, Pressing({{2, 1.0f}, {4, 1.0f}}), {}, 0.0f},
+        {"a press holds the roll and flip", d45, 0.0f, d45,
+         Pressing({{EControl::SpinRight, 1.0f}, {EControl::SpinPressNose, 1.0f}}), {}, 0.0f},
     };
     for (case_t const& c : cases) {
         Sink sink;
@@ -106,7 +108,8 @@ TEST(AirRotation, PendingRotationIsReportedInStepsOf45Degrees) {
 
 TEST(AirRotation, APressRisesStepByStepAndSnapsBackNearZero) {
     game::PlayerMotion m = InAir();
-    game::control_record_t const press = Pressing({{2, 1.0f}, {4, 1.0f}});
+    game::control_record_t const press =
+        Pressing({{EControl::SpinRight, 1.0f}, {EControl::SpinPressNose, 1.0f}});
     for (int i = 0; i < 400; ++i)
         game::UpdateFlipRollAndPress(m, press);
     EXPECT_FLOAT_EQ(m.press_, 1.0f);
@@ -189,16 +192,16 @@ TEST(ObjectCollisions, ABounceMirrorsAtTheTangent) {
 TEST(PoleSwing, ALeftSwingPullsTheLeftArmAndASwingDoesNotRepeat) {
     struct case_t {
         char const* name;
-        int slot;
+        game::EControl slot;
         std::uint8_t steer_side;
         std::uint8_t right_flag;
         float target_x_sign;  // facing +y, the left lies toward -x
     };
     case_t const cases[] = {
-        {"right", 11, 0, 1, 1.0f},
-        {"left", 12, 1, 0, -1.0f},
-        {"last steered side, right", 13, 1, 1, 1.0f},
-        {"last steered side, left", 13, 0, 0, -1.0f},
+        {"right", EControl::PoleSwingRight, 0, 1, 1.0f},
+        {"left", EControl::PoleSwingLeft, 1, 0, -1.0f},
+        {"last steered side, right", EControl::PoleSwingSteered, 1, 1, 1.0f},
+        {"last steered side, left", EControl::PoleSwingSteered, 0, 0, -1.0f},
     };
     for (case_t const& c : cases) {
         Sink sink;
@@ -232,7 +235,7 @@ TEST(PoleSwing, ASecondSwingWithinHalfASecondIsRefused) {
     game::PlayerStepContext ctx = sink.Context();
     game::PlayerMotion m = Running(5.0f);
     game::player_step_block_t block;
-    game::ApplyPoleSwing(m, m, ctx, Pressing({{11, 1.0f}}), {}, {}, block);
+    game::ApplyPoleSwing(m, m, ctx, Pressing({{EControl::PoleSwingRight, 1.0f}}), {}, {}, block);
     EXPECT_EQ(sink.Pushed(PoleSwing), 0u);
 }
 

@@ -61,7 +61,7 @@ TEST(RiderScenario, AHeldTurnTurnsTheSkisAndTheTravelFollows) {
     Rider r(slope, {200, 380}, DownTheSlope(12.0f, 15.0f));
     HeadingTurn turn;
     for (int i = 0; i < 90; ++i) {
-        r.Frame({{1, 1.0f}});  // steer left
+        r.Frame({{game::EControl::SteerLeft, 1.0f}});
         turn.Add(r.m().heading_);
     }
     EXPECT_GT(turn.total, 0.8f) << "left is counter-clockwise";
@@ -74,7 +74,7 @@ TEST(RiderScenario, ATakeOffLandsWithAnImpactBetweenZeroAndOne) {
     Slope const slope(20.0f);
     Rider r(slope, {200, 380}, DownTheSlope(10.0f, 20.0f));
     r.Frames(30);
-    r.Frames(5, {{10, 1.0f}});
+    r.Frames(5, {{game::EControl::Jump, 1.0f}});
     r.Frames(240);
     EXPECT_EQ(r.Count(Jump), 1u);
     EXPECT_EQ(r.Count(TakeOff), 1u);
@@ -98,7 +98,7 @@ TEST(RiderScenario, ASpinInTheAirRaisesOneEventPer45Degrees) {
     turn.Add(r.m().heading_);
     int frames = 0;
     do {
-        r.Frame({{2, 1.0f}});
+        r.Frame({{game::EControl::SpinRight, 1.0f}});
         if (!game::IsGrounded(r.m()))
             turn.Add(r.m().heading_);
     } while (!game::IsGrounded(r.m()) && ++frames < 600);
@@ -230,11 +230,13 @@ TEST(RiderScenario, SkisAcrossTheTravelScrubSpeed) {
 TEST(RiderScenario, DriftingScrubsMoreSpeedThanCarving) {
     struct case_t {
         char const* name;
-        std::vector<std::pair<int, float>> inputs;
+        std::vector<std::pair<game::EControl, float>> inputs;
         float speed = 0.0f;
         float turned = 0.0f;  // degrees
     };
-    case_t cases[] = {{"straight", {}}, {"carve", {{1, 1.0f}}}, {"drift", {{1, 1.0f}, {23, 1.0f}}}};
+    using enum game::EControl;
+    case_t cases[] = {
+        {"straight", {}}, {"carve", {{SteerLeft, 1.0f}}}, {"drift", {{SteerLeft, 1.0f}, {SlideTurn, 1.0f}}}};
     for (case_t& c : cases) {
         Slope const slope(10.0f);
         Rider r(slope, {200, 380}, DownTheSlope(20.0f, 10.0f));

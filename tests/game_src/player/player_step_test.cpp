@@ -55,10 +55,11 @@ struct SubStep {
     float time = 1.0f;
 };
 
-game::control_record_t Pressing(std::initializer_list<std::pair<int, float>> slots, float since = 0.5f) {
+game::control_record_t Pressing(std::initializer_list<std::pair<game::EControl, float>> slots,
+                                float since = 0.5f) {
     game::control_record_t c;
     for (auto const& [slot, value] : slots)
-        c.slots[slot] = {.value = value, .activation_time = since, .release_time = std::nullopt};
+        c[slot] = {.value = value, .activation_time = since, .release_time = std::nullopt};
     return c;
 }
 
@@ -81,7 +82,7 @@ TEST(PlayerStep, HoldingJumpOnTheGroundJumpsOnceAndNotRightAfterARewind) {
     Slope const flat(0.0f);
     Rider r(flat, {200, 200}, {0, 8, 0}, {0, 1});
     r.Frames(20);
-    r.Frames(120, {{10, 1.0f}});
+    r.Frames(120, {{game::EControl::Jump, 1.0f}});
     EXPECT_EQ(r.Count(Jump), 1u);
     EXPECT_EQ(r.Count(TakeOff), 1u);
     EXPECT_EQ(r.Count(Landed), 1u);
@@ -89,7 +90,7 @@ TEST(PlayerStep, HoldingJumpOnTheGroundJumpsOnceAndNotRightAfterARewind) {
     Rider late(flat, {200, 200}, {0, 8, 0}, {0, 1});
     late.Frames(20);
     late.history.PushEmpty(Restart, late.t);
-    late.Frames(6, {{10, 1.0f}});
+    late.Frames(6, {{game::EControl::Jump, 1.0f}});
     EXPECT_EQ(late.Count(Jump), 0u) << "within 0.2 s of a rewind";
 }
 
@@ -117,8 +118,9 @@ TEST(PlayerStep, SpinAndGrabIntoAJumpStartASpinTrickAtItsLimit) {
     Slope const flat(0.0f);
     Rider r(flat, {200, 200}, {0, 10, 0}, {0, 1});
     r.Frames(10);
-    r.Frames(3, {{10, 1.0f}, {2, 1.0f}, {14, 1.0f}});
-    r.Frames(20, {{2, 1.0f}, {14, 1.0f}});
+    using enum game::EControl;
+    r.Frames(3, {{Jump, 1.0f}, {SpinRight, 1.0f}, {SpinGrab, 1.0f}});
+    r.Frames(20, {{SpinRight, 1.0f}, {SpinGrab, 1.0f}});
     auto const starts = r.history.OfType(TrickLevel);
     ASSERT_EQ(starts.size(), 1u);
     auto const* payload = starts.front().PayloadIf<TrickLevel>();
@@ -168,7 +170,7 @@ TEST(RidingSubStep, WithoutTuningSteeringNeitherTurnsNorCarves) {
     Slope const flat(0.0f, 103);
     SubStep step(flat, ZeroTuning());
     game::PlayerMotion m = OnFlat(10.0f, 103);
-    game::PlayerMotion const next = step.Run(m, Pressing({{0, 1.0f}}));
+    game::PlayerMotion const next = step.Run(m, Pressing({{game::EControl::SteerRight, 1.0f}}));
     EXPECT_EQ(next.turn_rate_, 0.0f);
     EXPECT_NEAR(next.heading_.x, 0.0f, 1e-6f);
     // Skis 40 degrees off the travel: no carving pulls the velocity; the skid limit drags the skis.
@@ -211,7 +213,7 @@ TEST(RidingSubStep, ASnowSlideCarriesARiderOnTheGroundAlongItsHeading) {
 TEST(RidingSubStep, BrakingHoldsASlowRiderAndSlowsAFastOne) {
     Slope const flat(0.0f, 103);  // no friction
     SubStep step(flat);
-    game::control_record_t const brake = Pressing({{8, 1.0f}});
+    game::control_record_t const brake = Pressing({{game::EControl::Brake, 1.0f}});
     game::PlayerMotion const slow = step.Run(OnFlat(2.0f, 103), brake);
     EXPECT_EQ(slow.speed_, 0.0f);
     EXPECT_EQ(slow.position_.y, 200.0f);

@@ -15,10 +15,13 @@
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/posture_state.h"
+#include "game_src/player/posture_weights.h"
 
 namespace {
 
 using enum game::EEvent;
+namespace pw = game::posture_weight;
+using game::EControl;
 constexpr float kNow = 10.0f;
 // Long enough for every weight, the slowest (0.005 per 1/80 s) included, to reach its target.
 constexpr float kSettle = 3.0f;
@@ -41,7 +44,7 @@ struct world_t {
     game::EventHistory events;
     std::uint32_t id = kLocalId;
 
-    void Hold(int slot, float value) { c.slots[slot] = {.value = value, .activation_time = 1.0f}; }
+    void Hold(game::EControl slot, float value) { c[slot] = {.value = value, .activation_time = 1.0f}; }
     // An event of the age given in seconds at kNow.
     template <game::EEvent E, typename Payload>
     void Add(float age, Payload payload) {
@@ -83,188 +86,280 @@ TEST(PostureWeights, EachWeightSettlesOnTheTargetOfItsSituation) {
     std::vector<case_t> const cases = {
         {"riding at two thirds of the top speed",
          [](world_t& w) { w.m = Rider(20.0f); },
-         {{35, 2.0f / 3.0f}, {50, 0.0f}, {51, 0.0f}, {54, 1.0f}, {37, 0.0f}, {24, 0.0f}, {57, -1.0f},
-          {68, -1.0f}, {74, -1.0f}, {2, 0.0f}, {3, 0.0f}, {36, 0.0f}, {38, 0.0f}, {67, 0.0f}}},
+         {{pw::kVelocity, 2.0f / 3.0f},
+          {pw::kVelocityTilt, 0.0f},
+          {pw::kLowSpeed, 0.0f},
+          {pw::kGrounded, 1.0f},
+          {pw::kFlying, 0.0f},
+          {pw::kNoTrick, 0.0f},
+          {pw::kStakingSide, -1.0f},
+          {pw::kSteerSideFast, -1.0f},
+          {pw::kSteerSide, -1.0f},
+          {pw::kSpeedBonus, 0.0f},
+          {pw::kPolePlant, 0.0f},
+          {pw::kPenaltyLanding, 0.0f},
+          {pw::kWaggling, 0.0f},
+          {pw::kFireWeapon, 0.0f}}},
         {"the speed tilt rises between 70 and 73 percent of the top speed",
          [](world_t& w) { w.m = Rider(21.45f); },
-         {{50, 0.5f}, {51, 0.0f}}},
-        {"slow riding", [](world_t& w) { w.m = Rider(6.0f); }, {{51, 0.6f}, {48, 0.0f}}},
-        {"steering right remembered", [](world_t& w) { w.m = Rider(10.0f), w.m.last_steer_side_ = 1; },
-         {{68, 1.0f}, {74, 1.0f}}},
-        {"in the air without trick input", [](world_t& w) { w.m = Rider(10.0f, false); },
-         {{24, 1.0f}, {37, 1.0f}, {54, 0.0f}, {57, 0.0f}, {50, 0.0f}}},
-        {"a spin grab", [](world_t& w) {
+         {{pw::kVelocityTilt, 0.5f}, {pw::kLowSpeed, 0.0f}}},
+        {"slow riding",
+         [](world_t& w) { w.m = Rider(6.0f); },
+         {{pw::kLowSpeed, 0.6f}, {pw::kStanding, 0.0f}}},
+        {"steering right remembered",
+         [](world_t& w) { w.m = Rider(10.0f), w.m.last_steer_side_ = 1; },
+         {{pw::kSteerSideFast, 1.0f}, {pw::kSteerSide, 1.0f}}},
+        {"in the air without trick input",
+         [](world_t& w) { w.m = Rider(10.0f, false); },
+         {{pw::kNoTrick, 1.0f},
+          {pw::kFlying, 1.0f},
+          {pw::kGrounded, 0.0f},
+          {pw::kStakingSide, 0.0f},
+          {pw::kVelocityTilt, 0.0f}}},
+        {"a spin grab",
+         [](world_t& w) {
              w.m = Rider(10.0f, false), w.m.spin_rate_ = 0.5f;
-             w.Hold(2, 1.0f), w.Hold(14, 0.8f);
+             w.Hold(EControl::SpinRight, 1.0f), w.Hold(EControl::SpinGrab, 0.8f);
          },
-         {{17, 0.8f}, {18, 0.4f}, {19, 0.0f}, {24, 0.0f}, {9, 0.5f}, {16, 0.0f}}},
-        {"a spin steered with the air pair", [](world_t& w) {
+         {{pw::kSpinTrick, 0.8f},
+          {pw::kSpinTrickFrw, 0.4f},
+          {pw::kSpinTrickBkw, 0.0f},
+          {pw::kNoTrick, 0.0f},
+          {pw::kSpinSigned, 0.5f},
+          {pw::kAirSteer, 0.0f}}},
+        {"a spin steered with the air pair",
+         [](world_t& w) {
              w.m = Rider(10.0f, false);
-             w.Hold(2, 1.0f), w.Hold(28, 0.6f);
+             w.Hold(EControl::SpinRight, 1.0f), w.Hold(EControl::AirSteerRight, 0.6f);
          },
-         {{16, -0.6f}}},
-        {"the air pair does not steer a flip", [](world_t& w) {
+         {{pw::kAirSteer, -0.6f}}},
+        {"the air pair does not steer a flip",
+         [](world_t& w) {
              w.m = Rider(10.0f, false);
-             w.Hold(2, 1.0f), w.Hold(6, 1.0f), w.Hold(27, 0.6f);
+             w.Hold(EControl::SpinRight, 1.0f), w.Hold(EControl::Frontflip, 1.0f),
+                 w.Hold(EControl::AirSteerLeft, 0.6f);
          },
-         {{16, 0.0f}}},
-        {"a plain grab", [](world_t& w) {
+         {{pw::kAirSteer, 0.0f}}},
+        {"a plain grab",
+         [](world_t& w) {
              w.m = Rider(10.0f, false);
-             w.Hold(15, 0.9f), w.Hold(16, 0.3f);
+             w.Hold(EControl::GrabIn, 0.9f), w.Hold(EControl::GrabOut, 0.3f);
          },
-         {{20, 0.9f}, {21, 0.3f}, {22, 0.0f}}},
-        {"a flip grab", [](world_t& w) {
+         {{pw::kAirTrickIn, 0.9f}, {pw::kAirTrickOut, 0.3f}, {pw::kFrontflipTrick, 0.0f}}},
+        {"a flip grab",
+         [](world_t& w) {
              w.m = Rider(10.0f, false);
-             w.Hold(6, 1.0f), w.Hold(17, 0.7f), w.Hold(18, 0.2f);
+             w.Hold(EControl::Frontflip, 1.0f), w.Hold(EControl::FrontflipGrab, 0.7f),
+                 w.Hold(EControl::BackflipGrab, 0.2f);
          },
-         {{22, 0.7f}, {23, 0.2f}, {20, 0.0f}, {40, 1.0f}, {41, 0.0f}}},
-        {"spin and roll together", [](world_t& w) {
+         {{pw::kFrontflipTrick, 0.7f},
+          {pw::kBackflipTrick, 0.2f},
+          {pw::kAirTrickIn, 0.0f},
+          {pw::kFrontflip, 1.0f},
+          {pw::kBackflip, 0.0f}}},
+        {"spin and roll together",
+         [](world_t& w) {
              w.m = Rider(10.0f, false), w.m.spin_rate_ = 0.9f;
-             w.Hold(2, 0.7f), w.Hold(19, 0.5f);
+             w.Hold(EControl::SpinRight, 0.7f), w.Hold(EControl::RollLeft, 0.5f);
          },
-         {{25, 0.5f}, {29, 0.5f}, {26, 0.0f}, {27, 0.0f}, {30, 0.0f}, {9, 0.0f}, {10, 0.0f}, {33, 0.0f}}},
-        {"spin and roll together riding switch", [](world_t& w) {
+         {{pw::kRodeoLeftFrw, 0.5f},
+          {pw::kBoardRodeoLeftFrw, 0.5f},
+          {pw::kRodeoLeftBkw, 0.0f},
+          {pw::kRodeoRightFrw, 0.0f},
+          {pw::kBoardRodeoLeftBkw, 0.0f},
+          {pw::kSpinSigned, 0.0f},
+          {pw::kSpin, 0.0f},
+          {pw::kRollLeft, 0.0f}}},
+        {"spin and roll together riding switch",
+         [](world_t& w) {
              w.m = Rider(10.0f, false), w.m.riding_switch_ = 1;
-             w.Hold(2, 0.7f), w.Hold(19, 0.5f);
+             w.Hold(EControl::SpinRight, 0.7f), w.Hold(EControl::RollLeft, 0.5f);
          },
-         {{0, -1.0f}, {1, 1.0f}, {25, 0.0f}, {27, 0.5f}, {30, 0.5f}, {29, 0.0f}}},
-        {"a roll alone", [](world_t& w) {
+         {{pw::kDirectionSign, -1.0f},
+          {pw::kSwitch, 1.0f},
+          {pw::kRodeoLeftFrw, 0.0f},
+          {pw::kRodeoRightFrw, 0.5f},
+          {pw::kBoardRodeoLeftBkw, 0.5f},
+          {pw::kBoardRodeoLeftFrw, 0.0f}}},
+        {"a roll alone",
+         [](world_t& w) {
              w.m = Rider(10.0f, false);
-             w.Hold(19, 0.6f);
+             w.Hold(EControl::RollLeft, 0.6f);
          },
-         {{33, 0.6f}, {34, 0.0f}, {25, 0.0f}}},
-        {"a roll alone riding switch", [](world_t& w) {
+         {{pw::kRollLeft, 0.6f}, {pw::kRollRight, 0.0f}, {pw::kRodeoLeftFrw, 0.0f}}},
+        {"a roll alone riding switch",
+         [](world_t& w) {
              w.m = Rider(10.0f, false), w.m.riding_switch_ = 1;
-             w.Hold(19, 0.6f);
+             w.Hold(EControl::RollLeft, 0.6f);
          },
-         {{33, 0.0f}, {34, 0.6f}}},
-        {"a roll on the ground is no roll", [](world_t& w) { w.Hold(19, 0.6f), w.m = Rider(10.0f); },
-         {{33, 0.0f}, {34, 0.0f}}},
-        {"a skier's flip riding switch", [](world_t& w) {
+         {{pw::kRollLeft, 0.0f}, {pw::kRollRight, 0.6f}}},
+        {"a roll on the ground is no roll",
+         [](world_t& w) { w.Hold(EControl::RollLeft, 0.6f), w.m = Rider(10.0f); },
+         {{pw::kRollLeft, 0.0f}, {pw::kRollRight, 0.0f}}},
+        {"a skier's flip riding switch",
+         [](world_t& w) {
              w.m = Rider(10.0f, false), w.m.riding_switch_ = 1;
-             w.Hold(6, 1.0f);
+             w.Hold(EControl::Frontflip, 1.0f);
          },
-         {{40, 0.0f}, {41, 1.0f}}},
-        {"a boarder's flip riding switch", [](world_t& w) {
+         {{pw::kFrontflip, 0.0f}, {pw::kBackflip, 1.0f}}},
+        {"a boarder's flip riding switch",
+         [](world_t& w) {
              w.m = Rider(10.0f, false, 3), w.m.riding_switch_ = 1;
-             w.Hold(6, 1.0f);
+             w.Hold(EControl::Frontflip, 1.0f);
          },
-         {{40, 1.0f}, {41, 0.0f}}},
-        {"a nose press", [](world_t& w) {
+         {{pw::kFrontflip, 1.0f}, {pw::kBackflip, 0.0f}}},
+        {"a nose press",
+         [](world_t& w) {
              w.m = Rider(10.0f);
              w.Add(PressOn, 0.5f);
-             w.Hold(25, 0.7f), w.Hold(26, 0.4f);
+             w.Hold(EControl::NosePress, 0.7f), w.Hold(EControl::TailPress, 0.4f);
          },
-         {{39, 1.0f}, {69, 0.7f}, {70, 0.4f}, {71, 0.0f}}},
-        {"a press riding switch swaps nose and tail", [](world_t& w) {
+         {{pw::kPress, 1.0f}, {pw::kNosePress, 0.7f}, {pw::kTailPress, 0.4f}, {pw::kNosePressFlying, 0.0f}}},
+        {"a press riding switch swaps nose and tail",
+         [](world_t& w) {
              w.m = Rider(10.0f), w.m.riding_switch_ = 1;
              w.Add(PressOn, 0.5f);
-             w.Hold(25, 0.7f), w.Hold(26, 0.4f);
+             w.Hold(EControl::NosePress, 0.7f), w.Hold(EControl::TailPress, 0.4f);
          },
-         {{69, 0.4f}, {70, 0.7f}}},
-        {"a press that ended", [](world_t& w) {
+         {{pw::kNosePress, 0.4f}, {pw::kTailPress, 0.7f}}},
+        {"a press that ended",
+         [](world_t& w) {
              w.m = Rider(10.0f);
              w.Add(PressOn, 0.5f), w.Add(PressOff, 0.2f);
-             w.Hold(25, 0.7f);
+             w.Hold(EControl::NosePress, 0.7f);
          },
-         {{39, 0.0f}, {69, 0.0f}}},
-        {"a press in the air", [](world_t& w) {
+         {{pw::kPress, 0.0f}, {pw::kNosePress, 0.0f}}},
+        {"a press in the air",
+         [](world_t& w) {
              w.m = Rider(10.0f, false);
              w.Add(PressInAirOn, 0.5f);
-             w.Hold(26, 0.6f);
+             w.Hold(EControl::TailPress, 0.6f);
          },
-         {{72, 0.6f}, {71, 0.0f}, {70, 0.0f}, {39, 0.0f}}},
-        {"a skate push with its flag clear", [&](world_t& w) {
+         {{pw::kTailPressFlying, 0.6f},
+          {pw::kNosePressFlying, 0.0f},
+          {pw::kTailPress, 0.0f},
+          {pw::kPress, 0.0f}}},
+        {"a skate push with its flag clear",
+         [&](world_t& w) {
              w.m = Rider(3.0f);
              w.Add<SkatePushOn>(0.05f, game::ns_events::byte_t<36>{0});
          },
-         {{42, k_push}, {43, k_push}, {44, 0.0f}, {45, 1.0f}, {57, 1.0f}}},
-        {"a skate push with its flag set, at its height", [](world_t& w) {
+         {{pw::kStakingCurve, k_push},
+          {pw::kStaking, k_push},
+          {pw::kStakingPole, 0.0f},
+          {pw::kStakingActive, 1.0f},
+          {pw::kStakingSide, 1.0f}}},
+        {"a skate push with its flag set, at its height",
+         [](world_t& w) {
              w.m = Rider(3.0f);
              w.Add<SkatePushOn>(0.17f, game::ns_events::byte_t<36>{1});
          },
-         {{44, 1.0f}, {45, 1.0f}, {57, -1.0f}}},
-        {"a skate push long over", [](world_t& w) {
+         {{pw::kStakingPole, 1.0f}, {pw::kStakingActive, 1.0f}, {pw::kStakingSide, -1.0f}}},
+        {"a skate push long over",
+         [](world_t& w) {
              w.m = Rider(3.0f);
              w.Add<SkatePushOn>(0.5f, game::ns_events::byte_t<36>{0});
          },
-         {{42, 0.0f}, {45, 0.0f}, {57, 1.0f}}},
-        {"standing with the second idle cue", [](world_t& w) {
+         {{pw::kStakingCurve, 0.0f}, {pw::kStakingActive, 0.0f}, {pw::kStakingSide, 1.0f}}},
+        {"standing with the second idle cue",
+         [](world_t& w) {
              w.m = Rider(0.5f);
              w.Add<StandingIdle>(1.0f, IdleCue(1));
          },
-         {{48, 1.0f}, {46, 0.0f}, {47, 1.0f}}},
-        {"an idle cue older than three seconds", [](world_t& w) {
+         {{pw::kStanding, 1.0f}, {pw::kStandingAnimation0, 0.0f}, {pw::kStandingAnimation1, 1.0f}}},
+        {"an idle cue older than three seconds",
+         [](world_t& w) {
              w.m = Rider(0.5f);
              w.Add<StandingIdle>(3.5f, IdleCue(0));
          },
-         {{46, 0.0f}, {48, 1.0f}}},
-        {"an idle cue while moving", [](world_t& w) {
+         {{pw::kStandingAnimation0, 0.0f}, {pw::kStanding, 1.0f}}},
+        {"an idle cue while moving",
+         [](world_t& w) {
              w.m = Rider(2.0f);
              w.Add<StandingIdle>(1.0f, IdleCue(0));
          },
-         {{46, 0.0f}, {48, 0.0f}}},
-        {"braking on snow", [](world_t& w) { w.m = Rider(10.0f), w.Hold(8, 0.9f); }, {{49, 0.9f}}},
-        {"braking during a switch turn", [](world_t& w) {
+         {{pw::kStandingAnimation0, 0.0f}, {pw::kStanding, 0.0f}}},
+        {"braking on snow",
+         [](world_t& w) { w.m = Rider(10.0f), w.Hold(EControl::Brake, 0.9f); },
+         {{pw::kBraking, 0.9f}}},
+        {"braking during a switch turn",
+         [](world_t& w) {
              w.m = Rider(10.0f), w.m.switch_turn_ = 90.0f;
-             w.Hold(8, 0.9f);
+             w.Hold(EControl::Brake, 0.9f);
          },
-         {{49, 0.0f}}},
-        {"braking in water", [](world_t& w) {
+         {{pw::kBraking, 0.0f}}},
+        {"braking in water",
+         [](world_t& w) {
              w.m = Rider(10.0f), w.m.surface_.kind = game::kSurfaceWater;
-             w.Hold(8, 0.9f);
+             w.Hold(EControl::Brake, 0.9f);
          },
-         {{49, 0.0f}, {55, 1.0f}, {57, 0.0f}}},
-        {"a trick reward and a hard landing", [](world_t& w) {
+         {{pw::kBraking, 0.0f}, {pw::kWater, 1.0f}, {pw::kStakingSide, 0.0f}}},
+        {"a trick reward and a hard landing",
+         [](world_t& w) {
              w.m = Rider(10.0f);
              w.Add<TrickLevel>(0.25f, game::ns_events::trick_level_t{});
              w.Add(HardLanding, 0.5f);
          },
-         {{2, 0.75f}, {36, 0.5f}}},
-        {"a pole swing and a jump", [](world_t& w) {
+         {{pw::kSpeedBonus, 0.75f}, {pw::kPenaltyLanding, 0.5f}}},
+        {"a pole swing and a jump",
+         [](world_t& w) {
              w.m = Rider(10.0f);
              w.Add<PoleSwing>(0.25f, game::ns_events::bytes_t<37, 20>{});
              w.Add(Jump, 0.125f);
          },
-         {{3, 0.5f}, {13, 0.75f}}},
-        {"an impulse half faded", [](world_t& w) {
+         {{pw::kPolePlant, 0.5f}, {pw::kJumping, 0.75f}}},
+        {"an impulse half faded",
+         [](world_t& w) {
              w.m = Rider(10.0f);
              w.Add<Impulse>(0.45f, Impulse2(0.6f, 0.8f));
          },
-         {{38, 0.5f}}},
-        {"a strong impulse counts at most one", [](world_t& w) {
+         {{pw::kWaggling, 0.5f}}},
+        {"a strong impulse counts at most one",
+         [](world_t& w) {
              w.m = Rider(10.0f);
              w.Add<Impulse>(0.0f, Impulse2(3.0f, 4.0f));
          },
-         {{38, 1.0f}}},
-        {"our own shot", [](world_t& w) {
+         {{pw::kWaggling, 1.0f}}},
+        {"our own shot",
+         [](world_t& w) {
              w.m = Rider(10.0f);
              w.Add<BulletFired>(0.2f, game::ns_events::bullet_fired_t{.id = kLocalId});
          },
-         {{67, 0.3f}}},
-        {"someone else's shot", [](world_t& w) {
+         {{pw::kFireWeapon, 0.3f}}},
+        {"someone else's shot",
+         [](world_t& w) {
              w.m = Rider(10.0f);
              w.Add<BulletFired>(0.2f, game::ns_events::bullet_fired_t{.id = kLocalId + 1});
          },
-         {{67, 0.0f}}},
-        {"turning on the ground", [](world_t& w) { w.m = Rider(10.0f), w.m.turn_rate_ = -0.4f; },
-         {{4, -0.4f}, {5, -0.4f}, {6, 0.4f}, {7, 0.0f}, {8, 0.4f}, {14, 0.0f}, {15, 0.0f}}},
-        {"a slide turn", [](world_t& w) {
+         {{pw::kFireWeapon, 0.0f}}},
+        {"turning on the ground",
+         [](world_t& w) { w.m = Rider(10.0f), w.m.turn_rate_ = -0.4f; },
+         {{pw::kTurnSlow, -0.4f},
+          {pw::kLeaning, -0.4f},
+          {pw::kTurnAmount, 0.4f},
+          {pw::kTurnFrw, 0.0f},
+          {pw::kTurnBkw, 0.4f},
+          {pw::kSharpTurn, 0.0f},
+          {pw::kSlideTurn, 0.0f}}},
+        {"a slide turn",
+         [](world_t& w) {
              w.m = Rider(10.0f);
-             w.Hold(0, 1.0f), w.Hold(23, 1.0f);
+             w.Hold(EControl::SteerRight, 1.0f), w.Hold(EControl::SlideTurn, 1.0f);
          },
-         {{15, 1.0f}, {14, 0.0f}}},
-        {"a sharp turn just tapped", [](world_t& w) {
+         {{pw::kSlideTurn, 1.0f}, {pw::kSharpTurn, 0.0f}}},
+        {"a sharp turn just tapped",
+         [](world_t& w) {
              w.m = Rider(10.0f);
-             w.Hold(0, 1.0f);
-             w.c.slots[9] = {.value = 1.0f, .activation_time = kNow - 0.1f};
+             w.Hold(EControl::SteerRight, 1.0f);
+             w.c[EControl::SharpTurn] = {.value = 1.0f, .activation_time = kNow - 0.1f};
          },
-         {{14, 1.0f}, {15, 0.0f}}},
-        {"a slide turn held in the air", [](world_t& w) {
+         {{pw::kSharpTurn, 1.0f}, {pw::kSlideTurn, 0.0f}}},
+        {"a slide turn held in the air",
+         [](world_t& w) {
              w.m = Rider(10.0f, false);
-             w.Hold(0, 1.0f), w.Hold(23, 1.0f);
+             w.Hold(EControl::SteerRight, 1.0f), w.Hold(EControl::SlideTurn, 1.0f);
          },
-         {{15, 0.0f}}},
+         {{pw::kSlideTurn, 0.0f}}},
     };
     for (case_t const& k : cases) {
         world_t w;
@@ -280,10 +375,20 @@ TEST(PostureWeights, EveryWeightGetsTheRatesOfItsRow) {
     w.m = Rider(10.0f);
     game::PostureState const p = Settle(w);
     std::vector<std::pair<int, std::pair<float, float>>> const rows = {
-        {3, {0.3f, 0.3f}},    {4, {0.05f, 0.05f}}, {5, {0.1f, 0.1f}},     {13, {0.4f, 0.2f}},
-        {24, {0.005f, 0.2f}}, {44, {0.1f, 0.1f}},  {46, {0.075f, 0.075f}}, {49, {0.3f, 0.3f}},
-        {57, {0.1f, 0.1f}},   {67, {1.0f, 0.2f}},  {68, {1.0f, 1.0f}},     {74, {0.3f, 0.3f}},
-        {79, {1.0f, 1.0f}},   {72, {0.13f, 0.13f}},
+        {pw::kPolePlant, {0.3f, 0.3f}},
+        {pw::kTurnSlow, {0.05f, 0.05f}},
+        {pw::kLeaning, {0.1f, 0.1f}},
+        {pw::kJumping, {0.4f, 0.2f}},
+        {pw::kNoTrick, {0.005f, 0.2f}},
+        {pw::kStakingPole, {0.1f, 0.1f}},
+        {pw::kStandingAnimation0, {0.075f, 0.075f}},
+        {pw::kBraking, {0.3f, 0.3f}},
+        {pw::kStakingSide, {0.1f, 0.1f}},
+        {pw::kFireWeapon, {1.0f, 0.2f}},
+        {pw::kSteerSideFast, {1.0f, 1.0f}},
+        {pw::kSteerSide, {0.3f, 0.3f}},
+        {pw::kSway4, {1.0f, 1.0f}},
+        {pw::kTailPressFlying, {0.13f, 0.13f}},
     };
     for (auto const& [k, rates] : rows) {
         EXPECT_FLOAT_EQ(p.weights_[k].up_rate_, rates.first) << k;
@@ -297,11 +402,11 @@ TEST(PostureWeights, NoTrickRisesSlowlyAndFallsFast) {
     w.events.AdvanceFrame(kNow);
     game::PostureState p;
     game::UpdateCharacterPosture(p, w.m, game::PlayerTerrain{}, w.c, w.events, kLocalId, 1.0f / 60.0f, kNow);
-    EXPECT_NEAR(p.weights_[24].value_, 0.005f * 80.0f / 60.0f, 1e-6f);
-    p.weights_[24].value_ = 1.0f;
-    w.Hold(2, 1.0f);
+    EXPECT_NEAR(p.weights_[pw::kNoTrick].value_, 0.005f * 80.0f / 60.0f, 1e-6f);
+    p.weights_[pw::kNoTrick].value_ = 1.0f;
+    w.Hold(EControl::SpinRight, 1.0f);
     game::UpdateCharacterPosture(p, w.m, game::PlayerTerrain{}, w.c, w.events, kLocalId, 1.0f / 60.0f, kNow);
-    EXPECT_NEAR(p.weights_[24].value_, 1.0f - 0.2f * 80.0f / 60.0f, 1e-6f);
+    EXPECT_NEAR(p.weights_[pw::kNoTrick].value_, 1.0f - 0.2f * 80.0f / 60.0f, 1e-6f);
 }
 
 TEST(PostureWeights, TheWaggleReachesTheSolversFading) {

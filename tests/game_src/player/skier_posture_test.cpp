@@ -305,10 +305,11 @@ TEST(SkierRide, EveryPoseOfARideKeepsTheBodyTogetherAndTheSkisOnTheSnow) {
     struct phase_t {
         char const* what;
         int frames;
-        std::vector<std::pair<int, float>> inputs;
+        std::vector<std::pair<game::EControl, float>> inputs;
     };
-    for (phase_t const& k : {phase_t{"straight", 60, {}}, phase_t{"carve right", 60, {{0, 1.0f}}},
-                             phase_t{"carve left", 60, {{1, 1.0f}}}, phase_t{"take off", 5, {{10, 1.0f}}},
+    using enum game::EControl;
+    for (phase_t const& k : {phase_t{"straight", 60, {}}, phase_t{"carve right", 60, {{SteerRight, 1.0f}}},
+                             phase_t{"carve left", 60, {{SteerLeft, 1.0f}}}, phase_t{"take off", 5, {{Jump, 1.0f}}},
                              phase_t{"fly and land", 120, {}}}) {
         for (int i = 0; i < k.frames; ++i) {
             r.Frame(k.inputs);

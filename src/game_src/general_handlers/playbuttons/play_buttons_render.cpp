@@ -102,11 +102,16 @@ struct pole_control_t {
     math::Vec2<float> deflection;
 };
 
+// The left side's hold fills the sharp-turn slot and its drags the flip and pole-swing pairs; the right
+// side's hold the jump slot and its drags the spin-press and grab pairs.
 pole_control_t PoleControl(control_record_t const& control, int side) {
-    auto const v = [&](std::size_t slot) { return control.slots[slot].value; };
+    using enum EControl;
+    auto const v = [&](EControl slot) { return control[slot].value; };
     if (side == 0)
-        return {.held = std::abs(v(9)) > kControlActiveThreshold, .deflection = {v(6) - v(7), v(12) - v(11)}};
-    return {.held = std::abs(v(10)) > kControlActiveThreshold, .deflection = {v(4) - v(5), v(16) - v(15)}};
+        return {.held = std::abs(v(SharpTurn)) > kControlActiveThreshold,
+                .deflection = {v(Frontflip) - v(Backflip), v(PoleSwingLeft) - v(PoleSwingRight)}};
+    return {.held = std::abs(v(Jump)) > kControlActiveThreshold,
+            .deflection = {v(SpinPressNose) - v(SpinPressTail), v(GrabOut) - v(GrabIn)}};
 }
 
 void DrawMarkers(SessionInfo const& info, FrameInfo& frame, PlayButtonsState const& state, float marker_alpha,
