@@ -467,15 +467,19 @@ void SetupZUVKestelGame(kestel::env& env) {
     env.reserved_b_cb() = &DoNothing;
 }
 
+IGeneralHandler_LoadParams HandlerLoadParams(GlobalsImpl& g, WorkerIdle const& idle) {
+    return {.texture_pool = g.texture_pool_,
+            .mesh_caches = g.render_loop_data_->meshes,
+            .render_loop_data = *g.render_loop_data_,
+            .preferences = g.Preferences(idle),
+            .saved_game = g.SavedGame(idle),
+            .immortal = g.Session(idle),
+            .minimap_database = *g.minimap_database_};
+}
+
 void LoadGeneralHandlerGL(GlobalsImpl& g, IGeneralHandler& handler) {
     WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
-    IGeneralHandler_LoadParams params{.texture_pool = g.texture_pool_,
-                                      .mesh_caches = g.render_loop_data_->meshes,
-                                      .render_loop_data = *g.render_loop_data_,
-                                      .preferences = g.Preferences(idle),
-                                      .saved_game = g.SavedGame(idle),
-                                      .immortal = g.Session(idle),
-                                      .minimap_database = *g.minimap_database_};
+    IGeneralHandler_LoadParams params = HandlerLoadParams(g, idle);
     handler.impl_load_gl(params);
     handler.gl_loaded_ = 1;
 }

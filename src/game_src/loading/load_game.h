@@ -11,6 +11,7 @@ namespace game {
 class GlobalsImpl;
 class IGeneralHandler;
 class WorkerIdle;
+struct IGeneralHandler_LoadParams;
 
 // Moves the game's ten callbacks into the env's slots (draw, lifecycle, quit and the installed but
 // unused reset, save and pause). Called once by the application entry.
@@ -36,6 +37,10 @@ void BuildAheadOfWindow();
 void LoadData(GlobalsImpl& globals, WorkerIdle const& idle);
 // The same for the process's globals, creating them first when they do not exist.
 void LoadData();
+
+// The globals' long-lived resources a handler or menu page loads its GL data into; valid while the
+// worker stays idle.
+IGeneralHandler_LoadParams HandlerLoadParams(GlobalsImpl& g, WorkerIdle const& idle);
 
 // Main thread: the handler's GL data over the globals' resources, then its loaded flag; what the
 // loading step of each general handler runs. Waits for the worker first.

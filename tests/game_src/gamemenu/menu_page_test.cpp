@@ -12,8 +12,8 @@
 #include "game_src/general_handlers/general_handler_load_params.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
+#include "game_src/loading/load_game.h"
 #include "game_src/session_fixture.h"
-#include "gfx_src/render_loop_data.h"
 #include "kestel_src/input_state.h"
 #include "util_src/exception.h"
 
@@ -76,13 +76,7 @@ TEST(MenuPage, TheStateMadeAtTheLoadIsTheOneUpdatedAndDrawn) {
 
     game::GlobalsImpl& g = s.globals();
     game::WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
-    game::IGeneralHandler_LoadParams params{.texture_pool = g.texture_pool_,
-                                            .mesh_caches = g.render_loop_data_->meshes,
-                                            .render_loop_data = *g.render_loop_data_,
-                                            .preferences = g.Preferences(idle),
-                                            .saved_game = g.SavedGame(idle),
-                                            .immortal = g.Session(idle),
-                                            .minimap_database = *g.minimap_database_};
+    game::IGeneralHandler_LoadParams params = game::HandlerLoadParams(g, idle);
     page.doLoadGL(params, state);
     page.doUpdate(frame->info, frame->mutator, input, state, handled);
     page.doUpdate(frame->info, frame->mutator, input, state, handled);
