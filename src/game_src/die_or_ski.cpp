@@ -78,7 +78,8 @@ DieOrSki::DieOrSki(GlobalsImpl& globals)
                .render_thread_requests_ = globals.render_thread_requests_,
                .saving_status_ = globals.savedgameholder_loadinginfo_.get()},
       worker_(std::make_shared<util::worker_thread>()),
-      inline_jobs_(kestel::host_options().inline_worker) {
+      inline_jobs_(kestel::host_options().inline_worker),
+      input_snapshot_(std::make_unique<kestel::input_state>()) {
     // No job has run yet: the worker is idle.
     ReadPreferences(WorkerIdle{});
     RenderSwitches& switches = globals.misc_immortal_data_.Data().render_switches_;
@@ -118,14 +119,14 @@ WorkerIdle DieOrSki::WaitForWorkerLoggingFailure() {
 }
 
 void DieOrSki::UpdateGameFrame() {
-    RunGameUpdate(context_, update_scratch_, snapshot_time_, snapshot_step_, kestel::frame_input_snapshot());
+    RunGameUpdate(context_, update_scratch_, snapshot_time_, snapshot_step_, *input_snapshot_);
 }
 
 void DieOrSki::ConstructFrameRenderData() {
     FramePool::frame_ptr frame = std::move(render_slot_);
     if (!frame)
         return;
-    CreateFrameRenderData(context_, *frame, snapshot_time_, snapshot_step_, kestel::frame_input_snapshot());
+    CreateFrameRenderData(context_, *frame, snapshot_time_, snapshot_step_, *input_snapshot_);
     frame_pool_.PushReady(std::move(frame));
 }
 
@@ -163,7 +164,7 @@ void DieOrSki::doDraw(kestel::edraw_info info) {
         return;
     }
 
-    kestel::frame_input_snapshot() = env.input();
+    *input_snapshot_ = env.input();
     UpdateRenderTargetSizes(globals_.game_data_.target_sizes_, env, globals_.Preferences(idle));
     target_sizes_ = globals_.game_data_.target_sizes_;
     globals_.game_data_.drawable_size_ = target_sizes_.drawable_f;

@@ -21,7 +21,7 @@
 //   M  ski marks waiting for a full upload (a new scene's grid) go to their texture whole; the
 //      upload may replace the grid, which is why it runs here and not in the render pass.
 //   M  scene data still waiting for its GPU upload: queue its upload on the loading queue, stop.
-//   M  copy the platform's input into the snapshot the update reads.
+//   M  copy the platform's input into the driver's snapshot, which the worker's jobs are handed.
 //   W  the game update (game_update.h), then, unless "gfx_fps" is 0 and the frame is even, the
 //      render-data job, which fills a pooled FrameInfo and hands it to the frame pool.
 //   M  meanwhile take the newest finished frame: render it when it belongs to the current scene
@@ -49,6 +49,7 @@
 namespace kestel {
 class env;
 enum class edraw_info : std::uint8_t;
+struct input_state;
 }  // namespace kestel
 namespace util {
 class worker_thread;
@@ -129,7 +130,8 @@ private:
     std::exception_ptr inline_exception_;  // a failed inline job, rethrown by the next wait
 
     // Hand-over to the worker, written by the main thread only while the worker is idle. The input
-    // itself goes to kestel::frame_input_snapshot().
+    // snapshot is the only input the jobs see: the update gets it as its parameter.
+    std::unique_ptr<kestel::input_state> input_snapshot_;
     update_scratch_t update_scratch_;
     float snapshot_time_ = 0.0f;
     float snapshot_step_ = 0.0f;

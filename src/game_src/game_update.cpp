@@ -282,7 +282,7 @@ void RunGameUpdate(UpdateContext& context, update_scratch_t& scratch, float time
     SessionState& state = mutator.session_state_;
 
     EventHandler::ProcessEvents_InclPlayer(info, immortal, input, mutator);
-    EventHandler::ProcessEvents_PostPlayer(info, immortal, mutator);
+    EventHandler::ProcessEvents_PostPlayer(info, immortal, input, mutator);
     d.camera_ = UpdateCamera(context.game_data_.camera_base_distance_, d.camera_, info, state.camera_state_);
     EntityTree& tree = *d.entity_tree_;
     tree.FlushRemovedIds(state.entity_ids_to_remove_);

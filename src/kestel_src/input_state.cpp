@@ -224,13 +224,8 @@ bool is_controller_active(input_state const& s) {
     return false;
 }
 
-input_state& frame_input_snapshot() {
-    static input_state snapshot;
-    return snapshot;
-}
-
-std::optional<float> newest_touch_age() {
-    touch_list const& touches = frame_input_snapshot().touches_px;
+std::optional<float> newest_touch_age(input_state const& input) {
+    touch_list const& touches = input.touches_px;
     auto youngest = std::min_element(touches.begin(), touches.end(),
                                      [](touch_t const& a, touch_t const& b) { return a.age < b.age; });
     if (youngest == touches.end())

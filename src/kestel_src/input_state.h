@@ -3,8 +3,8 @@
 // this frame, the selected controller's sticks, triggers and buttons, and a few summaries.
 //
 // The frame callback builds one per frame on the main thread with `next_input_state` and stores it
-// in the env; the frame driver copies that into `frame_input_snapshot()`, which every game update
-// reads as `input_state const&` on the worker thread.
+// in the env; the frame driver copies that into a snapshot of its own and hands it to the game
+// update as `input_state const&` on the worker thread. There is no process-wide copy to read.
 
 #include <array>
 #include <cstddef>
@@ -165,13 +165,8 @@ float2 apply_stick_dead_zone(float dead_zone, float2 stick);
 // has a phase.
 bool is_controller_active(input_state const& s);
 
-// The frame driver's copy of the input, the one every game update reads. Written on the main
-// thread only while the worker is idle (the frame driver copies the env's input into it before it
-// starts the worker); read by the worker while the main thread waits for it. No lock: that
-// hand-over is the synchronisation.
-input_state& frame_input_snapshot();
-// The age of the newest touch in `frame_input_snapshot()`, in seconds with millisecond resolution
-// (whole ms / 1000); empty when no touch is recorded.
-std::optional<float> newest_touch_age();
+// The age of the newest touch of `input`, in seconds with millisecond resolution (whole ms / 1000);
+// empty when no touch is recorded.
+std::optional<float> newest_touch_age(input_state const& input);
 
 }  // namespace kestel

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game_src/camera/camera_update.h"
@@ -352,6 +353,37 @@ TEST_F(GameUpdate, ARendererMayAddRenderersFromItsOwnUpdate) {
     auto const& renderers = session_.state().simple_renderers_;
     ASSERT_EQ(renderers.size(), 41u);
     EXPECT_EQ(renderers[0].id_, 99u);
+}
+
+// --- The player's input.
+
+// Whether a simple renderer of the session shows a text beginning with `prefix` (ASCII).
+bool ShowsTextStartingWith(game::SessionState const& state, std::string_view prefix) {
+    for (game::SimpleRenderer const& r : state.simple_renderers_) {
+        if (!r.text_)
+            continue;
+        std::string text;
+        for (char32_t const c : r.text_->text)
+            text.push_back(static_cast<char>(c));
+        if (text.starts_with(prefix))
+            return true;
+    }
+    return false;
+}
+
+// The controller messages come from the input the update is handed, not from any copy of the
+// input kept elsewhere in the process.
+TEST_F(GameUpdate, TheControllerMessagesFollowTheInputTheUpdateIsHanded) {
+    // Any handle counts as a selected controller; the update never looks behind it.
+    static char pad = 0;
+    input_.gamecontroller = reinterpret_cast<SDL_GameController*>(&pad);
+    Update(1.0f);
+    EXPECT_TRUE(ShowsTextStartingWith(session_.state(), "Game controller connected"));
+    EXPECT_FALSE(ShowsTextStartingWith(session_.state(), "Game controller connection lost"));
+
+    input_.gamecontroller = nullptr;
+    Update(1.5f);
+    EXPECT_TRUE(ShowsTextStartingWith(session_.state(), "Game controller connection lost"));
 }
 
 // --- Haptics and sounds.

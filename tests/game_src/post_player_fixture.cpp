@@ -33,7 +33,7 @@ void PostPlayerFixture::SetPlayer(math::Vec3<float> centre, math::Vec3<float> ve
 std::vector<game::EEvent> PostPlayerFixture::Pass(float time) {
     auto frame = session_.Frame(time);
     pushed_ = session_.Raised([&] {
-        game::EventHandler::ProcessEvents_PostPlayer(frame->info, session_.context().immortal_, frame->mutator);
+        game::EventHandler::ProcessEvents_PostPlayer(frame->info, session_.context().immortal_, input_, frame->mutator);
     });
     std::vector<game::EEvent> types;
     for (auto const& e : pushed_)

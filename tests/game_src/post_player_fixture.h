@@ -15,6 +15,7 @@
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/renderers/simple_renderer.h"
+#include "kestel_src/input_state.h"
 #include "session_fixture.h"
 
 namespace test {
@@ -30,6 +31,8 @@ public:
     game::SceneAchievements& achievements();
 
     void SetPlayer(math::Vec3<float> centre, math::Vec3<float> velocity = {});
+    // The input the passes are handed (none by default).
+    kestel::input_state& input() { return input_; }
     // Advances the history to `time`, runs the pass and answers the types it pushed, in order.
     std::vector<game::EEvent> Pass(float time);
     // The newest pushed event of the type, from the last pass; null without one.
@@ -41,6 +44,7 @@ public:
 
 private:
     SessionFixture session_;
+    kestel::input_state input_;
     std::vector<game::GameEvent> pushed_;
 };
 

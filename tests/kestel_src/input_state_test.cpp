@@ -320,18 +320,16 @@ TEST(IsControllerActive, SticksTriggersAndPadKeys) {
     }
 }
 
-TEST(NewestTouchAge, ReadsTheFrameSnapshotInWholeMilliseconds) {
-    input_state& snap = kestel::frame_input_snapshot();
-    snap = {};
-    EXPECT_FALSE(kestel::newest_touch_age().has_value());
+TEST(NewestTouchAge, ReadsTheInputInWholeMilliseconds) {
+    input_state snap;
+    EXPECT_FALSE(kestel::newest_touch_age(snap).has_value());
 
     snap.touches_px.push_back({.age = 2'500'999'999});
     snap.touches_px.push_back({.age = 1'234'999'999});
     snap.touches_px.push_back({.age = 3'000'000'000});
-    auto const age = kestel::newest_touch_age();
+    auto const age = kestel::newest_touch_age(snap);
     ASSERT_TRUE(age.has_value());
     EXPECT_FLOAT_EQ(*age, 1.234f);
-    snap = {};
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ public:
     static void ProcessEvents_InclPlayer(SessionInfo const& info, MiscImmortalData& immortal,
                                          kestel::input_state const& input, SessionMutator& mutator);
     static void ProcessEvents_PostPlayer(SessionInfo const& info, MiscImmortalData& immortal,
-                                         SessionMutator& mutator);
+                                         kestel::input_state const& input, SessionMutator& mutator);
 };
 
 // Where a lift ride carries the player at `progress` (0 at boarding, 1 at the exit; clamped). The path

@@ -96,9 +96,8 @@ void ShowSaveStatus(SessionInfo const& info, SessionMutator& mutator, post_playe
         ShowMessage(info, mutator, m);
 }
 
-// The selected controller of this frame's input and its name from the platform's device list.
-std::pair<std::optional<std::uint64_t>, std::string> CurrentController() {
-    kestel::input_state const& input = kestel::frame_input_snapshot();
+// The selected controller of the update's input and its name from the platform's device list.
+std::pair<std::optional<std::uint64_t>, std::string> CurrentController(kestel::input_state const& input) {
     void const* handle = input.gamecontroller ? static_cast<void const*>(input.gamecontroller)
                                               : static_cast<void const*>(input.joystick);
     if (!handle)
@@ -114,8 +113,9 @@ std::pair<std::optional<std::uint64_t>, std::string> CurrentController() {
     return {reinterpret_cast<std::uintptr_t>(handle), name};
 }
 
-void ShowControllerChange(SessionInfo const& info, SessionMutator& mutator, post_player_memory_t& memory) {
-    auto const [current, name] = CurrentController();
+void ShowControllerChange(SessionInfo const& info, kestel::input_state const& input, SessionMutator& mutator,
+                          post_player_memory_t& memory) {
+    auto const [current, name] = CurrentController(input);
     if (auto const message = ControllerMessage(memory.controller, current, name))
         ShowMessage(info, mutator, *message);
 }
@@ -393,13 +393,13 @@ void SendBackWhenOutOfBounds(SessionInfo const& info, SessionMutator& mutator,
 }
 
 void EventHandler::ProcessEvents_PostPlayer(SessionInfo const& info, MiscImmortalData& immortal,
-                                            SessionMutator& mutator) {
+                                            kestel::input_state const& input, SessionMutator& mutator) {
     post_player_memory_t& memory = mutator.context_.game_data_.post_player_;
     std::optional<math::Vec3<float>> const previous_center = memory.previous_center;
 
     DiscoverTrials(info, mutator);
     ShowSaveStatus(info, mutator, memory);
-    ShowControllerChange(info, mutator, memory);
+    ShowControllerChange(info, input, mutator, memory);
     UpdateJumpRecords(info, mutator);
     UpdateRestartPoints(info, mutator);
     UpdateStarGroups(info, mutator);

@@ -3,7 +3,7 @@
 // what happened in the frame into follow-up events and messages. In order:
 //    1. trials discovered;
 //    2. saving and importing messages;
-//    3. game-controller messages;
+//    3. game-controller messages (the controller selected in the update's input);
 //    4. jump records and their announcements;
 //    5. restart points;
 //    6. star groups;
