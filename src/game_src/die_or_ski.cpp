@@ -8,7 +8,6 @@
 #include "game_src/loading/loading_screen.h"
 #include "game_src/loading/start_scene_steps.h"
 #include "game_src/saves/preferences_local.h"
-#include "game_src/skimarks/frame_skimarks.h"
 #include "game_src/frame/render_frame.h"
 #include "game_src/render_passes/frame_stats.h"
 #include "game_src/render_passes/render_passes.h"
@@ -326,7 +325,8 @@ void DieOrSki::Present(kestel::env& env, kestel::edraw_info info, FramePool::fra
                  .render_state = globals_.render_thread_data_,
                  .textures = globals_.texture_pool_,
                  .handlers = globals_.general_handlers_,
-                 .framebuffer = env.framebuffer_size()},
+                 .framebuffer = env.framebuffer_size(),
+                 .skimarks = skimarks_record_},
                 *newest);
     frame_pool_.ReleaseToFree(std::move(newest));
     if (after_foreground) {
@@ -349,8 +349,7 @@ void DieOrSki::DropUnrendered(FramePool::frame_ptr frame) {
         return;
     // Its ski-mark regions are the grid's all the same: they go to the texture (when it holds that
     // grid) so that the stamps of a dropped frame are not lost.
-    UploadSkiMarkRegions(frame->skimarks_, globals_.render_thread_data_.skimarks_texture_,
-                         globals_.render_thread_data_.skimarks_grid_id_);
+    UploadUndrawnSkiMarks(*frame, globals_.render_thread_data_, skimarks_record_);
     frame_pool_.ReleaseToFree(std::move(frame));
 }
 

@@ -43,6 +43,7 @@
 
 #include "game_src/frame/frame_pool.h"
 #include "game_src/game_update.h"
+#include "game_src/render_passes/render_passes.h"
 #include "game_src/update_context.h"
 #include "game_src/worker_idle.h"
 
@@ -137,6 +138,8 @@ private:
     float snapshot_step_ = 0.0f;
     FramePool::frame_ptr render_slot_;
     std::optional<std::chrono::steady_clock::time_point> last_paced_;
+    // The render side's record of the ski marks of the frames it drew or dropped (main thread).
+    skimarks_render_record_t skimarks_record_;
     // Main-thread copies taken while the worker is idle, read while it runs.
     std::uint32_t scene_generation_ = 0;  // the session's, after the scene events were handled
     RenderTargetSizes target_sizes_;      // of this frame, copied into the frame being built

@@ -337,6 +337,10 @@ void GLGlobalState::bind_pixel_unpack_buffer(GLuint name) {
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, name);
 }
 
+void GLGlobalState::write_bound_pixel_unpack_buffer(void const* bytes, std::size_t size) {
+    glBufferSubData(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(size), bytes);
+}
+
 void GLGlobalState::set_line_width(float width) {
     if (line_width_ == width) return;
     line_width_ = width;

@@ -20,6 +20,7 @@
 // Lifecycle: not constructed -> construct (loading sequence, GL thread) -> teardown (quit) or
 // program exit. All GL-mirroring fields belong to the GL thread; only the task list is shared.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -197,6 +198,8 @@ public:
     // alignments other than 1, 2, 4 and 8 leave GL as it is. GL thread.
     void set_pixel_store_alignment(GLenum type, std::int32_t channels);
     void bind_pixel_unpack_buffer(GLuint name);
+    // Writes `size` bytes at the start of the bound pixel-unpack buffer (glBufferSubData). GL thread.
+    void write_bound_pixel_unpack_buffer(void const* bytes, std::size_t size);
     void set_line_width(float width);
     // glBindBuffer only when the cached (target, name) differs. GL thread.
     void bind_buffer(GLenum target, GLuint name);

@@ -33,4 +33,6 @@ void GLSyncer::fenceGL() {
     if (GLsync const fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) fence_ = fence;
 }
 
+void FinishGL() { glFinish(); }
+
 }  // namespace gl

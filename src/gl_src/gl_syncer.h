@@ -29,4 +29,7 @@ private:
     std::optional<GLsync> fence_;
 };
 
+// Returns once every GL command issued so far has finished (glFinish). GL thread only.
+void FinishGL();
+
 }  // namespace gl

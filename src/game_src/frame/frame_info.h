@@ -1,7 +1,8 @@
 #pragma once
 // One frame's render data: everything the main thread's render passes need to draw a frame, and
 // nothing else. The worker's render-data job (render_frame.h) fills it; the passes read it by
-// const&, never the live session. Plain values: no pointers into the session, no GL names.
+// const&, never the live session, and write nothing back: what they keep between frames is the
+// render side's (render_passes.h). Plain values: no pointers into the session, no GL names.
 //
 // A frame info is large and never copied: the frame pool (frame_pool.h) allocates it once, 64-byte
 // aligned, and hands it between the threads; the job refills it frame after frame, clearing its
@@ -73,8 +74,6 @@ struct skimarks_staging_t {
     std::uint64_t length = 0;
     std::array<skimarks_region_t, kMaxRegions> regions{};
     std::uint64_t region_count = 0;
-    std::uint32_t buffer_id = 0;  // written by the render passes
-    std::uint8_t uploaded = 0;    // 1 once the passes have uploaded the bytes
     // The job's working images of one rectangle: level 0, 1 and 2.
     std::array<std::vector<std::uint8_t>, 3> scratch;
 };

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "game_src/frame/frame_info.h"
-#include "game_src/skimarks/frame_skimarks.h"
 #include "game_src/render_passes/material_pass.h"
 #include "game_src/frame/render_thread_data.h"
 #include "game_src/renderers/ground_renderer.h"
@@ -259,18 +258,17 @@ void DrawGroundGroup(MaterialPassInput const& input) {
         return;
     RenderThreadData const& render = *input.render_state;
     RenderLoopData const& loop = *input.context.render_loop_data;
-    FrameInfo& frame = input.frame;
+    FrameInfo const& frame = input.frame;
     auto& gls = gl::GLGlobalState::instance();
     gls.requested().blend = false;
     gls.requested().cull = true;
     gls.requested().polygon_offset_fill = false;
     gls.mark_out_of_sync();
 
-    // The previous frame's ground draws read the ski-mark texture: they finish before it changes.
-    // The regions go up even with the ground off, so no stamp is lost.
+    // The previous frame's ground draws read the ski-mark texture: they finish before this frame's
+    // draws. The frame's changed cells reached the texture before the passes began (RenderFrame).
     if (input.skimarks_fence != nullptr)
         input.skimarks_fence->client_waitGL();
-    UploadSkiMarkRegions(frame.skimarks_, render.skimarks_texture_, render.skimarks_grid_id_);
     if (frame.render_switches_.ground_on != 1)
         return;
     GroundRenderData const* data = FindGroundRenderData(frame);

@@ -17,6 +17,7 @@
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_shader_fetcher.h"
+#include "gl_src/gl_syncer.h"
 #include "gl_src/gl_task_list.h"
 
 namespace game {
@@ -36,7 +37,7 @@ public:
     void End() {
         if (!FrameStatsTimePasses())
             return;
-        glFinish();
+        gl::FinishGL();
         FrameStatsRecordPass(pass_,
                              std::chrono::duration<double, std::milli>(clock_t_::now() - start_).count());
     }
@@ -85,20 +86,18 @@ void RequestOpaqueState(gl::GLGlobalState& gls) {
 
 // 1. The frame's ski-mark bytes go to the next buffer of the ring, where the ground group takes
 // them from. The buffer is unbound afterwards so that other texture uploads read client memory.
-void StageSkiMarkBytes(FrameInfo& frame, RenderLoopData& loop, gl::GLGlobalState& gls) {
+void StageSkiMarkBytes(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlobalState& gls,
+                       skimarks_render_record_t& record) {
     gl::GLuint const buffer = loop.unpack_ring.Advance();
-    skimarks_staging_t& staging = frame.skimarks_;
+    skimarks_staging_t const& staging = frame.skimarks_;
     if (staging.length != 0 && buffer != 0) {
         gls.bind_pixel_unpack_buffer(buffer);
         gls.set_pixel_store_alignment(GL_UNSIGNED_BYTE, 1);
-        glBufferSubData(
-            GL_PIXEL_UNPACK_BUFFER, 0,
-            static_cast<GLsizeiptr>(std::min<std::uint64_t>(staging.length, staging.bytes.size())),
-            staging.bytes.data());
+        gls.write_bound_pixel_unpack_buffer(
+            staging.bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(staging.length, staging.bytes.size())));
         gls.bind_pixel_unpack_buffer(0);
     }
-    staging.buffer_id = buffer;
-    staging.uploaded = 1;
+    record.staging_buffer = buffer;
 }
 
 // 4. The targets of the frame's sizes; q is the second graphics-quality byte.
@@ -172,7 +171,7 @@ void BindSceneTarget(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlobalS
     fbo.push_and_clear();
 }
 
-void RenderScenePass(FrameInfo& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
+void RenderScenePass(FrameInfo const& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
     RenderLoopData& loop = r.loop;
     BindSceneTarget(frame, loop, gls);
     gl::GLTextureHolder const& occlusion = loop.occlusion_depth[frame.frame_number_ & 1];
@@ -281,7 +280,13 @@ math::Vec4<float> SceneClearColour(LightEnv const& light, math::Vec3<float> fall
     return {sky.x * k, sky.y * k, sky.z * k, 0.0f};
 }
 
-void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const& r, FrameInfo& frame) {
+void UploadUndrawnSkiMarks(FrameInfo const& frame, RenderThreadData const& render_state,
+                           skimarks_render_record_t& record) {
+    UploadSkiMarkRegions(frame.skimarks_, render_state.skimarks_texture_, render_state.skimarks_grid_id_);
+    ++record.region_uploads;
+}
+
+void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const& r, FrameInfo const& frame) {
     if (static_cast<std::uint32_t>(frame.scene_generation_) != scene_generation)
         return;
     FrameStatsBeginFrame();
@@ -290,9 +295,10 @@ void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const&
     PassTimer timer(ERenderPass::Targets);
 
     // The changed ski-mark cells reach their texture first, whether or not the ground is drawn, so no
-    // stamp is lost; the ground group then finds the staging area uploaded and skips it.
+    // stamp is lost.
     UploadSkiMarkRegions(frame.skimarks_, r.render_state.skimarks_texture_, r.render_state.skimarks_grid_id_);
-    StageSkiMarkBytes(frame, loop, gls);
+    ++r.skimarks.region_uploads;
+    StageSkiMarkBytes(frame, loop, gls, r.skimarks);
     RequestOpaqueState(gls);
     gls.requested().clear_depth = 1.0f;
     gls.requested().depth_range_near = 0.0f;

@@ -1,8 +1,10 @@
 #pragma once
 // The render passes of one frame, main thread, GL context current. They turn a finished FrameInfo
-// into pixels, reading the frame, the render side's data and the render loop's GL resources, never
-// the live session:
-//   1. staging: the frame's ski-mark bytes into the next pixel-unpack buffer of the ring;
+// into pixels, reading the frame (const: nothing is written back into it), the render side's data
+// and the render loop's GL resources, never the live session:
+//   0. the frame's changed ski-mark cells into their texture (ski-mark record: one upload more);
+//   1. staging: the frame's ski-mark bytes into the next pixel-unpack buffer of the ring (ski-mark
+//      record: that buffer);
 //   2. base state;
 //   3. (the scene's whole ski-mark grid is uploaded by the frame driver while the worker is idle);
 //   4. targets, created or resized by name;
@@ -38,6 +40,16 @@ struct RenderLoopData;
 struct RenderThreadData;
 class IGeneralHandler;
 
+// What the render side did with the ski marks of the frames it took, kept by the main thread (the
+// frame driver owns one) rather than written back into the worker's frames.
+struct skimarks_render_record_t {
+    // The pixel-unpack buffer of the ring the last drawn frame's ski-mark bytes were staged in; 0
+    // before the first.
+    std::uint32_t staging_buffer = 0;
+    // How many frames have handed their changed cells to the texture, drawn or dropped.
+    std::uint64_t region_uploads = 0;
+};
+
 // What the passes draw with besides the frame. Borrowed for one call.
 struct render_frame_resources_t {
     RenderLoopData& loop;                // targets, framebuffers, shared quads, fallbacks
@@ -45,11 +57,18 @@ struct render_frame_resources_t {
     gfx::TexturePool const& textures;    // the game's textures by name
     std::vector<std::unique_ptr<IGeneralHandler>> const& handlers;
     kestel::int2 framebuffer;  // the window's pixels
+    skimarks_render_record_t& skimarks;  // written by the passes
 };
 
 // Draws `frame` when it was built for `scene_generation`; a frame of another generation draws
-// nothing. Throws gl::GLException on a GL error.
-void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const& resources, FrameInfo& frame);
+// nothing (and records nothing). Throws gl::GLException on a GL error.
+void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const& resources,
+                 FrameInfo const& frame);
+
+// The changed ski-mark cells of a frame that is not drawn reach the texture all the same, so that
+// no stamp is lost; the record counts the upload. Main thread.
+void UploadUndrawnSkiMarks(FrameInfo const& frame, RenderThreadData const& render_state,
+                           skimarks_render_record_t& record);
 
 // The scene target's clear colour: 0.5 x the light's sky colour x its weight x the light's scale;
 // a light without sky weight (no light environment yet) clears to `fallback_sky`. Alpha 0. Pure.

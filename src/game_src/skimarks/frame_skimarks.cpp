@@ -57,7 +57,6 @@ void StageSkiMarkRegions(ns_skimarkshandler::SkimarksHandler& marks, skimarks_st
     staging.grid_id = marks.grid_id_;
     staging.length = 0;
     staging.region_count = 0;
-    staging.uploaded = 0;
     if (marks.needs_full_upload_ || !marks.HasCells())
         return;
     auto& rects = marks.dirty_rects_;
@@ -110,11 +109,8 @@ void StageSkiMarkRegions(ns_skimarkshandler::SkimarksHandler& marks, skimarks_st
     rects.erase(rects.begin(), rects.begin() + static_cast<std::ptrdiff_t>(handled));
 }
 
-void UploadSkiMarkRegions(skimarks_staging_t& staging, gl::GLTextureHolder const& texture,
+void UploadSkiMarkRegions(skimarks_staging_t const& staging, gl::GLTextureHolder const& texture,
                           std::int32_t texture_grid_id) {
-    if (staging.uploaded != 0)
-        return;
-    staging.uploaded = 1;
     if (staging.region_count == 0 || !texture.texture || staging.grid_id != texture_grid_id ||
         texture.width != staging.grid_size.x || texture.height != staging.grid_size.y)
         return;

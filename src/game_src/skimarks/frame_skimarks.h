@@ -29,7 +29,9 @@ void StageSkiMarkRegions(ns_skimarkshandler::SkimarksHandler& marks, skimarks_st
 // Main thread. Writes every staged region into its level of the texture when the texture holds the
 // grid the regions were cut from (`texture_grid_id` is the grid id of its last full upload and the
 // sizes agree); any other staging is skipped, a full upload of its grid follows or has replaced it.
-void UploadSkiMarkRegions(skimarks_staging_t& staging, gl::GLTextureHolder const& texture,
+// Once per frame: the frame driver calls it for a frame it drops, the render passes for a frame
+// they draw.
+void UploadSkiMarkRegions(skimarks_staging_t const& staging, gl::GLTextureHolder const& texture,
                           std::int32_t texture_grid_id);
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_src/frame/frame_info.h"
@@ -85,8 +86,9 @@ protected:
                            .render_state = render_state_,
                            .textures = textures_,
                            .handlers = handlers_,
-                           .framebuffer = {kWidth, kHeight}},
-                          *frame_);
+                           .framebuffer = {kWidth, kHeight},
+                           .skimarks = skimarks_},
+                          std::as_const(*frame_));
         glFinish();
     }
     std::array<unsigned char, 4> Pixel(int x, int y) const {
@@ -101,6 +103,7 @@ protected:
     gfx::TexturePool textures_;
     std::vector<std::unique_ptr<game::IGeneralHandler>> handlers_;
     std::vector<std::string> log_;
+    game::skimarks_render_record_t skimarks_;
     std::unique_ptr<game::FrameInfo> frame_;
 };
 
@@ -140,10 +143,12 @@ TEST_F(RenderPasses, WhatRunsForCoverGenerationAndAQuietHandler) {
         SCOPED_TRACE(c.what);
         log_.clear();
         frame_->cover_ = c.cover;
-        frame_->skimarks_.uploaded = 0;
+        std::uint64_t const uploads = skimarks_.region_uploads;
         Render(c.generation);
         EXPECT_EQ(log_, c.want);
-        EXPECT_EQ(frame_->skimarks_.uploaded, c.want.empty() ? 0 : 1);
+        // A drawn frame hands its ski-mark cells to the texture once; a frame of another
+        // generation not at all.
+        EXPECT_EQ(skimarks_.region_uploads, uploads + (c.want.empty() ? 0 : 1));
     }
 }
 
@@ -152,10 +157,9 @@ TEST_F(RenderPasses, EveryFrameTakesTheNextStagingBufferEvenWithNothingStaged) {
     std::vector<std::uint32_t> used;
     for (int i = 0; i < 5; ++i) {
         frame_->skimarks_.length = i == 2 ? 16 : 0;
-        frame_->skimarks_.uploaded = 0;
         Render();
-        EXPECT_EQ(frame_->skimarks_.uploaded, 1);
-        used.push_back(frame_->skimarks_.buffer_id);
+        EXPECT_EQ(skimarks_.region_uploads, static_cast<std::uint64_t>(i + 1));
+        used.push_back(skimarks_.staging_buffer);
     }
     EXPECT_EQ(used, (std::vector<std::uint32_t>{ids[1], ids[2], ids[3], ids[0], ids[1]}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
