@@ -8,6 +8,8 @@
 #include <string>
 
 #include "game_src/environment/env_definitions.h"
+#include "game_src/environment/season_env.h"
+#include "gfx_src/render_context.h"
 #include "kestel_src/assets.h"
 
 namespace {
@@ -279,6 +281,27 @@ TEST(ShippedEnvDefinitions, DefineWhatTheRenderersLookUp) {
     EXPECT_NE(t.seasons.at("firnhorn").ColorByName("tree_gran_leaves_a"),
               t.seasons.at("base").ColorByName("tree_gran_leaves_a"));
     EXPECT_GT(t.seasons.at("firnhorn").amount_snowy_trees01_, 0.0f);
+}
+
+TEST(SeasonEnv, BlendsTheFogColourFromSeasonSkyAndSun) {
+    game::SeasonEnv season;
+    season.fogColor_ = {1.0f, 0.0f, 0.0f};
+    season.fogColorMul_ = 0.5f;
+    season.fogBlends_ = {1.0f, 2.0f, 1.0f};
+    LightEnv light;
+    light.scale_ = 2.0f;
+    light.colorSky_ = {0.0f, 1.0f, 0.0f, 0.5f};  // weighted: (0, 1, 0)
+    light.colorSun_ = {0.0f, 0.0f, 1.0f, 1.0f};  // weighted: (0, 0, 2)
+    math::Vec3<float> const c = game::EnvironmentFogColour(season, light);
+    // 0.5 x ((1, 0, 0) + 2 (0, 1, 0) + (0, 0, 2)) / 4
+    EXPECT_FLOAT_EQ(c.x, 0.125f);
+    EXPECT_FLOAT_EQ(c.y, 0.25f);
+    EXPECT_FLOAT_EQ(c.z, 0.25f);
+
+    season.fogBlends_ = {0.0f, 0.0f, 0.0f};  // no blend weights: no division by zero
+    math::Vec3<float> const plain = game::EnvironmentFogColour(season, light);
+    EXPECT_FLOAT_EQ(plain.x, 0.5f);
+    EXPECT_FLOAT_EQ(plain.z, 0.0f);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 namespace game {
 
+struct LightEnv;
+
 // A surface material of a season. The colour is linear RGB with an intensity in w.
 struct EnvMaterial {
     math::Vec4<float> color_{1.0f, 0.0f, 0.0f, 1.0f};
@@ -89,6 +91,11 @@ struct SeasonEnv {
         return {c->x * c->w, c->y * c->w, c->z * c->w};
     }
 };
+
+// The environment's fog colour: the season's fog colour, the light's sky and its sun blended by the
+// season's fog blends, times its fog colour factor. Blends summing to 0 give the season's colour
+// times the factor. Pure.
+math::Vec3<float> EnvironmentFogColour(SeasonEnv const& season, LightEnv const& light);
 
 // The environment and fog parameters read by the session info, the environment and fog handlers
 // and the render-data job; filled by the environment handler.

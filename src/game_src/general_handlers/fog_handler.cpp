@@ -6,7 +6,6 @@
 #include "game_src/events/event_history.h"
 #include "game_src/events/menu_page_ids.h"
 #include "game_src/general_handlers/detail/general_handler_impl.h"
-#include "game_src/general_handlers/post_process_handler.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/player/player_state.h"
 #include "game_src/saves/preferences_local.h"

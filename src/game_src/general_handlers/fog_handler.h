@@ -27,7 +27,7 @@ namespace game {
 
 // What the fog's target depends on, gathered from the session.
 struct fog_situation_t {
-    math::Vec3<float> env_colour;  // the environment's fog colour (EnvironmentFogColour)
+    math::Vec3<float> env_colour;  // the environment's fog colour (EnvironmentFogColour, season_env.h)
     math::Vec3<float> eye;
     math::Vec3<float> player;  // the rider's centre
     float far_plane = 0.0f;    // metres

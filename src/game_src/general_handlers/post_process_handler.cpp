@@ -32,10 +32,6 @@ bool SameSettings(post_process_settings_t const& a, post_process_settings_t cons
            a.vignette_colour.y == b.vignette_colour.y && a.vignette_colour.z == b.vignette_colour.z;
 }
 
-math::Vec3<float> Weighted(math::Vec4<float> const& c, float scale) {
-    return math::Vec3<float>{c.x, c.y, c.z} * (c.w * scale);
-}
-
 math::Vec2<float> InverseSize(gl::GLTextureHolder const& t) {
     if (static_cast<std::int64_t>(t.width) * t.height == 0)
         return {1.0f, 1.0f};
@@ -49,16 +45,6 @@ math::Mat4 Scaled(math::Mat4 m, float k) {
 }
 
 }  // namespace
-
-math::Vec3<float> EnvironmentFogColour(SeasonEnv const& season, LightEnv const& light) {
-    math::Vec3<float> const b = season.fogBlends_;
-    float const total = b.x + b.y + b.z;
-    if (total == 0.0f)
-        return season.fogColor_ * season.fogColorMul_;
-    math::Vec3<float> const sky = Weighted(light.colorSky_, light.scale_);
-    math::Vec3<float> const sun = Weighted(light.colorSun_, light.scale_);
-    return (season.fogColor_ * b.x + sky * b.y + sun * b.z) * (season.fogColorMul_ / total);
-}
 
 std::int32_t PostProcessQuality(std::uint32_t gfx_quality) { return gfx_quality == 1 ? 1 : 3; }
 

@@ -29,11 +29,6 @@ struct PostProcessRenderData {
     bool map_page = false;     // the game menu is open on the map page
 };
 
-// The environment's fog colour: the season's fog colour, the light's sky and its sun blended by the
-// season's fog blends, times its fog colour factor. Blends summing to 0 give the season's colour
-// times the factor. Pure.
-math::Vec3<float> EnvironmentFogColour(SeasonEnv const& season, LightEnv const& light);
-
 // The "gfx_quality" preference as the handler keeps it: 1 stays 1, anything else is 3. Pure.
 std::int32_t PostProcessQuality(std::uint32_t gfx_quality);
 

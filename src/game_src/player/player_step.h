@@ -18,6 +18,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include "game_src/input/control_record.h"
+#include "game_src/player/player_step_block.h"
 #include "game_src/events/event_ids.h"
 #include "math_src/capsule.h"
 #include "math_src/marray.h"
@@ -61,13 +62,6 @@ struct ContactEntry {
     std::optional<std::array<math::Vec3<float>, 3>> triangle;
     math::Vec3<float> entity_velocity;  // m/s
     bool Has(std::uint8_t code) const;
-};
-
-// Session values the player step keeps between frames: the contact list (its storage survives the
-// frames) and a counter of the random draws of pole swings.
-struct player_step_block_t {
-    std::vector<ContactEntry> contacts_;
-    std::uint64_t random_draws_ = 0;
 };
 
 // The terrain as the rider reads it: the scene's height and material grids over the world rectangle.

@@ -1,6 +1,7 @@
 #include "game_src/session/session_state.h"
 
 #include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/player/player_step.h"  // the contacts of the player step block
 
 namespace game {
 

@@ -4,18 +4,19 @@
 // and the scene list in the immortal data persist.
 //
 // The request lists are filled through the session mutator during an update and emptied by the
-// later step of the update job that consumes them. Worker thread during the update; the main thread
-// only while the worker is idle.
+// later step of the update job that consumes them. Records only: the rules that change them (the
+// camera update, the player step, the ghost recorder) are not included here. Worker thread during
+// the update; the main thread only while the worker is idle.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "game_src/camera/camera_update.h"
+#include "game_src/camera/camera_state.h"
 #include "game_src/environment/fog_state.h"
-#include "game_src/ghost/ghost_recorder.h"
-#include "game_src/player/player_step.h"
+#include "game_src/ghost/ghost_store.h"
+#include "game_src/player/player_step_block.h"
 #include "game_src/renderers/simple_renderer.h"
 #include "game_src/events/sound_request.h"
 #include "game_src/events/weapon_trigger_state.h"
@@ -102,7 +103,7 @@ struct SessionState {
     std::vector<std::uint32_t> entity_ids_to_remove_;        // emptied by the entity-index flush
     std::vector<restart_point_t> restart_points_;            // oldest first
     float lift_ride_progress_ = 0.0f;  // of the active lift ride, 0 at boarding, 1 at the exit
-    camera_state_t camera_state_;      // the camera's easing between updates (camera_update.h)
+    camera_state_t camera_state_;      // the camera's easing between updates (camera_state.h)
     replay_view_t replay_;
     telescope_view_t telescope_;
     player_step_block_t player_step_block_;
@@ -127,7 +128,7 @@ struct SessionState {
     FogState fog_;
     // Present only while a local-network room is in use; dropping it ends the room.
     std::unique_ptr<MultiplayerSession> multiplayer_;
-    // The best and the last recorded run of each challenge of this mountain (ghost_recorder.h).
+    // The best and the last recorded run of each challenge of this mountain (ghost_store.h).
     ghost_store_t ghost_best_;
     ghost_store_t ghost_last_;
 };

@@ -55,25 +55,4 @@ TEST(PostProcessHandler, BuildsTheGenericProgramNameOnlyWhenTheSettingsChange) {
     EXPECT_EQ(names.builds(), 4u);
 }
 
-TEST(PostProcessHandler, BlendsTheFogColourFromSeasonSkyAndSun) {
-    game::SeasonEnv season;
-    season.fogColor_ = {1.0f, 0.0f, 0.0f};
-    season.fogColorMul_ = 0.5f;
-    season.fogBlends_ = {1.0f, 2.0f, 1.0f};
-    game::LightEnv light;
-    light.scale_ = 2.0f;
-    light.colorSky_ = {0.0f, 1.0f, 0.0f, 0.5f};  // weighted: (0, 1, 0)
-    light.colorSun_ = {0.0f, 0.0f, 1.0f, 1.0f};  // weighted: (0, 0, 2)
-    math::Vec3<float> const c = game::EnvironmentFogColour(season, light);
-    // 0.5 x ((1, 0, 0) + 2 (0, 1, 0) + (0, 0, 2)) / 4
-    EXPECT_FLOAT_EQ(c.x, 0.125f);
-    EXPECT_FLOAT_EQ(c.y, 0.25f);
-    EXPECT_FLOAT_EQ(c.z, 0.25f);
-
-    season.fogBlends_ = {0.0f, 0.0f, 0.0f};  // no blend weights: no division by zero
-    math::Vec3<float> const plain = game::EnvironmentFogColour(season, light);
-    EXPECT_FLOAT_EQ(plain.x, 0.5f);
-    EXPECT_FLOAT_EQ(plain.z, 0.0f);
-}
-
 }  // namespace
