@@ -201,7 +201,7 @@ void font_args(benchmark::internal::Benchmark* b) {
 // A whole new table per iteration: every group file read, unscrambled and parsed.
 void BM_ReadConfigurationTables(benchmark::State& state) {
     for (auto _ : state) {
-        std::unique_ptr<util::live_file::live_values> table = util::live_file::update();
+        std::unique_ptr<misc::live_file::live_values> table = misc::live_file::update();
         benchmark::DoNotOptimize(table->size());
     }
 }
@@ -242,7 +242,7 @@ void BM_DecodeFontAtlas(benchmark::State& state) {
     std::string const name = font_name(state);
     std::vector<unsigned char> const bytes = read_asset(name + "_rgba.png");
     for (auto _ : state) {
-        auto image = util::load_png_rgba_f(bytes);
+        auto image = misc::load_png_rgba_f(bytes);
         benchmark::DoNotOptimize(image.data().data());
     }
     state.SetLabel(name);

@@ -53,7 +53,7 @@ void BM_DecodeListedPngs8Bit(benchmark::State& state) {
     for (auto _ : state)
         for (png_file_t const& f : ListedPngs()) {
             std::vector<unsigned char> const bytes = game::ns_texture_pixels::UploadBytes(
-                util::load_png_rgba8_or_throw(f.bytes), f.channels);
+                misc::load_png_rgba8_or_throw(f.bytes), f.channels);
             benchmark::DoNotOptimize(bytes.data());
         }
     state.SetLabel(std::to_string(ListedPngs().size()) + " files");
@@ -64,7 +64,7 @@ void BM_DecodeListedPngsFloat(benchmark::State& state) {
     for (auto _ : state)
         for (png_file_t const& f : ListedPngs()) {
             std::vector<unsigned char> const bytes =
-                game::ns_texture_pixels::UploadBytes(util::load_png_rgba_f(f.bytes), f.channels);
+                game::ns_texture_pixels::UploadBytes(misc::load_png_rgba_f(f.bytes), f.channels);
             benchmark::DoNotOptimize(bytes.data());
         }
 }

@@ -17,15 +17,15 @@ namespace zuv_fuzz {
 // `stored`: the file as the assets hold it (scrambled).
 inline void build_config_table(std::string const& stored) {
     std::vector<std::string> const vpaths = {"config/fuzz.yaml"};
-    util::live_file::detail::group_source_t const source{
+    misc::live_file::detail::group_source_t const source{
         .exists = [](std::string const&) { return true; },
         .load_text = [&stored](std::string const&) { return std::optional<std::string>(stored); },
     };
-    std::unique_ptr<util::live_file::live_values> const table = util::live_file::detail::build_table(vpaths, source);
+    std::unique_ptr<misc::live_file::live_values> const table = misc::live_file::detail::build_table(vpaths, source);
 
     std::string plain = stored;
-    util::scramble::unscramble(plain);
-    util::ns_stringvalue::string_value_blob const blob(plain);
+    misc::scramble::unscramble(plain);
+    misc::ns_stringvalue::string_value_blob const blob(plain);
     for (auto const& [key, value] : blob.values) {
         (void)table->get_string(key, "");
         (void)table->get_bool(key, false);
@@ -35,7 +35,7 @@ inline void build_config_table(std::string const& stored) {
         (void)table->get_vec2(key, {});
         (void)table->get_vec3(key, {});
         (void)table->get_vec4(key, {});
-        (void)util::parse_snowy_material(value.text);
+        (void)misc::parse_snowy_material(value.text);
     }
     (void)table->missing_keys();
 }

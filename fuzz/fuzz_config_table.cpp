@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     std::string stored(zuv_fuzz::as_text(data, size));
-    util::scramble::scramble(stored);
+    misc::scramble::scramble(stored);
     zuv_fuzz::expect_failures([&] { zuv_fuzz::build_config_table(stored); });
     return 0;
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (size == 0) return 0;
     std::vector<unsigned char> const bytes = zuv_fuzz::as_bytes(data, size);
     zuv_fuzz::expect_failures([&] {
-        gfx::CompressedTexture const texture = gfx::CompressTexture::LoadCompressedTexture(bytes, "fuzz.etc2");
+        gl::CompressedTexture const texture = gfx::CompressTexture::LoadCompressedTexture(bytes, "fuzz.etc2");
         std::uint32_t width = texture.width;
         std::uint32_t height = texture.height;
         for (auto const& level : texture.levels) {

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     zuv_fuzz::expect_failures([&] {
-        util::marray<unsigned char> const grey = util::load_png_grey_u8_or_throw(zuv_fuzz::as_bytes(data, size));
+        math::marray<unsigned char> const grey = misc::load_png_grey_u8_or_throw(zuv_fuzz::as_bytes(data, size));
         (void)game::ns_serialization::AvoidBitsFromGrey(grey);
     });
     return 0;

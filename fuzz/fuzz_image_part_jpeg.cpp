@@ -4,6 +4,6 @@
 #include "misc_src/png_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
-    zuv_fuzz::expect_failures([&] { (void)util::load_png_grey_u8(zuv_fuzz::as_bytes(data, size)); });
+    zuv_fuzz::expect_failures([&] { (void)misc::load_png_grey_u8(zuv_fuzz::as_bytes(data, size)); });
     return 0;
 }

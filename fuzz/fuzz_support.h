@@ -3,7 +3,7 @@
 // as a libFuzzer program (clang, scripts/build.sh fuzz) and as a replay program with replay_main.cpp
 // (the ASan + UBSan test tree), so every corpus file and saved reproducer stays a test.
 //
-// A reader's documented failures (kestel::exception, cereal::Exception, fmt's format error, ...) are
+// A reader's documented failures (util::exception, cereal::Exception, fmt's format error, ...) are
 // the right answer to a bad file and pass; a crash, a sanitizer report, an allocation above the
 // target's cap, or a std::bad_alloc / std::length_error (a size taken from the file unchecked) fail.
 

@@ -4,6 +4,6 @@
 #include "misc_src/raw_container.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
-    zuv_fuzz::expect_failures([&] { (void)util::raw_decompress({data, size}); });
+    zuv_fuzz::expect_failures([&] { (void)misc::raw_decompress({data, size}); });
     return 0;
 }

@@ -28,7 +28,7 @@ inline void build_program_stages(std::string stored, bool scrambled) {
                 text = "@vert\nvec4 two() { return vec4(2.0); }\n@frag\nfloat two_f;\n";
             else
                 return std::nullopt;
-            if (scrambled) util::scramble::scramble(text);
+            if (scrambled) misc::scramble::scramble(text);
             return text;
         },
     };

@@ -258,8 +258,8 @@ image_u8_t half_size(image_u8_t const& image) {
     return out;
 }
 
-gfx::CompressedTexture compress_with_mips(image_u8_t const& level0) {
-    gfx::CompressedTexture out{.format = level0.channels,
+gl::CompressedTexture compress_with_mips(image_u8_t const& level0) {
+    gl::CompressedTexture out{.format = level0.channels,
                                .width = static_cast<std::uint32_t>(level0.width),
                                .height = static_cast<std::uint32_t>(level0.height),
                                .levels = {}};
@@ -272,7 +272,7 @@ gfx::CompressedTexture compress_with_mips(image_u8_t const& level0) {
     return out;
 }
 
-std::vector<unsigned char> write_container(gfx::CompressedTexture const& texture, bool little_endian) {
+std::vector<unsigned char> write_container(gl::CompressedTexture const& texture, bool little_endian) {
     using archive_t = cereal::PortableBinaryOutputArchive;
     std::ostringstream stream;
     {

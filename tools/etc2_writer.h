@@ -7,7 +7,7 @@
 // differential modes only, alpha and R/RG blocks a short search over the EAC tables.
 //
 //   etc2::image_u8_t img{.width = 256, .height = 256, .channels = 3, .texels = rgb};
-//   gfx::CompressedTexture c = etc2::compress_with_mips(img);
+//   gl::CompressedTexture c = etc2::compress_with_mips(img);
 //   std::vector<unsigned char> file = etc2::write_container(c);
 
 #include <array>
@@ -44,9 +44,9 @@ std::vector<std::uint8_t> compress_level(image_u8_t const& image);
 image_u8_t half_size(image_u8_t const& image);
 
 // The full mip chain of `level0` compressed; format = channel count.
-gfx::CompressedTexture compress_with_mips(image_u8_t const& level0);
+gl::CompressedTexture compress_with_mips(image_u8_t const& level0);
 
 // The container's bytes, multi-byte fields in little- or big-endian order.
-std::vector<unsigned char> write_container(gfx::CompressedTexture const& texture, bool little_endian = true);
+std::vector<unsigned char> write_container(gl::CompressedTexture const& texture, bool little_endian = true);
 
 }  // namespace etc2

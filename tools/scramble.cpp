@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
             std::cerr << "zuv_scramble: read error in " << in_path << "\n";
             return 1;
         }
-        util::scramble::scramble(text);
+        misc::scramble::scramble(text);
         fs::path const out_path = out_dir / in_path.filename();
         std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));

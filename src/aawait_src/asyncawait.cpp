@@ -105,9 +105,9 @@ std::optional<failure_t> run_body(funcinfo_t& task, std::shared_ptr<asyncawait_i
         return std::nullopt;
     } catch (gl::GLShaderException const& e) {
         return failure_t{"gl::GLShaderException", e.what(), std::make_exception_ptr(e)};
-    } catch (kestel::obb_exception const& e) {
+    } catch (util::obb_exception const& e) {
         return failure_t{"kestel::obb_exception", e.what(), std::make_exception_ptr(e)};
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         return failure_t{"kestel::exception", e.what(), std::make_exception_ptr(e)};
     } catch (std::bad_optional_access const& e) {
         return failure_t{"std::bad_optional_access", e.what(),
@@ -129,7 +129,7 @@ std::optional<failure_t> run_body(funcinfo_t& task, std::shared_ptr<asyncawait_i
     } catch (std::exception const& e) {
         return failure_t{"std::exception", e.what(), std::make_exception_ptr(std::exception())};
     } catch (...) {
-        return failure_t{"...", std::string(), std::make_exception_ptr(kestel::exception("..."))};
+        return failure_t{"...", std::string(), std::make_exception_ptr(util::exception("..."))};
     }
 }
 

@@ -81,7 +81,7 @@ public:
     // has_error() is true; after that they never change.
     bool has_error() const;
     std::string error_task() const;
-    std::string error_type() const;  // "kestel::exception", "std::out_of_range", "runtime_error", "..."
+    std::string error_type() const;  // "kestel::exception" (for util::exception), "std::out_of_range", "runtime_error", "..."
     std::string error_message() const;
     std::exception_ptr error_exception() const;
 

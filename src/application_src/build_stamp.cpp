@@ -1,7 +1,7 @@
 #include "application_src/build_stamp.h"
 
-namespace game {
+namespace app {
 
 char const* build_stamp() { return __DATE__ " " __TIME__; }
 
-}  // namespace game
+}  // namespace app

@@ -1,6 +1,6 @@
 #include "application_src/display_link.h"
 
-namespace kestel {
+namespace app {
 namespace {
 
 struct display_link_t {
@@ -32,4 +32,4 @@ void call_display_link_once() {
     if (l.callback && !l.stopped) l.callback(l.param);
 }
 
-}  // namespace kestel
+}  // namespace app

@@ -4,7 +4,7 @@
 
 struct SDL_Window;
 
-namespace kestel {
+namespace app {
 
 using frame_callback_fn = void (*)(void*);
 
@@ -33,4 +33,4 @@ long run_display_link(BeforeFrame&& before_frame) {
     return frames;
 }
 
-}  // namespace kestel
+}  // namespace app

@@ -15,8 +15,14 @@
 #include "util_src/ahead_task.h"
 #include "util_src/log.h"
 
-namespace game {
+namespace app {
 namespace {
+
+using game::BuildAheadOfWindow;
+using game::DropLoadingAhead;
+using game::Globals;
+using game::SetupZUVKestelGame;
+using game::StartLoadingAhead;
 
 constexpr char const* k_window_title = "Zuvella";
 constexpr int k_window_want_w = 1024;
@@ -87,7 +93,7 @@ std::string SizeText(int w, int h) { return "[" + std::to_string(w) + ", " + std
 int sdl_zuv_main(std::vector<std::string> const& args) {
     (void)args;  // the command line never reaches the game
     kestel::env& env = kestel::env::create_if_missing();
-    util::live_file::load_at_startup();
+    misc::live_file::load_at_startup();
     env.set_info("Build#", build_stamp());
     SetupZUVKestelGame(env);
     // The loading's reading and decoding overlaps bringing up the window and the renderer.
@@ -143,8 +149,8 @@ int sdl_zuv_main(std::vector<std::string> const& args) {
     frame->window = window;
     frame->is_alive_ = EAppleFrameAlive::Alive;
 
-    kestel::set_animation_callback(window, 1, &ShowFrameIOS, frame);
+    set_animation_callback(window, 1, &ShowFrameIOS, frame);
     return 0;
 }
 
-}  // namespace game
+}  // namespace app

@@ -12,8 +12,10 @@ class env;
 }
 
 namespace game {
-
 class Globals;
+}
+
+namespace app {
 
 enum class EAppleFrameAlive : std::uint64_t {
     Filling = 0x5a55'4649'4c4c'494eULL,  // "ZUFILLIN": the record is being built
@@ -24,7 +26,7 @@ enum class EAppleFrameAlive : std::uint64_t {
 struct apple_frame_t {
     EAppleFrameAlive is_alive_ = EAppleFrameAlive::Filling;
     SDL_Window* window = nullptr;
-    Globals* globals = nullptr;
+    game::Globals* globals = nullptr;
     kestel::env* env = nullptr;
 };
 
@@ -37,4 +39,4 @@ int sdl_zuv_main(std::vector<std::string> const& args);
 // the quit path when the application ends. Main thread, once per display refresh.
 void ShowFrameIOS(void* data_ptr);
 
-}  // namespace game
+}  // namespace app

@@ -173,7 +173,7 @@ int host_main(int argc, char** argv) {
     host.touch_markers = options.touch_markers;
 
     if (options.frame_stats) game::EnableFrameStats({.time_passes = options.pass_times});
-    if (int const code = game::sdl_zuv_main({}); code != 0) return code;
+    if (int const code = sdl_zuv_main({}); code != 0) return code;
 
     long current_frame = 0;
     if (!options.screenshots.empty()) {
@@ -186,7 +186,7 @@ int host_main(int argc, char** argv) {
     }
 
     input_script_player player(std::move(script));
-    kestel::run_display_link([&](long frame) {
+    run_display_link([&](long frame) {
         current_frame = frame;
         player.before_frame(frame);
         bool const drawn_enough =

@@ -13,8 +13,10 @@
 #include "util_src/exception.h"
 #include "util_src/log.h"
 
-namespace game {
+namespace app {
 namespace {
+
+using game::Globals;
 
 struct frame_events_t {
     boost::container::small_vector<kestel::finger_event_t, 8> fingers;
@@ -147,7 +149,7 @@ void QuitPath(apple_frame_t& frame) {
     LOG_I << "SDL_DestroyWindow(sdl_window)...";
     SDL_DestroyWindow(frame.window);
     frame.window = nullptr;
-    kestel::stop_display_link();
+    stop_display_link();
     LOG_I << "SDL_Quit()...";
     SDL_Quit();
     LOG_I << "..quited";
@@ -179,4 +181,4 @@ void ShowFrameIOS(void* data_ptr) {
     if (env.draw_cb() && !env.quit_done()) RunJobsAndDraw(env, DrawInfo(frame));
 }
 
-}  // namespace game
+}  // namespace app

@@ -271,7 +271,7 @@ void DieOrSki::UploadSkiMarks(WorkerIdle const& idle, kestel::env& env) {
     try {
         ns_skimarkshandler::FullUploadGL(marks, texture, limit);
         globals_.render_thread_data_.skimarks_grid_id_ = marks.grid_id_;
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         // No size the GL takes: the failure screen says so instead of a game without its snow.
         LOG_E << e.what();
         marks.needs_full_upload_ = false;

@@ -65,7 +65,7 @@ math::Frustum FrustumOfCorners(std::array<math::Vec3<float>, 8> const& corners) 
 
 // --- The update's steps.
 
-math::Frustum WidenedViewFrustum(Camera const& camera) {
+math::Frustum WidenedViewFrustum(math::Camera const& camera) {
     return WidenViewVolume(CameraFrustumCorners(camera), camera.eye, kViewMarginMetres);
 }
 

@@ -73,7 +73,7 @@ GlobalsImpl::GlobalsImpl()
     game_data_.ad_state_shared_ = game_data_.ad_state_;
     csp_proxy_ptr_ = std::make_shared<CSPProxy>();
     localizator_ = std::make_unique<ns_loc::Localizator>();
-    render_loop_data_ = std::make_unique<RenderLoopData>();
+    render_loop_data_ = std::make_unique<gfx::RenderLoopData>();
     preferences_local_->Load();
     preferences_local_->EnsureUserGroup();
     savedgameholder_loadinginfo_ = std::make_shared<SavedGameHolderLoadingInfo>();

@@ -43,6 +43,10 @@ namespace ns_loc {
 class Localizator;
 }
 
+namespace gfx {
+struct RenderLoopData;
+}  // namespace gfx
+
 namespace game {
 
 class CSPProxy;
@@ -55,7 +59,6 @@ class MinimapDatabase;
 class PreferencesLocal;
 class SavedGameHolder;
 class TextDictionaryBinding;
-struct RenderLoopData;
 struct SavedGameHolderLoadingInfo;
 
 using main_thread_task_fn = std::function<void(Globals&, kestel::env&)>;
@@ -118,7 +121,7 @@ public:
     std::unique_ptr<DieOrSki> die_or_ski_;                            // empty until the end of construction
     MainThreadTasks main_thread_tasks_;
     RenderThreadData render_thread_data_;
-    std::unique_ptr<RenderLoopData> render_loop_data_;  // the render passes' GL resources; main thread
+    std::unique_ptr<gfx::RenderLoopData> render_loop_data_;  // the render passes' GL resources; main thread
     // Queued by the update, run in order by the frame driver while the worker is idle.
     std::vector<render_thread_request_fn> render_thread_requests_;
     game_data_t game_data_;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace gfx {
+namespace game::ns_audio {
 class WavePool;
 }
 
@@ -42,7 +42,7 @@ struct UpdateContext {
     // The saving threads' statuses; null where no saving runs.
     SavedGameHolderLoadingInfo const* saving_status_ = nullptr;
     // The sounds the frames' sound requests may start; null until the audio has registered its waves.
-    gfx::WavePool const* wave_pool_ = nullptr;
+    ns_audio::WavePool const* wave_pool_ = nullptr;
 };
 
 }  // namespace game

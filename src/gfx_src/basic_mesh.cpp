@@ -7,8 +7,18 @@
 #include "math_src/face_mesh_alg.h"
 #include "util_src/exception.h"
 
-namespace math {
+namespace gfx {
 namespace {
+
+using math::Face;
+using math::LexLess;
+using math::Triangle3;
+using math::Vec3;
+using math::IsValidTriangle;
+using math::count_duplicate_edges;
+using math::triangle_is_valid_d;
+using math::triangle_normal;
+using math::triangle_normal_d;
 
 template <typename T>
 bool same_point(Vec3<T> const& a, Vec3<T> const& b) {
@@ -152,4 +162,4 @@ std::vector<Face> ResolveDoubleSidedFaces(std::vector<Vec3<float>> const& vertic
 
 std::uint64_t CountDuplicateDirectedEdges(std::vector<Face> const& faces) { return count_duplicate_edges(faces); }
 
-}  // namespace math
+}  // namespace gfx

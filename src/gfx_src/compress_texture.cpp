@@ -41,16 +41,16 @@ private:
 
 }  // namespace
 
-CompressedTexture LoadCompressedTexture(std::vector<unsigned char> const& idata, std::string_view name) {
+gl::CompressedTexture LoadCompressedTexture(std::vector<unsigned char> const& idata, std::string_view name) {
     KESTEL_ASSERT(idata.empty() == false);
-    util::vector_stream buffer;
+    misc::vector_stream buffer;
     buffer.set_vector(idata);
     std::istream stream(&buffer);
 
     remaining_bytes remaining(idata.size(), name);
     remaining.take(kHeaderBytes, "the header");
     cereal::PortableBinaryInputArchive ar(stream);  // reads the byte order flag
-    CompressedTexture out;
+    gl::CompressedTexture out;
     ar(out.format, out.width, out.height);
 
     remaining.take(kCountBytes, "the level count");

@@ -5,7 +5,7 @@
 // count (8 bytes) and that many bytes of compressed blocks. Trailing bytes are ignored.
 //
 //   auto bytes = kestel::assets::load_raw_found("noisy_normals4_rgb.etc2");
-//   gfx::CompressedTexture c = gfx::CompressTexture::LoadCompressedTexture(*bytes, "noisy_normals4_rgb.etc2");
+//   gl::CompressedTexture c = gfx::CompressTexture::LoadCompressedTexture(*bytes, "noisy_normals4_rgb.etc2");
 //   gl::GLTextureHolder tex = gl::GLTextureHolder::upload_compressed(c, "noisy_normals4_rgb");  // GL thread
 //
 // A pure function of its input: any loading thread may read containers.
@@ -22,6 +22,6 @@ namespace gfx::CompressTexture {
 // a level is complete throws cereal::Exception naming the file; a level count or byte count larger
 // than the bytes left is refused before anything is allocated. Format, sizes and level count are
 // not checked against each other (the upload does that).
-CompressedTexture LoadCompressedTexture(std::vector<unsigned char> const& idata, std::string_view name);
+gl::CompressedTexture LoadCompressedTexture(std::vector<unsigned char> const& idata, std::string_view name);
 
 }  // namespace gfx::CompressTexture

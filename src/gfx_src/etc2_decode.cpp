@@ -181,7 +181,7 @@ std::vector<std::uint8_t> DecodeEtc2Level(std::int32_t format, std::uint32_t wid
                                           std::span<std::uint8_t const> blocks, std::string_view label) {
     std::size_t const block_bytes = Etc2BlockBytes(format);
     if (block_bytes == 0)
-        throw kestel::exception(std::string(label) + ": unknown compressed format " + std::to_string(format));
+        throw util::exception(std::string(label) + ": unknown compressed format " + std::to_string(format));
     std::size_t const blocks_x = (std::size_t{width} + 3) / 4;
     std::size_t const blocks_y = (std::size_t{height} + 3) / 4;
     // Each factor is checked against the blocks there are before it multiplies: sides near 2^32 make
@@ -191,7 +191,7 @@ std::vector<std::uint8_t> DecodeEtc2Level(std::int32_t format, std::uint32_t wid
     bool const fits = blocks.size() % block_bytes == 0 && (blocks_x == 0 || blocks_y <= given / blocks_x) &&
                       blocks_x * blocks_y == given;
     if (!fits)
-        throw kestel::exception(std::string(label) + ": " + std::to_string(blocks.size()) + " bytes of blocks for " +
+        throw util::exception(std::string(label) + ": " + std::to_string(blocks.size()) + " bytes of blocks for " +
                                 std::to_string(width) + " x " + std::to_string(height) + " texels, wanted " +
                                 std::to_string(blocks_x) + " x " + std::to_string(blocks_y) + " blocks of " +
                                 std::to_string(block_bytes) + " bytes");

@@ -26,7 +26,7 @@ std::size_t Etc2BlockBytes(std::int32_t format);
 
 // The texels of one (width x height) level from its blocks (row by row of 4 x 4 blocks; the
 // texels of edge blocks past the level are dropped). An unknown format or a block count that does
-// not fit the size throws kestel::exception naming `label`.
+// not fit the size throws util::exception naming `label`.
 std::vector<std::uint8_t> DecodeEtc2Level(std::int32_t format, std::uint32_t width, std::uint32_t height,
                                           std::span<std::uint8_t const> blocks, std::string_view label = {});
 

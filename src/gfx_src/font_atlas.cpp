@@ -21,7 +21,7 @@ void MakeFontAtlasMips(FontAtlas& atlas) {
 }
 
 FontAtlas ParseRawFontAtlas(std::vector<unsigned char> bytes, std::string_view name, std::string_view file) {
-    auto const fail = [&](std::string const& what) { throw kestel::exception(std::string(file) + ": " + what); };
+    auto const fail = [&](std::string const& what) { throw util::exception(std::string(file) + ": " + what); };
     if (bytes.size() < kRawAtlasHeaderBytes || !std::equal(kRawAtlasMagic.begin(), kRawAtlasMagic.end(), bytes.begin()))
         fail("not a raw atlas (no \"" + std::string(kRawAtlasMagic) + "\" header)");
     auto const u32 = [&](std::size_t at) {
@@ -30,7 +30,7 @@ FontAtlas ParseRawFontAtlas(std::vector<unsigned char> bytes, std::string_view n
     };
     std::uint32_t const width = u32(4);
     std::uint32_t const height = u32(8);
-    auto const max_side = static_cast<std::uint32_t>(util::max_image_side);
+    auto const max_side = static_cast<std::uint32_t>(misc::max_image_side);
     if (width == 0 || height == 0 || width > max_side || height > max_side)
         fail("atlas of " + std::to_string(width) + " x " + std::to_string(height) + " texels");
     std::size_t const texels = std::size_t{width} * height;
@@ -58,15 +58,15 @@ FontAtlas DecodeFontAtlas(std::string_view font_name, std::mutex& asset_read_loc
     }
     if (raw) {
         if (!bytes)
-            throw kestel::exception("Could not read: " + raw_file);
+            throw util::exception("Could not read: " + raw_file);
         FontAtlas atlas = ParseRawFontAtlas(std::move(*bytes), name, raw_file);
         MakeFontAtlasMips(atlas);
         return atlas;
     }
     if (!bytes)
-        throw kestel::exception("Could not find: " + file);
+        throw util::exception("Could not find: " + file);
     try {
-        util::marray<unsigned char> grey = util::load_png_grey_u8_or_throw(std::move(*bytes));
+        math::marray<unsigned char> grey = misc::load_png_grey_u8_or_throw(std::move(*bytes));
         FontAtlas atlas{.name = name,
                         .width = grey.size().width,
                         .height = grey.size().height,
@@ -75,7 +75,7 @@ FontAtlas DecodeFontAtlas(std::string_view font_name, std::mutex& asset_read_loc
         MakeFontAtlasMips(atlas);
         return atlas;
     } catch (std::exception const& e) {
-        throw kestel::exception(file + ": " + e.what());
+        throw util::exception(file + ": " + e.what());
     }
 }
 

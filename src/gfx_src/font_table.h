@@ -11,7 +11,7 @@
 // "base" and "size" may stand on the "info" or the "common" line. Glyphs and kerning pairs come out
 // sorted and with one record per id or pair (the first one in the file wins).
 //
-// A malformed table is a kestel::exception naming the file (and the line where one is at fault):
+// A malformed table is a util::exception naming the file (and the line where one is at fault):
 // more than 14 numeric pairs on a line, a number out of range, a missing or non-positive metric.
 // Pure functions apart from the asset read; safe on any thread.
 
@@ -32,7 +32,7 @@ Font ParseFontTable(std::string_view text, std::string_view font_name, std::stri
 // The parse task of the font loader, one per font, on a thread of its own: resolves the font's table
 // through the asset list, reads it while holding `asset_read_lock` (shared by the six tasks, which
 // read one at a time), and parses it outside the lock. A table missing from the assets or unreadable
-// is a kestel::exception naming the file.
+// is a util::exception naming the file.
 Font LoadFontTable(std::string_view font_name, std::mutex& asset_read_lock);
 
 }  // namespace gfx

@@ -7,8 +7,13 @@
 #include "gl_src/gl_shader_holder.h"
 #include "util_src/exception.h"
 
-namespace gl {
+namespace gfx {
 namespace {
+
+using gl::DrawArraysInstanced;
+using gl::GLShaderHolder;
+using gl::name_hash;
+using gl::ShaderUse;
 
 namespace names = instanced_uniform_names;
 
@@ -127,4 +132,4 @@ void DrawInstancedBatch(InstancedBatch const& batch, bool state_applied) {
     }
 }
 
-}  // namespace gl
+}  // namespace gfx

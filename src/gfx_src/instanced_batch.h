@@ -4,7 +4,7 @@
 // programs' arrays hold 24). The material pass, the character renderer and the sprite batch draw
 // through it.
 //
-//   gl::DrawInstancedBatch({.instance_matrices = {models.data(), normals.data()},
+//   gfx::DrawInstancedBatch({.instance_matrices = {models.data(), normals.data()},
 //                           .upload_normal_matrices = true,
 //                           .binding = &use,
 //                           .parts = &mesh.parts,
@@ -30,10 +30,8 @@
 #include "math_src/vec.h"
 
 namespace gfx {
-struct ObjGroup;  // gfx_src/obj_vbo.h
-}
 
-namespace gl {
+struct ObjGroup;  // gfx_src/obj_vbo.h
 
 // Uniform names the drawer sets itself. Shaders declare them as arrays of the batch size.
 namespace instanced_uniform_names {
@@ -65,7 +63,7 @@ enum class EPrimitive : std::uint8_t { Triangles = 0, TriangleStrip = 1, Triangl
 
 struct InstancedBatch {
     // One model for all instances; callers use it with an instance count of 1.
-    ModelTransform const* single_transform = nullptr;
+    gl::ModelTransform const* single_transform = nullptr;
     InstanceMatrices instance_matrices;
     math::Mat4 const* model_view_projections = nullptr;  // upload order, one per instance, or null
     InstanceArray<float> floats1;
@@ -76,9 +74,9 @@ struct InstancedBatch {
     InstanceArray<math::Vec4<float>> vec4s2;
     InstanceArray<math::Vec4<float>> vec4s3;
     bool upload_normal_matrices = false;
-    ShaderUse* binding = nullptr;  // required
+    gl::ShaderUse* binding = nullptr;  // required
     // Each part's vertex range is drawn, except parts named "id_..." (markers, never drawn).
-    std::vector<gfx::ObjGroup> const* parts = nullptr;
+    std::vector<ObjGroup> const* parts = nullptr;
     bool set_part_colour = false;  // "uMaterialColor" = part colour x factor before each part
     float part_colour_factor = 1.0f;
     // Drawn when there are no parts; without it, every vertex of the binding's buffers.
@@ -95,4 +93,4 @@ struct InstancedBatch {
 // the first draw call unless `state_applied`.
 void DrawInstancedBatch(InstancedBatch const& batch, bool state_applied);
 
-}  // namespace gl
+}  // namespace gfx

@@ -10,7 +10,12 @@
 #include "gl_src/sorted_names.h"
 #include "util_src/exception.h"
 
+namespace gfx {
 namespace {
+
+using gl::GLShaderFetcher;
+using gl::GLTextureHolder;
+using gl::ShaderUse;
 
 namespace names = lit_uniform_names;
 
@@ -39,14 +44,13 @@ bool has_texels(gl::GLTextureHolder const& texture) {
 
 }  // namespace
 
-void SetLightUniforms(game::LightEnv const& light, gl::ShaderUse& use) {
+void SetLightUniforms(LightEnv const& light, gl::ShaderUse& use) {
     use.SetVec3ByHash(kLightSun, weighted_rgb(light.colorSun_, light.scale_));
     use.SetVec3ByHash(kLightSky, weighted_rgb(light.colorSky_, light.scale_));
     use.SetVec3ByHash(kLightSunIndirect, weighted_rgb(light.colorSunIndirect_, light.scale_));
     use.SetVec3ByHash(kLightExtra, {0.0f, 0.0f, 0.0f});
 }
 
-namespace gl {
 
 math::Vec3<float> ComputeLightMix(FogColorParams const& fog, LightColorParams const& light) {
     float const wa = fog.weights.x;
@@ -77,7 +81,7 @@ math::Vec4<float> SceneRectMapping(math::Vec2<float> scene_min, math::Vec2<float
     return m;
 }
 
-std::string_view DefaultOcclusionProgramName(gfx::EShaderQuality quality) {
+std::string_view DefaultOcclusionProgramName(EShaderQuality quality) {
     switch (quality) {
         case gfx::EShaderQuality::Medium:
             return "DefaultOcclusion:GFX_QUALITY 5";
@@ -89,8 +93,8 @@ std::string_view DefaultOcclusionProgramName(gfx::EShaderQuality quality) {
 }
 
 ShaderUse BindLitMaterialShader(RenderPassContext const& context, std::string_view program,
-                                std::string_view material, Camera const& camera,
-                                Camera const& occlusion_camera, GLTextureHolder const& occlusion_texture,
+                                std::string_view material, math::Camera const& camera,
+                                math::Camera const& occlusion_camera, GLTextureHolder const& occlusion_texture,
                                 GLTextureHolder const& second_texture, ShadingRecord const& shading,
                                 LitPass pass) {
     if (shading.flag == 0 && pass.mode == 1) {
@@ -102,7 +106,7 @@ ShaderUse BindLitMaterialShader(RenderPassContext const& context, std::string_vi
 
     KESTEL_ASSERT_MSG(context.render_loop_data != nullptr,
                       "lit binding without render-loop data:" << program);
-    game::RenderLoopData const& loop = *context.render_loop_data;
+    RenderLoopData const& loop = *context.render_loop_data;
     if (shading.flag == 0 && pass.mode == 0) {
         ShaderUse use = GLShaderFetcher::UseShader(program);
         use.SetCamera(occlusion_camera);
@@ -125,7 +129,7 @@ ShaderUse BindLitMaterialShader(RenderPassContext const& context, std::string_vi
     use.SetVec4ByHash(kSceneRectMapping, SceneRectMapping(context.scene_min, context.scene_max));
     gfx::TexturePool const& pool = context.textures != nullptr ? *context.textures : loop.textures;
     // Missing, the bevel reads as white: no crease darkening.
-    if (GLTextureHolder const* bevel = game::TextureOrFallback(loop, pool, kBevelTexture, "emptyTexture2D_R_Fill1"))
+    if (GLTextureHolder const* bevel = TextureOrFallback(loop, pool, kBevelTexture, "emptyTexture2D_R_Fill1"))
         use.SetSamplerByHash(kFlatAmbientOcclusionTexture, *bevel, GL_LINEAR_MIPMAP_NEAREST);
     use.SetInt(names::kSurfaceKind, pass.value);
     if (has_texels(second_texture))
@@ -133,4 +137,4 @@ ShaderUse BindLitMaterialShader(RenderPassContext const& context, std::string_vi
     return use;
 }
 
-}  // namespace gl
+}  // namespace gfx

@@ -1,7 +1,7 @@
 #pragma once
 // The lit-material binding of the 3D passes, the upload of the frame's light and the fog colour mix.
 //
-//   gl::ShaderUse use = gl::BindLitMaterialShader(context, "SimpleMaterial_Flat_Instanced:GFX_QUALITY 5",
+//   gl::ShaderUse use = gfx::BindLitMaterialShader(context, "SimpleMaterial_Flat_Instanced:GFX_QUALITY 5",
 //                                                 "PlayerMaterial", camera, occlusion_camera, depth,
 //                                                 scene_occlusion, shading, {.value = 0, .mode = 1});
 //   use.EnableAttribute("aVertex", vbo, 0);   // then the mesh's streams and the instanced draw
@@ -18,7 +18,9 @@
 #include "math_src/camera.h"
 #include "math_src/vec.h"
 
-// The fog's own colour and how it mixes with the light (gl::ComputeLightMix).
+namespace gfx {
+
+// The fog's own colour and how it mixes with the light (ComputeLightMix).
 struct FogColorParams {
     math::Vec3<float> color;  // linear RGB
     float scale = 1.0f;       // multiplies the whole mix
@@ -55,9 +57,7 @@ inline constexpr std::string_view kLightExtra = "uLightExtra";  // always black 
 
 // Sets the sun, sky and indirect sun colours of the light (rgb x weight x scale_) and zeroes the
 // extra light, each only when the program has it.
-void SetLightUniforms(game::LightEnv const& light, gl::ShaderUse& use);
-
-namespace gl {
+void SetLightUniforms(LightEnv const& light, gl::ShaderUse& use);
 
 // Which binding a pass asks for, and the value it hands to its shaders.
 struct LitPass {
@@ -78,7 +78,7 @@ math::Vec3<float> ComputeLightMix(FogColorParams const& fog, LightColorParams co
 math::Vec4<float> SceneRectMapping(math::Vec2<float> scene_min, math::Vec2<float> scene_max);
 
 // The occlusion depth program of the quality: "DefaultOcclusion:GFX_QUALITY 5" or 7, else 3.
-std::string_view DefaultOcclusionProgramName(gfx::EShaderQuality quality);
+std::string_view DefaultOcclusionProgramName(EShaderQuality quality);
 
 // Makes a program current and sets what every lit draw of a 3D pass needs:
 // - shading flag off, mode 1: the occlusion depth program of the quality, the occlusion camera as
@@ -92,10 +92,10 @@ std::string_view DefaultOcclusionProgramName(gfx::EShaderQuality quality);
 //   mapping; the bevel occlusion texture "flat_ambient_occlusion_bevel_r" of the pool (skipped when
 //   the pool lacks it); "uSurfaceKind" = pass.value; `second_texture` when it has texels.
 // The lit path and mode 0 need context.render_loop_data. Throws what the program fetch throws.
-ShaderUse BindLitMaterialShader(RenderPassContext const& context, std::string_view program,
-                                std::string_view material, Camera const& camera,
-                                Camera const& occlusion_camera, GLTextureHolder const& occlusion_texture,
-                                GLTextureHolder const& second_texture, ShadingRecord const& shading,
-                                LitPass pass);
+gl::ShaderUse BindLitMaterialShader(RenderPassContext const& context, std::string_view program,
+                                    std::string_view material, math::Camera const& camera,
+                                    math::Camera const& occlusion_camera, gl::GLTextureHolder const& occlusion_texture,
+                                    gl::GLTextureHolder const& second_texture, ShadingRecord const& shading,
+                                    LitPass pass);
 
-}  // namespace gl
+}  // namespace gfx

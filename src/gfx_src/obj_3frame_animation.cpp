@@ -132,7 +132,7 @@ strip_corners_t StripCorners(std::vector<Vec3<double>> const& positions) {
     triangles.reserve(positions.size() / 3);
     for (std::size_t i = 0; i + 2 < positions.size(); i += 3)
         triangles.push_back({positions[i], positions[i + 1], positions[i + 2]});
-    math::BasicMesh const mesh = math::TrianglesToBasicMesh(triangles);
+    gfx::BasicMesh const mesh = gfx::TrianglesToBasicMesh(triangles);
     if (mesh.faces.empty())
         return {};
     int builder = -1;

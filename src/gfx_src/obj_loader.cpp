@@ -22,7 +22,6 @@
 namespace gfx {
 namespace {
 
-using math::BasicMesh;
 using math::Face;
 using math::Triangle3;
 using math::Vec3;
@@ -46,9 +45,9 @@ triangles_t triangles_of(BasicMesh const& mesh) {
 }
 
 // Every vertex replaced by its representative.
-void apply_snap(std::vector<Vec3<double>>& vertices, math::vertex_snap_map_t const& snap) {
+void apply_snap(std::vector<Vec3<double>>& vertices, gfx::vertex_snap_map_t const& snap) {
     for (Vec3<double>& v : vertices)
-        v = math::SnappedVertex(snap, v);
+        v = gfx::SnappedVertex(snap, v);
 }
 
 // Groups to meshes by mesh name: materials looked up, names cleaned, ignored objects dropped.
@@ -95,7 +94,7 @@ obj_parts_t form_parts(std::map<std::string, obj_basic_mesh_t> const& meshes) {
             t = math::canonical_rotation(t);
         std::sort(triangles.begin(), triangles.end(), math::LexLess{});
         triangles.erase(std::unique(triangles.begin(), triangles.end()), triangles.end());
-        parts[name] = ObjPart{.name = name, .material = entry.first, .mesh = math::TrianglesToBasicMesh(triangles)};
+        parts[name] = ObjPart{.name = name, .material = entry.first, .mesh = gfx::TrianglesToBasicMesh(triangles)};
     }
     return parts;
 }
@@ -105,7 +104,7 @@ void snap_across_parts(obj_parts_t& parts) {
     std::vector<Vec3<double>> all;
     for (auto const& [name, part] : parts)
         all.insert(all.end(), part.mesh.vertices.begin(), part.mesh.vertices.end());
-    math::vertex_snap_map_t const snap = math::SnapNearVertices(all);
+    gfx::vertex_snap_map_t const snap = gfx::SnapNearVertices(all);
     for (auto& [name, part] : parts)
         apply_snap(part.mesh.vertices, snap);
 }
@@ -114,7 +113,7 @@ void snap_across_parts(obj_parts_t& parts) {
 std::optional<double> min_part_distance(obj_parts_t const& parts) {
     std::optional<double> smallest;
     for (auto const& [name, part] : parts)
-        if (std::optional<double> const d = math::MinVertexDistance(part.mesh.vertices); d && (!smallest || *d < *smallest))
+        if (std::optional<double> const d = gfx::MinVertexDistance(part.mesh.vertices); d && (!smallest || *d < *smallest))
             smallest = d;
     return smallest;
 }
@@ -141,16 +140,16 @@ std::vector<Face> drop_faces_reusing_edges(std::vector<Face> faces) {
 }
 
 void repair_part(ObjPart& part, std::string_view obj_name) {
-    apply_snap(part.mesh.vertices, math::SnapNearVertices(part.mesh.vertices));
-    BasicMesh mesh = math::WeldVerticesDouble(part.mesh.vertices, part.mesh.faces);
-    mesh.faces = math::RemoveCollapsedFaces(mesh.faces, mesh.vertices);
-    mesh.faces = math::CanonicalSortUnique(std::move(mesh.faces));
-    mesh.faces = math::ResolveDoubleSidedFaces(mesh.vertices, std::move(mesh.faces));
-    std::uint64_t const before = math::CountDuplicateDirectedEdges(mesh.faces);
+    apply_snap(part.mesh.vertices, gfx::SnapNearVertices(part.mesh.vertices));
+    BasicMesh mesh = gfx::WeldVerticesDouble(part.mesh.vertices, part.mesh.faces);
+    mesh.faces = gfx::RemoveCollapsedFaces(mesh.faces, mesh.vertices);
+    mesh.faces = gfx::CanonicalSortUnique(std::move(mesh.faces));
+    mesh.faces = gfx::ResolveDoubleSidedFaces(mesh.vertices, std::move(mesh.faces));
+    std::uint64_t const before = gfx::CountDuplicateDirectedEdges(mesh.faces);
     if (before != 0)
         mesh.faces = drop_faces_reusing_edges(std::move(mesh.faces));
-    part.mesh = math::TrianglesToBasicMesh(triangles_of(mesh));
-    std::uint64_t const after = math::CountDuplicateDirectedEdges(part.mesh.faces);
+    part.mesh = gfx::TrianglesToBasicMesh(triangles_of(mesh));
+    std::uint64_t const after = gfx::CountDuplicateDirectedEdges(part.mesh.faces);
     if (before != 0)
         LOG_I << "Duplicate edges before" << before << "after" << after << obj_name << ":" << part.name;
 }
@@ -200,14 +199,14 @@ std::vector<ObjGroup> part_records(std::map<std::string, ObjPartRange> const& ra
         ObjPart const& part = parts.at(name);
         std::vector<Vec3<float>> const vertices = to_float(part.mesh.vertices);
         std::vector<Face> const faces =
-            math::ResolveDoubleSidedFaces(vertices, math::CanonicalSortUnique(part.mesh.faces));
-        math::BasicMeshF welded = math::WeldVerticesFloat(vertices, faces);
+            gfx::ResolveDoubleSidedFaces(vertices, gfx::CanonicalSortUnique(part.mesh.faces));
+        gfx::BasicMeshF welded = gfx::WeldVerticesFloat(vertices, faces);
         records.push_back(ObjGroup{
             .name = util::to_lower_inplace(name),
             .positions = std::move(welded.vertices),
             .faces = std::move(welded.faces),
-            .first_vertex = util::checked_cast<std::uint32_t>(range.first_vertex),
-            .vertex_count = util::checked_cast<std::uint32_t>(range.vertex_count),
+            .first_vertex = math::checked_cast<std::uint32_t>(range.first_vertex),
+            .vertex_count = math::checked_cast<std::uint32_t>(range.vertex_count),
             .material_name = {},
             .material = range.material,
             .color = range.material.Kd,
@@ -226,7 +225,7 @@ std::vector<Vec3<float>> strip_positions(obj_parts_t const& parts) {
         triangles_t const more = triangles_of(part.mesh);
         triangles.insert(triangles.end(), more.begin(), more.end());
     }
-    BasicMesh const mesh = math::TrianglesToBasicMesh(triangles);
+    BasicMesh const mesh = gfx::TrianglesToBasicMesh(triangles);
     if (mesh.faces.empty())
         return {};
     int builder = -1;
@@ -275,7 +274,7 @@ std::map<std::string, obj_basic_mesh_t> ObjMeshesToBasicMeshes(obj_meshes_t cons
         triangles.reserve(positions.size() / 3);
         for (std::size_t i = 0; i + 2 < positions.size(); i += 3)
             triangles.push_back({positions[i], positions[i + 1], positions[i + 2]});
-        BasicMesh basic = math::TrianglesToBasicMesh(triangles);
+        BasicMesh basic = gfx::TrianglesToBasicMesh(triangles);
         if (basic.faces.empty()) {
             LOG_W << "Erasing empty mesh part" << name;
             continue;
@@ -300,7 +299,7 @@ ObjVBO LoadObjFromText(std::string_view obj_name, std::string_view obj_text, std
     util::par_inline_scope const serial;
     try {
         return load_model(obj_name, obj_text, mtl_text, mode, flatness);
-    } catch (kestel::exception const&) {
+    } catch (util::exception const&) {
         LOG_E << "Model did not load:" << obj_name;  // number errors name only the token
         throw;
     }

@@ -37,7 +37,7 @@ using obj_meshes_t = std::map<std::string, ObjMesh>;
 
 struct obj_basic_mesh_t {
     ObjMaterial material;
-    math::BasicMesh mesh;
+    gfx::BasicMesh mesh;
 };
 
 // Each object's soup welded into an indexed mesh; objects left without faces are dropped with the
@@ -51,7 +51,7 @@ std::string MtlNameForObj(std::string_view obj_name);
 // Reads the OBJ asset (looked up by file name, kestel::assets::find_vpath) and its MTL asset (none:
 // every object gets "undefined_material"). `mode`: 0 crease occlusion coordinates, 1 planar; `flatness`
 // from 0 (smooth) to 1 (flat shading). A missing OBJ asset or a file that does not read as a model
-// throws kestel::exception naming it. Any thread.
+// throws util::exception naming it. Any thread.
 ObjVBO LoadObjNew(std::string_view asset_name, int mode, float flatness);
 
 // The same on texts already read; `obj_name` names the model in log lines and errors and gives the

@@ -11,7 +11,7 @@
 // case. Nothing here touches GL or the mesh structures; the model loaders take the records further.
 // Pure functions, safe on any thread.
 //
-// A file that cannot be read as a whole model is rejected with kestel::exception naming the source:
+// A file that cannot be read as a whole model is rejected with util::exception naming the source:
 // numbers that do not convert or are not finite, lines with fewer values than their keyword needs,
 // faces of one or two corners, and face indices outside their lists (0, negative, not a number, or
 // past the end), so no consumer ever indexes outside what the file holds.

@@ -12,26 +12,6 @@
 #include "util_src/log.h"
 #include "util_src/parallel.h"
 
-namespace math {
-
-Vec3<double> AreaWeightedVertexNormal(FaceMesh const& mesh, std::vector<Vec3<double>> const& vertices,
-                                      std::vector<Face> const& faces, std::uint32_t v) {
-    Vec3<double> sum;
-    // Each face comes twice; the doubling does not change the direction.
-    for (std::uint32_t const f : mesh.faces_around_vertex(v)) {
-        Face const& face = faces.at(f);
-        Triangle3<double> const t{vertices.at(face.a), vertices.at(face.b), vertices.at(face.c)};
-        if (!triangle_is_valid_d(t))
-            continue;
-        sum += triangle_normal_d(t) * std::sqrt(triangle_area2_d(t));
-    }
-    double const len_sq = length_sq(sum);
-    // The normals cancelled out: any direction is as good.
-    return len_sq <= zero_length_sq_d ? Vec3<double>{0.0, 0.0, 1.0} : sum / std::sqrt(len_sq);
-}
-
-}  // namespace math
-
 namespace gfx {
 namespace {
 
@@ -48,19 +28,19 @@ struct triangle_record_t {
 
 // Smooth normals of every vertex a face uses; the others stay zero (the face mesh has no row beyond the
 // largest used index).
-std::vector<Vec3<double>> smooth_vertex_normals(math::FaceMesh const& mesh, math::BasicMesh const& part) {
+std::vector<Vec3<double>> smooth_vertex_normals(math::FaceMesh const& mesh, gfx::BasicMesh const& part) {
     std::vector<char> used(part.vertices.size(), 0);
     for (math::Face const& f : part.faces)
         used.at(f.a) = used.at(f.b) = used.at(f.c) = 1;
     std::vector<Vec3<double>> normals(part.vertices.size());
     util::par_for(0, part.vertices.size(), [&](unsigned long v) {
         if (used[v])
-            normals[v] = math::AreaWeightedVertexNormal(mesh, part.vertices, part.faces, static_cast<std::uint32_t>(v));
+            normals[v] = gfx::AreaWeightedVertexNormal(mesh, part.vertices, part.faces, static_cast<std::uint32_t>(v));
     });
     return normals;
 }
 
-triangle_record_t make_record(math::FaceMesh const& mesh, math::BasicMesh const& part,
+triangle_record_t make_record(math::FaceMesh const& mesh, gfx::BasicMesh const& part,
                               std::vector<Vec3<double>> const& smooth, math::Face face, int mode, double flatness,
                               double longest_edge) {
     triangle_record_t r;
@@ -91,11 +71,28 @@ packed_normal_t pack_normal(Vec3<double> const& n) {
 
 }  // namespace
 
+Vec3<double> AreaWeightedVertexNormal(math::FaceMesh const& mesh, std::vector<Vec3<double>> const& vertices,
+                                      std::vector<math::Face> const& faces, std::uint32_t v) {
+    Vec3<double> sum;
+    // Each face comes twice; the doubling does not change the direction.
+    for (std::uint32_t const f : mesh.faces_around_vertex(v)) {
+        math::Face const& face = faces.at(f);
+        math::Triangle3<double> const t{vertices.at(face.a), vertices.at(face.b), vertices.at(face.c)};
+        if (!math::triangle_is_valid_d(t))
+            continue;
+        sum += math::triangle_normal_d(t) * std::sqrt(math::triangle_area2_d(t));
+    }
+    double const len_sq = math::length_sq(sum);
+    // The normals cancelled out: any direction is as good.
+    return len_sq <= math::zero_length_sq_d ? Vec3<double>{0.0, 0.0, 1.0} : sum / std::sqrt(len_sq);
+}
+
+
 obj_vertex_streams_t CreateTrianglesVNUv_VBOMesh(obj_parts_t const& parts, int mode, float flatness,
                                                  double longest_edge) {
     obj_vertex_streams_t out;
     for (auto const& [name, part] : parts) {
-        math::BasicMesh const& mesh = part.mesh;
+        gfx::BasicMesh const& mesh = part.mesh;
         if (mesh.faces.empty()) {
             LOG_W << "Skipping empty mesh part";
             continue;

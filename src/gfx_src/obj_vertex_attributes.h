@@ -33,7 +33,7 @@ namespace gfx {
 struct ObjPart {
     std::string name;
     ObjMaterial material;
-    math::BasicMesh mesh;
+    gfx::BasicMesh mesh;
 };
 using obj_parts_t = std::map<std::string, ObjPart>;  // by part name, byte-wise
 
@@ -61,13 +61,9 @@ struct obj_vertex_streams_t {
 obj_vertex_streams_t CreateTrianglesVNUv_VBOMesh(obj_parts_t const& parts, int mode, float flatness,
                                                  double longest_edge);
 
-}  // namespace gfx
-
-namespace math {
-
 // The unit normal at vertex v: the sum of the unit normals of the valid faces around it, each weighted
 // by its area; (0, 0, 1) when the sum cancels. `mesh` is the face mesh of `faces`.
-Vec3<double> AreaWeightedVertexNormal(FaceMesh const& mesh, std::vector<Vec3<double>> const& vertices,
-                                      std::vector<Face> const& faces, std::uint32_t v);
+math::Vec3<double> AreaWeightedVertexNormal(math::FaceMesh const& mesh, std::vector<math::Vec3<double>> const& vertices,
+                                            std::vector<math::Face> const& faces, std::uint32_t v);
 
-}  // namespace math
+}  // namespace gfx

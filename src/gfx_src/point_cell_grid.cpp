@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 
-namespace math {
+namespace gfx {
 namespace {
+
+using math::Vec3;
 
 constexpr double snap_radius = 0.005;
 // Every point of a cell's neighbourhood counts for the distance diagnostic.
@@ -56,7 +58,7 @@ void for_each_near(PointCellGrid const& grid, Vec3<double> const& p, double radi
 std::size_t Vec3dHash::operator()(Vec3<double> const& v) const noexcept {
     std::size_t h = 0;
     for (double const c : {v.x, v.y, v.z})
-        h = hash_combine(h, c == 0.0 ? 0 : static_cast<std::size_t>(std::bit_cast<std::uint64_t>(c)));
+        h = math::hash_combine(h, c == 0.0 ? 0 : static_cast<std::size_t>(std::bit_cast<std::uint64_t>(c)));
     return h;
 }
 
@@ -111,4 +113,4 @@ std::optional<double> MinVertexDistance(std::vector<Vec3<double>> const& points)
     return smallest;
 }
 
-}  // namespace math
+}  // namespace gfx

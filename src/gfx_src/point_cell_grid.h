@@ -3,8 +3,8 @@
 // near a point, the snapping of nearly coincident vertices onto one representative, and the smallest
 // distance between vertices (a diagnostic).
 //
-//   math::vertex_snap_map_t const snap = math::SnapNearVertices(vertices);   // radius 0.005
-//   for (auto& v : vertices) v = math::SnappedVertex(snap, v);
+//   gfx::vertex_snap_map_t const snap = gfx::SnapNearVertices(vertices);   // radius 0.005
+//   for (auto& v : vertices) v = gfx::SnappedVertex(snap, v);
 //
 // A query looks only at the 27 cells around a point, so the operations stay near linear as long as
 // points are spread out; the cell size (0.1) is far larger than the snapping radius (0.005), so two
@@ -19,11 +19,11 @@
 #include "math_src/face.h"
 #include "math_src/vec.h"
 
-namespace math {
+namespace gfx {
 
 // Hash of an exact position: both zeros hash alike (they compare equal); NaN keys never match.
 struct Vec3dHash {
-    std::size_t operator()(Vec3<double> const& v) const noexcept;
+    std::size_t operator()(math::Vec3<double> const& v) const noexcept;
 };
 
 // A cell: each coordinate times 10, rounded half away from zero (cells are centred on multiples of
@@ -37,41 +37,41 @@ struct PointCell {
 
 struct PointCellHash {
     std::size_t operator()(PointCell const& c) const noexcept {
-        return hash_combine(hash_combine(hash_combine(0, static_cast<std::uint32_t>(c.x)), static_cast<std::uint32_t>(c.y)),
+        return math::hash_combine(math::hash_combine(math::hash_combine(0, static_cast<std::uint32_t>(c.x)), static_cast<std::uint32_t>(c.y)),
                             static_cast<std::uint32_t>(c.z));
     }
 };
 
-PointCell cell_of(Vec3<double> const& p);
+PointCell cell_of(math::Vec3<double> const& p);
 
 // The points of a list by cell; each point as often as the list holds it.
 class PointCellGrid {
 public:
-    explicit PointCellGrid(std::vector<Vec3<double>> const& points);
-    std::vector<Vec3<double>> const* points_in(PointCell const& cell) const;
+    explicit PointCellGrid(std::vector<math::Vec3<double>> const& points);
+    std::vector<math::Vec3<double>> const* points_in(PointCell const& cell) const;
 
 private:
-    tsl::hopscotch_map<PointCell, std::vector<Vec3<double>>, PointCellHash> cells_;
+    tsl::hopscotch_map<PointCell, std::vector<math::Vec3<double>>, PointCellHash> cells_;
 };
 
 // The points of the 27 cells around `p` within `radius` of it, exact copies of `p` left out. The order
 // is unspecified.
-std::vector<Vec3<double>> NearPointsInGrid(PointCellGrid const& grid, Vec3<double> const& p, double radius);
+std::vector<math::Vec3<double>> NearPointsInGrid(PointCellGrid const& grid, math::Vec3<double> const& p, double radius);
 
 // Point -> its representative. Every point of the snapped list has an entry.
-using vertex_snap_map_t = tsl::hopscotch_map<Vec3<double>, Vec3<double>, Vec3dHash>;
+using vertex_snap_map_t = tsl::hopscotch_map<math::Vec3<double>, math::Vec3<double>, Vec3dHash>;
 
 // In list order, each point without an entry becomes its own representative, and every point within
 // 0.005 of it that has no entry yet moves onto it. A point moves only onto an earlier point that is
 // its own representative; chains are not followed: (0, 0, 0), (0.004, 0, 0), (0.008, 0, 0) maps the
 // second point onto the first and leaves the third where it is.
-vertex_snap_map_t SnapNearVertices(std::vector<Vec3<double>> const& points);
+vertex_snap_map_t SnapNearVertices(std::vector<math::Vec3<double>> const& points);
 
 // The representative of `p`; `p` itself when the map has no entry for it.
-Vec3<double> SnappedVertex(vertex_snap_map_t const& snap, Vec3<double> const& p);
+math::Vec3<double> SnappedVertex(vertex_snap_map_t const& snap, math::Vec3<double> const& p);
 
 // The smallest distance between a point and a different point of its 27 cells; none when no point has
 // such a neighbour.
-std::optional<double> MinVertexDistance(std::vector<Vec3<double>> const& points);
+std::optional<double> MinVertexDistance(std::vector<math::Vec3<double>> const& points);
 
-}  // namespace math
+}  // namespace gfx

@@ -16,14 +16,7 @@ namespace gfx {
 // data carries it.
 enum class EShaderQuality : std::uint8_t { Low = 3, Medium = 5, High = 7 };
 
-}  // namespace gfx
-
-namespace gfx {
-class TexturePool;  // gfx_src/texture_pool.h
-}
-
-namespace game {
-
+class TexturePool;      // gfx_src/texture_pool.h
 struct RenderLoopData;  // gfx_src/render_loop_data.h
 
 // One light environment, as a light definition file gives it (game_src/env_definitions.h). Each
@@ -42,8 +35,6 @@ struct LightEnv {
     friend bool operator==(LightEnv const&, LightEnv const&) = default;
 };
 
-}  // namespace game
-
 // The light directions of the frame's environment, world space (z up).
 struct RenderEnvironment {
     math::Vec3<float> sun_direction;  // unit vector towards the sun, uploaded as "uLOM_SunDirection"
@@ -54,14 +45,14 @@ struct RenderPassContext {
     RenderEnvironment environment;
     math::Vec2<float> scene_min;  // the scene's world rectangle (x, y), metres
     math::Vec2<float> scene_max;
-    game::LightEnv lighting;
+    LightEnv lighting;
     float brightness = 1.0f;  // scales material and light colours
-    gfx::EShaderQuality shader_quality = gfx::EShaderQuality::Low;
+    EShaderQuality shader_quality = EShaderQuality::Low;
     // Borrowed for the pass; the lit path and mode 0 of the binding need it. GL thread.
-    game::RenderLoopData const* render_loop_data = nullptr;
+    RenderLoopData const* render_loop_data = nullptr;
     // The game's textures by name, where the binding finds the textures it names; null: the
     // render loop's own pool. Borrowed for the pass. GL thread.
-    gfx::TexturePool const* textures = nullptr;
+    TexturePool const* textures = nullptr;
 };
 
 // What a 3D pass tells the lit-material binding about itself.
@@ -69,3 +60,5 @@ struct ShadingRecord {
     std::uint8_t flag = 0;  // 1: every binding takes the full lit path
     float time = 0.0f;      // the frame time, seconds, uploaded as "uTime"
 };
+
+}  // namespace gfx

@@ -13,7 +13,7 @@
 #include "gl_src/sorted_names.h"
 #include "util_src/log.h"
 
-namespace game {
+namespace gfx {
 namespace {
 
 bool GLContextAlive() { return !gl::detail::context_lost.load() && !gl::detail::state_destroyed.load(); }
@@ -162,4 +162,4 @@ gl::GLTextureHolder const* TextureOrFallback(RenderLoopData const& loop, gfx::Te
     return stand_in;
 }
 
-}  // namespace game
+}  // namespace gfx

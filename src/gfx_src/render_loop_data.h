@@ -4,7 +4,7 @@
 // pixel-unpack buffers for ski-mark uploads, tiny fallback textures, the shared quads, and caches of
 // per-use buffers and textures by name.
 //
-//   game::RenderLoopData loop;
+//   gfx::RenderLoopData loop;
 //   loop.LoadGL();                                  // once while loading
 //   gl::GLTextureHolder& map = loop.GetTexture("minimap", 2);
 //
@@ -28,7 +28,7 @@
 #include "gl_src/gl_vbo_holder.h"
 #include "gl_src/material_set.h"
 
-namespace game {
+namespace gfx {
 
 // The pixel-unpack buffers of the ski-mark uploads, 4096 bytes each, used in turn. Move-only; the
 // buffers are deleted on the GL thread (a name GL no longer knows as a buffer is logged and skipped).
@@ -154,4 +154,4 @@ gl::GLTextureHolder const* TextureOrFallback(RenderLoopData const& loop, gfx::Te
 // last '#' splits any key back into its pair.
 std::string RenderLoopCacheKey(std::string_view name, std::uint64_t n);
 
-}  // namespace game
+}  // namespace gfx

@@ -150,7 +150,7 @@ void SpriteBatch::Draw(math::Vec2<float> canvas_size, gl::GLVBOHolder const& qua
             continue;
         use.SetSampler("uTexture", *texture, GL_CLAMP_TO_EDGE);
         std::size_t const first = group.first;
-        gl::DrawInstancedBatch(
+        gfx::DrawInstancedBatch(
             {
                 .floats1 = {"uRotations", batch.rotations.data() + first},
                 .vec4s1 = {"uSrcRects", batch.src_rects.data() + first},
@@ -159,7 +159,7 @@ void SpriteBatch::Draw(math::Vec2<float> canvas_size, gl::GLVBOHolder const& qua
                 .binding = &use,
                 .batch_size = kSpritesPerDraw,
                 .instance_count = group.count,
-                .primitive = static_cast<std::uint8_t>(gl::EPrimitive::TriangleFan),
+                .primitive = static_cast<std::uint8_t>(gfx::EPrimitive::TriangleFan),
             },
             true);
     }

@@ -10,7 +10,7 @@
 
 #include "math_src/vec.h"
 
-namespace gfx {
+namespace gl {
 
 struct CompressedTexture {
     // Channel count and compression: 1 GL_COMPRESSED_R11_EAC, 2 GL_COMPRESSED_RG11_EAC,
@@ -26,4 +26,4 @@ struct CompressedTexture {
     math::Vec2<std::uint32_t> size() const { return {width, height}; }
 };
 
-}  // namespace gfx
+}  // namespace gl

@@ -27,14 +27,14 @@ constexpr int kDefaultInstances = 24;
 // through shader_files_t but reads, in the report, as the asset query it stands for.
 [[noreturn]] void assertion_failed(char const* expression, std::string_view message,
                                    std::source_location const where = std::source_location::current()) {
-    kestel::assert_site site(expression, where.file_name(), where.function_name(),
+    util::assert_site site(expression, where.file_name(), where.function_name(),
                              static_cast<std::int32_t>(where.line()));
     site << message;
-    kestel::throw_error(site);
+    util::throw_error(site);
 }
 
 void unscramble_if(bool scrambled, std::string& text) {
-    if (scrambled) util::scramble::unscramble(text);
+    if (scrambled) misc::scramble::unscramble(text);
 }
 
 }  // namespace

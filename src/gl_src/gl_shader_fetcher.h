@@ -14,7 +14,7 @@
 // Each stage reaches GL as: the GLSL preamble ("#version 300 es", precision, the stage's helper
 // macros), "////// " + full name, the defines, the common section, the stage's section.
 //
-// Failures are platform assertions (kestel::exception): a program without a ".glsl" asset
+// Failures are platform assertions (util::exception): a program without a ".glsl" asset
 // ("vpath.has_value()"), an include the assets lack ("kestel::assets::can_find_vpath(filename)"),
 // an unreadable include ("included_src"), compile and link errors (gl_shader_holder.h). The cache
 // entry stays, and the next request tries again.

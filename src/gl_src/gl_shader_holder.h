@@ -13,7 +13,7 @@
 // skips uniforms the program does not have. Built by the program cache (gl_shader_fetcher.h) or,
 // with a stored program binary, by the loading sequence.
 //
-// Failures (compile, link, a program without uniforms or attributes) raise kestel::exception
+// Failures (compile, link, a program without uniforms or attributes) raise util::exception
 // through the platform assertion; the holder is then left without a GL program, sources intact,
 // and the next compileGL or useGL tries again.
 //

@@ -189,7 +189,7 @@ void ShaderUse::DrawFan() {
     DrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(vertex_count_), false);
 }
 
-ShaderUse& ShaderUse::SetCamera(Camera const& camera) {
+ShaderUse& ShaderUse::SetCamera(math::Camera const& camera) {
     SetMat4ByHash(kViewProjectionMatrix, math::mat4_transpose(camera.view_projection));
     SetVec3ByHash(kCameraPosition, camera.eye);
     camera_matrix_ = camera.view_projection;
@@ -197,7 +197,7 @@ ShaderUse& ShaderUse::SetCamera(Camera const& camera) {
     return *this;
 }
 
-ShaderUse& ShaderUse::SetViewMatrices(Camera const& occlusion_camera, GLTextureHolder const& depth_texture) {
+ShaderUse& ShaderUse::SetViewMatrices(math::Camera const& occlusion_camera, GLTextureHolder const& depth_texture) {
     SetVec3ByHash(kOcclusionCameraPosition, occlusion_camera.eye);
     SetMat4ByHash(kOcclusionViewProjectionMatrix, math::mat4_transpose(occlusion_camera.view_projection));
     program_->SetSamplerTexture(location_in(GLShaderHolder::kOtherTable, kOcclusionDepthTexture), depth_texture,

@@ -112,10 +112,10 @@ public:
 
     // "uViewProjectionMatrix" and "uCameraPosition" from the camera; keeps its view-projection
     // for the model matrices that follow.
-    ShaderUse& SetCamera(Camera const& camera);
+    ShaderUse& SetCamera(math::Camera const& camera);
     // The occlusion camera's position and view-projection, and its depth texture on
     // "uOcclusionDepthTexture" with linear filtering, clamping and depth comparison.
-    ShaderUse& SetViewMatrices(Camera const& occlusion_camera, GLTextureHolder const& depth_texture);
+    ShaderUse& SetViewMatrices(math::Camera const& occlusion_camera, GLTextureHolder const& depth_texture);
     // Model-view-projection = the camera's view-projection; model and normal matrices identity.
     ShaderUse& SetIdentityModel();
     // Model-view-projection = camera matrix x model matrix; model and normal matrices from the

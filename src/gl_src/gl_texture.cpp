@@ -201,7 +201,7 @@ void GLTextureHolder::generate_mipmaps(std::string_view label) const {
     detail::ThrowGLErrors(GL_POS, label);
 }
 
-GLTextureHolder GLTextureHolder::upload_compressed(gfx::CompressedTexture const& container, std::string_view label) {
+GLTextureHolder GLTextureHolder::upload_compressed(gl::CompressedTexture const& container, std::string_view label) {
     // A local: when a step throws, its destructor erases the half-built texture.
     GLTextureHolder holder;
     auto const w = static_cast<std::int32_t>(container.width);

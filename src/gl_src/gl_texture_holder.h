@@ -14,12 +14,9 @@
 #include "gl_src/gl_types.h"
 #include "math_src/vec.h"
 
-namespace gfx {
-struct CompressedTexture;
-}
-
 namespace gl {
 
+struct CompressedTexture;
 struct TextureSampling;
 
 // Everything a GLTextureHolder owns, in one record so that a move swaps it whole.
@@ -71,7 +68,7 @@ public:
     // A new texture from the container's ETC2/EAC levels, each level half the size of the one
     // before. Throws before any level is uploaded when the format is unknown or the level count
     // is 0 or longer than the full chain; the half-built texture is released.
-    static GLTextureHolder upload_compressed(gfx::CompressedTexture const& container, std::string_view label);
+    static GLTextureHolder upload_compressed(gl::CompressedTexture const& container, std::string_view label);
     // Binds the texture on a unit of the texture-unit cache with `sampling` (trilinear filtering
     // needs mip_count > 1) and makes that unit active. Returns the unit.
     std::int32_t bind(TextureSampling const& sampling) const;

@@ -20,7 +20,7 @@ class iadmob_handler {
 public:
     virtual ~iadmob_handler() = default;
 
-    // Asserts "!is_init_" (kestel::exception on a second call), runs initialize, then marks the
+    // Asserts "!is_init_" (util::exception on a second call), runs initialize, then marks the
     // service initialised.
     void init(env& e);
     bool is_init() const { return is_init_; }

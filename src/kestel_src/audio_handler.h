@@ -1,6 +1,6 @@
 #pragma once
 // The game's one audio output. The handler owns the mixer state: the open device, the registered
-// sounds and 128 channel slots. The game registers sounds (gfx::WavePool), starts them with `play`
+// sounds and 128 channel slots. The game registers sounds (game::ns_audio::WavePool), starts them with `play`
 // and steers each playing channel through the handle `play` returned. The windowing layer's audio
 // thread calls `mix_channels` for every output buffer and sums the active channels into it.
 //

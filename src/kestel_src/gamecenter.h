@@ -114,7 +114,7 @@ public:
     void initialize_gamecenter(std::int32_t mode);
     bool is_init() const;
 
-    // The operations below assert "is_init()" (kestel::exception) before anything else.
+    // The operations below assert "is_init()" (util::exception) before anything else.
     bool is_signedin() const;
     bool is_auth_running() const;
     // Blocks while a sign-in runs: 0 signed in afterwards, 1 not, 2 when the time-out (ms) fell

@@ -17,7 +17,7 @@ struct host_options_t {
     bool touch_markers = false;                 // the frames mark every finger with a square
 };
 
-// Set by the host before `game::sdl_zuv_main`; read on the main thread afterwards.
+// Set by the host before `app::sdl_zuv_main`; read on the main thread afterwards.
 host_options_t& host_options();
 
 // The frame clock: the steady-clock time of the current frame in nanoseconds, stamped once at the

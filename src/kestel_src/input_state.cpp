@@ -195,7 +195,7 @@ input_state next_input_state(input_state const& prev, std::span<finger_event_t c
 }
 
 float remap_clamped(float x, float a0, float a1, float b0, float b1) {
-    return util::remap_clamped(x, a0, a1, b0, b1);
+    return math::remap_clamped(x, a0, a1, b0, b1);
 }
 
 float2 apply_stick_dead_zone(float dead_zone, float2 stick) {

@@ -9,7 +9,7 @@
 //
 // A file is untrusted input. Everything its headers claim (channels, rate, length) is checked before
 // it sizes anything, and a file that cannot be opened or that the mixer cannot play throws
-// `kestel::exception` from the constructor. Once open, a damaged stream decodes as silence where its
+// `util::exception` from the constructor. Once open, a damaged stream decodes as silence where its
 // data fails. Only the first logical stream of a chained file plays.
 //
 // libvorbisfile rather than stb_vorbis: stb_vorbis trusts the lengths and counts of the comment
@@ -104,7 +104,7 @@ private:
 // Decodes a whole file into a wave of 16-bit samples at the output rate, without a decoder. A stereo
 // file whose two channels are identical in every frame becomes one channel (half the memory). A file
 // without audio gives an empty wave with 0 channels. Always engaged: failures throw
-// `kestel::exception`. Loading threads; touches nothing shared.
+// `util::exception`. Loading threads; touches nothing shared.
 std::optional<audio::wave_holder> ogg_decode_all_s16(std::vector<std::uint8_t> file_bytes);
 
 }  // namespace kestel

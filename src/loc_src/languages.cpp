@@ -42,9 +42,7 @@ std::uint32_t language_index_for_tag(std::string_view tag) {
     return it == language_codes.end() ? 0 : static_cast<std::uint32_t>(it - language_codes.begin());
 }
 
-}  // namespace ns_loc
 
-namespace util {
 
 std::string_view font_for_language(std::uint32_t language, std::string_view font) {
     if (language < ns_loc::language_count) {
@@ -60,4 +58,4 @@ bool is_language_japanese(std::uint32_t language) {
     return language == 8;
 }
 
-}  // namespace util
+}  // namespace ns_loc

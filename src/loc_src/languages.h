@@ -33,9 +33,7 @@ std::optional<std::string> language_alias(std::string_view tag);
 // ten codes; 0 (English) when nothing matches.
 std::uint32_t language_index_for_tag(std::string_view tag);
 
-}  // namespace ns_loc
 
-namespace util {
 
 // `font` for a Latin-script language, "mplus" for Russian, Japanese and Chinese (and any index past
 // the ten languages).
@@ -45,4 +43,4 @@ std::string_view font_for_language(std::uint32_t language, std::string_view font
 // keeps word wrapping.
 bool is_language_japanese(std::uint32_t language);
 
-}  // namespace util
+}  // namespace ns_loc

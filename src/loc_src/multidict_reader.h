@@ -14,7 +14,7 @@ class Localizator;
 inline constexpr std::string_view multidict_file_name = "multidict.raw";
 
 // The dictionary held in `bytes`. A truncated file, a byte-order flag other than 0 or 1, or a count
-// that claims more than the bytes left throws `kestel::exception` naming `file_name`, the entry and
+// that claims more than the bytes left throws `util::exception` naming `file_name`, the entry and
 // the field; nothing is allocated for a count that does not fit. Bytes after the last entry are not
 // read.
 dictionary_t read_multidict(std::span<unsigned char const> bytes, std::string_view file_name);

@@ -53,8 +53,6 @@ Mat4 mat4_inverse(Mat4 const& a) {
     return r;
 }
 
-}  // namespace math
-
 void Camera::SetPerspective(math::Vec2<float> viewport_size, math::Vec2<float> planes, math::Vec3<float> eye_at,
                             math::Vec3<float> look_at, math::Vec3<float> up_dir, float fov_degrees) {
     float const a = fov_degrees * std::numbers::pi_v<float> / 360.0f;  // half the angle, radians
@@ -121,3 +119,5 @@ math::Vec2<float> Camera::WorldToScreen(math::Vec3<float> const& p) const {
         return {0.0f, 0.0f};
     return {0.5f * cx / cw + 0.5f, 1.0f - (0.5f * cy / cw + 0.5f)};
 }
+
+}  // namespace math

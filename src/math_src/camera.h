@@ -2,7 +2,7 @@
 // The camera record of every view of the game (the player's camera, the sun's occlusion camera,
 // previews, the minimap) and its operations.
 //
-//   Camera camera;
+//   math::Camera camera;
 //   camera.SetPerspective({w, h}, {1, 1000}, eye, target, {0, 0, 1}, 60.0f);
 //   math::Vec2<float> const at = camera.WorldToScreen(flag);  // fractions, y down
 //
@@ -12,6 +12,8 @@
 #include "math_src/frustum.h"
 #include "math_src/mat4.h"
 #include "math_src/vec.h"
+
+namespace math {
 
 struct alignas(64) Camera {
     math::Vec2<float> near_far;                        // clip planes, metres
@@ -42,8 +44,6 @@ struct alignas(64) Camera {
     // (w = 0) gives (0, 0); points behind the camera are not rejected, callers test the range.
     math::Vec2<float> WorldToScreen(math::Vec3<float> const& point) const;
 };
-
-namespace math {
 
 // The inverse of `m`; the identity when |det| is at or below 1e-30 (no inverse).
 Mat4 mat4_inverse(Mat4 const& m);

@@ -1,15 +1,15 @@
 #pragma once
 // Narrowing integer conversion that refuses to change the value: a negative value cast to an
-// unsigned type, or a value the target cannot hold, is an assertion failure (kestel::exception),
+// unsigned type, or a value the target cannot hold, is an assertion failure (util::exception),
 // never a silent wrap.
 //
-//   std::size_t const n = util::checked_cast<std::size_t>(size.product());
+//   std::size_t const n = math::checked_cast<std::size_t>(size.product());
 
 #include <concepts>
 
 #include "util_src/exception.h"
 
-namespace util {
+namespace math {
 
 // The conversion and its check. A round trip alone misses sign changes (-1 -> 2^64 - 1 -> -1), so
 // the signs are compared as well.
@@ -32,4 +32,4 @@ To checked_cast(From src_value) {
     return checked_cast_throw<To>(src_value);
 }
 
-}  // namespace util
+}  // namespace math

@@ -1,11 +1,11 @@
 #pragma once
 // The time window of a fade: when something started, when it ended, and the present. Built from the
 // event history (for example the newest open and close events of a menu) and weighed by
-// util::fade_envelope (remap.h).
+// math::fade_envelope (remap.h).
 
 #include <optional>
 
-namespace game {
+namespace math {
 
 struct FadeTimes {
     std::optional<float> start;  // game time in seconds; empty while the thing never started
@@ -13,4 +13,4 @@ struct FadeTimes {
     float now = 0.0f;            // the current game time in seconds
 };
 
-}  // namespace game
+}  // namespace math

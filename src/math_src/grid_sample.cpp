@@ -16,8 +16,8 @@ float clamp_cell(float v, float hi) {
 
 namespace math {
 
-float grid_sample_bilinear(util::marray<float> const& grid, float x, float y) {
-    util::marray_size_t const size = grid.size();
+float grid_sample_bilinear(math::marray<float> const& grid, float x, float y) {
+    math::marray_size_t const size = grid.size();
     KESTEL_ASSERT_MSG(size.product() > 0, "width:" << size.width << "height:" << size.height);
     x = clamp_cell(x, static_cast<float>(size.width - 1));
     y = clamp_cell(y, static_cast<float>(size.height - 1));
@@ -34,9 +34,7 @@ float grid_sample_bilinear(util::marray<float> const& grid, float x, float y) {
     return top + (bottom - top) * fy;
 }
 
-}  // namespace math
 
-namespace util {
 
 namespace {
 
@@ -70,4 +68,4 @@ marray<unsigned char> resample_grid_u8(marray<unsigned char> const& source, std:
     return target;
 }
 
-}  // namespace util
+}  // namespace math

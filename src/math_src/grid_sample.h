@@ -11,11 +11,9 @@ namespace math {
 // Bilinear sample at the fractional cell position (x, y), in cells. Positions outside the grid are
 // clamped to its border cells, and NaN counts as 0, so any position gives a value. The grid must not
 // be empty (assertion).
-float grid_sample_bilinear(util::marray<float> const& grid, float x, float y);
+float grid_sample_bilinear(math::marray<float> const& grid, float x, float y);
 
-}  // namespace math
 
-namespace util {
 
 // A new_width x new_height copy of `source` by nearest sampling: target cell (j, i) takes source
 // cell (round(w * j / new_width), round(h * i / new_height)), halves rounded away from zero and
@@ -23,4 +21,4 @@ namespace util {
 marray<unsigned char> resample_grid_u8(marray<unsigned char> const& source, std::int32_t new_width,
                                        std::int32_t new_height);
 
-}  // namespace util
+}  // namespace math

@@ -5,7 +5,7 @@
 // Cells are stored row by row, x fastest: cell (x, y) is element x + width * y. The element count
 // always equals width * height; the constructor checks it and nothing can change it afterwards.
 //
-//   util::marray<float> heights({3, 2}, std::vector<float>(6, 0.0f));
+//   math::marray<float> heights({3, 2}, std::vector<float>(6, 0.0f));
 //   heights(2, 1) = 12.5f;   // the sixth element
 
 #include <cstddef>
@@ -17,7 +17,7 @@
 #include "math_src/checked_cast.h"
 #include "util_src/exception.h"
 
-namespace util {
+namespace math {
 
 // Width and height in cells, never negative.
 struct marray_size_t {
@@ -50,7 +50,7 @@ public:
     marray(marray_size_t size, std::vector<T>&& cells) : data_(std::move(cells)), isize(size) {
         KESTEL_ASSERT_MSG(isize.width >= 0 && isize.height >= 0,
                           "width:" << isize.width << "height:" << isize.height);
-        KESTEL_ASSERT_MSG(data_.size() == util::checked_cast<size_t>(isize.product()),
+        KESTEL_ASSERT_MSG(data_.size() == math::checked_cast<size_t>(isize.product()),
                           data_.size() << isize.product());
     }
 
@@ -78,7 +78,7 @@ public:
     explicit marray_bool(marray_size_t size) : isize(size) {
         KESTEL_ASSERT_MSG(isize.width >= 0 && isize.height >= 0,
                           "width:" << isize.width << "height:" << isize.height);
-        words_.assign(util::checked_cast<size_t>((isize.product() + 63) / 64), 0);
+        words_.assign(math::checked_cast<size_t>((isize.product() + 63) / 64), 0);
     }
 
     marray_size_t const& voxels() const { return isize; }
@@ -99,4 +99,4 @@ private:
     marray_size_t isize;
 };
 
-}  // namespace util
+}  // namespace math

@@ -35,7 +35,7 @@ V point_at_fraction(std::span<V const> points, float f) {
         float const seg = math::length(points[k + 1] - points[k]);
         float const l = m + seg;
         if (m <= target && target <= l) {
-            float const t = seg == 0.0f ? 0.0f : util::remap_clamped(target, m, l, 0.0f, 1.0f);
+            float const t = seg == 0.0f ? 0.0f : math::remap_clamped(target, m, l, 0.0f, 1.0f);
             return math::lerp(points[k], points[k + 1], t);
         }
         m = l;
@@ -133,7 +133,7 @@ Vec3<float> polyline_point_at_fraction(std::span<Vec3<float> const> points, Poly
         if (s[i] <= target && target <= s[i + 1]) {
             float const t = measure.segment_lengths[i] == 0.0f
                                 ? 0.0f
-                                : util::remap_clamped(target, s[i], s[i + 1], 0.0f, 1.0f);
+                                : math::remap_clamped(target, s[i], s[i + 1], 0.0f, 1.0f);
             return lerp(points[i], points[i + 1], t);
         }
     }

@@ -2,9 +2,9 @@
 
 #include "math_src/fade_times.h"
 
-namespace util {
+namespace math {
 
-float fade_envelope(game::FadeTimes const& times, float fade_in, float fade_out) {
+float fade_envelope(math::FadeTimes const& times, float fade_in, float fade_out) {
     if (!times.start)
         return 0.0f;
     float const since_start = times.now - *times.start;
@@ -18,4 +18,4 @@ float fade_envelope(game::FadeTimes const& times, float fade_in, float fade_out)
     return std::max(in, out);
 }
 
-}  // namespace util
+}  // namespace math

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 
-namespace game {
-struct FadeTimes;
-}
+namespace math {
 
-namespace util {
+struct FadeTimes;
 
 // v mapped linearly from [a0, a1] onto [b0, b1], clamped to the target range. The target may run
 // downwards (b0 > b1) for fades out. An empty source range (a0 == a1) is a step: b0 below it, b1
@@ -30,6 +28,6 @@ inline float remap_clamped_fwd(float v, float a0, float a1, float b0, float b1) 
 // The weight in [0, 1] of a window: 0 before it starts, rising to 1 over `fade_in` seconds after the
 // start, falling to 0 over `fade_out` seconds after the end. When the window ended before it started
 // (an end left over from an earlier window) the two ramps do not multiply; the larger one counts.
-float fade_envelope(game::FadeTimes const& times, float fade_in, float fade_out);
+float fade_envelope(FadeTimes const& times, float fade_in, float fade_out);
 
-}  // namespace util
+}  // namespace math

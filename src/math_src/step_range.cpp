@@ -16,12 +16,12 @@ std::int32_t aligned_end(std::int32_t begin, std::int32_t end, std::int32_t step
         n = (span - 1) / stride + 1;
     }
     std::int64_t const aligned = std::int64_t{begin} + std::int64_t{step} * std::int64_t{n};
-    return util::checked_cast<std::int32_t>(aligned);
+    return math::checked_cast<std::int32_t>(aligned);
 }
 
 }  // namespace
 
-namespace util {
+namespace math {
 
 step_range2_t make_step_range2(math::Vec2<std::int32_t> begin, math::Vec2<std::int32_t> end,
                                math::Vec2<std::int32_t> step) {
@@ -32,4 +32,4 @@ step_range2_t make_step_range2(math::Vec2<std::int32_t> begin, math::Vec2<std::i
     return r;
 }
 
-}  // namespace util
+}  // namespace math

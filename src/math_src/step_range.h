@@ -3,7 +3,7 @@
 // at or past the requested end, so that stepping from `begin` lands on `end` exactly. The developer
 // loader imports large grids block by block with it.
 //
-//   auto const r = util::make_step_range2({0, 0}, {10, 10}, {4, 1});  // r.end == {12, 10}
+//   auto const r = math::make_step_range2({0, 0}, {10, 10}, {4, 1});  // r.end == {12, 10}
 //   for (int y = r.begin.y; y < r.end.y; y += r.step.y)
 //       for (int x = r.begin.x; x < r.end.x; x += r.step.x) { ... }
 
@@ -11,7 +11,7 @@
 
 #include "math_src/vec.h"
 
-namespace util {
+namespace math {
 
 struct step_range2_t {
     math::Vec2<std::int32_t> begin;
@@ -25,4 +25,4 @@ struct step_range2_t {
 step_range2_t make_step_range2(math::Vec2<std::int32_t> begin, math::Vec2<std::int32_t> end,
                                math::Vec2<std::int32_t> step);
 
-}  // namespace util
+}  // namespace math

@@ -7,7 +7,7 @@
 //   std::vector<std::uint32_t> const strip = math::FacesToTriangleStrip(faces, &builder);
 //
 // Called while loading (OBJ parts, animation frames, lake surfaces). At most 65535 distinct vertex
-// indices (the stripifier works on 16-bit indices); more fail an assertion (kestel::exception).
+// indices (the stripifier works on 16-bit indices); more fail an assertion (util::exception).
 
 #include <cstdint>
 #include <vector>

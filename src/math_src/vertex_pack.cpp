@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace util {
+namespace math {
 
 double remap_clamped_d(double v, double a0, double a1, double b0, double b1) {
     if (a0 == a1) {
@@ -15,9 +15,7 @@ double remap_clamped_d(double v, double a0, double a1, double b0, double b1) {
     return std::clamp(r, std::min(b0, b1), std::max(b0, b1));
 }
 
-}  // namespace util
 
-namespace math {
 namespace {
 
 // Half away from zero; the clamped remap keeps the result inside the target type's range.
@@ -30,7 +28,7 @@ double not_nan(double v) { return std::isnan(v) ? 0.0 : v; }
 }  // namespace
 
 std::int16_t pack_snorm16(double v) {
-    return static_cast<std::int16_t>(round_half_away(util::remap_clamped_d(not_nan(v), -1, 1, -32768, 32767)));
+    return static_cast<std::int16_t>(round_half_away(math::remap_clamped_d(not_nan(v), -1, 1, -32768, 32767)));
 }
 
 std::uint64_t pack_snorm16x3(Vec3<double> const& v) {
@@ -39,7 +37,7 @@ std::uint64_t pack_snorm16x3(Vec3<double> const& v) {
 }
 
 std::uint8_t pack_unorm8(double v) {
-    return static_cast<std::uint8_t>(round_half_away(util::remap_clamped_d(not_nan(v), 0, 1, 0, 255)));
+    return static_cast<std::uint8_t>(round_half_away(math::remap_clamped_d(not_nan(v), 0, 1, 0, 255)));
 }
 
 }  // namespace math

@@ -6,15 +6,13 @@
 
 #include "math_src/vec.h"
 
-namespace util {
+namespace math {
 
-// The double form of util::remap_clamped (remap.h): v mapped from [a0, a1] onto [b0, b1], clamped to
+// The double form of math::remap_clamped (remap.h): v mapped from [a0, a1] onto [b0, b1], clamped to
 // the target range; an empty source range is a step with the midpoint exactly at a1.
 double remap_clamped_d(double v, double a0, double a1, double b0, double b1);
 
-}  // namespace util
 
-namespace math {
 
 // [-1, 1] onto [-32768, 32767], rounded half away from zero. The mapping is not symmetric: -1 -> -32768,
 // 1 -> 32767, 0 -> -1 (0 lands on -0.5). A NaN packs as 0 does.

@@ -7,7 +7,7 @@
 #include "kestel_src/assets.h"
 #include "util_src/exception.h"
 
-namespace file_io {
+namespace misc::file_io {
 
 bool file_exists(std::string const& path) {
     std::error_code ec;
@@ -48,9 +48,9 @@ std::optional<std::vector<unsigned char>> file_to_ubytevec(std::string const& pa
     return bytes;
 }
 
-}  // namespace file_io
+}  // namespace misc::file_io
 
-namespace util {
+namespace misc {
 
 path_parts parse_path(std::string p) {
     p += '\\';
@@ -88,10 +88,10 @@ std::string get_temp_dir_noslash() {
     return {};
 }
 
-}  // namespace util
+}  // namespace misc
 
-namespace game::constants {
+namespace misc::constants {
 std::string get_temp_dir() {
-    return util::get_temp_dir_noslash();
+    return misc::get_temp_dir_noslash();
 }
-}  // namespace game::constants
+}  // namespace misc::constants

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace file_io {
+namespace misc::file_io {
 
 // True when `path` names a regular file that an input stream can open. A folder is not a file: the
 // stream would open it and report a size of 2^63 - 1.
@@ -22,9 +22,9 @@ std::uint64_t file_size(std::string const& path);
 // read is logged).
 std::optional<std::vector<unsigned char>> file_to_ubytevec(std::string const& path);
 
-}  // namespace file_io
+}  // namespace misc::file_io
 
-namespace util {
+namespace misc {
 
 // The parts of a path text, separators normalised to "\":
 //   "a/b/c.tar.gz" -> folder "a\b\", filename "c.tar.gz", stem "c.tar", first_name "c", extension "gz".
@@ -53,8 +53,8 @@ public:
 // expression "false && \"shouldnt be here\"".
 std::string get_temp_dir_noslash();
 
-}  // namespace util
+}  // namespace misc
 
-namespace game::constants {
+namespace misc::constants {
 std::string get_temp_dir();
 }

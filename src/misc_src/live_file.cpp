@@ -14,7 +14,7 @@
 #include "util_src/exception.h"
 #include "util_src/log.h"
 
-namespace util::live_file {
+namespace misc::live_file {
 namespace {
 
 constexpr std::array<std::string_view, 27> groups = {
@@ -276,4 +276,4 @@ void load_at_startup() {
         std::rethrow_exception(table_failure);
 }
 
-}  // namespace util::live_file
+}  // namespace misc::live_file

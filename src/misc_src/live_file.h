@@ -4,8 +4,8 @@
 // assets into one map from dotted key to the value's text. Code asks for a value by key with a typed
 // getter and a default, and keeps the answer in a function-local constant:
 //
-//   static float const max_speed = util::live_file::get_float("player.ski.max_speed", 30.0f);
-//   static math::Vec2<float> const fov = util::live_file::get_vec2("cam.telescope.fov_minmax", {20, 60});
+//   static float const max_speed = misc::live_file::get_float("player.ski.max_speed", 30.0f);
+//   static math::Vec2<float> const fov = misc::live_file::get_vec2("cam.telescope.fov_minmax", {20, 60});
 //
 // The first getter call (or `get_live_values`) builds the table; it lives until process exit and never
 // changes. A key defined twice across the group files stops the build with an assertion naming it; a
@@ -27,7 +27,7 @@
 
 #include "math_src/vec.h"
 
-namespace util::live_file {
+namespace misc::live_file {
 
 // A dotted key of at most 63 characters stored inline, so a lookup allocates nothing.
 struct key_t {
@@ -69,7 +69,7 @@ private:
 // gives the default and caches it; otherwise the text is converted once per type and cached, and a
 // later call of the same type returns the cached value whatever its default.
 //   string: the text; bool: true exactly for "true"; int, u64: stream extraction, the default when it
-//   fails; float: `util::parse_float_opt`; vectors: the vector parsers over the default's components,
+//   fails; float: `misc::parse_float_opt`; vectors: the vector parsers over the default's components,
 //   so missing trailing components keep the default's values.
 class live_values {
 public:
@@ -141,4 +141,4 @@ std::vector<std::string> missing_keys();
 // broken asset folder fails at once.
 void load_at_startup();
 
-}  // namespace util::live_file
+}  // namespace misc::live_file

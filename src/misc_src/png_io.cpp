@@ -14,7 +14,7 @@
 #include "util_src/exception.h"
 #include "util_src/parallel.h"
 
-namespace util {
+namespace misc {
 namespace {
 
 void release(std::vector<unsigned char>& bytes) {
@@ -106,7 +106,7 @@ bool png_chunks_fit(std::span<unsigned char const> bytes) {
 // memory in proportion to the declared size, whatever the file's length.
 void refuse_oversized(std::int64_t width, std::int64_t height) {
     if (width > max_image_side || height > max_image_side || width * height > max_image_pixels)
-        throw kestel::exception("image of " + std::to_string(width) + " x " + std::to_string(height) +
+        throw util::exception("image of " + std::to_string(width) + " x " + std::to_string(height) +
                                 " pixels, larger than an image part may be (" +
                                 std::to_string(max_image_side) + " pixels a side, " +
                                 std::to_string(max_image_pixels) + " in all)");
@@ -117,7 +117,7 @@ bool is_jpeg(std::span<unsigned char const> bytes) {
 }
 
 // `channels` bytes per pixel (1 grey, 4 RGBA), rows top to bottom.
-std::optional<util::marray<unsigned char>> decode_u8(std::vector<unsigned char>& bytes, int channels) {
+std::optional<math::marray<unsigned char>> decode_u8(std::vector<unsigned char>& bytes, int channels) {
     // stb_image takes an int length; a larger buffer is no image it could read anyway.
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX) ||
         (is_jpeg(bytes) && !jpeg_huffman_tables_fit(bytes)) || (is_png(bytes) && !png_chunks_fit(bytes))) {
@@ -146,16 +146,16 @@ std::optional<util::marray<unsigned char>> decode_u8(std::vector<unsigned char>&
                               static_cast<std::size_t>(channels);
     std::vector<unsigned char> cells(pixels, pixels + count);
     stbi_image_free(pixels);
-    return util::marray<unsigned char>({width * channels, height}, std::move(cells));
+    return math::marray<unsigned char>({width * channels, height}, std::move(cells));
 }
 
-std::optional<util::marray<unsigned char>> decode_grey_u8(std::vector<unsigned char>& bytes) {
+std::optional<math::marray<unsigned char>> decode_grey_u8(std::vector<unsigned char>& bytes) {
     return decode_u8(bytes, 1);
 }
 
 }  // namespace
 
-util::marray<math::Vec4<float>> load_png_rgba_f(std::vector<unsigned char> bytes) {
+math::marray<math::Vec4<float>> load_png_rgba_f(std::vector<unsigned char> bytes) {
     std::vector<unsigned char> rgba16;
     unsigned width = 0;
     unsigned height = 0;
@@ -168,8 +168,8 @@ util::marray<math::Vec4<float>> load_png_rgba_f(std::vector<unsigned char> bytes
     KESTEL_ASSERT_MSG(error == 0, "lode png decoder error " << error << ": " << lodepng_error_text(error));
     release(bytes);
 
-    std::int32_t const w = util::checked_cast<std::int32_t>(width);
-    std::int32_t const h = util::checked_cast<std::int32_t>(height);
+    std::int32_t const w = math::checked_cast<std::int32_t>(width);
+    std::int32_t const h = math::checked_cast<std::int32_t>(height);
     std::size_t const row_pixels = width;
     std::vector<math::Vec4<float>> cells(row_pixels * height);
     // Four channels of two bytes each, high byte first.
@@ -182,29 +182,29 @@ util::marray<math::Vec4<float>> load_png_rgba_f(std::vector<unsigned char> bytes
         for (std::size_t x = 0; x < row_pixels; ++x, src += 8)
             dst[x] = {channel(src), channel(src + 2), channel(src + 4), channel(src + 6)};
     });
-    return util::marray<math::Vec4<float>>({w, h}, std::move(cells));
+    return math::marray<math::Vec4<float>>({w, h}, std::move(cells));
 }
 
-util::marray<unsigned char> load_png_grey_u8_or_throw(std::vector<unsigned char> bytes) {
-    std::optional<util::marray<unsigned char>> image = decode_grey_u8(bytes);
+math::marray<unsigned char> load_png_grey_u8_or_throw(std::vector<unsigned char> bytes) {
+    std::optional<math::marray<unsigned char>> image = decode_grey_u8(bytes);
     if (!image)
-        throw kestel::exception("Load png error");
+        throw util::exception("Load png error");
     return std::move(*image);
 }
 
 rgba8_image_t load_png_rgba8_or_throw(std::vector<unsigned char> bytes) {
-    std::optional<util::marray<unsigned char>> image = decode_u8(bytes, 4);
+    std::optional<math::marray<unsigned char>> image = decode_u8(bytes, 4);
     if (!image)
-        throw kestel::exception("Load png error");
+        throw util::exception("Load png error");
     return rgba8_image_t{
         .width = image->size().width / 4, .height = image->size().height, .texels = image->data()};
 }
 
-util::marray<unsigned char> load_png_grey_u8(std::vector<unsigned char> bytes) {
-    std::optional<util::marray<unsigned char>> image = decode_grey_u8(bytes);
+math::marray<unsigned char> load_png_grey_u8(std::vector<unsigned char> bytes) {
+    std::optional<math::marray<unsigned char>> image = decode_grey_u8(bytes);
     if (!image)
-        return util::marray<unsigned char>({0, 0}, {});
+        return math::marray<unsigned char>({0, 0}, {});
     return std::move(*image);
 }
 
-}  // namespace util
+}  // namespace misc

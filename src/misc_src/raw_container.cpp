@@ -9,7 +9,7 @@
 #include "util_src/exception.h"
 #include "util_src/log.h"
 
-namespace util {
+namespace misc {
 namespace {
 
 constexpr std::string_view magic = "topngzip";
@@ -52,7 +52,7 @@ std::vector<unsigned char> raw_compress(std::string_view data) {
     if (error != 0) {
         std::ostringstream text;
         text << "lode png encoder error " << error << ": " << lodepng_error_text(error);
-        throw kestel::exception(text.str());
+        throw util::exception(text.str());
     }
     out.reserve(header_size + png.size());
     put_header(out, byte_sum({pixels, data.size()}));
@@ -102,4 +102,4 @@ std::optional<std::vector<unsigned char>> raw_decompress(std::span<unsigned char
     return data;
 }
 
-}  // namespace util
+}  // namespace misc

@@ -18,13 +18,13 @@
 #include <string_view>
 #include <vector>
 
-namespace util {
+namespace misc {
 
 // The saved game's key-value text is kilobytes; 8 MiB leaves ample room and keeps the decoder's
 // buffers below 64 MiB even for a 16-bit RGBA row.
 inline constexpr std::size_t raw_container_max_bytes = std::size_t{8} << 20;
 
-// Throws kestel::exception "lode png encoder error <code>: <text>" when LodePNG cannot encode.
+// Throws util::exception "lode png encoder error <code>: <text>" when LodePNG cannot encode.
 std::vector<unsigned char> raw_compress(std::string_view data);
 
 // None for fewer than 16 bytes or another magic (without a log line); an empty vector for exactly the
@@ -32,4 +32,4 @@ std::vector<unsigned char> raw_compress(std::string_view data);
 // is not one row of 1 to `raw_container_max_bytes` pixels, or fails the checksum ("Checksum error").
 std::optional<std::vector<unsigned char>> raw_decompress(std::span<unsigned char const> bytes);
 
-}  // namespace util
+}  // namespace misc

@@ -8,13 +8,13 @@
 // them here and both sides follow at the next build.
 //
 //   std::string text = *kestel::assets::load_text("config/camera.yaml");
-//   util::scramble::unscramble(text);
+//   misc::scramble::unscramble(text);
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-namespace util::scramble {
+namespace misc::scramble {
 
 inline constexpr std::uint64_t addend = 11611;
 inline constexpr std::uint64_t modulus = 241;
@@ -42,4 +42,4 @@ inline void unscramble(std::string& text) {
     unscramble(std::span<unsigned char>(reinterpret_cast<unsigned char*>(text.data()), text.size()));
 }
 
-}  // namespace util::scramble
+}  // namespace misc::scramble

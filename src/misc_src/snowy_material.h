@@ -4,7 +4,7 @@
 //
 // It lives here, below the game, because the property-map getters of the definition texts parse it.
 
-namespace game {
+namespace misc {
 
 struct SnowyMaterial {
     float first_ = 10.0f;
@@ -13,4 +13,4 @@ struct SnowyMaterial {
     friend bool operator==(SnowyMaterial const&, SnowyMaterial const&) = default;
 };
 
-}  // namespace game
+}  // namespace misc

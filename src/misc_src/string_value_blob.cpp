@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-namespace util {
+namespace misc {
 namespace {
 
 // The classic locale's white space; bytes of 128 and above never count.
@@ -80,9 +80,9 @@ math::Vec4<float> parse_vec4(std::string_view text, math::Vec4<float> start) {
     return start;
 }
 
-std::optional<game::SnowyMaterial> parse_snowy_material(std::string_view text) {
+std::optional<misc::SnowyMaterial> parse_snowy_material(std::string_view text) {
     std::istringstream in = classic_stream(text);
-    game::SnowyMaterial m;
+    misc::SnowyMaterial m;
     in >> m.first_ >> m.amount_;
     if (in.fail())
         return std::nullopt;
@@ -153,9 +153,9 @@ string_value_blob extract_prefixed(string_value_blob const& blob, std::string_vi
 }
 
 }  // namespace ns_stringvalue
-}  // namespace util
+}  // namespace misc
 
-namespace property_map {
+namespace misc::property_map {
 namespace {
 
 template <typename T>
@@ -170,7 +170,7 @@ void value_as_float(string_value const& value, float& out) {
         out = *v;
         return;
     }
-    if (auto const parsed = util::parse_float_opt(value.text))
+    if (auto const parsed = misc::parse_float_opt(value.text))
         out = *parsed;
 }
 
@@ -179,7 +179,7 @@ void value_as_vec4(string_value const& value, math::Vec4<float>& out) {
         out = *v;
         return;
     }
-    out = util::parse_vec4(value.text, {});
+    out = misc::parse_vec4(value.text, {});
 }
 
 void get_float(string_value_blob const& blob, std::string_view key, float& out) {
@@ -194,7 +194,7 @@ void get_vec2(string_value_blob const& blob, std::string_view key, math::Vec2<fl
     if (auto const* v = stored<math::Vec2<float>>(*value))
         out = *v;
     else
-        out = util::parse_vec2(value->text, {});
+        out = misc::parse_vec2(value->text, {});
 }
 
 void get_vec3(string_value_blob const& blob, std::string_view key, math::Vec3<float>& out) {
@@ -204,7 +204,7 @@ void get_vec3(string_value_blob const& blob, std::string_view key, math::Vec3<fl
     if (auto const* v = stored<math::Vec3<float>>(*value))
         out = *v;
     else
-        out = util::parse_vec3(value->text, {});
+        out = misc::parse_vec3(value->text, {});
 }
 
 void get_vec4(string_value_blob const& blob, std::string_view key, math::Vec4<float>& out) {
@@ -212,14 +212,14 @@ void get_vec4(string_value_blob const& blob, std::string_view key, math::Vec4<fl
         value_as_vec4(*value, out);
 }
 
-void get_snowy_material(string_value_blob const& blob, std::string_view key, game::SnowyMaterial& out) {
+void get_snowy_material(string_value_blob const& blob, std::string_view key, misc::SnowyMaterial& out) {
     auto const* value = blob.find(key);
     if (!value)
         return;
-    if (auto const* v = stored<game::SnowyMaterial>(*value))
+    if (auto const* v = stored<misc::SnowyMaterial>(*value))
         out = *v;
-    else if (auto const parsed = util::parse_snowy_material(value->text))
+    else if (auto const parsed = misc::parse_snowy_material(value->text))
         out = *parsed;
 }
 
-}  // namespace property_map
+}  // namespace misc::property_map

@@ -24,7 +24,7 @@
 #include "math_src/vec.h"
 #include "misc_src/snowy_material.h"
 
-namespace util {
+namespace misc {
 
 // One float: none for an empty text or one that does not start with a number ("5abc" gives 5).
 std::optional<float> parse_float_opt(std::string_view text);
@@ -37,7 +37,7 @@ math::Vec3<float> parse_vec3(std::string_view text, math::Vec3<float> start);
 math::Vec4<float> parse_vec4(std::string_view text, math::Vec4<float> start);
 
 // Two floats; none unless both convert.
-std::optional<game::SnowyMaterial> parse_snowy_material(std::string_view text);
+std::optional<misc::SnowyMaterial> parse_snowy_material(std::string_view text);
 
 namespace ns_stringvalue {
 
@@ -48,7 +48,7 @@ struct UnparsedType {
 
 struct string_value {
     using typed_t = std::variant<UnparsedType, float, math::Vec2<float>, math::Vec3<float>, math::Vec4<float>,
-                                 game::SnowyMaterial>;
+                                 misc::SnowyMaterial>;
     typed_t typed;
     // The value's text from the blob, trimmed.
     std::string text;
@@ -74,15 +74,15 @@ public:
 string_value_blob extract_prefixed(string_value_blob const& blob, std::string_view prefix);
 
 }  // namespace ns_stringvalue
-}  // namespace util
+}  // namespace misc
 
 // Typed reads of blob entries. An absent key leaves `out` unchanged; an entry already holding the
 // requested type gives that value; otherwise the text is parsed and `out` is written only when the
 // parse succeeds (vectors: seeded with zeros, written partly read). Nothing is cached in the blob.
-namespace property_map {
+namespace misc::property_map {
 
-using util::ns_stringvalue::string_value;
-using util::ns_stringvalue::string_value_blob;
+using misc::ns_stringvalue::string_value;
+using misc::ns_stringvalue::string_value_blob;
 
 void value_as_float(string_value const& value, float& out);
 void value_as_vec4(string_value const& value, math::Vec4<float>& out);
@@ -91,6 +91,6 @@ void get_float(string_value_blob const& blob, std::string_view key, float& out);
 void get_vec2(string_value_blob const& blob, std::string_view key, math::Vec2<float>& out);
 void get_vec3(string_value_blob const& blob, std::string_view key, math::Vec3<float>& out);
 void get_vec4(string_value_blob const& blob, std::string_view key, math::Vec4<float>& out);
-void get_snowy_material(string_value_blob const& blob, std::string_view key, game::SnowyMaterial& out);
+void get_snowy_material(string_value_blob const& blob, std::string_view key, misc::SnowyMaterial& out);
 
-}  // namespace property_map
+}  // namespace misc::property_map

@@ -12,7 +12,7 @@
 
 #include "util_src/log.h"
 
-namespace kestel {
+namespace util {
 namespace {
 
 // The tail of a C++ function name from the "::" before its last component: "void ns::Type::do_work(
@@ -204,4 +204,4 @@ void throw_error(assert_site& site) {
     throw exception(std::move(text));
 }
 
-}  // namespace kestel
+}  // namespace util

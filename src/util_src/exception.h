@@ -1,6 +1,6 @@
 #pragma once
-// Failures are exceptions. An assertion builds a `kestel::assert_site` on the stack; when its
-// condition fails, `kestel::throw_error` logs three error lines and throws `kestel::exception`,
+// Failures are exceptions. An assertion builds a `util::assert_site` on the stack; when its
+// condition fails, `util::throw_error` logs three error lines and throws `util::exception`,
 // whose text carries the expression, the message, the location and the throwing thread's stack.
 //
 //   KESTEL_ASSERT(fd >= 0);
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestel {
+namespace util {
 
 // The tail of a path from its last "/" or "\" (whichever comes later), separator included;
 // a path without separators comes back whole.
@@ -97,24 +97,24 @@ inline assert_site& operator<<(assert_site& s, unsigned long v) { return s.appen
 inline assert_site& operator<<(assert_site& s, unsigned long long v) { return s.append_u64(v); }
 inline assert_site& operator<<(assert_site& s, double v) { return s.append_double(v); }
 
-// Logs "throw_src:", "throw_exp:" and "throw_msg:" and throws `kestel::exception`.
+// Logs "throw_src:", "throw_exp:" and "throw_msg:" and throws `util::exception`.
 [[noreturn]] void throw_error(assert_site& site);
 
-}  // namespace kestel
+}  // namespace util
 
 #define KESTEL_ASSERT_MSG(cond, pieces)                                                      \
     do {                                                                                     \
         if (!(cond)) [[unlikely]] {                                                          \
-            ::kestel::assert_site kestel_site_(#cond, __FILE__, __PRETTY_FUNCTION__, __LINE__); \
+            ::util::assert_site kestel_site_(#cond, __FILE__, __PRETTY_FUNCTION__, __LINE__); \
             kestel_site_ << pieces;                                                          \
-            ::kestel::throw_error(kestel_site_);                                             \
+            ::util::throw_error(kestel_site_);                                             \
         }                                                                                    \
     } while (false)
 
 #define KESTEL_ASSERT(cond)                                                                  \
     do {                                                                                     \
         if (!(cond)) [[unlikely]] {                                                          \
-            ::kestel::assert_site kestel_site_(#cond, __FILE__, __PRETTY_FUNCTION__, __LINE__); \
-            ::kestel::throw_error(kestel_site_);                                             \
+            ::util::assert_site kestel_site_(#cond, __FILE__, __PRETTY_FUNCTION__, __LINE__); \
+            ::util::throw_error(kestel_site_);                                             \
         }                                                                                    \
     } while (false)

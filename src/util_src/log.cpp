@@ -40,7 +40,7 @@ void write_log_line(int level, std::string_view text, std::string_view file, int
     // The line is built first and written with one insertion: standard output's stdio buffer writes
     // each insertion whole, so lines of different threads do not mix (piece by piece, the worker's
     // error line and a main-thread line came out interleaved).
-    std::string_view const tail = kestel::file_name_from_path(file);
+    std::string_view const tail = util::file_name_from_path(file);
     std::string out;
     out.reserve(text.size() + tail.size() + 48);
     out += std::to_string(log_total());

@@ -214,10 +214,10 @@ TEST_F(AsyncAwait, AFailureIsRecordedByItsMostDerivedKnownType) {
     std::vector<failure_case> const cases = {
         {"shader", [] { throw gl::GLShaderException("link failed"); }, "gl::GLShaderException", "link failed",
          typeid(gl::GLShaderException)},
-        {"obb", [] { throw kestel::obb_exception("obb"); }, "kestel::obb_exception", "obb\nStacktrace\n",
-         typeid(kestel::obb_exception)},
+        {"obb", [] { throw util::obb_exception("obb"); }, "kestel::obb_exception", "obb\nStacktrace\n",
+         typeid(util::obb_exception)},
         {"kestel", [] { KESTEL_ASSERT(1 + 1 == 3); }, "kestel::exception",
-         "Exception\nExpression: [1 + 1 == 3]", typeid(kestel::exception)},
+         "Exception\nExpression: [1 + 1 == 3]", typeid(util::exception)},
         {"optional", [] { (void)std::optional<int>().value(); }, "std::bad_optional_access",
          "bad optional access", typeid(std::bad_optional_access)},
         {"range", [] { throw std::range_error("r"); }, "std::range_error", "r", typeid(std::range_error)},
@@ -279,7 +279,7 @@ TEST_F(AsyncAwait, AnythingElseIsRecordedAsThreeDots) {
     EXPECT_EQ(queue.error_message(), "");
     try {
         std::rethrow_exception(queue.error_exception());
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_EQ(std::string(e.what()).rfind("...\nStacktrace\n", 0), 0u) << e.what();
     }
     EXPECT_EQ(error_list(), (std::vector<std::string>{"errmsg:", "errtask:Throws an int", "errtype:..."}));

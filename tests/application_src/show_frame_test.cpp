@@ -28,7 +28,7 @@ protected:
         env_->quit_cb() = [this](kestel::env&) { calls_.push_back("quit"); };
         env_->drop_files_cb() = [this](std::vector<std::string> const& files) { calls_.push_back("drop " + files.at(0)); };
         frame_.env = env_;
-        frame_.is_alive_ = game::EAppleFrameAlive::Alive;
+        frame_.is_alive_ = app::EAppleFrameAlive::Alive;
     }
     void TearDown() override {
         if (kestel::env::exists()) kestel::env::destroy();
@@ -41,10 +41,10 @@ protected:
         SDL_PushEvent(&e);
     }
 
-    void Frame() { game::ShowFrameIOS(&frame_); }
+    void Frame() { app::ShowFrameIOS(&frame_); }
 
     kestel::env* env_ = nullptr;
-    game::apple_frame_t frame_;
+    app::apple_frame_t frame_;
     std::vector<std::string> calls_;
 };
 
@@ -139,10 +139,10 @@ TEST_F(ShowFrame, QuitRequestedByTheGameEndsAtTheNextFrameWithoutDeactivate) {
 }
 
 TEST_F(ShowFrame, RejectsAFrameRecordThatIsNotAlive) {
-    frame_.is_alive_ = game::EAppleFrameAlive::Filling;
+    frame_.is_alive_ = app::EAppleFrameAlive::Filling;
     test::LogCapture log;
-    EXPECT_THROW(Frame(), kestel::exception);
-    EXPECT_THROW(game::ShowFrameIOS(nullptr), kestel::exception);
+    EXPECT_THROW(Frame(), util::exception);
+    EXPECT_THROW(app::ShowFrameIOS(nullptr), util::exception);
 }
 
 }  // namespace

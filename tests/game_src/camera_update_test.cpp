@@ -40,7 +40,7 @@ TEST(CameraUpdate, TheDefaultCameraSeesAlongPlusYWithZUp) {
 }
 
 TEST(CameraUpdate, ASingularCameraGivesCornersAtTheEye) {
-    Camera degenerate;
+    math::Camera degenerate;
     degenerate.eye = {5, 6, 7};
     degenerate.view_projection = math::Mat4{};
     for (auto const& corner : game::CameraFrustumCorners(degenerate))
@@ -151,7 +151,7 @@ void ExpectNearVec(math::Vec3<float> a, math::Vec3<float> b, char const* what) {
     EXPECT_NEAR(a.z, b.z, 1e-3f) << what;
 }
 
-math::Vec3<float> ViewOf(Camera const& c) {
+math::Vec3<float> ViewOf(math::Camera const& c) {
     math::Vec3<float> const d = c.target - c.eye;
     return d / math::length(d);
 }
@@ -159,19 +159,19 @@ math::Vec3<float> ViewOf(Camera const& c) {
 // The rider's camera looks level along +x; the telescope 30 degrees down along +y from elsewhere.
 TEST(CameraUpdate, TheTelescopeBlendMovesPositionHeadingPlanesAndLensTogether) {
     constexpr float kPi = 3.14159265f;
-    Camera camera;
+    math::Camera camera;
     camera.SetPerspective({640, 400}, {6, 500}, {0, 0, 10}, {10, 0, 10}, {0, 0, 1}, 60.0f);
     game::telescope_pose_t pose{.yaw = kPi / 2, .pitch = 2 * kPi / 3, .fov = 20.0f, .eye = {100, 50, 30}};
     math::Vec2<float> const mul{1.0f, 3.0f};
 
     pose.blend = 0.0f;
-    Camera const none = game::BlendTelescope(camera, pose, mul);
+    math::Camera const none = game::BlendTelescope(camera, pose, mul);
     ExpectNearVec(none.eye, camera.eye, "blend 0 eye");
     ExpectNearVec(none.target, camera.target, "blend 0 target");
     EXPECT_FLOAT_EQ(none.fov, 60.0f);
 
     pose.blend = 1.0f;
-    Camera const full = game::BlendTelescope(camera, pose, mul);
+    math::Camera const full = game::BlendTelescope(camera, pose, mul);
     ExpectNearVec(full.eye, pose.eye, "blend 1 eye");
     ExpectNearVec(ViewOf(full), {0.0f, std::sqrt(3.0f) / 2, -0.5f}, "blend 1 view");
     EXPECT_NEAR(math::dot(full.up, ViewOf(full)), 0.0f, 1e-4f);
@@ -180,7 +180,7 @@ TEST(CameraUpdate, TheTelescopeBlendMovesPositionHeadingPlanesAndLensTogether) {
     EXPECT_EQ(full.near_far, (math::Vec2<float>{6, 1500}));
 
     pose.blend = 0.5f;
-    Camera const half = game::BlendTelescope(camera, pose, mul);
+    math::Camera const half = game::BlendTelescope(camera, pose, mul);
     ExpectNearVec(half.eye, {50, 25, 20}, "blend 0.5 eye");
     float const polar = 7 * kPi / 12;
     ExpectNearVec(ViewOf(half), {std::sin(polar) * std::cos(kPi / 4), std::sin(polar) * std::sin(kPi / 4), std::cos(polar)},
@@ -189,10 +189,10 @@ TEST(CameraUpdate, TheTelescopeBlendMovesPositionHeadingPlanesAndLensTogether) {
     EXPECT_NEAR(half.near_far.y, 1000.0f, 1e-3f);
 
     // Headings blend the shorter way round: from 170 to -170 degrees through 180.
-    Camera west;
+    math::Camera west;
     west.SetPerspective({640, 400}, {6, 500}, {0, 0, 10},
                         {10 * std::cos(170 * kPi / 180), 10 * std::sin(170 * kPi / 180), 10}, {0, 0, 1}, 60.0f);
-    Camera const round =
+    math::Camera const round =
         game::BlendTelescope(west, {.blend = 0.5f, .yaw = -170 * kPi / 180, .pitch = kPi / 2, .eye = {0, 0, 10}}, mul);
     ExpectNearVec(ViewOf(round), {-1, 0, 0}, "shortest way");
 }
@@ -209,14 +209,14 @@ TEST(CameraUpdate, TheReplayCameraAimsFurtherBelowTheRunAsItOrbitsWider) {
     for (Case const c : {Case{20, {30, 120}, 90}, Case{30, {30, 120}, 90}, Case{75, {30, 120}, 85},
                          Case{150, {30, 120}, 80}, Case{40, {50, 50}, 90}, Case{60, {50, 50}, 80}}) {
         game::replay_pose_t const pose{.focus = {0, 0, 100}, .yaw = 0, .pitch = 90, .distance = c.distance};
-        Camera const cam = game::ReplayCamera(pose, flat, c.range, {6, 1000}, {640, 400});
+        math::Camera const cam = game::ReplayCamera(pose, flat, c.range, {6, 1000}, {640, 400});
         ExpectNearVec(cam.eye, {c.distance, 0, 80}, "eye");
         ExpectNearVec(cam.target, {0, 0, c.target_z}, "target");
         EXPECT_FLOAT_EQ(cam.fov, 60.0f);
         EXPECT_EQ(cam.near_far, (math::Vec2<float>{6, 1000}));
     }
     // Over high ground the eye keeps 15 m of clearance.
-    Camera const high = game::ReplayCamera({.focus = {0, 0, 100}, .yaw = 90, .pitch = 90, .distance = 50},
+    math::Camera const high = game::ReplayCamera({.focus = {0, 0, 100}, .yaw = 90, .pitch = 90, .distance = 50},
                                            [](math::Vec2<float>) { return 90.0f; }, {30, 120}, {6, 1000}, {640, 400});
     ExpectNearVec(high.eye, {0, 50, 105}, "raised eye");
 }
@@ -388,14 +388,14 @@ protected:
         player.motion_.heading_ = {0, 1, 0};
     }
 
-    Camera Update(float t) {
+    math::Camera Update(float t) {
         auto frame = session_.Frame(t);
         camera_ = game::UpdateCamera(37.0f, camera_, frame->info, session_.state().camera_state_);
         return camera_;
     }
 
     test::SessionFixture session_;
-    Camera camera_;
+    math::Camera camera_;
 };
 
 // A new scene snaps the chase camera in front of the start, 45 degrees up at the base distance,
@@ -412,7 +412,7 @@ TEST_F(CameraSession, ANewSceneSnapsTheCameraToTheStartInEitherMode) {
         session_.immortal().players_[0].center_ = {400, 700, 1};  // wherever the rider was before
         Update(t);
         session_.history().PushEmpty(game::EEvent::NewScene, t + 0.5f);
-        Camera const camera = Update(t + 1.0f);
+        math::Camera const camera = Update(t + 1.0f);
         ExpectNearVec(camera.eye, c.eye, "eye");
         ExpectNearVec(camera.target, {100, 100, 0}, "target");
         t += 2.0f;
@@ -494,14 +494,14 @@ TEST_F(CameraSession, AReplayOrbitsTheReplayedRiderAtTheReplayTime) {
     session_.history().PushEvent(std::move(e));
     session_.state().replay_.time = 1.0f;
     session_.state().replay_.yaw = 30.0f;
-    Camera const camera = Update(t + 0.5f);
-    math::Vec2<float> const mul = util::live_file::get_vec2("camera.replaycam.nearfar_mul", {});
+    math::Camera const camera = Update(t + 0.5f);
+    math::Vec2<float> const mul = misc::live_file::get_vec2("camera.replaycam.nearfar_mul", {});
     math::Vec2<float> const nf =
-        game::GetCameraNearFar(util::live_file::get_vec2("camera.near_far.gq3", {}), 1, 0);
+        game::GetCameraNearFar(misc::live_file::get_vec2("camera.near_far.gq3", {}), 1, 0);
     game::replay_view_t const& r = session_.state().replay_;
-    Camera const want = game::ReplayCamera(
+    math::Camera const want = game::ReplayCamera(
         {.focus = {11, 0, 500}, .yaw = r.yaw, .pitch = r.pitch, .distance = r.distance},
-        [](V2) { return 0.0f; }, util::live_file::get_vec2("camera.replaycam.dist_focus_range", {}),
+        [](V2) { return 0.0f; }, misc::live_file::get_vec2("camera.replaycam.dist_focus_range", {}),
         {nf.x * mul.x, nf.y * mul.y}, {640, 400});
     ExpectNearVec(camera.eye, want.eye, "replay eye");
     ExpectNearVec(camera.target, want.target, "replay target");

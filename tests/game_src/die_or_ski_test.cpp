@@ -56,7 +56,7 @@ public:
         immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
                           now(),
                           game::ns_skimarkshandler::SkimarksHandler(
-                              util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
+                              math::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 200))));
     }
     // A ski mark along `line` (cells) into that grid; on the worker, inside an update.
     static void StampLine(game::SessionMutator& m, math::Line2<float> const& line) {

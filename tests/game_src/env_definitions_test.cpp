@@ -67,7 +67,7 @@ TEST(EnvDefinitions, BaseThenIncludesThenTheFileItself) {
     game::env_tables_t const t = game::LoadEnvDefinitions(m.files());
 
     ASSERT_TRUE(t.lights.contains("day"));
-    game::LightEnv const& day = t.lights.at("day");
+    gfx::LightEnv const& day = t.lights.at("day");
     EXPECT_EQ(day.colorSun_, (math::Vec4<float>{0.5f, 0.5f, 0.5f, 1}));        // the file over all
     EXPECT_EQ(day.colorSky_, (math::Vec4<float>{0, 1, 0, 1}));                 // include over base
     EXPECT_EQ(day.colorAmbient_, (math::Vec4<float>{0, 0, 1, 1}));             // later include wins
@@ -86,7 +86,7 @@ TEST(EnvDefinitions, IncludesAreNotFollowedInsideIncludedFiles) {
     m.texts["envs_include/outer.yaml"] = "#include \"inner.yaml\"\nscale_: 3\n";
     m.texts["envs_include/inner.yaml"] = "scale_: 4\ncolorSun_: 1 1 1 1\n";
     m.texts["envs_light/day.yaml"] = "#include \"outer.yaml\"\n";
-    game::LightEnv const day = game::LoadEnvDefinitions(m.files()).lights.at("day");
+    gfx::LightEnv const day = game::LoadEnvDefinitions(m.files()).lights.at("day");
     EXPECT_EQ(day.scale_, 3.0f);
     EXPECT_EQ(day.colorSun_, (math::Vec4<float>{}));
 }
@@ -157,8 +157,8 @@ TEST(EnvDefinitions, SeasonFieldsMaterialsColoursAndClamps) {
     game::env_tables_t const t = game::LoadEnvDefinitions(m.files());
     game::SeasonEnv const& s = t.seasons.at("winter");
 
-    EXPECT_EQ(s.snow_tree_leaves_, (game::SnowyMaterial{10.0f, 0.7f}));
-    EXPECT_EQ(s.snow_tree_trunk_, (game::SnowyMaterial{10.0f, 0.0f}));
+    EXPECT_EQ(s.snow_tree_leaves_, (misc::SnowyMaterial{10.0f, 0.7f}));
+    EXPECT_EQ(s.snow_tree_trunk_, (misc::SnowyMaterial{10.0f, 0.0f}));
     EXPECT_EQ(s.fogColor_, (math::Vec3<float>{0.5f, 0.6f, 0.7f}));
     EXPECT_EQ(s.lightscattering_length_, 0.1f);
     EXPECT_EQ(s.lightscattering_widths_, (math::Vec2<float>{0.1f, 3.0f}));
@@ -288,7 +288,7 @@ TEST(SeasonEnv, BlendsTheFogColourFromSeasonSkyAndSun) {
     season.fogColor_ = {1.0f, 0.0f, 0.0f};
     season.fogColorMul_ = 0.5f;
     season.fogBlends_ = {1.0f, 2.0f, 1.0f};
-    LightEnv light;
+    gfx::LightEnv light;
     light.scale_ = 2.0f;
     light.colorSky_ = {0.0f, 1.0f, 0.0f, 0.5f};  // weighted: (0, 1, 0)
     light.colorSun_ = {0.0f, 0.0f, 1.0f, 1.0f};  // weighted: (0, 0, 2)

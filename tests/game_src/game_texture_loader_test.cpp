@@ -50,9 +50,9 @@ TEST(GameTextureLoader, ChannelCountComesFromTheFirstSuffixInThePathIgnoringCase
         EXPECT_EQ(ChannelCountOfPath(c.path), c.channels) << c.path;
 }
 
-util::marray<math::Vec4<float>> float_image(std::vector<math::Vec4<float>> pixels) {
+math::marray<math::Vec4<float>> float_image(std::vector<math::Vec4<float>> pixels) {
     auto const n = static_cast<std::int32_t>(pixels.size());
-    return util::marray<math::Vec4<float>>({n, 1}, std::move(pixels));
+    return math::marray<math::Vec4<float>>({n, 1}, std::move(pixels));
 }
 
 TEST(GameTextureLoader, FloatPixelsBecomeBytesPerChannelCount) {
@@ -137,8 +137,8 @@ TEST(GameTextureLoader, EightBitDecodeUploadsExactlyWhatTheFloatDecodeUploads) {
     };
     for (case_t const& c : cases) {
         ASSERT_EQ(PngBitDepth(c.png), 8) << c.what;
-        util::marray<math::Vec4<float>> const wide = util::load_png_rgba_f(c.png);
-        util::rgba8_image_t const narrow = util::load_png_rgba8_or_throw(c.png);
+        math::marray<math::Vec4<float>> const wide = misc::load_png_rgba_f(c.png);
+        misc::rgba8_image_t const narrow = misc::load_png_rgba8_or_throw(c.png);
         ASSERT_EQ(narrow.width, wide.size().width) << c.what;
         ASSERT_EQ(narrow.height, wide.size().height) << c.what;
         for (std::int32_t channels = 1; channels <= 4; ++channels)
@@ -226,14 +226,14 @@ TEST(GameTextureLoader, ContainersWithTamperedSidesFailNamingTheFile) {
     for (case_t const& c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format) + ", " + std::to_string(c.width) + " x " +
                      std::to_string(c.height));
-        gfx::CompressedTexture tampered{.format = c.format, .width = c.width, .height = c.height, .levels = {}};
+        gl::CompressedTexture tampered{.format = c.format, .width = c.width, .height = c.height, .levels = {}};
         tampered.levels.emplace_back(c.level_bytes, std::uint8_t{0x5a});
         fake_files_t fake;
         fake.files["textures/huge_rgba.etc2"] = etc2::write_container(tampered);
         try {
             (void)game::DecodeTextureByFirstname("huge_rgba", fake.source());
             ADD_FAILURE() << "decoded";
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             EXPECT_NE(std::string(e.what()).find("textures/huge_rgba.etc2"), std::string::npos) << e.what();
         }
     }

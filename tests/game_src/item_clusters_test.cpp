@@ -24,7 +24,7 @@ TEST(ClusterItemPositions, GroupsStarsByTheirPlacedPositions) {
         {.pos_ = {50, 0, 0}, .offset_ = {-45, 0, 0}},
         {.pos_ = {105, 0, 0}},
     };
-    std::vector<std::vector<GameItem>> const groups = math::cluster_item_positions(stars, 10.0f);
+    std::vector<std::vector<GameItem>> const groups = game::cluster_item_positions(stars, 10.0f);
     ASSERT_EQ(groups.size(), 2u);
     // The seed is the last item; the others follow in the order they joined.
     EXPECT_EQ(positions(groups[0]), (std::vector<V3>{{105, 0, 0}, {100, 0, 0}}));
@@ -39,7 +39,7 @@ TEST(ClusterItemPositions, ItemsSharingAPositionEachAppearOnce) {
         {.pos_ = {0, 0, 0}, .offset_ = {1, 0, 0}},  // the same place, a different record
         {.pos_ = {3, 0, 0}},
     };
-    std::vector<std::vector<GameItem>> const groups = math::cluster_item_positions(items, 10.0f);
+    std::vector<std::vector<GameItem>> const groups = game::cluster_item_positions(items, 10.0f);
     ASSERT_EQ(groups.size(), 1u);
     ASSERT_EQ(groups[0].size(), 3u);
     int authored_at_one = 0;
@@ -50,7 +50,7 @@ TEST(ClusterItemPositions, ItemsSharingAPositionEachAppearOnce) {
     }
     EXPECT_EQ(authored_at_one, 1);
     EXPECT_EQ(offset_to_one, 1);
-    EXPECT_TRUE(math::cluster_item_positions(std::vector<GameItem>{}, 10.0f).empty());
+    EXPECT_TRUE(game::cluster_item_positions(std::vector<GameItem>{}, 10.0f).empty());
 }
 
 }  // namespace

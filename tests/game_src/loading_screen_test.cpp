@@ -39,7 +39,7 @@ TEST(LoadingScreen, SpinnerMovesThreeDotsOnePlacePerSecond) {
 TEST(LoadingScreen, FailureTextHeightFollowsTheKindOfFailure) {
     EXPECT_EQ(game::LoadingScreen::FailureTextHeight(nullptr), 13);
     EXPECT_EQ(game::LoadingScreen::FailureTextHeight(std::make_exception_ptr(std::runtime_error("x"))), 13);
-    EXPECT_EQ(game::LoadingScreen::FailureTextHeight(std::make_exception_ptr(kestel::obb_exception("x"))),
+    EXPECT_EQ(game::LoadingScreen::FailureTextHeight(std::make_exception_ptr(util::obb_exception("x"))),
               25);
 }
 
@@ -147,9 +147,9 @@ gl::GLTextureHolder LoadFontTexture(std::string const& font_name) {
     auto bytes = kestel::assets::load_raw_found(font_name + "_rgba.png");
     EXPECT_TRUE(bytes.has_value()) << font_name;
     std::vector<unsigned char> rgba;
-    util::marray<math::Vec4<float>> pixels;
+    math::marray<math::Vec4<float>> pixels;
     if (bytes)
-        pixels = util::load_png_rgba_f(std::move(*bytes));
+        pixels = misc::load_png_rgba_f(std::move(*bytes));
     for (auto const& p : pixels.data())
         for (float c : {p.x, p.y, p.z, p.w})
             rgba.push_back(static_cast<unsigned char>(c * 255.0f + 0.5f));

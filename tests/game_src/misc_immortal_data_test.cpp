@@ -20,7 +20,7 @@ TEST(MiscImmortalData, StartsWithoutSessionOrSceneAndWithItsDefaults) {
     EXPECT_EQ(d.scene_data_, nullptr);
     EXPECT_EQ(d.scene_info_, nullptr);
     EXPECT_FALSE(d.scene_headers_);
-    EXPECT_EQ(d.skimarks_handler_.size_, (util::marray_size_t{8, 8}));
+    EXPECT_EQ(d.skimarks_handler_.size_, (math::marray_size_t{8, 8}));
     EXPECT_TRUE(d.skimarks_handler_.needs_full_upload_);
     EXPECT_EQ(d.head_flags_.value_c, 5);
     EXPECT_FALSE(d.head_flags_.head_byte);
@@ -71,8 +71,8 @@ TEST(MiscImmortalData, SetSceneBringsTheScenesSkiMarksWithAFullUploadPending) {
     marks.needs_full_upload_ = false;
     auto scene = std::make_unique<game::EditorScene>();
     immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
-                      1.0f, game::ns_skimarkshandler::SkimarksHandler(util::marray<unsigned char>({3, 1}, {1, 2, 3})));
-    EXPECT_EQ(marks.size_, (util::marray_size_t{3, 1}));
+                      1.0f, game::ns_skimarkshandler::SkimarksHandler(math::marray<unsigned char>({3, 1}, {1, 2, 3})));
+    EXPECT_EQ(marks.size_, (math::marray_size_t{3, 1}));
     EXPECT_EQ(marks.marks_, (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_TRUE(marks.needs_full_upload_);
     std::int32_t const first_grid = marks.grid_id_;
@@ -81,7 +81,7 @@ TEST(MiscImmortalData, SetSceneBringsTheScenesSkiMarksWithAFullUploadPending) {
     marks.dirty_rects_ = {{0, 0, 1, 1}};
     auto next = std::make_unique<game::EditorScene>();
     immortal.SetScene(next, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(), 2.0f);
-    EXPECT_EQ(marks.size_, (util::marray_size_t{8, 8}));
+    EXPECT_EQ(marks.size_, (math::marray_size_t{8, 8}));
     EXPECT_EQ(marks.marks_, std::vector<std::uint8_t>(64, 255));
     EXPECT_TRUE(marks.dirty_rects_.empty());
     EXPECT_TRUE(marks.needs_full_upload_);
@@ -92,7 +92,7 @@ TEST(MiscImmortalData, SetSceneWithoutSceneDataFailsAfterTheStepsBeforeIt) {
     game::MiscImmortalData immortal;
     auto scene = std::make_unique<game::EditorScene>();
     EXPECT_THROW(immortal.SetScene(scene, nullptr, std::make_unique<game::ns_scene::SceneInfo>(), 1.0f),
-                 kestel::exception);
+                 util::exception);
     EXPECT_NE(immortal.Data().editor_scene_, nullptr);  // already swapped in
     EXPECT_TRUE(immortal.Data().sessionstate_);
     EXPECT_FALSE(immortal.Data().event_history_.IncomingHas(game::EEvent::NewScene));
@@ -143,7 +143,7 @@ TEST(MiscImmortalData, ClearSceneLeavesNothingOfTheInstalledScene) {
     kid.pos_ = {5, 5, 0};
     scene->AddGameItem(kid);
     immortal.SetScene(scene, std::make_unique<game::SceneData>(), std::make_unique<game::ns_scene::SceneInfo>(),
-                      1.0f, game::ns_skimarkshandler::SkimarksHandler(util::marray<unsigned char>({3, 1}, {1, 2, 3})));
+                      1.0f, game::ns_skimarkshandler::SkimarksHandler(math::marray<unsigned char>({3, 1}, {1, 2, 3})));
     game::immortal_data_t& d = immortal.Data();
     std::int32_t const grid = d.skimarks_handler_.grid_id_;
     d.skimarks_handler_.needs_full_upload_ = false;

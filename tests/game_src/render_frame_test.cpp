@@ -264,7 +264,7 @@ TEST_F(FrameRenderData, TheFrameTakesTheSessionsLightAndItsGamma) {
         {-1.0f, 2, 1.0f / 2.2f},
     };
     for (Case const& c : cases) {
-        s_.state().light_ = game::LightEnv{.scale_ = 4.0f, .gamma_denominator_ = c.denominator};
+        s_.state().light_ = gfx::LightEnv{.scale_ = 4.0f, .gamma_denominator_ = c.denominator};
         s_.immortal().render_switches_.gamma_off = c.gamma_off;
         game::FrameInfo frame;
         Run(frame);
@@ -355,7 +355,7 @@ TEST_F(FrameRenderData, ThePerspectivePreferencePicksTheOcclusionCamerasConstruc
     game::FrameInfo frame;
     frame.target_sizes_ = game::MakeRenderTargetSizes({1280, 720}, {1280, 720}, 3, {1024, 1024});
     Run(frame);
-    Camera const fixed = frame.occlusion_camera_;
+    math::Camera const fixed = frame.occlusion_camera_;
     EXPECT_FLOAT_EQ(fixed.projection.m[5], 2.0f / 120.0f);  // the fixed construction: 120 high
 
     prefs.SetInt("perspective", 0);
@@ -363,13 +363,13 @@ TEST_F(FrameRenderData, ThePerspectivePreferencePicksTheOcclusionCamerasConstruc
     prefs.SetInt("perspective", 1);
     EXPECT_EQ(frame.perspective_, 0);
     game::occlusion_lines_t const lines{
-        .size_x = util::live_file::get_vec4("custom_occlusion.size_eq_x_", {}),
-        .size_y = util::live_file::get_vec4("custom_occlusion.size_eq_y_", {}),
-        .focus_to_sun = util::live_file::get_vec4("custom_occlusion.focus_to_sun_dist_eq_", {}),
-        .far_plane = util::live_file::get_vec4("custom_occlusion.far_eq_", {}),
-        .up_offset = util::live_file::get_vec4("custom_occlusion.up_offset_eq_", {}),
+        .size_x = misc::live_file::get_vec4("custom_occlusion.size_eq_x_", {}),
+        .size_y = misc::live_file::get_vec4("custom_occlusion.size_eq_y_", {}),
+        .focus_to_sun = misc::live_file::get_vec4("custom_occlusion.focus_to_sun_dist_eq_", {}),
+        .far_plane = misc::live_file::get_vec4("custom_occlusion.far_eq_", {}),
+        .up_offset = misc::live_file::get_vec4("custom_occlusion.up_offset_eq_", {}),
     };
-    Camera const chase = game::MakeOcclusionCameraFromLines(frame.camera_, frame.height_query_.sun_dir_,
+    math::Camera const chase = game::MakeOcclusionCameraFromLines(frame.camera_, frame.height_query_.sun_dir_,
                                                             frame.target_sizes_.occlusion, lines);
     EXPECT_EQ(frame.occlusion_camera_.projection, chase.projection);
     EXPECT_EQ(frame.occlusion_camera_.eye, chase.eye);
@@ -394,7 +394,7 @@ math::Vec3<float> Unit(math::Vec3<float> v) {
 }
 
 TEST(MakeOcclusionCameraFromLines, LooksAlongTheSunAtAFocusBeyondTheTarget) {
-    Camera camera;
+    math::Camera camera;
     camera.SetPerspective({1280, 720}, {1, 1000}, {10, -40, 30}, {10, 0, 0}, {0, 0, 1}, 60);  // 50 m away
     math::Vec3<float> const sun = Unit(math::Vec3<float>{1, 1, 2});
     game::occlusion_lines_t const lines{.size_x = {0, 100, 0, 200},  // 100 wide at 50 m
@@ -402,7 +402,7 @@ TEST(MakeOcclusionCameraFromLines, LooksAlongTheSunAtAFocusBeyondTheTarget) {
                                         .focus_to_sun = {0, 1, 90, 90},
                                         .far_plane = {0, 1, 180, 180},
                                         .up_offset = {0, 1, 0, 0}};
-    Camera const occ = game::MakeOcclusionCameraFromLines(camera, sun, {1024, 512}, lines);
+    math::Camera const occ = game::MakeOcclusionCameraFromLines(camera, sun, {1024, 512}, lines);
     EXPECT_FLOAT_EQ(occ.projection.m[0], 2.0f / 100.0f);
     EXPECT_FLOAT_EQ(occ.projection.m[5], 2.0f / 80.0f);
     EXPECT_EQ(occ.near_far, (math::Vec2<float>{1, 180}));
@@ -418,7 +418,7 @@ TEST(MakeOcclusionCameraFromLines, LooksAlongTheSunAtAFocusBeyondTheTarget) {
     EXPECT_GT(occ.up.z, 0.0f);
 
     // A sun straight above still gives a usable camera.
-    Camera const noon = game::MakeOcclusionCameraFromLines(camera, {0, 0, 1}, {1024, 512}, lines);
+    math::Camera const noon = game::MakeOcclusionCameraFromLines(camera, {0, 0, 1}, {1024, 512}, lines);
     EXPECT_NEAR(math::length(noon.up), 1.0f, 1e-5f);
     for (float v : noon.view_projection.m)
         EXPECT_TRUE(std::isfinite(v));
@@ -510,7 +510,7 @@ TEST_F(FrameWithFonts, AFrameBuiltAfterEachTextHelperShowsItsTextInLayerOne) {
         {"AddUpperLeftText",
          [](auto const& i, auto& m) { texts::AddUpperLeftText(i, m, U"AB", 1000); },
          {},
-         util::live_file::get_vec3("ingame.upperlefttext_color_negative", {})},
+         misc::live_file::get_vec3("ingame.upperlefttext_color_negative", {})},
         {"AddUnlockBannerText",
          {},
          [](auto const& i, auto& f) { texts::AddUnlockBannerText(i.game_data_, f, U"AB", 0, 0, 1, 1); },
@@ -518,7 +518,7 @@ TEST_F(FrameWithFonts, AFrameBuiltAfterEachTextHelperShowsItsTextInLayerOne) {
         {"DrawTapToContinue",
          {},
          [](auto const& i, auto& f) { texts::DrawTapToContinue(i, f, 1.0f); },
-         util::live_file::get_vec3("tutorial_game_long.press_to_continue.text.color", {})},
+         misc::live_file::get_vec3("tutorial_game_long.press_to_continue.text.color", {})},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.helper);

@@ -33,7 +33,7 @@ TEST(SessionMutator, SoundNamesHoldThirtyOneCharacters) {
     request.SetName(longest);
     EXPECT_EQ(request.Name(), longest);
     EXPECT_EQ(request.name[31], '\0');
-    EXPECT_THROW(request.SetName(std::string(32, 'a')), kestel::exception);
+    EXPECT_THROW(request.SetName(std::string(32, 'a')), util::exception);
     request.SetName("hit_wood");
     EXPECT_EQ(request.Name(), "hit_wood");
 }

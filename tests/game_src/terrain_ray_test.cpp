@@ -20,20 +20,20 @@ using V2 = math::Vec2<float>;
 struct flat_scene {
     game::EditorScene editor;
     game::SceneData data;
-    util::marray<unsigned char>& material_grid_ = editor.grids_.material_idx_;
-    util::marray<float>& height_grid_ = editor.grids_.heights_;
-    util::marray_bool& avoid_data_ = data.avoid_data_;
+    math::marray<unsigned char>& material_grid_ = editor.grids_.material_idx_;
+    math::marray<float>& height_grid_ = editor.grids_.heights_;
+    math::marray_bool& avoid_data_ = data.avoid_data_;
     math::Vec2<float>& world_min_ = editor.world_min_;
     math::Vec2<float>& world_max_ = editor.world_max_;
 
     flat_scene() {
-        util::marray_size_t const size{101, 101};
+        math::marray_size_t const size{101, 101};
         editor.world_min_ = {0, 0};
         editor.world_max_ = {100, 100};
-        data.avoid_data_ = util::marray_bool(size);
+        data.avoid_data_ = math::marray_bool(size);
         editor.grids_.material_idx_ =
-            util::marray<unsigned char>(size, std::vector<unsigned char>(101 * 101, 0));
-        editor.grids_.heights_ = util::marray<float>(size, std::vector<float>(101 * 101, 0.0f));
+            math::marray<unsigned char>(size, std::vector<unsigned char>(101 * 101, 0));
+        editor.grids_.heights_ = math::marray<float>(size, std::vector<float>(101 * 101, 0.0f));
     }
     flat_scene(flat_scene const&) = delete;
 };
@@ -125,7 +125,7 @@ TEST(MarchTerrainRay, OutsideTheWorldTheBorderCellsCount) {
 
 TEST(MarchTerrainRay, SceneWithoutAvoidGridOrExtentStaysDefined) {
     flat_scene scene;
-    scene.data.avoid_data_ = util::marray_bool();
+    scene.data.avoid_data_ = math::marray_bool();
     EXPECT_FLOAT_EQ(march(scene, start, 0.0f, 0.0f, 10.0f), 10.0f);
 
     // A world rectangle without extent maps every position onto an end cell instead of dividing
@@ -138,8 +138,8 @@ TEST(MarchTerrainRay, SceneWithoutAvoidGridOrExtentStaysDefined) {
 
 TEST(MarchTerrainRay, AnEndlessDistanceIsAnError) {
     flat_scene const scene;
-    EXPECT_THROW(march(scene, start, 0.0f, 0.0f, INFINITY), kestel::exception);
-    EXPECT_THROW(march(scene, start, 0.0f, 0.0f, 1e30f), kestel::exception);
+    EXPECT_THROW(march(scene, start, 0.0f, 0.0f, INFINITY), util::exception);
+    EXPECT_THROW(march(scene, start, 0.0f, 0.0f, 1e30f), util::exception);
 }
 
 }  // namespace

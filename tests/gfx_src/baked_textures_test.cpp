@@ -52,7 +52,7 @@ struct png_u8_t {
     std::vector<std::uint8_t> texels;
 };
 png_u8_t load_png(std::string const& name, int channels) {
-    util::marray<math::Vec4<float>> const img = util::load_png_rgba_f(asset(name + ".png"));
+    math::marray<math::Vec4<float>> const img = misc::load_png_rgba_f(asset(name + ".png"));
     png_u8_t out{img.size().width, img.size().height, {}};
     for (math::Vec4<float> const& p : img.data()) {
         float const rgba[4] = {p.x, p.y, p.z, p.w};
@@ -114,7 +114,7 @@ TEST_F(BakedTextures, PngTexturesUploadTexelForTexel) {
 }
 
 TEST_F(BakedTextures, CompressedContainerDecodesCloseToItsPng) {
-    gfx::CompressedTexture const c =
+    gl::CompressedTexture const c =
         gfx::CompressTexture::LoadCompressedTexture(asset("noisy_normals4_rgb.etc2"), "noisy_normals4_rgb.etc2");
     EXPECT_EQ(c.format, 3);
     EXPECT_EQ(c.size(), (math::Vec2<std::uint32_t>{256, 256}));

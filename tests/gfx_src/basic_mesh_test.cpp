@@ -15,7 +15,7 @@ using faces_t = std::vector<Face>;
 
 // The first use: a triangle soup becomes an indexed mesh in which shared corners are one vertex.
 TEST(BasicMesh, TrianglesShareTheirCornersAfterConversion) {
-    math::BasicMesh const mesh = math::TrianglesToBasicMesh({
+    gfx::BasicMesh const mesh = gfx::TrianglesToBasicMesh({
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
         {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},  // the first again
@@ -61,13 +61,13 @@ TEST(BasicMesh, WeldingMergesExactlyEqualVertices) {
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.name);
-        math::BasicMesh const d = math::WeldVerticesDouble(c.vertices, c.faces);
+        gfx::BasicMesh const d = gfx::WeldVerticesDouble(c.vertices, c.faces);
         EXPECT_EQ(d.vertices, c.welded_vertices);
         EXPECT_EQ(d.faces, c.welded_faces);
 
         std::vector<math::Vec3<float>> fv;
         for (v3 const& p : c.vertices) fv.push_back({float(p.x), float(p.y), float(p.z)});
-        math::BasicMeshF const f = math::WeldVerticesFloat(fv, c.faces);
+        gfx::BasicMeshF const f = gfx::WeldVerticesFloat(fv, c.faces);
         EXPECT_EQ(f.faces, c.welded_faces);
         EXPECT_EQ(f.vertices.size(), c.welded_vertices.size());
     }
@@ -75,18 +75,18 @@ TEST(BasicMesh, WeldingMergesExactlyEqualVertices) {
 
 TEST(BasicMesh, FaceIndexPastTheVerticesIsRejected) {
     test::LogCapture log;
-    EXPECT_THROW(math::WeldVerticesDouble({{0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}}), kestel::exception);
-    EXPECT_THROW(math::RemoveCollapsedFaces({{0, 1, 5}}, {{0, 0, 0}, {1, 0, 0}}), kestel::exception);
+    EXPECT_THROW(gfx::WeldVerticesDouble({{0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}}), util::exception);
+    EXPECT_THROW(gfx::RemoveCollapsedFaces({{0, 1, 5}}, {{0, 0, 0}, {1, 0, 0}}), util::exception);
 }
 
 TEST(BasicMesh, CollapsedFacesGoInOrder) {
     std::vector<v3> const v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {2, 0, 0}};
     // (0, 1, 3) has two corners at one point; (0, 1, 4) is flat but has three distinct points.
-    EXPECT_EQ(math::RemoveCollapsedFaces({{2, 1, 0}, {0, 1, 3}, {0, 1, 4}, {1, 1, 2}}, v), (faces_t{{2, 1, 0}, {0, 1, 4}}));
+    EXPECT_EQ(gfx::RemoveCollapsedFaces({{2, 1, 0}, {0, 1, 3}, {0, 1, 4}, {1, 1, 2}}, v), (faces_t{{2, 1, 0}, {0, 1, 4}}));
 }
 
 TEST(BasicMesh, CanonicalOrderRotatesSortsAndDropsRepeats) {
-    EXPECT_EQ(math::CanonicalSortUnique({{2, 0, 1}, {1, 2, 0}, {3, 1, 2}, {0, 1, 2}}), (faces_t{{0, 1, 2}, {1, 2, 3}}));
+    EXPECT_EQ(gfx::CanonicalSortUnique({{2, 0, 1}, {1, 2, 0}, {3, 1, 2}, {0, 1, 2}}), (faces_t{{0, 1, 2}, {1, 2, 3}}));
 }
 
 // Faces (0, 1, 2) and (0, 2, 1) over different corners.
@@ -105,22 +105,22 @@ TEST(BasicMesh, FacesOfOppositeWindingKeepOne) {
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(math::ResolveDoubleSidedFaces(c.vertices, {{0, 2, 1}, {1, 2, 0}}), c.kept);
+        EXPECT_EQ(gfx::ResolveDoubleSidedFaces(c.vertices, {{0, 2, 1}, {1, 2, 0}}), c.kept);
         std::vector<math::Vec3<float>> fv;
         for (v3 const& p : c.vertices) fv.push_back({float(p.x), float(p.y), float(p.z)});
-        EXPECT_EQ(math::ResolveDoubleSidedFaces(fv, {{0, 2, 1}, {1, 2, 0}}), c.kept) << "single precision";
+        EXPECT_EQ(gfx::ResolveDoubleSidedFaces(fv, {{0, 2, 1}, {1, 2, 0}}), c.kept) << "single precision";
     }
 }
 
 TEST(BasicMesh, ResolvingLeavesTheOtherFacesCanonicalAndSorted) {
     std::vector<v3> const v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-    EXPECT_EQ(math::ResolveDoubleSidedFaces(v, {{3, 2, 1}, {2, 0, 1}, {1, 0, 2}}), (faces_t{{0, 1, 2}, {1, 3, 2}}));
+    EXPECT_EQ(gfx::ResolveDoubleSidedFaces(v, {{3, 2, 1}, {2, 0, 1}, {1, 0, 2}}), (faces_t{{0, 1, 2}, {1, 3, 2}}));
 }
 
 TEST(BasicMesh, DuplicateDirectedEdgesAreCountedOncePerEdge) {
-    EXPECT_EQ(math::CountDuplicateDirectedEdges({{0, 1, 2}, {0, 1, 3}}), 1u);
-    EXPECT_EQ(math::CountDuplicateDirectedEdges({{0, 1, 2}, {1, 0, 3}}), 0u);
-    EXPECT_EQ(math::CountDuplicateDirectedEdges({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}}), 3u);
+    EXPECT_EQ(gfx::CountDuplicateDirectedEdges({{0, 1, 2}, {0, 1, 3}}), 1u);
+    EXPECT_EQ(gfx::CountDuplicateDirectedEdges({{0, 1, 2}, {1, 0, 3}}), 0u);
+    EXPECT_EQ(gfx::CountDuplicateDirectedEdges({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}}), 3u);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace {
 using gfx::CompressTexture::LoadCompressedTexture;
 
 // Nine levels of a 256 x 128 RGBA container, each filled with its own byte.
-gfx::CompressedTexture nine_levels() {
-    gfx::CompressedTexture c{.format = 4, .width = 256, .height = 128, .levels = {}};
+gl::CompressedTexture nine_levels() {
+    gl::CompressedTexture c{.format = 4, .width = 256, .height = 128, .levels = {}};
     std::uint32_t w = 256, h = 128;
     for (int i = 0; i < 9; ++i) {
         c.levels.emplace_back(std::size_t{(w + 3) / 4} * ((h + 3) / 4) * 16, static_cast<std::uint8_t>(i + 1));
@@ -27,7 +27,7 @@ gfx::CompressedTexture nine_levels() {
     return c;
 }
 
-void expect_same(gfx::CompressedTexture const& got, gfx::CompressedTexture const& want) {
+void expect_same(gl::CompressedTexture const& got, gl::CompressedTexture const& want) {
     EXPECT_EQ(got.format, want.format);
     EXPECT_EQ(got.width, want.width);
     EXPECT_EQ(got.height, want.height);
@@ -36,11 +36,11 @@ void expect_same(gfx::CompressedTexture const& got, gfx::CompressedTexture const
 
 // The first use: the bytes of an ".etc2" file in, the levels ready for upload out.
 TEST(CompressTexture, ReadsEveryLevelAsWritten) {
-    gfx::CompressedTexture const written = nine_levels();
+    gl::CompressedTexture const written = nine_levels();
     std::vector<unsigned char> const file = etc2::write_container(written);
     ASSERT_EQ(file[0], 1);  // little-endian
 
-    gfx::CompressedTexture const c = LoadCompressedTexture(file, "occlusion_soft_r.etc2");
+    gl::CompressedTexture const c = LoadCompressedTexture(file, "occlusion_soft_r.etc2");
     expect_same(c, written);
     EXPECT_EQ(c.size(), (math::Vec2<std::uint32_t>{256, 128}));
     ASSERT_EQ(c.levels.size(), 9u);
@@ -67,7 +67,7 @@ TEST(CompressTexture, ReadsBothByteOrders) {
         0, 0, 0, 0, 0, 0, 0, 8,  //
         21, 22, 23, 24, 25, 26, 27, 28,
     };
-    gfx::CompressedTexture const want{
+    gl::CompressedTexture const want{
         .format = 3,
         .width = 8,
         .height = 4,
@@ -80,8 +80,8 @@ TEST(CompressTexture, ReadsBothByteOrders) {
 }
 
 TEST(CompressTexture, LevelCountZeroGivesNoLevels) {
-    gfx::CompressedTexture const none{.format = 1, .width = 4, .height = 4, .levels = {}};
-    gfx::CompressedTexture const c = LoadCompressedTexture(etc2::write_container(none), "none.etc2");
+    gl::CompressedTexture const none{.format = 1, .width = 4, .height = 4, .levels = {}};
+    gl::CompressedTexture const c = LoadCompressedTexture(etc2::write_container(none), "none.etc2");
     EXPECT_TRUE(c.levels.empty());
     EXPECT_EQ(c.format, 1);
 }
@@ -96,7 +96,7 @@ TEST(CompressTexture, EmptyInputFailsTheAssertion) {
     try {
         LoadCompressedTexture({}, "empty.etc2");
         FAIL() << "no exception";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("idata.empty() == false"), std::string::npos) << e.what();
     }
 }

@@ -62,7 +62,7 @@ TEST_F(Etc2Decode, RandomBlocksUnpackAsTheGLUnpacksThem) {
     for (case_t const& c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format) + ", " + std::to_string(c.width) + " x " +
                      std::to_string(c.height));
-        gfx::CompressedTexture container{.format = c.format, .width = c.width, .height = c.height, .levels = {}};
+        gl::CompressedTexture container{.format = c.format, .width = c.width, .height = c.height, .levels = {}};
         container.levels.push_back(
             random_blocks((c.width + 3) / 4 * ((c.height + 3) / 4) * gfx::Etc2BlockBytes(c.format), seed++));
         gl::GLTextureHolder const texture = gl::GLTextureHolder::upload_compressed(container, "random blocks");
@@ -104,7 +104,7 @@ TEST(Etc2DecodeErrors, UnknownFormatsAndShortLevelsNameTheTexture) {
         try {
             (void)gfx::DecodeEtc2Level(c.format, c.width, c.height, std::span(one_block).first(c.bytes), "icon_x");
             ADD_FAILURE() << "no exception";
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             EXPECT_NE(std::string(e.what()).find("icon_x"), std::string::npos) << e.what();
         }
     }

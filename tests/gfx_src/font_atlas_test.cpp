@@ -53,7 +53,7 @@ TEST(RawFontAtlas, MalformedFilesNameTheFile) {
         try {
             (void)gfx::ParseRawFontAtlas(c.bytes, "mplus_rgba", "mplus_rgba.r8");
             ADD_FAILURE() << "parsed";
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             EXPECT_NE(std::string(e.what()).find("mplus_rgba.r8"), std::string::npos) << e.what();
         }
     }

@@ -38,7 +38,7 @@ std::string with_crlf(std::string const& text) {
 std::string parse_error(std::string const& text, std::string const& file_name = "broken_rgba.txt") {
     try {
         gfx::ParseFontTable(text, "broken", file_name);
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         return e.what();
     }
     return "";
@@ -188,7 +188,7 @@ TEST(FontTable, TableMissingFromTheAssetsIsAnErrorNamingIt) {
     try {
         gfx::LoadFontTable("nosuchfont", lock);
         FAIL() << "no error";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("nosuchfont_rgba.txt"), std::string::npos) << e.what();
     }
 }

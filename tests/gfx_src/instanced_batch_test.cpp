@@ -95,7 +95,7 @@ protected:
         GLDrawTest::TearDown();
     }
 
-    gl::InstancedBatch batch(std::uint64_t instances) {
+    gfx::InstancedBatch batch(std::uint64_t instances) {
         return {.binding = &*use_, .batch_size = 24, .instance_count = instances};
     }
 
@@ -134,11 +134,11 @@ protected:
 };
 
 TEST_F(InstancedBatchTest, FiftyInstancesDrawEveryPartInRunsOf24With24And2Instances) {
-    gl::InstancedBatch b = batch(50);
+    gfx::InstancedBatch b = batch(50);
     b.instance_matrices = {.models = models_.data(), .normals = normals_.data()};
     b.upload_normal_matrices = true;
     b.parts = &parts_;
-    gl::DrawInstancedBatch(b, false);
+    gfx::DrawInstancedBatch(b, false);
 
     // Per run, the parts in order; the "id_" part never.
     EXPECT_EQ(draw_args(), (std::vector<std::vector<double>>{{GL_TRIANGLES, 0, 12, 24},
@@ -174,7 +174,7 @@ TEST_F(InstancedBatchTest, EveryPerInstanceArrayIsSentFromTheFirstInstanceOfEach
         char const* uniform;
         GLenum type;
         char const* call;
-        std::function<void(gl::InstancedBatch&)> give;
+        std::function<void(gfx::InstancedBatch&)> give;
     };
     std::vector<case_t> const cases = {
         {"uFloatsA", GL_FLOAT, "glUniform1fv",
@@ -213,9 +213,9 @@ TEST_F(InstancedBatchTest, EveryPerInstanceArrayIsSentFromTheFirstInstanceOfEach
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.uniform);
         test::clear_gl_calls();
-        gl::InstancedBatch b = batch(30);
+        gfx::InstancedBatch b = batch(30);
         c.give(b);
-        gl::DrawInstancedBatch(b, true);
+        gfx::DrawInstancedBatch(b, true);
         std::vector<gl_call_t> const sent = uploads(c.call, location(c.uniform, c.type));
         ASSERT_EQ(sent.size(), 2u) << test::to_string(test::gl_calls());
         std::size_t const values = c.type == GL_FLOAT_MAT4 ? 3 : 2;  // matrices add the transpose flag
@@ -231,11 +231,11 @@ TEST_F(InstancedBatchTest, EveryPerInstanceArrayIsSentFromTheFirstInstanceOfEach
 }
 
 TEST_F(InstancedBatchTest, EachPartIsDrawnInItsColourTimesTheFactorWhenAsked) {
-    gl::InstancedBatch b = batch(30);
+    gfx::InstancedBatch b = batch(30);
     b.parts = &parts_;
     b.set_part_colour = true;
     b.part_colour_factor = 0.5f;
-    gl::DrawInstancedBatch(b, true);
+    gfx::DrawInstancedBatch(b, true);
 
     // The colour last sent before each draw.
     GLint const colour_at = location("uMaterialColor", GL_FLOAT_VEC3);
@@ -253,7 +253,7 @@ TEST_F(InstancedBatchTest, EachPartIsDrawnInItsColourTimesTheFactorWhenAsked) {
 
     test::clear_gl_calls();
     b.set_part_colour = false;
-    gl::DrawInstancedBatch(b, true);
+    gfx::DrawInstancedBatch(b, true);
     EXPECT_TRUE(uploads("glUniform3fv", colour_at).empty());
     EXPECT_EQ(test::gl_call_count("glDrawArraysInstanced"), 4u);
 }
@@ -263,7 +263,7 @@ TEST_F(InstancedBatchTest, ThePrimitiveAndTheVertexRangeFollowTheBatch) {
         char const* what;
         std::uint8_t primitive;
         bool parts;
-        std::optional<gl::VertexRange> range;
+        std::optional<gfx::VertexRange> range;
         std::optional<float> scale;
         std::vector<std::vector<double>> draws;
     };
@@ -272,25 +272,25 @@ TEST_F(InstancedBatchTest, ThePrimitiveAndTheVertexRangeFollowTheBatch) {
         {"strip", 1, false, {}, {}, {{GL_TRIANGLE_STRIP, 0, kVertices, 3}}},
         {"fan", 2, false, {}, {}, {{GL_TRIANGLE_FAN, 0, kVertices, 3}}},
         {"unknown kind", 3, false, {}, {}, {{GL_TRIANGLES, 0, kVertices, 3}}},
-        {"range", 0, false, gl::VertexRange{6, 9}, {}, {{GL_TRIANGLES, 6, 9, 3}}},
-        {"range at half", 0, false, gl::VertexRange{6, 9}, 0.5f, {{GL_TRIANGLES, 6, 4, 3}}},
-        {"range at scale 1", 0, false, gl::VertexRange{6, 9}, 1.0f, {{GL_TRIANGLES, 6, 9, 3}}},
+        {"range", 0, false, gfx::VertexRange{6, 9}, {}, {{GL_TRIANGLES, 6, 9, 3}}},
+        {"range at half", 0, false, gfx::VertexRange{6, 9}, 0.5f, {{GL_TRIANGLES, 6, 4, 3}}},
+        {"range at scale 1", 0, false, gfx::VertexRange{6, 9}, 1.0f, {{GL_TRIANGLES, 6, 9, 3}}},
         {"parts before the range",
          1,
          true,
-         gl::VertexRange{6, 9},
+         gfx::VertexRange{6, 9},
          0.5f,
          {{GL_TRIANGLE_STRIP, 0, 6, 3}, {GL_TRIANGLE_STRIP, 18, 6, 3}}},
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.what);
         test::clear_gl_calls();
-        gl::InstancedBatch b = batch(3);
+        gfx::InstancedBatch b = batch(3);
         b.primitive = c.primitive;
         b.parts = c.parts ? &parts_ : nullptr;
         b.vertex_range = c.range;
         b.vertex_count_scale = c.scale;
-        gl::DrawInstancedBatch(b, true);
+        gfx::DrawInstancedBatch(b, true);
         EXPECT_EQ(draw_args(), c.draws);
     }
 }
@@ -300,10 +300,10 @@ TEST_F(InstancedBatchTest, ASingleTransformIsInstanceZeroOfItsOneDraw) {
     math::Mat4 model = math::mat4_identity();
     model.m[3] = 7.0f;  // translation x
     math::make_model_matrices(transform, model);
-    gl::InstancedBatch b = batch(1);
+    gfx::InstancedBatch b = batch(1);
     b.single_transform = &transform;
     b.parts = &parts_;
-    gl::DrawInstancedBatch(b, true);
+    gfx::DrawInstancedBatch(b, true);
 
     std::vector<gl_call_t> const models =
         uploads("glUniformMatrix4fv", location("uModelMatrices", GL_FLOAT_MAT4));
@@ -319,10 +319,10 @@ TEST_F(InstancedBatchTest, ASingleTransformIsInstanceZeroOfItsOneDraw) {
 }
 
 TEST_F(InstancedBatchTest, NoInstancesMeansNoGLCall) {
-    gl::InstancedBatch b = batch(0);
+    gfx::InstancedBatch b = batch(0);
     b.instance_matrices = {.models = models_.data(), .normals = normals_.data()};
     b.parts = &parts_;
-    gl::DrawInstancedBatch(b, false);
+    gfx::DrawInstancedBatch(b, false);
     EXPECT_TRUE(test::gl_calls().empty()) << test::to_string(test::gl_calls());
 }
 
@@ -332,9 +332,9 @@ TEST_F(InstancedBatchTest, ThePendingRenderStateIsAppliedOnceBeforeTheFirstDraw)
         state().requested().depth_test = !state().applied_.depth_test.value_or(false);
         state().mark_out_of_sync();
         test::clear_gl_calls();
-        gl::InstancedBatch b = batch(50);
+        gfx::InstancedBatch b = batch(50);
         b.parts = &parts_;
-        gl::DrawInstancedBatch(b, already_applied);
+        gfx::DrawInstancedBatch(b, already_applied);
 
         std::vector<gl_call_t> const calls = test::gl_calls();
         auto const first_draw = std::find_if(

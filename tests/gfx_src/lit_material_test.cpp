@@ -26,11 +26,11 @@ void expect_near(V3 got, V3 want, char const* what) {
 TEST(LitMaterial, TheLightMixWeighsTheFogColourAndBothLightColours) {
     struct case_t {
         char const* what;
-        FogColorParams fog;
-        LightColorParams light;
+        gfx::FogColorParams fog;
+        gfx::LightColorParams light;
         V3 mix;
     };
-    LightColorParams const lights{.factor = 1,
+    gfx::LightColorParams const lights{.factor = 1,
                                   .first_color = {1, 0, 0},
                                   .first_intensity = 1,
                                   .second_color = {0, 0, 1},
@@ -66,7 +66,7 @@ TEST(LitMaterial, TheLightMixWeighsTheFogColourAndBothLightColours) {
          {0.1f, 0.2f, 0.3f}},
     };
     for (case_t const& c : cases)
-        expect_near(gl::ComputeLightMix(c.fog, c.light), c.mix, c.what);
+        expect_near(gfx::ComputeLightMix(c.fog, c.light), c.mix, c.what);
 }
 
 gl::MaterialSet make_material_set() {
@@ -138,7 +138,7 @@ TEST(LitMaterial, TheSceneRectangleMapsWorldPositionsToTextureCoordinates) {
         {{0, 0}, {-1, -1}, {0, 0, 0, 0}},
     };
     for (case_t const& c : cases) {
-        V4 const m = gl::SceneRectMapping(c.min, c.max);
+        V4 const m = gfx::SceneRectMapping(c.min, c.max);
         EXPECT_FLOAT_EQ(m.x, c.mapping.x);
         EXPECT_FLOAT_EQ(m.y, c.mapping.y);
         EXPECT_FLOAT_EQ(m.z, c.mapping.z);
@@ -147,10 +147,10 @@ TEST(LitMaterial, TheSceneRectangleMapsWorldPositionsToTextureCoordinates) {
 }
 
 TEST(LitMaterial, TheOcclusionProgramFollowsTheQuality) {
-    EXPECT_EQ(gl::DefaultOcclusionProgramName(gfx::EShaderQuality::Low), "DefaultOcclusion:GFX_QUALITY 3");
-    EXPECT_EQ(gl::DefaultOcclusionProgramName(gfx::EShaderQuality::Medium), "DefaultOcclusion:GFX_QUALITY 5");
-    EXPECT_EQ(gl::DefaultOcclusionProgramName(gfx::EShaderQuality::High), "DefaultOcclusion:GFX_QUALITY 7");
-    EXPECT_EQ(gl::DefaultOcclusionProgramName(static_cast<gfx::EShaderQuality>(4)),
+    EXPECT_EQ(gfx::DefaultOcclusionProgramName(gfx::EShaderQuality::Low), "DefaultOcclusion:GFX_QUALITY 3");
+    EXPECT_EQ(gfx::DefaultOcclusionProgramName(gfx::EShaderQuality::Medium), "DefaultOcclusion:GFX_QUALITY 5");
+    EXPECT_EQ(gfx::DefaultOcclusionProgramName(gfx::EShaderQuality::High), "DefaultOcclusion:GFX_QUALITY 7");
+    EXPECT_EQ(gfx::DefaultOcclusionProgramName(static_cast<gfx::EShaderQuality>(4)),
               "DefaultOcclusion:GFX_QUALITY 3");
 }
 
@@ -197,7 +197,7 @@ protected:
         test::clear_gl_calls();
     }
     void TearDown() override {
-        loop_ = game::RenderLoopData();
+        loop_ = gfx::RenderLoopData();
         occlusion_depth_ = gl::GLTextureHolder();
         scene_occlusion_ = gl::GLTextureHolder();
         GLDrawTest::TearDown();
@@ -210,9 +210,9 @@ protected:
         return loop_.textures.textures()[gl::BinarySearchByName(loop_.textures.names(), name).index];
     }
 
-    gl::ShaderUse bind(std::string_view material, ShadingRecord shading, gl::LitPass pass,
+    gl::ShaderUse bind(std::string_view material, gfx::ShadingRecord shading, gfx::LitPass pass,
                        gl::GLTextureHolder const& occlusion, gl::GLTextureHolder const& second) {
-        return gl::BindLitMaterialShader(context_, kLitProgram, material, camera_, occlusion_camera_,
+        return gfx::BindLitMaterialShader(context_, kLitProgram, material, camera_, occlusion_camera_,
                                          occlusion, second, shading, pass);
     }
 
@@ -247,13 +247,13 @@ protected:
         return {t.m.begin(), t.m.end()};
     }
 
-    game::RenderLoopData loop_;
+    gfx::RenderLoopData loop_;
     gl::GLTextureHolder occlusion_depth_;
     gl::GLTextureHolder scene_occlusion_;
     gl::GLTextureHolder const no_texture_;
-    RenderPassContext context_;
-    Camera camera_;
-    Camera occlusion_camera_;
+    gfx::RenderPassContext context_;
+    math::Camera camera_;
+    math::Camera occlusion_camera_;
 };
 
 TEST_F(LitBinding, ModeOneWithShadingOffBindsTheOcclusionProgramWithTheOcclusionCameraOnly) {
@@ -263,7 +263,7 @@ TEST_F(LitBinding, ModeOneWithShadingOffBindsTheOcclusionProgramWithTheOcclusion
         test::clear_gl_calls();
         gl::ShaderUse const use = bind("PlayerMaterial", {.flag = 0, .time = 2.5f}, {.value = 0, .mode = 1},
                                        occlusion_depth_, scene_occlusion_);
-        EXPECT_EQ(use.program().full_name(), gl::DefaultOcclusionProgramName(context_.shader_quality));
+        EXPECT_EQ(use.program().full_name(), gfx::DefaultOcclusionProgramName(context_.shader_quality));
         EXPECT_EQ(state().current_program_, use.program().identity());
 
         // The program has the view-projection of the camera uniforms (and no "uTime"): nothing else
@@ -305,8 +305,8 @@ TEST_F(LitBinding, ModeZeroWithShadingOffSeesThroughTheOcclusionCameraWithTheFal
 TEST_F(LitBinding, TheLitPathSetsMaterialLightCameraSceneAndTextures) {
     struct case_t {
         char const* what;
-        ShadingRecord shading;
-        gl::LitPass pass;
+        gfx::ShadingRecord shading;
+        gfx::LitPass pass;
         char const* material;
         gl::Material const* want_material;
         bool occlusion_has_texels;

@@ -37,7 +37,7 @@ V3 normalized(V3 v) {
 }
 
 // A perspective camera in rows: P x V, with the look-at view of math::LookAt (stored transposed).
-Camera perspective_camera(V3 eye, V3 target, float fovy, float aspect, float near, float far) {
+math::Camera perspective_camera(V3 eye, V3 target, float fovy, float aspect, float near, float far) {
     math::Mat4 p;
     float const f = 1.0f / std::tan(fovy / 2);
     p.m[0] = f / aspect;
@@ -45,7 +45,7 @@ Camera perspective_camera(V3 eye, V3 target, float fovy, float aspect, float nea
     p.m[10] = (far + near) / (near - far);
     p.m[11] = 2 * far * near / (near - far);
     p.m[14] = -1;
-    Camera camera;
+    math::Camera camera;
     camera.eye = eye;
     camera.view_projection = math::mat4_mul(p, math::mat4_transpose(math::LookAt(eye, target, {0, 0, 1})));
     return camera;
@@ -53,14 +53,14 @@ Camera perspective_camera(V3 eye, V3 target, float fovy, float aspect, float nea
 
 // The sun's orthographic camera over the cabins, looking along -sun from 40 m away: x and y of its
 // view within +-14 m, depth from 1 m to 80 m.
-Camera sun_camera(V3 sun) {
+math::Camera sun_camera(V3 sun) {
     math::Mat4 o = math::mat4_identity();
     o.m[0] = 1.0f / 14;
     o.m[5] = 1.0f / 14;
     o.m[10] = -2.0f / 79;
     o.m[11] = -81.0f / 79;
     V3 const centre{0, 0, 1.5f};
-    Camera camera;
+    math::Camera camera;
     camera.eye = centre + normalized(sun) * 40.0f;
     camera.view_projection =
         math::mat4_mul(o, math::mat4_transpose(math::LookAt(camera.eye, centre, {0, 0, 1})));
@@ -70,8 +70,8 @@ Camera sun_camera(V3 sun) {
 gl::GLTextureHolder load_red_texture(std::string const& name) {
     std::optional<std::vector<unsigned char>> bytes = kestel::assets::load_raw_found(name + ".png");
     EXPECT_TRUE(bytes.has_value()) << name;
-    util::marray<unsigned char> const grey =
-        util::load_png_grey_u8_or_throw(bytes.value_or(std::vector<unsigned char>{}));
+    math::marray<unsigned char> const grey =
+        misc::load_png_grey_u8_or_throw(bytes.value_or(std::vector<unsigned char>{}));
     gl::GLTextureHolder texture;
     texture.upload_impl(0, {grey.size().width, grey.size().height}, GL_UNSIGNED_BYTE, grey.data().data(),
                         GL_RED, GL_R8, GL_TEXTURE_2D, name);
@@ -125,7 +125,7 @@ protected:
         }
     }
     void TearDown() override {
-        loop_ = game::RenderLoopData();
+        loop_ = gfx::RenderLoopData();
         scene_occlusion_ = gl::GLTextureHolder();
         occlusion_depth_ = gl::GLTextureHolder();
         occlusion_fbo_ = gl::GLFBOHolder();
@@ -134,7 +134,7 @@ protected:
 
     // The cabins' depth seen from the sun into the occlusion depth texture, through the occlusion
     // path of the binding and the models' strip buffer; then the screen is bound again.
-    void draw_occlusion(Camera const& sun) {
+    void draw_occlusion(math::Camera const& sun) {
         occlusion_depth_.upload_impl(1, {512, 512}, GL_UNSIGNED_INT, nullptr, GL_DEPTH_COMPONENT,
                                      GL_DEPTH_COMPONENT24, GL_TEXTURE_2D, "occlusion depth");
         occlusion_fbo_.set_texture_attachment(GL_DEPTH_ATTACHMENT, occlusion_depth_);
@@ -152,16 +152,16 @@ protected:
 
         gfx::MultiObjVBO const& vnf = loop_.meshes.buffers()[0];
         gl::ShaderUse use =
-            gl::BindLitMaterialShader(pass_, kLitProgram, "", camera_, sun, gl::GLTextureHolder{},
+            gfx::BindLitMaterialShader(pass_, kLitProgram, "", camera_, sun, gl::GLTextureHolder{},
                                       scene_occlusion_, {.flag = 0, .time = 1.0f}, {.value = 0, .mode = 1});
         use.EnableAttribute("aVertex", vnf.gl_strip_buffer(), 0);
         use.DisableUnusedAttributes();
-        gl::DrawInstancedBatch({.instance_matrices = {.models = models_.data()},
+        gfx::DrawInstancedBatch({.instance_matrices = {.models = models_.data()},
                                 .binding = &use,
-                                .vertex_range = gl::VertexRange{house_->strip_first, house_->strip_count},
+                                .vertex_range = gfx::VertexRange{house_->strip_first, house_->strip_count},
                                 .batch_size = 24,
                                 .instance_count = models_.size(),
-                                .primitive = static_cast<std::uint8_t>(gl::EPrimitive::TriangleStrip)},
+                                .primitive = static_cast<std::uint8_t>(gfx::EPrimitive::TriangleStrip)},
                                false);
         want = screen;
         state().mark_out_of_sync();
@@ -170,7 +170,7 @@ protected:
 
     // Clears to the sky and draws the three cabins lit by a sun in direction `sun`, shadowed by the
     // occlusion depth texture when it has texels.
-    void draw_houses(V3 sun, Camera const& occlusion_camera = Camera{}) {
+    void draw_houses(V3 sun, math::Camera const& occlusion_camera = math::Camera{}) {
         clear({0.55f, 0.7f, 0.9f, 1});
         gl::RenderState& want = state().requested();
         want.mask = "rgbad";
@@ -184,14 +184,14 @@ protected:
                              .second_light = normalized({-sun.x, -sun.y, 0.3f})};
         gfx::MultiObjVBO const& vnf = loop_.meshes.buffers()[0];
         gl::ShaderUse use =
-            gl::BindLitMaterialShader(pass_, program_, "", camera_, occlusion_camera, occlusion_depth_,
+            gfx::BindLitMaterialShader(pass_, program_, "", camera_, occlusion_camera, occlusion_depth_,
                                       scene_occlusion_, {.flag = 1, .time = 1.0f}, {.value = 0, .mode = 1});
         use.EnableAttribute("aVertex", vnf.gl_vertex_buffer(), 0);
         use.EnableAttribute("aNormal", vnf.gl_vertex_buffer(), 1);
         use.EnableAttribute("aFlatAmbientOcclusionCoord", vnf.gl_vertex_buffer(), 2);
         use.DisableUnusedAttributes();
         use.SetVec2("uSnowyMaterial", {10, 0});
-        gl::DrawInstancedBatch({.instance_matrices = {.models = models_.data(), .normals = normals_.data()},
+        gfx::DrawInstancedBatch({.instance_matrices = {.models = models_.data(), .normals = normals_.data()},
                                 .upload_normal_matrices = true,
                                 .binding = &use,
                                 .parts = &house_->parts,
@@ -216,14 +216,14 @@ protected:
         return pixel(rows, at[0], at[1]);
     }
 
-    game::RenderLoopData loop_;
+    gfx::RenderLoopData loop_;
     gl::GLTextureHolder scene_occlusion_;
     gl::GLTextureHolder occlusion_depth_;  // empty until draw_occlusion
     gl::GLFBOHolder occlusion_fbo_;
     std::string program_ = kLitProgram;
     gfx::SubObjVBO const* house_ = nullptr;
-    RenderPassContext pass_;
-    Camera camera_;
+    gfx::RenderPassContext pass_;
+    math::Camera camera_;
     std::vector<math::Mat4> models_;
     std::vector<std::array<float, 9>> normals_;
 };
@@ -281,7 +281,7 @@ TEST_F(LitRender, TheCabinsAreLitByTheSunInTheirPartColours) {
 // shadows.
 TEST_F(LitRender, TheOcclusionDepthShadowsTheNeighbouringCabinAtQualities5And7) {
     V3 const sun{0.85f, -0.15f, 0.5f};
-    Camera const sun_view = sun_camera(sun);
+    math::Camera const sun_view = sun_camera(sun);
     draw_occlusion(sun_view);
     int lit_without_shadows = 0;
     for (int const quality : {3, 5, 7}) {

@@ -100,7 +100,7 @@ TEST(MultiObjVBO, EntriesAreFoundByName) {
     EXPECT_EQ(vnf.Find("tree_gran_tall0"), nullptr);
     EXPECT_EQ(&vnf.Get("Tree_Gran_Tall0"), &made);
     test::LogCapture log;
-    EXPECT_THROW(vnf.Get("missing"), kestel::exception);
+    EXPECT_THROW(vnf.Get("missing"), util::exception);
     EXPECT_THROW(vnf.GetOrCreate("missing", gfx::MultiObjVBO::factory_t()), std::bad_function_call);
 }
 
@@ -138,7 +138,7 @@ TEST(MultiObjVBO, ModelOfAnotherLayoutIsRefused) {
                                              {"frame1", test::tetrahedron({0, 0, 1}), ""},
                                              {"frame2", test::tetrahedron({0, 0, 2}), ""}});
     test::LogCapture log;
-    EXPECT_THROW(vnf.AddMesh("bird", gfx::LoadObj3FrameAnimationFromText("bird.obj", bird)), kestel::exception);
+    EXPECT_THROW(vnf.AddMesh("bird", gfx::LoadObj3FrameAnimationFromText("bird.obj", bird)), util::exception);
     EXPECT_EQ(vnf.vertex_total(), 6u);
     EXPECT_EQ(vnf.Find("bird"), nullptr);
 }

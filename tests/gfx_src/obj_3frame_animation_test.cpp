@@ -88,7 +88,7 @@ TEST(Obj3FrameAnimation, FilesThatCannotAnimateAreRejected) {
         try {
             gfx::LoadObj3FrameAnimationFromText("short.obj", test::obj_text(c.groups));
             ADD_FAILURE() << "loaded";
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             for (std::string const& piece : c.message_pieces)
                 EXPECT_NE(std::string(e.what()).find(piece), std::string::npos) << piece << " in " << e.what();
         }
@@ -193,7 +193,7 @@ TEST(Obj3FrameAnimation, MissingAssetFailsNamingIt) {
     try {
         gfx::ObjVBO::LoadObj3FrameAnimation("no_such_bird.obj");
         ADD_FAILURE() << "loaded";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("no_such_bird.obj"), std::string::npos) << e.what();
     }
 }

@@ -274,10 +274,10 @@ TEST(ObjLoader, MissingOrBrokenFilesFailNamingTheFile) {
     try {
         gfx::LoadObjNew("no_such_model.obj", 0, 0.95f);
         ADD_FAILURE() << "loaded";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("no_such_model.obj"), std::string::npos) << e.what();
     }
-    EXPECT_THROW(LoadObjFromText("broken.obj", "v 1 2 abc\n", "", 0, 0.95f), kestel::exception);
+    EXPECT_THROW(LoadObjFromText("broken.obj", "v 1 2 abc\n", "", 0, 0.95f), util::exception);
     EXPECT_EQ(log.lines_with("broken.obj").size(), 1u) << log.text();
 }
 

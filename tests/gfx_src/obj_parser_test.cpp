@@ -150,7 +150,7 @@ TEST(ObjParser, MalformedObjTextIsRejected) {
         try {
             ParseObjGroups(c.text, "bad.obj");
             ADD_FAILURE() << "accepted";
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             for (std::string const& piece : c.message_pieces)
                 EXPECT_NE(std::string(e.what()).find(piece), std::string::npos) << piece << " in " << e.what();
         }
@@ -210,7 +210,7 @@ TEST(MtlParser, MalformedValuesAreRejected) {
         try {
             ParseMtlMaterials(c.text, "bad.mtl");
             ADD_FAILURE() << "accepted";
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             for (std::string const& piece : c.message_pieces)
                 EXPECT_NE(std::string(e.what()).find(piece), std::string::npos) << piece << " in " << e.what();
         }

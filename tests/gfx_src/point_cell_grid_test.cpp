@@ -14,8 +14,8 @@ using v3 = math::Vec3<double>;
 // The first use: nearly coincident vertices move onto the one listed first.
 TEST(PointCellGrid, SnappingMovesNearVerticesOntoTheFirst) {
     std::vector<v3> vertices = {{0, 0, 0}, {1, 1, 1}, {0.003, 0, 0}};
-    math::vertex_snap_map_t const snap = math::SnapNearVertices(vertices);
-    for (v3& v : vertices) v = math::SnappedVertex(snap, v);
+    gfx::vertex_snap_map_t const snap = gfx::SnapNearVertices(vertices);
+    for (v3& v : vertices) v = gfx::SnappedVertex(snap, v);
     EXPECT_EQ(vertices, (std::vector<v3>{{0, 0, 0}, {1, 1, 1}, {0, 0, 0}}));
 }
 
@@ -39,9 +39,9 @@ TEST(PointCellGrid, SnappingFollowsListOrderWithoutChains) {
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.name);
-        math::vertex_snap_map_t const snap = math::SnapNearVertices(c.points);
+        gfx::vertex_snap_map_t const snap = gfx::SnapNearVertices(c.points);
         std::vector<v3> got;
-        for (v3 const& p : c.points) got.push_back(math::SnappedVertex(snap, p));
+        for (v3 const& p : c.points) got.push_back(gfx::SnappedVertex(snap, p));
         EXPECT_EQ(got, c.snapped);
     }
 }
@@ -49,25 +49,25 @@ TEST(PointCellGrid, SnappingFollowsListOrderWithoutChains) {
 TEST(PointCellGrid, NaNCoordinatesDoNotBreakTheGrid) {
     double const nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<v3> const points = {{nan, 0, 0}, {0, 0, 0}, {0.001, 0, 0}};
-    math::vertex_snap_map_t const snap = math::SnapNearVertices(points);
-    EXPECT_EQ(math::SnappedVertex(snap, points[2]), (v3{0, 0, 0}));
+    gfx::vertex_snap_map_t const snap = gfx::SnapNearVertices(points);
+    EXPECT_EQ(gfx::SnappedVertex(snap, points[2]), (v3{0, 0, 0}));
 }
 
 TEST(PointCellGrid, NearPointsLeaveOutCopiesOfTheQuery) {
     std::vector<v3> const points = {{0, 0, 0}, {0, 0, 0}, {0.05, 0, 0}, {0.12, 0, 0}, {0.3, 0, 0}};
-    math::PointCellGrid const grid(points);
-    std::vector<v3> near = math::NearPointsInGrid(grid, {0, 0, 0}, 1.0);
+    gfx::PointCellGrid const grid(points);
+    std::vector<v3> near = gfx::NearPointsInGrid(grid, {0, 0, 0}, 1.0);
     std::sort(near.begin(), near.end(), [](v3 const& a, v3 const& b) { return a.x < b.x; });
     // The point at 0.3 is within the radius but three cells away: only the 27 cells count.
     EXPECT_EQ(near, (std::vector<v3>{{0.05, 0, 0}, {0.12, 0, 0}}));
-    EXPECT_EQ(math::NearPointsInGrid(grid, {0, 0, 0}, 0.1), (std::vector<v3>{{0.05, 0, 0}}));
+    EXPECT_EQ(gfx::NearPointsInGrid(grid, {0, 0, 0}, 0.1), (std::vector<v3>{{0.05, 0, 0}}));
 }
 
 TEST(PointCellGrid, MinimumDistanceLooksAtNeighbouringCells) {
-    EXPECT_EQ(math::MinVertexDistance({}), std::nullopt);
-    EXPECT_EQ(math::MinVertexDistance({{1, 1, 1}, {1, 1, 1}}), std::nullopt);  // copies do not count
-    EXPECT_EQ(math::MinVertexDistance({{0, 0, 0}, {5, 0, 0}}), std::nullopt);  // too far apart to be seen
-    std::optional<double> const d = math::MinVertexDistance({{0, 0, 0}, {0.1, 0, 0}, {0.1, 0.03, 0.04}});
+    EXPECT_EQ(gfx::MinVertexDistance({}), std::nullopt);
+    EXPECT_EQ(gfx::MinVertexDistance({{1, 1, 1}, {1, 1, 1}}), std::nullopt);  // copies do not count
+    EXPECT_EQ(gfx::MinVertexDistance({{0, 0, 0}, {5, 0, 0}}), std::nullopt);  // too far apart to be seen
+    std::optional<double> const d = gfx::MinVertexDistance({{0, 0, 0}, {0.1, 0, 0}, {0.1, 0.03, 0.04}});
     ASSERT_TRUE(d.has_value());
     EXPECT_DOUBLE_EQ(*d, 0.05);
 }

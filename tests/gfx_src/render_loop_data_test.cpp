@@ -12,7 +12,7 @@ namespace {
 using RenderLoopDataGL = test::GLDrawTest<16, 16>;
 
 TEST_F(RenderLoopDataGL, LoadingCreatesTheUnpackRingAndTheFallbackTexturesWithoutAGLError) {
-    game::RenderLoopData loop;
+    gfx::RenderLoopData loop;
     loop.LoadGL();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
@@ -21,7 +21,7 @@ TEST_F(RenderLoopDataGL, LoadingCreatesTheUnpackRingAndTheFallbackTexturesWithou
         EXPECT_EQ(glIsBuffer(id), GL_TRUE);
         ids.insert(id);
     }
-    EXPECT_EQ(ids.size(), game::UnpackBufferRing::kBuffers);
+    EXPECT_EQ(ids.size(), gfx::UnpackBufferRing::kBuffers);
     GLint bound = -1;
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);  // later uploads read client memory again
@@ -49,9 +49,9 @@ TEST_F(RenderLoopDataGL, LoadingCreatesTheUnpackRingAndTheFallbackTexturesWithou
 }
 
 TEST_F(RenderLoopDataGL, TheRingsBuffersAreDeletedOnTheGLThreadWhileTheContextLives) {
-    std::array<GLuint, game::UnpackBufferRing::kBuffers> ids{};
+    std::array<GLuint, gfx::UnpackBufferRing::kBuffers> ids{};
     {
-        game::UnpackBufferRing ring;
+        gfx::UnpackBufferRing ring;
         ring.CreateGL();
         ids = ring.ids();
     }
@@ -59,12 +59,12 @@ TEST_F(RenderLoopDataGL, TheRingsBuffersAreDeletedOnTheGLThreadWhileTheContextLi
     for (GLuint id : ids)
         EXPECT_EQ(glIsBuffer(id), GL_FALSE);
 
-    game::UnpackBufferRing lost;
+    gfx::UnpackBufferRing lost;
     lost.CreateGL();
-    std::array<GLuint, game::UnpackBufferRing::kBuffers> const kept = lost.ids();
+    std::array<GLuint, gfx::UnpackBufferRing::kBuffers> const kept = lost.ids();
     gl::detail::context_lost = true;
     {
-        game::UnpackBufferRing dropped = std::move(lost);
+        gfx::UnpackBufferRing dropped = std::move(lost);
     }
     // Nothing was queued for a context that is gone: the names are simply forgotten.
     gl::detail::context_lost = false;
@@ -81,9 +81,9 @@ TEST(RenderLoopData, CacheKeysKeepTheNameAndTheNumberApart) {
         std::uint64_t n_b;
     } const cases[] = {{"x", 10, "x1", 0}, {"x", 1, "x1", 0}, {"map", 12, "map1", 2}};
     for (case_t const& c : cases)
-        EXPECT_NE(game::RenderLoopCacheKey(c.name_a, c.n_a), game::RenderLoopCacheKey(c.name_b, c.n_b));
+        EXPECT_NE(gfx::RenderLoopCacheKey(c.name_a, c.n_a), gfx::RenderLoopCacheKey(c.name_b, c.n_b));
 
-    game::RenderLoopData loop;
+    gfx::RenderLoopData loop;
     gl::GLTextureHolder& a = loop.GetTexture("x", 10);
     gl::GLTextureHolder& b = loop.GetTexture("x1", 0);
     EXPECT_NE(&a, &b);

@@ -216,7 +216,7 @@ TEST(TextLayoutWithoutFonts, IsAnErrorNotACrash) {
     gfx::Fonts::Clear();
     gfx::TextDrawItem item;
     EXPECT_THROW(gfx::LayoutTextNarrow(item, "A", "test", {0, 0}, 10, 10, {1, 1, 1}, 10.0f, 1.0f),
-                 kestel::exception);
+                 util::exception);
 }
 
 TEST(FontRegistry, GetAcceptsOnlyTheBuiltInNames) {
@@ -255,7 +255,7 @@ TEST(FontRegistry, IsFullAfterItsCapacity) {
     gfx::Fonts::Clear();
     for (std::size_t i = 0; i < gfx::Fonts::kCapacity; ++i)
         gfx::Fonts::AddFont(test_font("f" + std::to_string(i)));
-    EXPECT_THROW(gfx::Fonts::AddFont(test_font("one too many")), kestel::exception);
+    EXPECT_THROW(gfx::Fonts::AddFont(test_font("one too many")), util::exception);
     EXPECT_EQ(gfx::Fonts::loaded_count(), static_cast<std::int64_t>(gfx::Fonts::kCapacity));
     gfx::Fonts::Clear();
 }

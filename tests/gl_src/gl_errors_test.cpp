@@ -142,7 +142,7 @@ TEST_F(GLContextTest, HardwareInfoRejectsAMissingLimit) {
             try {
                 (void)gl::GLHardwareInfo::MakeGL();
                 ADD_FAILURE() << "accepted " << bad << " for " << pname;
-            } catch (kestel::exception const& e) {
+            } catch (util::exception const& e) {
                 std::string const text = e.what();
                 EXPECT_NE(text.find("fetched > 0"), std::string::npos) << text;
                 EXPECT_NE(text.find(std::to_string(pname)), std::string::npos) << text;

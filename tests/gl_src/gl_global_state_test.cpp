@@ -74,7 +74,7 @@ TEST_F(GLContextTest, TooFewTextureUnitsFailConstruction) {
     try {
         gl::GLGlobalState::construct(limits_with(8, 16));
         FAIL() << "constructed with 8 units";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("maxunits > 8"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(gl::GLGlobalState::is_constructed());
@@ -84,13 +84,13 @@ TEST_F(GLContextTest, InstanceIsReachableOnlyWhileConstructed) {
     test::LogCapture quiet;
     EXPECT_FALSE(gl::GLGlobalState::is_constructed());
     EXPECT_EQ(gl::GLGlobalState::instance_if_constructed(), nullptr);
-    EXPECT_THROW(gl::GLGlobalState::instance(), kestel::exception);
+    EXPECT_THROW(gl::GLGlobalState::instance(), util::exception);
 
     gl::GLGlobalState& s = gl::GLGlobalState::construct();
     EXPECT_EQ(&gl::GLGlobalState::instance(), &s);
     ASSERT_TRUE(s.hardware_limits_);
     EXPECT_EQ(s.hardware_limits_->max_texture_size, gl::GLHardwareInfo::MakeGL().max_texture_size);
-    EXPECT_THROW(gl::GLGlobalState::construct(gl::GLHardwareInfo::MakeGL()), kestel::exception);
+    EXPECT_THROW(gl::GLGlobalState::construct(gl::GLHardwareInfo::MakeGL()), util::exception);
 }
 
 TEST_F(GLContextTest, TeardownRunsQueuedDeletionsThenMarksTheContextLost) {
@@ -427,7 +427,7 @@ TEST(TextureUnitStateHolder, NeedsMoreThanEightUnitsAndUsesAtMost128) {
         try {
             gl::TextureUnitStateHolder units(bad);
             ADD_FAILURE() << "accepted " << bad;
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             EXPECT_NE(std::string(e.what()).find("maxunits > 8"), std::string::npos) << e.what();
         }
     }

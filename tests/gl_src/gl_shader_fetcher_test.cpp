@@ -42,7 +42,7 @@ std::string assertion_text(std::function<void()> const& f) {
     test::LogCapture quiet;
     try {
         f();
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         return e.what();
     }
     return "";
@@ -184,9 +184,9 @@ TEST(ShaderSources, ScrambledFilesReadAsTheirPlainText) {
     plain.texts = {{"inc.glsl", "@vert\nvoid helper() {}\n"}};
     std::string const file = "@frag\nvoid main() {}\n#include \"inc.glsl\"\n";
     memory_files_t scrambled = plain;
-    util::scramble::scramble(scrambled.texts["inc.glsl"]);
+    misc::scramble::scramble(scrambled.texts["inc.glsl"]);
     std::string scrambled_file = file;
-    util::scramble::scramble(scrambled_file);
+    misc::scramble::scramble(scrambled_file);
 
     gl::program_stages_t const expected = gl::BuildProgramStages("P", file, plain.source(), false);
     gl::program_stages_t const read = gl::BuildProgramStages("P", scrambled_file, scrambled.source(), true);

@@ -55,7 +55,7 @@ gl::GLShaderHolder make_program(std::string const& vertex, std::string const& fr
 std::string failure_text(gl::GLShaderHolder& program) {
     try {
         program.compileGL();
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         return e.what();
     }
     return "";
@@ -171,7 +171,7 @@ TEST_F(ShaderHolderTest, FragmentCompileErrorNamesTheStageAndLeavesNoProgram) {
 
     // Not stuck: the next use compiles again (and fails again).
     test::clear_gl_calls();
-    EXPECT_THROW(program.useGL(), kestel::exception);
+    EXPECT_THROW(program.useGL(), util::exception);
     EXPECT_EQ(test::gl_call_count("glCompileShader"), 2u);
     EXPECT_EQ(program.program_id(), 0u);
 }

@@ -215,7 +215,7 @@ TEST_F(ShaderUseTest, ModelMatricesFollowTheCamera) {
     EXPECT_EQ(last_values("glUniformMatrix4fv", mvp_at, 3), upload_order(model));
     EXPECT_EQ(last_values("glUniformMatrix4fv", mvp_at, 0)[2], 0.0);  // not transposed by GL
 
-    Camera camera;
+    math::Camera camera;
     camera.eye = {1, 2, 3};
     for (std::size_t i = 0; i < 16; ++i) camera.view_projection.m[i] = float(i + 1);
     gl::ShaderUse use(program_);
@@ -238,7 +238,7 @@ TEST_F(ShaderUseTest, ModelMatricesFollowTheCamera) {
 
 TEST_F(ShaderUseTest, OcclusionCameraAndDepthTextureAreBoundForComparison) {
     gl::GLTextureHolder depth = test::make_texture(4, 4, GL_DEPTH_COMPONENT24);
-    Camera sun;
+    math::Camera sun;
     sun.eye = {0, 100, 0};
     sun.view_projection.m[0] = 3.0f;
     test::clear_gl_calls();
@@ -269,7 +269,7 @@ TEST_F(ShaderUseTest, OcclusionCameraAndDepthTextureAreBoundForComparison) {
 
 TEST_F(ShaderUseTest, ABindingNeedsItsProgramCurrent) {
     gl::GLShaderHolder::UnbindProgram();
-    EXPECT_THROW(gl::ShaderUse{program_}, kestel::exception);
+    EXPECT_THROW(gl::ShaderUse{program_}, util::exception);
     program_.useGL();
     gl::ShaderUse use(program_);
     EXPECT_EQ(state().current_program_holder_, &program_);

@@ -56,10 +56,10 @@ std::vector<double> pixel_store_args(GLenum pname) {
 }
 
 // A container of `levels` levels of zero blocks (a valid, uniform image) of the right byte sizes.
-gfx::CompressedTexture zero_container(std::int32_t format, std::uint32_t width, std::uint32_t height,
+gl::CompressedTexture zero_container(std::int32_t format, std::uint32_t width, std::uint32_t height,
                                       std::size_t levels) {
     std::size_t const block_bytes = format == 2 || format == 4 ? 16 : 8;
-    gfx::CompressedTexture c{.format = format, .width = width, .height = height, .levels = {}};
+    gl::CompressedTexture c{.format = format, .width = width, .height = height, .levels = {}};
     for (auto const& s : gl::mip_level_sizes(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), levels))
         c.levels.emplace_back(static_cast<std::size_t>((s.x + 3) / 4) * ((s.y + 3) / 4) * block_bytes, 0);
     return c;
@@ -310,7 +310,7 @@ TEST_F(TextureUpload, BindGoesThroughTheTextureUnitCache) {
 
 // The smallest level sizes of compressed uploads follow integer halving, never below 1.
 TEST_F(TextureUpload, CompressedLevelsHalveDownToOneTexel) {
-    gfx::CompressedTexture const c = zero_container(3, 300, 200, 9);
+    gl::CompressedTexture const c = zero_container(3, 300, 200, 9);
     test::clear_gl_calls();
     gl::GLTextureHolder const tex = gl::GLTextureHolder::upload_compressed(c, "occlusion_soft_compressed_");
 
@@ -354,7 +354,7 @@ TEST_F(TextureUpload, CompressedTexturesDecodeToTheirImage) {
                     bool const across = (c.channels <= 2 && ch == 1) || ch == 3;
                     img.texels.push_back(static_cast<std::uint8_t>(across ? 230 - y * 25 : 10 + 20 * ch + x * 15));
                 }
-        gfx::CompressedTexture const container = etc2::compress_with_mips(img);
+        gl::CompressedTexture const container = etc2::compress_with_mips(img);
         ASSERT_EQ(container.levels.size(), 4u);
 
         gl::GLTextureHolder const tex = gl::GLTextureHolder::upload_compressed(container, "ramp");
@@ -378,7 +378,7 @@ TEST_F(TextureUpload, CompressedTexturesDecodeToTheirImage) {
 TEST_F(TextureUpload, CompressedContainersGLCannotStoreFailBeforeAnyLevel) {
     struct case_t {
         char const* name;
-        gfx::CompressedTexture container;
+        gl::CompressedTexture container;
     };
     std::vector<case_t> const cases = {
         {"unknown format", zero_container(7, 8, 8, 4)},

@@ -32,7 +32,7 @@ TEST(PositionVbo, WithoutValuesHoldsPositionsAlone) {
 
 TEST(PositionVbo, ValueCountMustMatchThePositions) {
     test::LogCapture log;
-    EXPECT_THROW(gl::make_position_vbo({{1, 2, 3}, {4, 5, 6}}, {1.0f}), kestel::exception);
+    EXPECT_THROW(gl::make_position_vbo({{1, 2, 3}, {4, 5, 6}}, {1.0f}), util::exception);
 }
 
 }  // namespace

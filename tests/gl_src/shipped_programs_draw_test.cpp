@@ -174,7 +174,7 @@ TEST_F(ShippedProgramDrawTest, OcclusionDepthHidesWhatLiesBehind) {
     model.m[5] = 2;
     model.m[7] = -1;
     model.m[11] = -0.5f;
-    Camera sun;
+    math::Camera sun;
     sun.view_projection.m[0] = 0.5f;  // halves x
 
     gl::RenderState& want = state().requested();

@@ -51,7 +51,7 @@ TEST(AdMock, InitialisingTwiceIsAnError) {
     try {
         ads->init(env);
         ADD_FAILURE() << "a second init was accepted";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("!is_init_"), std::string::npos) << e.what();
     }
     kestel::env::destroy();

@@ -44,9 +44,9 @@ TEST(AssetList, ParsesSortsAndNormalises) {
 
 TEST(AssetList, LineWithoutAMarkerIsAnAssertion) {
     test::LogCapture log;
-    EXPECT_THROW(detail::parse_asset_list("/assets/a.txt\n\n/assets/b.txt\n"), kestel::exception);
-    EXPECT_THROW(detail::parse_asset_list("a.txt\n"), kestel::exception);
-    EXPECT_THROW(detail::parse_asset_list(""), kestel::exception);
+    EXPECT_THROW(detail::parse_asset_list("/assets/a.txt\n\n/assets/b.txt\n"), util::exception);
+    EXPECT_THROW(detail::parse_asset_list("a.txt\n"), util::exception);
+    EXPECT_THROW(detail::parse_asset_list(""), util::exception);
 }
 
 struct find_case_t {

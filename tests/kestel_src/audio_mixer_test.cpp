@@ -374,7 +374,7 @@ TEST(AudioMixer, RefusesMalformedWaves) {
     audio_handler audio;
     for (malformed_t const& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(audio.insert_wave(1, c.make()), kestel::exception);
+        EXPECT_THROW(audio.insert_wave(1, c.make()), util::exception);
         EXPECT_EQ(audio.wave_frame_count(1), 0u);
     }
 }

@@ -101,7 +101,7 @@ TEST(GameCenter, OperationsBeforeInitialisationThrow) {
     auto const throws_with = [](auto&& call, std::string const& expression) {
         try {
             call();
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             return std::string(e.what()).find(expression) != std::string::npos;
         }
         return false;

@@ -216,7 +216,7 @@ TEST(OggDecoder, RefusesFilesItCannotPlay) {
                     ogg_decoder decoder{std::vector<std::uint8_t>(c.bytes)};
                 }
                 ADD_FAILURE() << "no exception";
-            } catch (kestel::exception const& e) {
+            } catch (util::exception const& e) {
                 EXPECT_NE(std::string(e.what()).find(c.expected_text), std::string::npos) << e.what();
             }
         }
@@ -302,7 +302,7 @@ TEST(OggDecoder, DamagedDataNeverCrashes) {
             for (std::uint64_t start = 0; start < decoder.total_frames(); start += 1024) decoder.fill_window(start, 1024);
             decoder.fill_window(0, 1024);
             ++decoded;
-        } catch (kestel::exception const&) {
+        } catch (util::exception const&) {
         }
     }
     // Damage in the audio pages leaves a decodable stream: pages whose checksum fails are dropped.
@@ -342,8 +342,8 @@ TEST(OggDecoder, CommentHeaderLengthsAreChecked) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> damaged = real;
         patch_u32(damaged, c.at, c.value);
-        EXPECT_THROW(ogg_decode_all_s16(damaged), kestel::exception);
-        EXPECT_THROW(ogg_decoder{std::move(damaged)}, kestel::exception);
+        EXPECT_THROW(ogg_decode_all_s16(damaged), util::exception);
+        EXPECT_THROW(ogg_decoder{std::move(damaged)}, util::exception);
     }
 }
 
@@ -409,7 +409,7 @@ TEST(OggDecoder, DamagedPagesStreamAsSilence) {
             ASSERT_TRUE(decoded.has_value());
             EXPECT_EQ(decoded->samples.size(),
                       decoded->frame_count * static_cast<std::uint64_t>(decoded->channels));
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             EXPECT_NE(std::string(e.what()).find("too long"), std::string::npos) << e.what();
         }
     }

@@ -109,7 +109,7 @@ TEST(Localizator, ChoosingALanguageBeforeTheDictionaryIsInstalledFails) {
     try {
         loc.set_language_id("de");
         FAIL() << "no exception";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("dict_holder_.is_loaded()"), std::string::npos) << e.what();
     }
     EXPECT_EQ(loc.language_id_, 0u);
@@ -160,7 +160,7 @@ TEST(Localizator, ThreadsLookingUpTheSameMissingKeyShareOneText) {
 TEST(Localizator, ALanguageIndexPastTheTenLanguagesIsRefused) {
     ns_loc::Localizator loc;
     loc.dict_holder_.install(small_dictionary());
-    EXPECT_THROW(loc.translate(10, "Near"), kestel::exception);
+    EXPECT_THROW(loc.translate(10, "Near"), util::exception);
 }
 
 TEST(LanguageFonts, NonLatinScriptsUseMplus) {
@@ -168,13 +168,13 @@ TEST(LanguageFonts, NonLatinScriptsUseMplus) {
                                                                "lobster", "lobster", "lobster", "lobster",
                                                                "mplus",   "mplus"};
     for (std::uint32_t language = 0; language < ns_loc::language_count; ++language)
-        EXPECT_EQ(util::font_for_language(language, "lobster"), expected[language]) << language;
-    EXPECT_EQ(util::font_for_language(10, "lobster"), "mplus");
+        EXPECT_EQ(ns_loc::font_for_language(language, "lobster"), expected[language]) << language;
+    EXPECT_EQ(ns_loc::font_for_language(10, "lobster"), "mplus");
 }
 
 TEST(LanguageFonts, OnlyJapaneseWrapsPerCharacter) {
     for (std::uint32_t language = 0; language < ns_loc::language_count; ++language)
-        EXPECT_EQ(util::is_language_japanese(language), language == 8) << language;
+        EXPECT_EQ(ns_loc::is_language_japanese(language), language == 8) << language;
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(Multidict, EntriesInAnyOrderAndTheFirstOfARepeatedKeyWins) {
 std::string read_error(bytes_t const& bytes) {
     try {
         read(bytes);
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         return e.what();
     }
     return "no error";

@@ -30,7 +30,7 @@ TEST(BoundingBox, OfPointsHoldsTheirExtentsAndSphere) {
     expect_box(one, {1, 2, 3}, {1, 2, 3});
     EXPECT_EQ(one.radius, 0.0f);
 
-    EXPECT_THROW(math::make_bounds_sphere(std::vector<V3>{}), kestel::exception);
+    EXPECT_THROW(math::make_bounds_sphere(std::vector<V3>{}), util::exception);
 }
 
 TEST(BoundingBox, DefaultIsEmptyAndMergingStartsFromThePoint) {

@@ -6,22 +6,22 @@
 
 namespace {
 
-Camera Perspective() {
-    Camera camera;
+math::Camera Perspective() {
+    math::Camera camera;
     camera.SetPerspective({1600.0f, 900.0f}, {1.0f, 1000.0f}, {10.0f, -20.0f, 30.0f}, {60.0f, 40.0f, 5.0f},
                           {0.0f, 0.0f, 1.0f}, 60.0f);
     return camera;
 }
 
-Camera Orthographic() {
-    Camera camera;
+math::Camera Orthographic() {
+    math::Camera camera;
     camera.SetOrthographic({512.0f, 512.0f}, {1.0f, 200.0f}, {0.0f, 0.0f, 100.0f}, {20.0f, 10.0f, 0.0f},
                            {0.0f, 0.0f, 1.0f}, 120.0f, 80.0f);
     return camera;
 }
 
 TEST(Camera, TheTargetProjectsToTheScreenCentreAndHigherPointsAboveIt) {
-    for (Camera const& camera : {Perspective(), Orthographic()}) {
+    for (math::Camera const& camera : {Perspective(), Orthographic()}) {
         math::Vec2<float> const centre = camera.WorldToScreen(camera.target);
         EXPECT_NEAR(centre.x, 0.5f, 1e-5f);
         EXPECT_NEAR(centre.y, 0.5f, 1e-5f);
@@ -33,7 +33,7 @@ TEST(Camera, TheTargetProjectsToTheScreenCentreAndHigherPointsAboveIt) {
 }
 
 TEST(Camera, APointOnTheCameraPlaneGivesTheOrigin) {
-    Camera const camera = Perspective();
+    math::Camera const camera = Perspective();
     // Beside the eye, perpendicular to the view direction: clip w is 0.
     math::Vec3<float> const d = camera.target - camera.eye;
     math::Vec3<float> const side{-d.y, d.x, 0.0f};
@@ -53,14 +53,14 @@ TEST(Camera, DegenerateSetUpsGiveTheIdentityProjection) {
         {{1600.0f, 900.0f}, {1.0f, 100.0f}, 0.0f},   // zero angle
     };
     for (case_t const& c : cases) {
-        Camera camera;
+        math::Camera camera;
         camera.SetPerspective(c.viewport, c.planes, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, c.fov);
         EXPECT_EQ(camera.projection, math::mat4_identity());
     }
 }
 
 TEST(Camera, TheFrustumHoldsWhatTheCameraSees) {
-    Camera const camera = Perspective();
+    math::Camera const camera = Perspective();
     math::Vec3<float> const d = camera.target - camera.eye;
     math::Vec3<float> const size{2, 2, 2};
     EXPECT_TRUE(camera.frustum.test_rect(math::box_from_centre_size(camera.target, size)));

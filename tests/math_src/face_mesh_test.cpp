@@ -124,8 +124,8 @@ TEST(FaceMesh, QueriesOutsideTheMeshFailCleanly) {
         EXPECT_STREQ(e.what(), "vector");
     }
     test::LogCapture log;
-    EXPECT_THROW((void)mesh.edge_is_open({0, 2}), kestel::exception);  // not an edge of the mesh
-    EXPECT_THROW((void)mesh.edge_is_open({9, 0}), kestel::exception);  // beyond the rows
+    EXPECT_THROW((void)mesh.edge_is_open({0, 2}), util::exception);  // not an edge of the mesh
+    EXPECT_THROW((void)mesh.edge_is_open({9, 0}), util::exception);  // beyond the rows
 }
 
 // Faces glued with one directed edge in common: both copies of the edge report the lower face, the
@@ -238,7 +238,7 @@ TEST(EdgeToIdxMap, FirstStoredValueWinsAndMissingEdgesReadZero) {
     EXPECT_EQ(map.at({0, 2}), 0u);
     EXPECT_EQ(map.at({100, 2}), 0u);  // beyond the rows
     EXPECT_EQ(math::edge_to_idx_map_t::make_from_sorted(sorted, 4).row_count, 4u);
-    EXPECT_THROW(math::edge_to_idx_map_t::make_from_sorted(sorted, 3), kestel::exception);
+    EXPECT_THROW(math::edge_to_idx_map_t::make_from_sorted(sorted, 3), util::exception);
 }
 
 // ---- diagnostics

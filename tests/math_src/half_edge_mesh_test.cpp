@@ -163,7 +163,7 @@ TEST(HalfEdgeMesh, GridsLinkEveryInnerEdgeSilently) {
 TEST(HalfEdgeMesh, FaceIndexBeyondTheVerticesIsAnAssertion) {
     test::LogCapture log;
     HalfEdgeMesh mesh;
-    EXPECT_THROW(mesh.Initialize({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3}}), kestel::exception);
+    EXPECT_THROW(mesh.Initialize({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3}}), util::exception);
 }
 
 }  // namespace

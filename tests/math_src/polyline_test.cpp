@@ -73,7 +73,7 @@ TEST(Polyline, PointAtFractionSkipsZeroLengthSegmentsAndKeepsSinglePoints) {
     expect_near(math::polyline_point_at_fraction3(doubled, 0.5f), {2, 0, 0});
     std::vector<V3> const single{{7, 8, 9}};
     expect_near(math::polyline_point_at_fraction3(single, 0.5f), {7, 8, 9});
-    EXPECT_THROW(math::polyline_point_at_fraction3(std::vector<V3>{}, 0.5f), kestel::exception);
+    EXPECT_THROW(math::polyline_point_at_fraction3(std::vector<V3>{}, 0.5f), util::exception);
 }
 
 TEST(Polyline, MeasuredPointContinuesStraightBeyondTheEnds) {
@@ -99,10 +99,10 @@ TEST(Polyline, MeasuredPointWithZeroLengthEndSegmentStaysFinite) {
 TEST(Polyline, MeasuredPointRejectsAMeasureOfOtherPoints) {
     std::vector<V3> const line{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     math::PolylineMeasure const other = math::measure_polyline(std::vector<V3>{{0, 0, 0}, {1, 0, 0}});
-    EXPECT_THROW(math::polyline_point_at_fraction(line, other, 0.5f), kestel::exception);
+    EXPECT_THROW(math::polyline_point_at_fraction(line, other, 0.5f), util::exception);
     EXPECT_THROW(math::polyline_point_at_fraction(std::vector<V3>{{1, 1, 1}},
                                                   math::measure_polyline(std::vector<V3>{{1, 1, 1}}), 0.5f),
-                 kestel::exception);
+                 util::exception);
 }
 
 TEST(Polyline, CornerOffsetIsAUnitCrossSegmentCentredOnTheVertex) {
@@ -136,7 +136,7 @@ TEST(Polyline, CornerOffsetWithoutAChordCollapsesOntoTheVertex) {
     math::Line2<float> const t = math::polyline_corner_offset(back_and_forth, 1);
     EXPECT_EQ(t.start, (V2{5, 0}));
     EXPECT_EQ(t.end, (V2{5, 0}));
-    EXPECT_THROW(math::polyline_corner_offset(single, 1), kestel::exception);
+    EXPECT_THROW(math::polyline_corner_offset(single, 1), util::exception);
 }
 
 TEST(Polyline, Smooth3AveragesInnerPointsFromTheInput) {
@@ -175,7 +175,7 @@ TEST(Polyline, CatmullRomRunsFromTheSecondToTheThirdPoint) {
 TEST(Polyline, ExtendEndsAddsMirroredPhantomPoints) {
     EXPECT_EQ(math::extend_polyline_ends({{1, 0, 0}, {2, 1, 0}, {4, 1, 0}}),
               (std::vector<V3>{{0, -1, 0}, {1, 0, 0}, {2, 1, 0}, {4, 1, 0}, {6, 1, 0}}));
-    EXPECT_THROW(math::extend_polyline_ends({{1, 0, 0}}), kestel::exception);
+    EXPECT_THROW(math::extend_polyline_ends({{1, 0, 0}}), util::exception);
 }
 
 TEST(Polyline, SmoothResamplesAtTheSpacingAndKeepsTheInputPoints) {
@@ -201,8 +201,8 @@ TEST(Polyline, SmoothOfFewPointsOrNoSpacing) {
     EXPECT_EQ(math::polyline_smooth(std::vector<V3>{{1, 2, 3}}, 1.0f), (std::vector<V3>{{1, 2, 3}}));
     EXPECT_TRUE(math::polyline_smooth(std::vector<V3>{}, 1.0f).empty());
     std::vector<V3> const seg{{0, 0, 0}, {10, 0, 0}};
-    EXPECT_THROW(math::polyline_smooth(seg, 0.0f), kestel::exception);
-    EXPECT_THROW(math::polyline_smooth(seg, 1e-9f), kestel::exception);  // ten billion samples
+    EXPECT_THROW(math::polyline_smooth(seg, 0.0f), util::exception);
+    EXPECT_THROW(math::polyline_smooth(seg, 1e-9f), util::exception);  // ten billion samples
 }
 
 TEST(Polyline, HermiteSubdivisionKeepsOrMergesTheDoubledInputPoints) {

@@ -27,16 +27,16 @@ TEST(RemapClamped, MapsLinearlyAndClampsToTheTargetRange) {
         {2, 3, 3, 1, 0, 1},
     };
     for (case_t const& c : cases) {
-        EXPECT_FLOAT_EQ(util::remap_clamped(c.v, c.a0, c.a1, c.b0, c.b1), c.want)
+        EXPECT_FLOAT_EQ(math::remap_clamped(c.v, c.a0, c.a1, c.b0, c.b1), c.want)
             << c.v << " [" << c.a0 << ", " << c.a1 << "] -> [" << c.b0 << ", " << c.b1 << "]";
-        EXPECT_EQ(util::remap_clamped_fwd(c.v, c.a0, c.a1, c.b0, c.b1),
-                  util::remap_clamped(c.v, c.a0, c.a1, c.b0, c.b1));
+        EXPECT_EQ(math::remap_clamped_fwd(c.v, c.a0, c.a1, c.b0, c.b1),
+                  math::remap_clamped(c.v, c.a0, c.a1, c.b0, c.b1));
     }
 }
 
 TEST(FadeEnvelope, RisesAfterTheStartAndFallsAfterTheEnd) {
     struct case_t {
-        game::FadeTimes times;
+        math::FadeTimes times;
         float fade_in, fade_out, want;
     };
     case_t const cases[] = {
@@ -60,7 +60,7 @@ TEST(FadeEnvelope, RisesAfterTheStartAndFallsAfterTheEnd) {
         {{.start = 1.0f, .end = 3.0f, .now = 3.1f}, 0, 0, 0},
     };
     for (case_t const& c : cases) {
-        EXPECT_FLOAT_EQ(util::fade_envelope(c.times, c.fade_in, c.fade_out), c.want)
+        EXPECT_FLOAT_EQ(math::fade_envelope(c.times, c.fade_in, c.fade_out), c.want)
             << c.times.start.value_or(-1) << " " << c.times.end.value_or(-1) << " " << c.times.now;
     }
 }

@@ -30,7 +30,7 @@ TEST(StepRange, EndMovesToTheFirstStepAtOrPastIt) {
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.what);
-        util::step_range2_t const r = util::make_step_range2(c.begin, c.end, c.step);
+        math::step_range2_t const r = math::make_step_range2(c.begin, c.end, c.step);
         EXPECT_EQ(r.begin, c.begin);
         EXPECT_EQ(r.step, c.step);
         EXPECT_EQ(r.end, c.want_end);
@@ -40,10 +40,10 @@ TEST(StepRange, EndMovesToTheFirstStepAtOrPastIt) {
 TEST(StepRange, AnEndBeyondThirtyTwoBitsIsAnError) {
     constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
     constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
-    EXPECT_THROW(util::make_step_range2({0, 0}, {max, 1}, {1 << 30, 2}), kestel::exception);
+    EXPECT_THROW(math::make_step_range2({0, 0}, {max, 1}, {1 << 30, 2}), util::exception);
     // The whole 32-bit span is counted without overflow; only the aligned end fails to fit.
-    EXPECT_THROW(util::make_step_range2({min, 0}, {max, 1}, {2, 2}), kestel::exception);
-    util::step_range2_t const r = util::make_step_range2({min, 0}, {max - 1, 1}, {2, 2});
+    EXPECT_THROW(math::make_step_range2({min, 0}, {max, 1}, {2, 2}), util::exception);
+    math::step_range2_t const r = math::make_step_range2({min, 0}, {max - 1, 1}, {2, 2});
     EXPECT_EQ(r.end.x, max - 1);
 }
 

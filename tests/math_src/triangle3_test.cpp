@@ -127,7 +127,7 @@ TEST(Triangle3, SortUniqueTriplesRemovesExactRepeatsOnly) {
 
 TEST(Triangle3, FaceIndexBeyondTheVerticesIsAnAssertion) {
     std::vector<V3d> const vertices{{0, 0, 0}, {1, 0, 0}};
-    EXPECT_THROW(math::make_triangle_d({0, 1, 2}, vertices), kestel::exception);
+    EXPECT_THROW(math::make_triangle_d({0, 1, 2}, vertices), util::exception);
 }
 
 TEST(VertexPack, RoundsHalfAwayFromZeroOverAnAsymmetricRange) {
@@ -160,7 +160,7 @@ TEST(VertexPack, DoubleRemapMatchesTheFloatOne) {
         {3, 3, 3, 0, 1, 0.5},  {2, 3, 3, 0, 1, 0},   {4, 3, 3, 0, 1, 1},
     };
     for (case_t const& c : cases)
-        EXPECT_DOUBLE_EQ(util::remap_clamped_d(c.v, c.a0, c.a1, c.b0, c.b1), c.want) << c.v;
+        EXPECT_DOUBLE_EQ(math::remap_clamped_d(c.v, c.a0, c.a1, c.b0, c.b1), c.want) << c.v;
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST(TriangleStrip, AtMost65535DistinctVerticesFitTheStripifier) {
     try {
         math::FacesToTriangleStrip(faces, &builder);
         ADD_FAILURE() << "no assertion";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("unique_indices.size() < 65536"), std::string::npos);
     }
 }

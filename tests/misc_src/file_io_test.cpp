@@ -26,35 +26,35 @@ TEST(FileIo, ReadsAWholeFile) {
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 7);
     std::string const path = write_file("whole.bin", content);
-    EXPECT_TRUE(file_io::file_exists(path));
-    EXPECT_EQ(file_io::file_size(path), 3000u);
-    auto const bytes = file_io::file_to_ubytevec(path);
+    EXPECT_TRUE(misc::file_io::file_exists(path));
+    EXPECT_EQ(misc::file_io::file_size(path), 3000u);
+    auto const bytes = misc::file_io::file_to_ubytevec(path);
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
 }
 
 TEST(FileIo, EmptyFileIsPresentAndEmpty) {
-    auto const bytes = file_io::file_to_ubytevec(write_file("empty.bin", ""));
+    auto const bytes = misc::file_io::file_to_ubytevec(write_file("empty.bin", ""));
     ASSERT_TRUE(bytes.has_value());
     EXPECT_TRUE(bytes->empty());
 }
 
 TEST(FileIo, MissingFileOrFolderGivesNone) {
     std::string const missing = write_file("present.bin", "x") + ".missing";
-    EXPECT_FALSE(file_io::file_exists(missing));
-    EXPECT_FALSE(file_io::file_to_ubytevec(missing).has_value());
+    EXPECT_FALSE(misc::file_io::file_exists(missing));
+    EXPECT_FALSE(misc::file_io::file_to_ubytevec(missing).has_value());
     // A folder opens as a stream with a size of 2^63 - 1: it must never get as far as the read.
     std::string const folder = fs::path(write_file("in_folder.bin", "x")).parent_path().string();
-    EXPECT_FALSE(file_io::file_exists(folder));
-    EXPECT_FALSE(file_io::file_to_ubytevec(folder).has_value());
+    EXPECT_FALSE(misc::file_io::file_exists(folder));
+    EXPECT_FALSE(misc::file_io::file_to_ubytevec(folder).has_value());
 }
 
 TEST(FileIo, SizeOfAMissingFileIsAnAssertion) {
     test::LogCapture log;
     try {
-        file_io::file_size("/nonexistent/zuvella/file.bin");
+        misc::file_io::file_size("/nonexistent/zuvella/file.bin");
         FAIL();
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("file_exists(ipath)"), std::string::npos);
     }
 }
@@ -62,7 +62,7 @@ TEST(FileIo, SizeOfAMissingFileIsAnAssertion) {
 struct path_case_t {
     char const* name;
     char const* text;
-    util::path_parts expected;
+    misc::path_parts expected;
 };
 
 void PrintTo(path_case_t const& c, std::ostream* os) {
@@ -72,8 +72,8 @@ void PrintTo(path_case_t const& c, std::ostream* os) {
 class ParsePath : public ::testing::TestWithParam<path_case_t> {};
 
 TEST_P(ParsePath, Splits) {
-    util::path_parts const got = util::parse_path(GetParam().text);
-    util::path_parts const& want = GetParam().expected;
+    misc::path_parts const got = misc::parse_path(GetParam().text);
+    misc::path_parts const& want = GetParam().expected;
     EXPECT_EQ(got.folder, want.folder);
     EXPECT_EQ(got.filename, want.filename);
     EXPECT_EQ(got.stem, want.stem);
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VectorStream, ReadsTheVectorInPlaceAndCannotSeek) {
     std::vector<unsigned char> const bytes = {'1', '2', ' ', 'a', 'b'};
-    util::vector_stream buffer;
+    misc::vector_stream buffer;
     buffer.set_vector(bytes);
     std::istream in(&buffer);
     int n = 0;
@@ -109,11 +109,11 @@ TEST(VectorStream, ReadsTheVectorInPlaceAndCannotSeek) {
 
 TEST(VectorStream, EmptyVectorIsAnAssertion) {
     test::LogCapture log;
-    util::vector_stream buffer;
+    misc::vector_stream buffer;
     try {
         buffer.set_vector({});
         FAIL();
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("!ivec.empty()"), std::string::npos);
     }
 }
@@ -121,9 +121,9 @@ TEST(VectorStream, EmptyVectorIsAnAssertion) {
 TEST(TempDir, IsNotOfferedOnThisPlatform) {
     test::LogCapture log;
     try {
-        game::constants::get_temp_dir();
+        misc::constants::get_temp_dir();
         FAIL();
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("false && \"shouldnt be here\""), std::string::npos);
     }
 }

@@ -13,13 +13,13 @@
 
 namespace {
 
-using util::live_file::live_values;
+using misc::live_file::live_values;
 
 // Group files held in memory, stored scrambled as the baking tool stores them.
 class GroupFiles {
 public:
     void add(std::string const& vpath, std::string plain) {
-        util::scramble::scramble(plain);
+        misc::scramble::scramble(plain);
         files_[vpath] = std::move(plain);
     }
     std::vector<std::string> vpaths() const {
@@ -29,7 +29,7 @@ public:
         return out;
     }
     std::unique_ptr<live_values> build(std::vector<std::string> const& vpaths) const {
-        util::live_file::detail::group_source_t const source{
+        misc::live_file::detail::group_source_t const source{
             .exists = [this](std::string const& vpath) { return files_.contains(vpath); },
             .load_text =
                 [this](std::string const& vpath) {
@@ -37,7 +37,7 @@ public:
                     return it == files_.end() ? std::nullopt : std::optional<std::string>(it->second);
                 },
         };
-        return util::live_file::detail::build_table(vpaths, source);
+        return misc::live_file::detail::build_table(vpaths, source);
     }
     std::unique_ptr<live_values> build() const { return build(vpaths()); }
 
@@ -135,7 +135,7 @@ TEST(LiveValues, KeyDefinedInTwoGroupFilesStopsTheBuildNamingIt) {
     try {
         files.build();
         FAIL() << "expected the duplicate key to stop the build";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         std::string const what = e.what();
         EXPECT_NE(what.find("0 == new_map.count(key)"), std::string::npos) << what;
         EXPECT_NE(what.find("dupicate key in config files"), std::string::npos) << what;
@@ -156,18 +156,18 @@ TEST(LiveValues, MissingGroupFileIsAWarningAndTheOthersLoad) {
 }
 
 TEST(LiveValues, UnreadableGroupFileIsAnAssertion) {
-    util::live_file::detail::group_source_t const source{
+    misc::live_file::detail::group_source_t const source{
         .exists = [](std::string const&) { return true; },
         .load_text = [](std::string const&) { return std::optional<std::string>(); },
     };
     std::vector<std::string> const vpaths = {"config/audio.yaml"};
     test::LogCapture log;
-    EXPECT_THROW(util::live_file::detail::build_table(vpaths, source), kestel::exception);
+    EXPECT_THROW(misc::live_file::detail::build_table(vpaths, source), util::exception);
 }
 
 TEST(LiveValues, KeyLongerThanTheKeyBufferIsRejectedAtBuild) {
     test::LogCapture log;
-    EXPECT_THROW(table_of(std::string(64, 'k') + ": 1\n"), kestel::exception);
+    EXPECT_THROW(table_of(std::string(64, 'k') + ": 1\n"), util::exception);
     // 63 characters still fit.
     EXPECT_EQ(table_of(std::string(63, 'k') + ": 1\n")->get_int(std::string(63, 'k'), 0), 1);
 }
@@ -185,7 +185,7 @@ TEST(LiveValues, ConcurrentFirstConversionsAgree) {
 }
 
 TEST(LiveValues, GroupListHasTheTwentySevenFilesInLoadingOrder) {
-    std::vector<std::string> const vpaths = util::live_file::group_vpaths();
+    std::vector<std::string> const vpaths = misc::live_file::group_vpaths();
     ASSERT_EQ(vpaths.size(), 27u);
     EXPECT_EQ(vpaths.front(), "config/arrows.yaml");
     EXPECT_EQ(vpaths[19], "config/posture.yaml");

@@ -31,8 +31,8 @@ TEST(LoadPngRgbaF, SixteenBitChannelsBecomeUnitFloatsRowByRow) {
                 pixels.push_back(static_cast<unsigned char>(v >> 8));
                 pixels.push_back(static_cast<unsigned char>(v & 0xff));
             }
-    util::marray<math::Vec4<float>> const image = util::load_png_rgba_f(encode(pixels, 2, 3, LCT_RGBA, 16));
-    ASSERT_EQ(image.size(), (util::marray_size_t{2, 3}));
+    math::marray<math::Vec4<float>> const image = misc::load_png_rgba_f(encode(pixels, 2, 3, LCT_RGBA, 16));
+    ASSERT_EQ(image.size(), (math::marray_size_t{2, 3}));
     ASSERT_EQ(image.data().size(), 6u);
     EXPECT_EQ(image(0, 0), (math::Vec4<float>{0.0f, 0.0f, 32768.0f / 65535.0f, 1.0f}));
     EXPECT_EQ(image(1, 0).x, 1.0f);
@@ -41,7 +41,7 @@ TEST(LoadPngRgbaF, SixteenBitChannelsBecomeUnitFloatsRowByRow) {
 }
 
 TEST(LoadPngRgbaF, EightBitGreyIsWidenedToRgba) {
-    util::marray<math::Vec4<float>> const image = util::load_png_rgba_f(encode({0, 255}, 2, 1, LCT_GREY, 8));
+    math::marray<math::Vec4<float>> const image = misc::load_png_rgba_f(encode({0, 255}, 2, 1, LCT_GREY, 8));
     EXPECT_EQ(image(0, 0), (math::Vec4<float>{0, 0, 0, 1}));
     EXPECT_EQ(image(1, 0), (math::Vec4<float>{1, 1, 1, 1}));
 }
@@ -49,9 +49,9 @@ TEST(LoadPngRgbaF, EightBitGreyIsWidenedToRgba) {
 TEST(LoadPngRgbaF, UndecodableBytesAreAnAssertionWithTheDecodersText) {
     test::LogCapture log;
     try {
-        util::load_png_rgba_f({1, 2, 3, 4});
+        misc::load_png_rgba_f({1, 2, 3, 4});
         FAIL();
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         std::string const what = e.what();
         EXPECT_NE(what.find("error == 0"), std::string::npos) << what;
         EXPECT_NE(what.find("lode png decoder error"), std::string::npos) << what;
@@ -60,18 +60,18 @@ TEST(LoadPngRgbaF, UndecodableBytesAreAnAssertionWithTheDecodersText) {
 
 TEST(LoadPngGreyU8, DecodesOneChannelRowByRow) {
     std::vector<unsigned char> const grey = {10, 20, 30, 40, 50, 60};
-    util::marray<unsigned char> const image =
-        util::load_png_grey_u8_or_throw(encode(grey, 3, 2, LCT_GREY, 8));
-    ASSERT_EQ(image.size(), (util::marray_size_t{3, 2}));
+    math::marray<unsigned char> const image =
+        misc::load_png_grey_u8_or_throw(encode(grey, 3, 2, LCT_GREY, 8));
+    ASSERT_EQ(image.size(), (math::marray_size_t{3, 2}));
     EXPECT_EQ(image.data(), grey);
     EXPECT_EQ(image(0, 1), 40);
 }
 
 TEST(LoadPngGreyU8, UndecodableBytesThrowOrGiveAnEmptyImage) {
-    EXPECT_THROW(util::load_png_grey_u8_or_throw({1, 2, 3}), kestel::exception);
-    EXPECT_THROW(util::load_png_grey_u8_or_throw({}), kestel::exception);
-    util::marray<unsigned char> const empty = util::load_png_grey_u8({1, 2, 3});
-    EXPECT_EQ(empty.size(), (util::marray_size_t{0, 0}));
+    EXPECT_THROW(misc::load_png_grey_u8_or_throw({1, 2, 3}), util::exception);
+    EXPECT_THROW(misc::load_png_grey_u8_or_throw({}), util::exception);
+    math::marray<unsigned char> const empty = misc::load_png_grey_u8({1, 2, 3});
+    EXPECT_EQ(empty.size(), (math::marray_size_t{0, 0}));
     EXPECT_TRUE(empty.empty());
 }
 
@@ -120,14 +120,14 @@ std::vector<unsigned char> with_extra_table(std::vector<unsigned char> jpeg,
 }
 
 TEST(LoadPngGreyU8, DecodesJpegs) {
-    util::marray<unsigned char> const image = util::load_png_grey_u8_or_throw(encode_jpeg(24, 16));
-    EXPECT_EQ(image.size(), (util::marray_size_t{24, 16}));
+    math::marray<unsigned char> const image = misc::load_png_grey_u8_or_throw(encode_jpeg(24, 16));
+    EXPECT_EQ(image.size(), (math::marray_size_t{24, 16}));
     // A table of 256 codes (all of length 9) is the largest stb_image holds.
     std::vector<unsigned char> full(16, 0);
     full[8] = 255;
     full[9] = 1;
-    EXPECT_EQ(util::load_png_grey_u8(with_extra_table(encode_jpeg(24, 16), full)).size(),
-              (util::marray_size_t{24, 16}));
+    EXPECT_EQ(misc::load_png_grey_u8(with_extra_table(encode_jpeg(24, 16), full)).size(),
+              (math::marray_size_t{24, 16}));
 }
 
 // stb_image fills a Huffman table's 257 code lengths and 256 symbols without checking the counts.
@@ -147,8 +147,8 @@ TEST(LoadPngGreyU8, JpegHuffmanTablesThatDoNotFitAreRefused) {
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(util::load_png_grey_u8(c.bytes).size(), (util::marray_size_t{0, 0}));
-        EXPECT_THROW(util::load_png_grey_u8_or_throw(c.bytes), kestel::exception);
+        EXPECT_EQ(misc::load_png_grey_u8(c.bytes).size(), (math::marray_size_t{0, 0}));
+        EXPECT_THROW(misc::load_png_grey_u8_or_throw(c.bytes), util::exception);
     }
 }
 
@@ -188,19 +188,19 @@ TEST(LoadPngGreyU8, ImagesLargerThanAPartAreRefusedBeforeDecoding) {
         for (bool throwing : {true, false}) {
             try {
                 if (throwing)
-                    util::load_png_grey_u8_or_throw(c.bytes);
+                    misc::load_png_grey_u8_or_throw(c.bytes);
                 else
-                    util::load_png_grey_u8(c.bytes);
+                    misc::load_png_grey_u8(c.bytes);
                 ADD_FAILURE() << "decoded";
-            } catch (kestel::exception const& e) {
+            } catch (util::exception const& e) {
                 EXPECT_NE(std::string(e.what()).find(c.size_text), std::string::npos) << e.what();
             }
         }
     }
     EXPECT_EQ(
-        util::load_png_grey_u8_or_throw(encode(std::vector<unsigned char>(8192 * 2), 8192, 2, LCT_GREY, 8))
+        misc::load_png_grey_u8_or_throw(encode(std::vector<unsigned char>(8192 * 2), 8192, 2, LCT_GREY, 8))
             .size(),
-        (util::marray_size_t{8192, 2}));
+        (math::marray_size_t{8192, 2}));
 }
 
 TEST(LoadPngRgbaF, ImagesLargerThanAnImageMayBeAreRefusedBeforeDecoding) {
@@ -208,9 +208,9 @@ TEST(LoadPngRgbaF, ImagesLargerThanAnImageMayBeAreRefusedBeforeDecoding) {
         std::vector<unsigned char> png = png_declaring(w, h);
         lodepng_chunk_generate_crc(png.data() + 8);  // LodePNG checks the header's CRC
         try {
-            util::load_png_rgba_f(png);
+            misc::load_png_rgba_f(png);
             ADD_FAILURE() << "decoded " << w << " x " << h;
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             std::string const size = "image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
             EXPECT_NE(std::string(e.what()).find(size), std::string::npos) << e.what();
         }
@@ -226,8 +226,8 @@ TEST(LoadPngGreyU8, ChunksReachingPastTheFileAreRefusedBeforeDecoding) {
     ASSERT_NE(idat, std::string_view::npos);
     for (unsigned char& b : std::span(png).subspan(idat - 4, 4))
         b = 0x7F;
-    EXPECT_EQ(util::load_png_grey_u8(png).size(), (util::marray_size_t{0, 0}));
-    EXPECT_THROW(util::load_png_grey_u8_or_throw(png), kestel::exception);
+    EXPECT_EQ(misc::load_png_grey_u8(png).size(), (math::marray_size_t{0, 0}));
+    EXPECT_THROW(misc::load_png_grey_u8_or_throw(png), util::exception);
 }
 
 }  // namespace
@@ -246,23 +246,23 @@ TEST(LoadPngRgba8, AnyColourTypeBecomesFourBytesPerPixelRowByRow) {
         {"RGB", encode({9, 8, 7, 6, 5, 4}, 2, 1, LCT_RGB, 8), {9, 8, 7, 255, 6, 5, 4, 255}},
     };
     for (case_t const& c : cases) {
-        util::rgba8_image_t const image = util::load_png_rgba8_or_throw(c.png);
+        misc::rgba8_image_t const image = misc::load_png_rgba8_or_throw(c.png);
         EXPECT_EQ(image.width, 2) << c.name;
         EXPECT_EQ(image.height, 1) << c.name;
         EXPECT_EQ(image.texels, c.want) << c.name;
     }
     // Rows top to bottom.
-    util::rgba8_image_t const tall = util::load_png_rgba8_or_throw(encode({10, 20}, 1, 2, LCT_GREY, 8));
+    misc::rgba8_image_t const tall = misc::load_png_rgba8_or_throw(encode({10, 20}, 1, 2, LCT_GREY, 8));
     EXPECT_EQ(tall.texels, (std::vector<unsigned char>{10, 10, 10, 255, 20, 20, 20, 255}));
 }
 
 TEST(LoadPngRgba8, BadAndOversizedFilesThrow) {
-    EXPECT_THROW(util::load_png_rgba8_or_throw({}), kestel::exception);
-    EXPECT_THROW(util::load_png_rgba8_or_throw({1, 2, 3}), kestel::exception);
+    EXPECT_THROW(misc::load_png_rgba8_or_throw({}), util::exception);
+    EXPECT_THROW(misc::load_png_rgba8_or_throw({1, 2, 3}), util::exception);
     try {
-        util::load_png_rgba8_or_throw(png_declaring(8193, 1));
+        misc::load_png_rgba8_or_throw(png_declaring(8193, 1));
         ADD_FAILURE() << "decoded";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("image of 8193 x 1 pixels"), std::string::npos) << e.what();
     }
 }

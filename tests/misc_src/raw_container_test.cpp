@@ -57,11 +57,11 @@ class RawContainerRoundTrip : public ::testing::TestWithParam<round_trip_case_t>
 
 TEST_P(RawContainerRoundTrip, GivesTheBytesBack) {
     std::string const& data = GetParam().data;
-    std::vector<unsigned char> const container = util::raw_compress(data);
+    std::vector<unsigned char> const container = misc::raw_compress(data);
     ASSERT_GE(container.size(), 16u);
     EXPECT_EQ(std::memcmp(container.data(), "topngzip", 8), 0);
     test::LogCapture log;
-    auto const back = util::raw_decompress(container);
+    auto const back = misc::raw_decompress(container);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(std::string(back->begin(), back->end()), data);
     EXPECT_TRUE(log.text().empty()) << log.text();
@@ -76,15 +76,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, RawContainerRoundTrip,
                          [](auto const& info) { return std::string(info.param.name); });
 
 TEST(RawContainer, EmptyDataIsExactlyTheHeader) {
-    EXPECT_EQ(util::raw_compress(""), header(0));
-    auto const back = util::raw_decompress(header(0));
+    EXPECT_EQ(misc::raw_compress(""), header(0));
+    auto const back = misc::raw_decompress(header(0));
     ASSERT_TRUE(back.has_value());
     EXPECT_TRUE(back->empty());
 }
 
 TEST(RawContainer, ChecksumIsTheByteSumLittleEndian) {
     std::string const data(300, '\xff');  // 300 * 255 = 76500 = 0x00012AD4
-    std::vector<unsigned char> const container = util::raw_compress(data);
+    std::vector<unsigned char> const container = misc::raw_compress(data);
     EXPECT_EQ(std::vector<unsigned char>(container.begin(), container.begin() + 16), header(76500));
 }
 
@@ -92,25 +92,25 @@ TEST(RawContainer, ShortOrForeignBytesGiveNoneSilently) {
     test::LogCapture log;
     std::vector<unsigned char> fifteen = header(0);
     fifteen.pop_back();
-    EXPECT_FALSE(util::raw_decompress(fifteen).has_value());
-    std::vector<unsigned char> foreign = util::raw_compress("hello");
+    EXPECT_FALSE(misc::raw_decompress(fifteen).has_value());
+    std::vector<unsigned char> foreign = misc::raw_compress("hello");
     foreign[0] = 'T';
-    EXPECT_FALSE(util::raw_decompress(foreign).has_value());
+    EXPECT_FALSE(misc::raw_decompress(foreign).has_value());
     EXPECT_TRUE(log.text().empty()) << log.text();
 }
 
 TEST(RawContainer, AlteredChecksumGivesNoneWithAWarning) {
-    std::vector<unsigned char> container = util::raw_compress("hello");
+    std::vector<unsigned char> container = misc::raw_compress("hello");
     container[8] ^= 1;
     test::LogCapture log;
-    EXPECT_FALSE(util::raw_decompress(container).has_value());
+    EXPECT_FALSE(misc::raw_decompress(container).has_value());
     EXPECT_EQ(log.lines_with("(w) Checksum error").size(), 1u) << log.text();
 }
 
 TEST(RawContainer, TheUnusedHeaderBytesAreNotExamined) {
-    std::vector<unsigned char> container = util::raw_compress("hello");
+    std::vector<unsigned char> container = misc::raw_compress("hello");
     container[13] = 0x5a;
-    EXPECT_TRUE(util::raw_decompress(container).has_value());
+    EXPECT_TRUE(misc::raw_decompress(container).has_value());
 }
 
 struct bad_png_case_t {
@@ -127,12 +127,12 @@ class RawContainerRefuses : public ::testing::TestWithParam<bad_png_case_t> {};
 
 TEST_P(RawContainerRefuses, WithAWarning) {
     test::LogCapture log;
-    EXPECT_FALSE(util::raw_decompress(GetParam().container).has_value());
+    EXPECT_FALSE(misc::raw_decompress(GetParam().container).has_value());
     EXPECT_EQ(log.lines_with(GetParam().warning).size(), 1u) << log.text();
 }
 
 std::vector<unsigned char> truncated_container() {
-    std::vector<unsigned char> c = util::raw_compress(std::string(1000, 'q'));
+    std::vector<unsigned char> c = misc::raw_compress(std::string(1000, 'q'));
     c.resize(c.size() - 20);
     return c;
 }
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "topngzip image out of bounds"},
         bad_png_case_t{
             "RowWiderThanTheBound",
-            with_png(header(7), png_claiming(static_cast<unsigned>(util::raw_container_max_bytes) + 1, 1)),
+            with_png(header(7), png_claiming(static_cast<unsigned>(misc::raw_container_max_bytes) + 1, 1)),
             "topngzip image out of bounds"},
         bad_png_case_t{"HugeImage", with_png(header(7), png_claiming(0x7fffffffu, 0x7fffffffu)),
                        "topngzip image out of bounds"}),
@@ -164,8 +164,8 @@ TEST(RawContainer, RowAtTheBoundPassesTheHeaderCheck) {
     // the refusal above is the bound, not the decoder.
     test::LogCapture log;
     std::vector<unsigned char> const c =
-        with_png(header(7), png_claiming(static_cast<unsigned>(util::raw_container_max_bytes), 1));
-    EXPECT_FALSE(util::raw_decompress(c).has_value());
+        with_png(header(7), png_claiming(static_cast<unsigned>(misc::raw_container_max_bytes), 1));
+    EXPECT_FALSE(misc::raw_decompress(c).has_value());
     EXPECT_TRUE(log.lines_with("out of bounds").empty()) << log.text();
     EXPECT_EQ(log.lines_with("lode png decoder error").size(), 1u) << log.text();
 }

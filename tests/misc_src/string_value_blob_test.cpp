@@ -7,7 +7,7 @@
 
 namespace {
 
-using util::ns_stringvalue::string_value_blob;
+using misc::ns_stringvalue::string_value_blob;
 
 std::map<std::string, std::string> texts_of(string_value_blob const& blob) {
     std::map<std::string, std::string> out;
@@ -69,42 +69,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StringValueBlob, ExtractPrefixedRekeysAndSkipsEmptyRest) {
     string_value_blob const blob("winter:\n  fog: 1 2 3\nwinter.: 4\nsummer:\n  fog: 5\n");
-    string_value_blob const winter = util::ns_stringvalue::extract_prefixed(blob, "winter");
+    string_value_blob const winter = misc::ns_stringvalue::extract_prefixed(blob, "winter");
     EXPECT_EQ(texts_of(winter), (std::map<std::string, std::string>{{"fog", "1 2 3"}}));
 }
 
 TEST(PropertyMap, UnparsableTextLeavesScalarsAndZeroesVectors) {
     string_value_blob const blob("bad: abc\nsnow: 1 x\n");
     float f = 7.0f;
-    property_map::get_float(blob, "bad", f);
+    misc::property_map::get_float(blob, "bad", f);
     EXPECT_EQ(f, 7.0f);
 
     math::Vec3<float> v{1, 2, 3};
-    property_map::get_vec3(blob, "bad", v);
+    misc::property_map::get_vec3(blob, "bad", v);
     EXPECT_EQ(v, (math::Vec3<float>{0, 0, 0}));
 
-    game::SnowyMaterial m{3.0f, 0.5f};
-    property_map::get_snowy_material(blob, "snow", m);
-    EXPECT_EQ(m, (game::SnowyMaterial{3.0f, 0.5f}));
+    misc::SnowyMaterial m{3.0f, 0.5f};
+    misc::property_map::get_snowy_material(blob, "snow", m);
+    EXPECT_EQ(m, (misc::SnowyMaterial{3.0f, 0.5f}));
 }
 
 TEST(PropertyMap, ReadsPresentKeysAndIgnoresAbsentOnes) {
     string_value_blob const blob("global:\n  snow_tree_leaves_: 4 0.5\n  scale_: 1.25\n  color_: 1 0.5\n");
-    game::SnowyMaterial m;
-    property_map::get_snowy_material(blob, "global.snow_tree_leaves_", m);
-    EXPECT_EQ(m, (game::SnowyMaterial{4.0f, 0.5f}));
+    misc::SnowyMaterial m;
+    misc::property_map::get_snowy_material(blob, "global.snow_tree_leaves_", m);
+    EXPECT_EQ(m, (misc::SnowyMaterial{4.0f, 0.5f}));
 
     float f = 0.0f;
-    property_map::get_float(blob, "global.scale_", f);
+    misc::property_map::get_float(blob, "global.scale_", f);
     EXPECT_EQ(f, 1.25f);
 
     // Seeded with zeros: missing trailing components are 0, whatever `out` held.
     math::Vec4<float> c{9, 9, 9, 9};
-    property_map::get_vec4(blob, "global.color_", c);
+    misc::property_map::get_vec4(blob, "global.color_", c);
     EXPECT_EQ(c, (math::Vec4<float>{1, 0.5f, 0, 0}));
 
     math::Vec2<float> absent{3, 4};
-    property_map::get_vec2(blob, "global.missing", absent);
+    misc::property_map::get_vec2(blob, "global.missing", absent);
     EXPECT_EQ(absent, (math::Vec2<float>{3, 4}));
 }
 
@@ -112,11 +112,11 @@ TEST(PropertyMap, StoredTypedValueWinsOverText) {
     string_value_blob blob("k: 1\n");
     blob.values["k"].typed = 2.5f;
     float f = 0.0f;
-    property_map::get_float(blob, "k", f);
+    misc::property_map::get_float(blob, "k", f);
     EXPECT_EQ(f, 2.5f);
     // Another type parses the text.
     math::Vec2<float> v;
-    property_map::get_vec2(blob, "k", v);
+    misc::property_map::get_vec2(blob, "k", v);
     EXPECT_EQ(v, (math::Vec2<float>{1, 0}));
 }
 
@@ -133,7 +133,7 @@ void PrintTo(vec_case_t const& c, std::ostream* os) {
 class VectorParser : public ::testing::TestWithParam<vec_case_t> {};
 
 TEST_P(VectorParser, KeepsStartValuesAfterTheEndAndZeroesTheFirstBadComponent) {
-    EXPECT_EQ(util::parse_vec4(GetParam().text, {10, 20, 30, 40}), GetParam().expected);
+    EXPECT_EQ(misc::parse_vec4(GetParam().text, {10, 20, 30, 40}), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VectorParser,
@@ -146,12 +146,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, VectorParser,
                          [](auto const& info) { return std::string(info.param.name); });
 
 TEST(ParseFloatOpt, NeedsANumberAtTheStart) {
-    EXPECT_EQ(util::parse_float_opt("2.5"), 2.5f);
-    EXPECT_EQ(util::parse_float_opt("  5abc"), 5.0f);
-    EXPECT_FALSE(util::parse_float_opt(""));
-    EXPECT_FALSE(util::parse_float_opt("abc"));
+    EXPECT_EQ(misc::parse_float_opt("2.5"), 2.5f);
+    EXPECT_EQ(misc::parse_float_opt("  5abc"), 5.0f);
+    EXPECT_FALSE(misc::parse_float_opt(""));
+    EXPECT_FALSE(misc::parse_float_opt("abc"));
     // Out of range is a failure, never an infinity.
-    EXPECT_FALSE(util::parse_float_opt("1e999"));
+    EXPECT_FALSE(misc::parse_float_opt("1e999"));
 }
 
 }  // namespace

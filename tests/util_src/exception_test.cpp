@@ -28,7 +28,7 @@ std::string g_deep_trace;
 
 __attribute__((noinline)) int recurse_then_capture(int depth) {
     if (depth == 0) {
-        g_deep_trace = kestel::capture_stacktrace_text(0);
+        g_deep_trace = util::capture_stacktrace_text(0);
         return 0;
     }
     return recurse_then_capture(depth - 1) + 1;  // not a tail call: every level keeps its frame
@@ -41,7 +41,7 @@ namespace {
 std::string text_of_throw(auto&& fn) {
     try {
         fn();
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         return e.what();
     }
     ADD_FAILURE() << "nothing was thrown";
@@ -64,7 +64,7 @@ TEST(Assertion, AFailingAssertionThrowsWithExpressionMessageLocationAndStack) {
         "\n::check_units(int)\nStacktrace\n";
     ASSERT_EQ(text.substr(0, header.size()), header);
     // The trace starts in throw_error and passes through the asserting function.
-    EXPECT_EQ(text.substr(header.size()).rfind("::throw_error(kestel::assert_site&) @ :0\n", 0), 0u) << text;
+    EXPECT_EQ(text.substr(header.size()).rfind("::throw_error(util::assert_site&) @ :0\n", 0), 0u) << text;
     EXPECT_NE(text.find("\n::check_units(int) @ :0\n"), std::string::npos) << text;
 
     auto const lines = capture.lines();
@@ -113,8 +113,8 @@ TEST(Assertion, ShortFunctionNameStartsAtTheLastScope) {
              name_case{"(anonymous namespace)::helper(int)", "::helper(int)"},
          }) {
         test::LogCapture capture;
-        kestel::assert_site site("x", "src/a.cpp", c.function, 12);
-        std::string const text = text_of_throw([&] { kestel::throw_error(site); });
+        util::assert_site site("x", "src/a.cpp", c.function, 12);
+        std::string const text = text_of_throw([&] { util::throw_error(site); });
         EXPECT_NE(text.find(std::string("\nLocation: /a.cpp:12\n") + c.shown + "\nStacktrace\n"),
                   std::string::npos)
             << c.function << "\n"
@@ -123,19 +123,19 @@ TEST(Assertion, ShortFunctionNameStartsAtTheLastScope) {
 }
 
 TEST(Assertion, FileNameFromPathKeepsTheLastSeparator) {
-    EXPECT_EQ(kestel::file_name_from_path("/work/src/a.cpp"), "/a.cpp");
-    EXPECT_EQ(kestel::file_name_from_path("/work/src\\a.cpp"), "\\a.cpp");
-    EXPECT_EQ(kestel::file_name_from_path("c:\\src/a.cpp"), "/a.cpp");
-    EXPECT_EQ(kestel::file_name_from_path("\\a.cpp"), "\\a.cpp");
-    EXPECT_EQ(kestel::file_name_from_path("a.cpp"), "a.cpp");
-    EXPECT_EQ(kestel::file_name_from_path(""), "");
+    EXPECT_EQ(util::file_name_from_path("/work/src/a.cpp"), "/a.cpp");
+    EXPECT_EQ(util::file_name_from_path("/work/src\\a.cpp"), "\\a.cpp");
+    EXPECT_EQ(util::file_name_from_path("c:\\src/a.cpp"), "/a.cpp");
+    EXPECT_EQ(util::file_name_from_path("\\a.cpp"), "\\a.cpp");
+    EXPECT_EQ(util::file_name_from_path("a.cpp"), "a.cpp");
+    EXPECT_EQ(util::file_name_from_path(""), "");
 }
 
 TEST(StackTrace, AFrameWithoutSymbolIsAnEmptyName) {
-    EXPECT_EQ(kestel::stack_frame_line(nullptr), " @ :0\n");
+    EXPECT_EQ(util::stack_frame_line(nullptr), " @ :0\n");
     // A return address just past the start of an exported function names that function.
     auto const* inside = reinterpret_cast<char const*>(&zuv_test::check_units) + 1;
-    EXPECT_EQ(kestel::stack_frame_line(inside), "::check_units(int) @ :0\n");
+    EXPECT_EQ(util::stack_frame_line(inside), "::check_units(int) @ :0\n");
 }
 
 TEST(StackTrace, AStackDeeperThan128FramesIsCapturedCompletely) {
@@ -146,17 +146,17 @@ TEST(StackTrace, AStackDeeperThan128FramesIsCapturedCompletely) {
 }
 
 TEST(Exception, CopyingAnObbExceptionKeepsTextAndStack) {
-    kestel::obb_exception const original("out of bounds");
+    util::obb_exception const original("out of bounds");
     std::string const text = original.what();
     EXPECT_EQ(text.rfind("out of bounds\nStacktrace\n", 0), 0u);
     EXPECT_NE(text.find(" @ :0\n"), std::string::npos) << text;
 
-    kestel::obb_exception const copy = original;  // no new trace
+    util::obb_exception const copy = original;  // no new trace
     EXPECT_EQ(std::string(copy.what()), text);
 
     try {
         throw copy;
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_EQ(std::string(e.what()), text);
     }
 }
@@ -165,15 +165,15 @@ TEST(Exception, CopyingAnObbExceptionKeepsTextAndStack) {
 // one text.
 TEST(Exception, EveryCopyAndThreadSeesTheSameTextOnce) {
     test::LogCapture capture;
-    kestel::exception original = [] {
+    util::exception original = [] {
         try {
             zuv_test::check_units(1);
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             return e;
         }
-        return kestel::exception("not thrown");
+        return util::exception("not thrown");
     }();
-    kestel::exception const copy = original;
+    util::exception const copy = original;
     std::array<std::string, 4> seen;
     {
         std::vector<std::thread> threads;
@@ -186,7 +186,7 @@ TEST(Exception, EveryCopyAndThreadSeesTheSameTextOnce) {
     for (std::string const& text : seen)
         EXPECT_EQ(text, seen[0]);
 
-    kestel::exception const moved = std::move(original);
+    util::exception const moved = std::move(original);
     EXPECT_EQ(std::string(moved.what()), seen[0]);
     EXPECT_EQ(std::string(original.what()), seen[0]);  // NOLINT(bugprone-use-after-move): copies, not moves
 }

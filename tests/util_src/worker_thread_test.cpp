@@ -119,8 +119,8 @@ TEST(WorkerThread, PushingWhileABatchRunsIsAnAssertion) {
     worker.start_batch();
     while (!started)
         std::this_thread::yield();
-    EXPECT_THROW(worker.push_task([] {}), kestel::exception);
-    EXPECT_THROW(worker.start_batch(), kestel::exception);
+    EXPECT_THROW(worker.push_task([] {}), util::exception);
+    EXPECT_THROW(worker.start_batch(), util::exception);
     release = true;
     worker.wait();
 }

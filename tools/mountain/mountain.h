@@ -185,8 +185,8 @@ struct model_t {
     std::string name;
     math::Vec2<float> world_min;
     math::Vec2<float> world_max;
-    util::marray<float> heights;            // metres, one cell every `cell` metres, both ends included
-    util::marray<unsigned char> materials;  // same grid
+    math::marray<float> heights;            // metres, one cell every `cell` metres, both ends included
+    math::marray<unsigned char> materials;  // same grid
     std::vector<game::GameItem> items;
     math::Vec2<float> sun_direction;  // horizontal part of the direction towards the sun
     unsigned char piste_material = 102;

@@ -189,7 +189,7 @@ void place_trees(desc_t const& d, model_t& m) {
 }  // namespace
 
 float HeightAt(model_t const& m, math::Vec2<float> pos) {
-    util::marray_size_t const n = m.heights.size();
+    math::marray_size_t const n = m.heights.size();
     float const gx =
         (pos.x - m.world_min.x) * static_cast<float>(n.width - 1) / (m.world_max.x - m.world_min.x);
     float const gy =
@@ -258,8 +258,8 @@ model_t Build(desc_t const& d) {
             materials[at] = material;
         }
     }
-    m.heights = util::marray<float>({nx, ny}, std::move(heights));
-    m.materials = util::marray<unsigned char>({nx, ny}, std::move(materials));
+    m.heights = math::marray<float>({nx, ny}, std::move(heights));
+    m.materials = math::marray<unsigned char>({nx, ny}, std::move(materials));
 
     for (item_desc_t const& i : d.items)
         m.items.push_back(

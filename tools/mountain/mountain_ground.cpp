@@ -45,7 +45,7 @@ struct streams_t {
 
 struct grid_t {
     model_t const& m;
-    util::marray_size_t n;
+    math::marray_size_t n;
     math::Vec2<float> cell;  // metres between grid points
 
     math::Vec3<float> position(std::int32_t i, std::int32_t j) const {
@@ -167,7 +167,7 @@ unsigned char GroundMeshKind(model_t const& model, unsigned char material) {
 }
 
 game::ns_serialization::blockhandlers_t MakeGroundHandlers(model_t const& m, std::int32_t step) {
-    util::marray_size_t const n = m.heights.size();
+    math::marray_size_t const n = m.heights.size();
     grid_t const g{m,
                    n,
                    {(m.world_max.x - m.world_min.x) / static_cast<float>(n.width - 1),

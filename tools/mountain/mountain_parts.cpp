@@ -147,7 +147,7 @@ float slope_at(model_t const& m, V2 p) {
 
 // Cells walkers avoid: water, slopes steeper than 45 degrees, and 8 m around every house.
 grey_t avoid_grid(model_t const& m) {
-    util::marray_size_t const n = m.heights.size();
+    math::marray_size_t const n = m.heights.size();
     grey_t image(n.width, n.height, 0);
     std::vector<V2> houses;
     for (game::GameItem const& item : m.items) {
@@ -174,7 +174,7 @@ grey_t ski_marks(model_t const& m, std::int32_t metres_per_pixel) {
     std::int32_t const h =
         static_cast<std::int32_t>((r.y1 - r.y0) / static_cast<float>(metres_per_pixel)) + 1;
     grey_t image(w, h, 255);
-    util::marray_size_t const n = m.materials.size();
+    math::marray_size_t const n = m.materials.size();
     for (std::int32_t j = 0; j < h; ++j) {
         float const y = r.y0 + static_cast<float>(j * metres_per_pixel);
         auto const row = static_cast<std::int32_t>(std::lround(
@@ -231,7 +231,7 @@ game::MiniMap minimap(model_t const& m) {
     std::vector<math::Vec2<unsigned char>> normals;
     std::vector<float> heights;
     std::vector<unsigned char> materials;
-    util::marray_size_t const n = m.materials.size();
+    math::marray_size_t const n = m.materials.size();
     for (std::int32_t j = 0; j < h; ++j) {
         for (std::int32_t i = 0; i < w; ++i) {
             V2 const p = pixel_pos(m.world_min, m.world_max, w, h, i, j);
@@ -252,9 +252,9 @@ game::MiniMap minimap(model_t const& m) {
         }
     }
     game::MiniMap map;
-    map.gnormals_ = util::marray<math::Vec2<unsigned char>>({w, h}, std::move(normals));
-    map.hdata_ = util::marray<float>({w, h}, std::move(heights));
-    map.mdata_ = util::marray<unsigned char>({w, h}, std::move(materials));
+    map.gnormals_ = math::marray<math::Vec2<unsigned char>>({w, h}, std::move(normals));
+    map.hdata_ = math::marray<float>({w, h}, std::move(heights));
+    map.mdata_ = math::marray<unsigned char>({w, h}, std::move(materials));
     map.points_ = minimap_strip(m, w, h);
     // The map's light: the sun, and a fill from the opposite side of the sky.
     map.first_point_ = sun_dir(m);
@@ -278,9 +278,9 @@ math::BoundingBox world_box(model_t const& m) {
 }  // namespace
 
 game::EditorScene MakeEditorScene(model_t const& m, game::ESceneBuildQuality quality) {
-    util::marray<float> heights =
+    math::marray<float> heights =
         game::ns_compressed_hdata::CompressHeights(m.heights, height_options(quality)).to_marrayf_par();
-    util::marray<unsigned char> materials = m.materials;
+    math::marray<unsigned char> materials = m.materials;
     game::SceneGrids grids(std::move(heights), std::move(materials));
     return game::EditorScene(m.items, m.world_min, m.world_max, std::move(grids),
                              game::ns_serialization::SunPolarFromDirection(m.sun_direction));

@@ -49,7 +49,7 @@ void add_lake_outlines(desc_t const& d, model_t& m) {
 // One marker every kPisteSpacing metres down the fall line, in the middle of that row's piste
 // cells, as wide as they reach.
 void add_piste_line(model_t& m) {
-    util::marray_size_t const n = m.materials.size();
+    math::marray_size_t const n = m.materials.size();
     if (n.width < 2 || n.height < 2)
         return;
     float const cell_x = (m.world_max.x - m.world_min.x) / static_cast<float>(n.width - 1);

@@ -7,7 +7,7 @@
 #include "kestel_src/audio_handler.h"
 #include "kestel_src/ogg_decoder.h"
 
-namespace gfx {
+namespace game::ns_audio {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::uint64_t WavePool::Insert(kestel::audio::audio_handler& audio, std::string_
     return id;
 }
 
-}  // namespace gfx
+}  // namespace game::ns_audio

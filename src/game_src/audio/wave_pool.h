@@ -17,7 +17,7 @@ class audio_handler;
 struct wave_holder;
 }  // namespace kestel::audio
 
-namespace gfx {
+namespace game::ns_audio {
 
 class WavePool {
 public:
@@ -41,4 +41,4 @@ private:
     std::uint64_t total_bytes_ = 0;
 };
 
-}  // namespace gfx
+}  // namespace game::ns_audio

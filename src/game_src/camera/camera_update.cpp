@@ -114,8 +114,8 @@ std::optional<float> LiftLineHeading(SessionInfo const& info, bool reverse) {
     return reverse ? heading + kPi : heading;
 }
 
-Camera Perspective(camera_input_t const& in, V3 eye, V3 target, V3 up) {
-    Camera camera;
+math::Camera Perspective(camera_input_t const& in, V3 eye, V3 target, V3 up) {
+    math::Camera camera;
     camera.SetPerspective(in.viewport, in.near_far, eye, target, up, kFov);
     return camera;
 }
@@ -139,7 +139,7 @@ std::optional<teleport_t> FindFrameTeleportTarget(SessionInfo const& info) {
 
 // --- 1. The restart snap: in front of the scene's start, looking back at it.
 
-Camera SnapToStart(camera_input_t const& in, camera_state_t& state) {
+math::Camera SnapToStart(camera_input_t const& in, camera_state_t& state) {
     RestartPosition const start = in.info.scene_info_->start_position_;
     float const h = in.Height(start.pos_);
     // The start direction is where the rider will go; the chase camera waits down there, raised by
@@ -193,7 +193,7 @@ chase_distance_input_t ChaseDistanceInput(camera_input_t const& in, math::Vec4<f
         .camera_distance = static_cast<std::uint8_t>(info.game_data_.camera_distance_),
         .far_camera = info.context_.immortal_.Data().render_switches_.far_camera != 0,
         .portrait = in.Portrait(),
-        .screen_ratio_factor = util::remap_clamped(in.viewport.y / std::max(in.viewport.x, 1.0f), ratio_zoom.x,
+        .screen_ratio_factor = math::remap_clamped(in.viewport.y / std::max(in.viewport.x, 1.0f), ratio_zoom.x,
                                                    ratio_zoom.y, ratio_zoom.z, ratio_zoom.w)};
     if (history.IsMenuOpen() && !info.frame_events_.Contains(EEvent::NewScene))
         d.menu_open_for = in.TimeSince(EEvent::MenuOpened);
@@ -231,9 +231,9 @@ bool ClearView(camera_input_t const& in, V3 eye) {
     return true;
 }
 
-Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
-    static V2 const degree_range = util::live_file::get_vec2("camera.degree_range", {});
-    static math::Vec4<float> const ratio_zoom = util::live_file::get_vec4("camera.screen_ratio_zoom", {});
+math::Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
+    static V2 const degree_range = misc::live_file::get_vec2("camera.degree_range", {});
+    static math::Vec4<float> const ratio_zoom = misc::live_file::get_vec4("camera.screen_ratio_zoom", {});
     camera_chase_state_t& s = state.chase;
     EventHistory const& history = in.info.event_history_;
 
@@ -246,7 +246,7 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
                           : V3{0.0f, 0.0f, 1.0f};
     float const slope = kPi / 2.0f - std::acos(std::clamp(normal.z / std::max(math::length(normal), 1e-6f), -0.999f, 0.999f));
     s.slope += (slope - s.slope) * 0.03f;
-    float const slope_factor = util::remap_clamped(s.slope, -0.2f, 1.0f, 0.4f, 0.01f);
+    float const slope_factor = math::remap_clamped(s.slope, -0.2f, 1.0f, 0.4f, 0.01f);
 
     // Airborne: the camera draws in.
     float const airborne = history.IsAirborne()
@@ -289,8 +289,8 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
     float const reach = c * (1.0f - 0.3f * airborne);
     float q = (in.Portrait() ? 1.5f : 1.0f) * 0.999f;
     if (history.Newest(EEvent::PopupOpened) != nullptr)
-        q *= history.IsPopupOpen() ? util::remap_clamped(in.TimeSince(EEvent::PopupOpened), 0.0f, 0.3f, 1.0f, 0.1f)
-                                   : util::remap_clamped(in.TimeSince(EEvent::PopupClosed), 0.0f, 0.3f, 0.1f, 1.0f);
+        q *= history.IsPopupOpen() ? math::remap_clamped(in.TimeSince(EEvent::PopupOpened), 0.0f, 0.3f, 1.0f, 0.1f)
+                                   : math::remap_clamped(in.TimeSince(EEvent::PopupClosed), 0.0f, 0.3f, 0.1f, 1.0f);
     float const p = in.info.scene_info_ != nullptr
                         ? CameraZoneProximity({in.centre.x, in.centre.y}, in.info.scene_info_->topdown_camera_zones_)
                         : 0.0f;
@@ -349,7 +349,7 @@ Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
 
 // The follow camera's landing bump: one bump is played for 3 s; a landing this update starts the
 // next one when the rider had been in the air for at least a second.
-Camera FollowBump(camera_input_t const& in, camera_follow_state_t& f) {
+math::Camera FollowBump(camera_input_t const& in, camera_follow_state_t& f) {
     EventHistory const& history = in.info.event_history_;
     float const now = in.info.time_;
     bool const playing = f.bump_time && now - *f.bump_time < 3.0f;
@@ -386,17 +386,17 @@ struct follow_framing_t {
 follow_framing_t const& FollowFraming() {
     static follow_framing_t const framing = [] {
         follow_framing_t f;
-        f.distance = std::max(util::live_file::get_float("camera.follow.distance", f.distance), 1.0f);
-        f.look_ahead = util::live_file::get_float("camera.follow.look_ahead", f.look_ahead);
-        f.pitch = std::clamp(util::live_file::get_float("camera.follow.pitch", f.pitch), 2.0f, 88.0f);
-        f.slope_pitch = util::live_file::get_vec4("camera.follow.slope_pitch", f.slope_pitch);
-        f.clearance = util::live_file::get_float("camera.follow.clearance", f.clearance);
+        f.distance = std::max(misc::live_file::get_float("camera.follow.distance", f.distance), 1.0f);
+        f.look_ahead = misc::live_file::get_float("camera.follow.look_ahead", f.look_ahead);
+        f.pitch = std::clamp(misc::live_file::get_float("camera.follow.pitch", f.pitch), 2.0f, 88.0f);
+        f.slope_pitch = misc::live_file::get_vec4("camera.follow.slope_pitch", f.slope_pitch);
+        f.clearance = misc::live_file::get_float("camera.follow.clearance", f.clearance);
         return f;
     }();
     return framing;
 }
 
-Camera UpdateFollow(camera_input_t const& in, camera_state_t& state) {
+math::Camera UpdateFollow(camera_input_t const& in, camera_state_t& state) {
     camera_follow_state_t& f = state.follow;
     EventHistory const& history = in.info.event_history_;
     follow_framing_t const& framing = FollowFraming();
@@ -443,7 +443,7 @@ Camera UpdateFollow(camera_input_t const& in, camera_state_t& state) {
         V3 const n = in.info.scene_proxy_.GetNormal(here.x, here.y);
         float const slope_deg = std::acos(std::clamp(n.z / std::max(math::length(n), 1e-6f), -1.0f, 1.0f)) / kDegree;
         math::Vec4<float> const& sp = framing.slope_pitch;
-        wanted_pitch = util::remap_clamped(slope_deg, sp.x, sp.y, sp.z, sp.w);
+        wanted_pitch = math::remap_clamped(slope_deg, sp.x, sp.y, sp.z, sp.w);
     }
     float const clearance = f.eye.z - in.Height({f.eye.x, f.eye.y});
     bool const blocked = in.info.scene_proxy_.editor_scene_ != nullptr &&
@@ -590,23 +590,23 @@ std::optional<path_follow_view_t> UpdatePathFollow(std::span<ns_sceneinfo_types:
 float ChaseDistance(chase_distance_input_t const& in) {
     float c = in.base * ZoomFactor(static_cast<ECameraDistance>(in.camera_distance), {0.75f, 1.0f, 1.3f, 2.0f});
     if (in.menu_open_for)
-        c += util::remap_clamped(*in.menu_open_for, 0.0f, 3.0f, 0.0f, 10.0f);
+        c += math::remap_clamped(*in.menu_open_for, 0.0f, 3.0f, 0.0f, 10.0f);
     if (in.far_camera)
         c *= 2.0f;
     if (in.portrait)
         c *= 1.5f;
     if (in.camera_distance != 2 && in.camera_distance != 3) {
         if (in.lift_time)
-            c *= in.riding ? util::remap_clamped(*in.lift_time, 0.0f, 1.0f, 1.0f, 1.5f)
-                           : util::remap_clamped(*in.lift_time, 0.0f, 1.0f, 1.5f, 1.0f);
+            c *= in.riding ? math::remap_clamped(*in.lift_time, 0.0f, 1.0f, 1.0f, 1.5f)
+                           : math::remap_clamped(*in.lift_time, 0.0f, 1.0f, 1.5f, 1.0f);
         if (in.top_to_bottom)
             c *= 1.25f;
     }
     if (in.popup_time)
-        c *= in.popup_open ? util::remap_clamped(*in.popup_time, 0.0f, 0.3f, 1.0f, 0.8f)
-                           : util::remap_clamped(*in.popup_time, 0.0f, 0.3f, 0.8f, 1.0f);
+        c *= in.popup_open ? math::remap_clamped(*in.popup_time, 0.0f, 0.3f, 1.0f, 0.8f)
+                           : math::remap_clamped(*in.popup_time, 0.0f, 0.3f, 0.8f, 1.0f);
     if (in.tutorial_play_time)
-        c *= util::remap_clamped(*in.tutorial_play_time, 0.0f, 80.0f, 0.75f, 1.0f);
+        c *= math::remap_clamped(*in.tutorial_play_time, 0.0f, 80.0f, 0.75f, 1.0f);
     return c * in.screen_ratio_factor;
 }
 
@@ -614,7 +614,7 @@ float CameraZoneProximity(math::Vec2<float> point, std::span<math::Vec4<float> c
     float p = 0.0f;
     for (math::Vec4<float> const& z : zones) {
         float const to_edge = math::length(point - V2{z.x, z.y}) - z.w;
-        p = std::max(p, util::remap_clamped(to_edge, 10.0f, 20.0f, 1.0f, 0.0f));
+        p = std::max(p, math::remap_clamped(to_edge, 10.0f, 20.0f, 1.0f, 0.0f));
     }
     return p;
 }
@@ -625,7 +625,7 @@ float BumpOffset(float strength_factor, float age) {
     return 0.7f * strength_factor * sinc;
 }
 
-Camera BlendTelescope(Camera const& camera, telescope_pose_t const& pose, math::Vec2<float> near_far_mul) {
+math::Camera BlendTelescope(math::Camera const& camera, telescope_pose_t const& pose, math::Vec2<float> near_far_mul) {
     float const k = Clamp01(pose.blend);
     if (k <= 0.0f)
         return camera;
@@ -640,7 +640,7 @@ Camera BlendTelescope(Camera const& camera, telescope_pose_t const& pose, math::
     math::Vec2<float> const planes{camera.near_far.x * (1.0f + k * (near_far_mul.x - 1.0f)),
                                    camera.near_far.y * (1.0f + k * (near_far_mul.y - 1.0f))};
     float const fov = camera.fov + k * (pose.fov - camera.fov);
-    Camera out;
+    math::Camera out;
     out.SetPerspective(camera.viewport, planes, eye, eye + dir, up, fov);
     return out;
 }
@@ -666,14 +666,14 @@ std::array<math::Vec3<float>, 3> ReplayView(replay_pose_t const& pose, math::Vec
 
 }  // namespace detail
 
-Camera MakePerspectiveCamera(float fov_degrees, float width, float height, float near_plane, float far_plane,
+math::Camera MakePerspectiveCamera(float fov_degrees, float width, float height, float near_plane, float far_plane,
                              math::Vec3<float> eye, math::Vec3<float> target, math::Vec3<float> up) {
-    Camera camera;
+    math::Camera camera;
     camera.SetPerspective({width, height}, {near_plane, far_plane}, eye, target, up, fov_degrees);
     return camera;
 }
 
-std::array<math::Vec3<float>, 8> CameraFrustumCorners(Camera const& camera) {
+std::array<math::Vec3<float>, 8> CameraFrustumCorners(math::Camera const& camera) {
     std::array<math::Vec3<float>, 8> corners{};
     math::Mat4 const column_major = math::mat4_transpose(camera.view_projection);
     for (int k = 0; k < 8; ++k) {
@@ -720,11 +720,11 @@ float NextFollowPitch(float pitch, float wanted, float eye_clearance, float dt) 
     return std::clamp(pitch + Clamp01(dt) * (wanted - pitch), 2.0f, 88.0f);
 }
 
-Camera UpdateCamera(float base_distance, Camera const& previous, SessionInfo const& info, camera_state_t& state) {
+math::Camera UpdateCamera(float base_distance, math::Camera const& previous, SessionInfo const& info, camera_state_t& state) {
     // Before a mountain is installed there is no rider to follow: the camera stays.
     if (info.scene_info_ == nullptr || info.editor_scene_ == nullptr)
         return previous;
-    static math::Vec2<float> const near_far = util::live_file::get_vec2("camera.near_far.gq3", {});
+    static math::Vec2<float> const near_far = misc::live_file::get_vec2("camera.near_far.gq3", {});
     PlayerState const& player = info.players_[0];
     camera_input_t in{
         .info = info,
@@ -743,7 +743,7 @@ Camera UpdateCamera(float base_distance, Camera const& previous, SessionInfo con
         in.viewport = {1000.0f, 1000.0f};
 
     // A new scene resets the chase camera whatever the mode; the follow camera snaps by its own rule.
-    Camera camera;
+    math::Camera camera;
     bool const snapped = info.frame_events_.Contains(EEvent::NewScene);
     if (snapped)
         camera = SnapToStart(in, state);
@@ -755,7 +755,7 @@ Camera UpdateCamera(float base_distance, Camera const& previous, SessionInfo con
     // The telescope: the play buttons ease its blend in and out.
     telescope_view_t const& telescope = info.session_state_.telescope_;
     if (telescope.blend > 0.0f) {
-        static math::Vec2<float> const telescope_mul = util::live_file::get_vec2("cam.telescope.nearfar_mul", {});
+        static math::Vec2<float> const telescope_mul = misc::live_file::get_vec2("cam.telescope.nearfar_mul", {});
         camera = BlendTelescope(camera,
                                 {.blend = telescope.blend,
                                  .yaw = telescope.yaw,
@@ -767,9 +767,9 @@ Camera UpdateCamera(float base_distance, Camera const& previous, SessionInfo con
     // A replay of a recorded run: the orbit camera around the replayed rider.
     if (std::optional<math::Vec3<float>> const focus = ReplayFocus(info)) {
         static math::Vec2<float> const focus_range =
-            util::live_file::get_vec2("camera.replaycam.dist_focus_range", {});
+            misc::live_file::get_vec2("camera.replaycam.dist_focus_range", {});
         static math::Vec2<float> const replay_mul =
-            util::live_file::get_vec2("camera.replaycam.nearfar_mul", {});
+            misc::live_file::get_vec2("camera.replaycam.nearfar_mul", {});
         replay_view_t const& replay = info.session_state_.replay_;
         camera = ReplayCamera(
             {.focus = *focus, .yaw = replay.yaw, .pitch = replay.pitch, .distance = replay.distance},

@@ -35,12 +35,12 @@ struct HalfpipeInfo;
 
 // A perspective camera: vertical field of view in degrees, view size (its aspect), near and far
 // planes in metres, eye, target and up.
-Camera MakePerspectiveCamera(float fov_degrees, float width, float height, float near_plane, float far_plane,
+math::Camera MakePerspectiveCamera(float fov_degrees, float width, float height, float near_plane, float far_plane,
                              math::Vec3<float> eye, math::Vec3<float> target, math::Vec3<float> up);
 
 // The eight world-space corners of the camera's view frustum, in math::Frustum's corner order.
 // All at the eye when the view-projection cannot be inverted.
-std::array<math::Vec3<float>, 8> CameraFrustumCorners(Camera const& camera);
+std::array<math::Vec3<float>, 8> CameraFrustumCorners(math::Camera const& camera);
 
 // The near and far planes (metres) from the configured pair: + 5 and + 20 with "perspective" not
 // 0, and the far plane 90 further with "view_distance" 1.
@@ -141,7 +141,7 @@ struct telescope_pose_t {
 // the view's heading (the shortest way) and angle from up towards the telescope's, the up vector
 // towards the one of the blended view, the planes scaled by 1 + blend x (multiplier - 1) and the
 // field of view towards the telescope's. A blend of 0 leaves the camera as it is.
-Camera BlendTelescope(Camera const& camera, telescope_pose_t const& pose, math::Vec2<float> near_far_mul);
+math::Camera BlendTelescope(math::Camera const& camera, telescope_pose_t const& pose, math::Vec2<float> near_far_mul);
 
 // The replay viewer's orbit around the replayed run.
 struct replay_pose_t {
@@ -157,7 +157,7 @@ struct replay_pose_t {
 // smoothly between (with equal ends: 10 m below it, 20 m from it on). Field of view 60; `near_far`
 // are the planes already scaled for the replay.
 template <typename HeightAt>
-Camera ReplayCamera(replay_pose_t const& pose, HeightAt const& height, math::Vec2<float> dist_focus_range,
+math::Camera ReplayCamera(replay_pose_t const& pose, HeightAt const& height, math::Vec2<float> dist_focus_range,
                     math::Vec2<float> near_far, math::Vec2<float> viewport);
 
 // While a replay of a recorded run is chosen (ReplayStarted) and the run is kept: the replayed
@@ -167,7 +167,7 @@ std::optional<math::Vec3<float>> ReplayFocus(SessionInfo const& info);
 // The camera of this frame from the previous one and the state; `base_distance` (metres, 37 by
 // default) is scaled by the camera distance setting. Without an installed scene the previous camera
 // stays. Worker thread.
-Camera UpdateCamera(float base_distance, Camera const& previous, SessionInfo const& info, camera_state_t& state);
+math::Camera UpdateCamera(float base_distance, math::Camera const& previous, SessionInfo const& info, camera_state_t& state);
 
 namespace detail {
 // The replay camera's eye, target and up before the terrain clearance: eye, target, up.
@@ -175,13 +175,13 @@ std::array<math::Vec3<float>, 3> ReplayView(replay_pose_t const& pose, math::Vec
 }  // namespace detail
 
 template <typename HeightAt>
-Camera ReplayCamera(replay_pose_t const& pose, HeightAt const& height, math::Vec2<float> dist_focus_range,
+math::Camera ReplayCamera(replay_pose_t const& pose, HeightAt const& height, math::Vec2<float> dist_focus_range,
                     math::Vec2<float> near_far, math::Vec2<float> viewport) {
     auto [eye, target, up] = detail::ReplayView(pose, dist_focus_range);
     float const ground = static_cast<float>(height(math::Vec2<float>{eye.x, eye.y}));
     if (eye.z < ground + 15.0f)
         eye.z = ground + 15.0f;
-    Camera camera;
+    math::Camera camera;
     camera.SetPerspective(viewport, near_far, eye, target, up, 60.0f);
     return camera;
 }

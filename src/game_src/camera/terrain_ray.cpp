@@ -17,8 +17,8 @@ constexpr float max_rise = 3.0f;                    // metres above the referenc
 
 // An empty avoid grid blocks nothing.
 bool avoided(game::SceneProxy const& terrain, game::SceneData const& scene, math::Vec2<float> const& q) {
-    util::marray_bool const& grid = scene.avoid_data_;
-    util::marray_size_t const size = grid.voxels();
+    math::marray_bool const& grid = scene.avoid_data_;
+    math::marray_size_t const size = grid.voxels();
     if (size.product() == 0)
         return false;
     using game::ns_scene::NearestCell;

@@ -50,7 +50,7 @@ constexpr std::array<part_row_t, 12> kBodyRows = {{
 constexpr double kShortUpSq = 1.0 / 2097152.0;  // 2^-21
 
 math::Vec3<float> RenderOffset() {
-    static math::Vec3<float> const offset = util::live_file::get_vec3("character.render_offset", {0.0f, 0.0f, 0.0f});
+    static math::Vec3<float> const offset = misc::live_file::get_vec3("character.render_offset", {0.0f, 0.0f, 0.0f});
     return offset;
 }
 
@@ -94,7 +94,7 @@ void AddCharacterModelInfo(std::vector<CharacterModelInfo>& infos, CharacterMode
         return existing.cmodel_idx_ == info.cmodel_idx_;
     });
     if (!unique)
-        throw kestel::exception(
+        throw util::exception(
             "Assertion failed: util::none_of(cmodelinfos, [cminfo](auto&& cmodelinfo) { return "
             "cmodelinfo.cmodel_idx_ == cminfo.cmodel_idx_; }) (character model index " +
             std::to_string(info.cmodel_idx_) + " twice)");
@@ -196,7 +196,7 @@ CharacterParts SampleCharacterPartsTrack(character_parts_track_t const& track, f
     auto const i = static_cast<std::size_t>(it - first);
     if (*it == x || i == 0)
         return track.parts[i];
-    float const u = util::remap_clamped(x, track.times[i - 1], track.times[i], 0.0f, 1.0f);
+    float const u = math::remap_clamped(x, track.times[i - 1], track.times[i], 0.0f, 1.0f);
     CharacterParts out;
     LerpCharacterParts(out, track.parts[i - 1], track.parts[i], u);
     return out;

@@ -41,7 +41,7 @@ extern std::vector<CharacterModelInfo> cmodelinfos;
 void InitCharacterModelInfos();
 // The ten outfits in catalogue order (the indices are not sorted: 21 comes before 20).
 std::vector<CharacterModelInfo> MakeCharacterModelInfos();
-// Appends `info`; an index already in `infos` throws kestel::exception naming the failed check.
+// Appends `info`; an index already in `infos` throws util::exception naming the failed check.
 void AddCharacterModelInfo(std::vector<CharacterModelInfo>& infos, CharacterModelInfo const& info);
 // The index of every entry, in order: the allowed values of the "character_model_idx" preference.
 std::vector<std::uint8_t> MakeCharacterModelIndexList(std::span<CharacterModelInfo const> infos);

@@ -11,7 +11,7 @@
 namespace game {
 namespace {
 
-using util::ns_stringvalue::string_value_blob;
+using misc::ns_stringvalue::string_value_blob;
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -30,11 +30,11 @@ string_value_blob Section(string_value_blob const& map, std::string_view name) {
 }
 
 void ReadMaterialFields(string_value_blob const& fields, EnvMaterial& m) {
-    property_map::get_vec4(fields, "color_", m.color_);
-    property_map::get_float(fields, "alpha_", m.alpha_);
-    property_map::get_float(fields, "emission_", m.emission_);
-    property_map::get_float(fields, "sunSpecular_", m.sunSpecular_);
-    property_map::get_float(fields, "sunShine_", m.sunShine_);
+    misc::property_map::get_vec4(fields, "color_", m.color_);
+    misc::property_map::get_float(fields, "alpha_", m.alpha_);
+    misc::property_map::get_float(fields, "emission_", m.emission_);
+    misc::property_map::get_float(fields, "sunSpecular_", m.sunSpecular_);
+    misc::property_map::get_float(fields, "sunShine_", m.sunShine_);
 }
 
 // The base file of each family; exactly one must match. A missing base would leave the environment
@@ -150,36 +150,36 @@ string_value_blob ExpandEnvIncludes(string_value_blob map, std::string_view text
     return map;
 }
 
-LightEnv ReadLightEnv(string_value_blob const& map) {
-    LightEnv light;
-    property_map::get_float(map, "scale_", light.scale_);
-    property_map::get_vec4(map, "colorSun_", light.colorSun_);
-    property_map::get_vec4(map, "colorSky_", light.colorSky_);
-    property_map::get_vec4(map, "colorSunIndirect_", light.colorSunIndirect_);
-    property_map::get_vec4(map, "colorAmbient_", light.colorAmbient_);
-    property_map::get_vec2(map, "fao_dark_light_", light.fao_dark_light_);
-    property_map::get_float(map, "material_color_scale_", light.material_color_scale_);
-    property_map::get_float(map, "gamma_denominator_", light.gamma_denominator_);
-    property_map::get_float(map, "lightsource_amplitude_", light.lightsource_amplitude_);
+gfx::LightEnv ReadLightEnv(string_value_blob const& map) {
+    gfx::LightEnv light;
+    misc::property_map::get_float(map, "scale_", light.scale_);
+    misc::property_map::get_vec4(map, "colorSun_", light.colorSun_);
+    misc::property_map::get_vec4(map, "colorSky_", light.colorSky_);
+    misc::property_map::get_vec4(map, "colorSunIndirect_", light.colorSunIndirect_);
+    misc::property_map::get_vec4(map, "colorAmbient_", light.colorAmbient_);
+    misc::property_map::get_vec2(map, "fao_dark_light_", light.fao_dark_light_);
+    misc::property_map::get_float(map, "material_color_scale_", light.material_color_scale_);
+    misc::property_map::get_float(map, "gamma_denominator_", light.gamma_denominator_);
+    misc::property_map::get_float(map, "lightsource_amplitude_", light.lightsource_amplitude_);
     return light;
 }
 
 SeasonEnv ReadSeasonEnv(string_value_blob const& map) {
     SeasonEnv s;
     string_value_blob const global = Section(map, "global");
-    property_map::get_snowy_material(global, "snow_tree_leaves_", s.snow_tree_leaves_);
-    property_map::get_snowy_material(global, "snow_tree_trunk_", s.snow_tree_trunk_);
-    property_map::get_snowy_material(global, "snow_standing_", s.snow_standing_);
-    property_map::get_vec4(global, "snow_color_", s.snow_color_);
-    property_map::get_float(global, "amount_snowy_trees01_", s.amount_snowy_trees01_);
-    property_map::get_float(global, "liftSpeed_", s.liftSpeed_);
-    property_map::get_float(global, "lightscattering_alpha_", s.lightscattering_alpha_);
-    property_map::get_float(global, "lightscattering_length_", s.lightscattering_length_);
-    property_map::get_vec2(global, "lightscattering_widths_", s.lightscattering_widths_);
-    property_map::get_vec3(global, "fogColor_", s.fogColor_);
-    property_map::get_float(global, "fogColorMul_", s.fogColorMul_);
-    property_map::get_vec3(global, "fogBlends_", s.fogBlends_);
-    property_map::get_vec3(global, "wind_", s.wind_);
+    misc::property_map::get_snowy_material(global, "snow_tree_leaves_", s.snow_tree_leaves_);
+    misc::property_map::get_snowy_material(global, "snow_tree_trunk_", s.snow_tree_trunk_);
+    misc::property_map::get_snowy_material(global, "snow_standing_", s.snow_standing_);
+    misc::property_map::get_vec4(global, "snow_color_", s.snow_color_);
+    misc::property_map::get_float(global, "amount_snowy_trees01_", s.amount_snowy_trees01_);
+    misc::property_map::get_float(global, "liftSpeed_", s.liftSpeed_);
+    misc::property_map::get_float(global, "lightscattering_alpha_", s.lightscattering_alpha_);
+    misc::property_map::get_float(global, "lightscattering_length_", s.lightscattering_length_);
+    misc::property_map::get_vec2(global, "lightscattering_widths_", s.lightscattering_widths_);
+    misc::property_map::get_vec3(global, "fogColor_", s.fogColor_);
+    misc::property_map::get_float(global, "fogColorMul_", s.fogColorMul_);
+    misc::property_map::get_vec3(global, "fogBlends_", s.fogBlends_);
+    misc::property_map::get_vec3(global, "wind_", s.wind_);
 
     s.lightscattering_length_ = std::max(s.lightscattering_length_, 0.1f);
     s.lightscattering_widths_.x = std::max(s.lightscattering_widths_.x, 0.1f);
@@ -219,9 +219,9 @@ SeasonEnv ReadSeasonEnv(string_value_blob const& map) {
     s.base_material_emissive_.emission_ = 1.0f;
 
     for (auto const& [name, value] : Section(map, "colors_").values)
-        Insert(s.colors_, name, util::parse_vec4(value.text, {}));
+        Insert(s.colors_, name, misc::parse_vec4(value.text, {}));
     for (auto const& [name, value] : Section(map, "floats_").values)
-        Insert(s.floats_, name, util::parse_float_opt(value.text).value_or(0.0f));
+        Insert(s.floats_, name, misc::parse_float_opt(value.text).value_or(0.0f));
     return s;
 }
 

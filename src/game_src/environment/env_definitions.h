@@ -48,7 +48,7 @@ struct env_files_t {
 env_files_t asset_env_files();
 
 struct env_tables_t {
-    std::map<std::string, LightEnv, std::less<>> lights;
+    std::map<std::string, gfx::LightEnv, std::less<>> lights;
     std::map<std::string, SeasonEnv, std::less<>> seasons;
     // The definition names of the two base files (also in the tables unless their paths hold
     // "base_").
@@ -56,20 +56,20 @@ struct env_tables_t {
     std::string base_season_name;
 };
 
-// Reads every light and season definition. Throws (kestel::exception) when a family has no base
+// Reads every light and season definition. Throws (util::exception) when a family has no base
 // file or more than one (the assertion "vps.size() == 1"), when a listed file cannot be read, and
 // when an included file is not among the assets (naming the include and the file).
 env_tables_t LoadEnvDefinitions(env_files_t const& files);
 
 // The map with the entries of every file `text` includes ('#include "name"' lines), then those of
 // `text` itself, assigned over it.
-util::ns_stringvalue::string_value_blob ExpandEnvIncludes(util::ns_stringvalue::string_value_blob map,
+misc::ns_stringvalue::string_value_blob ExpandEnvIncludes(misc::ns_stringvalue::string_value_blob map,
                                                           std::string_view text, env_files_t const& files);
 
 // The records from a map in which the base and the file have been laid together.
-LightEnv ReadLightEnv(util::ns_stringvalue::string_value_blob const& map);
+gfx::LightEnv ReadLightEnv(misc::ns_stringvalue::string_value_blob const& map);
 // Without its id, which the loader gives.
-SeasonEnv ReadSeasonEnv(util::ns_stringvalue::string_value_blob const& map);
+SeasonEnv ReadSeasonEnv(misc::ns_stringvalue::string_value_blob const& map);
 
 // "dir/firnhorn.evening.yaml" -> "firnhorn".
 std::string EnvDefinitionName(std::string_view vpath);

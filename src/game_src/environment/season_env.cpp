@@ -11,7 +11,7 @@ math::Vec3<float> Weighted(math::Vec4<float> const& c, float scale) {
 
 }  // namespace
 
-math::Vec3<float> EnvironmentFogColour(SeasonEnv const& season, LightEnv const& light) {
+math::Vec3<float> EnvironmentFogColour(SeasonEnv const& season, gfx::LightEnv const& light) {
     math::Vec3<float> const b = season.fogBlends_;
     float const total = b.x + b.y + b.z;
     if (total == 0.0f)

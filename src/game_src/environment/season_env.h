@@ -14,9 +14,11 @@
 #include "math_src/vec.h"
 #include "misc_src/snowy_material.h"
 
-namespace game {
-
+namespace gfx {
 struct LightEnv;
+}  // namespace gfx
+
+namespace game {
 
 // A surface material of a season. The colour is linear RGB with an intensity in w.
 struct EnvMaterial {
@@ -53,9 +55,9 @@ struct env_named_t {
 };
 
 struct SeasonEnv {
-    SnowyMaterial snow_tree_leaves_;  // the second number is the snow amount of snowy trees
-    SnowyMaterial snow_tree_trunk_;
-    SnowyMaterial snow_standing_;
+    misc::SnowyMaterial snow_tree_leaves_;  // the second number is the snow amount of snowy trees
+    misc::SnowyMaterial snow_tree_trunk_;
+    misc::SnowyMaterial snow_standing_;
     math::Vec4<float> snow_color_{1.0f, 1.0f, 1.0f, 1.0f};
     float amount_snowy_trees01_ = 0.0f;  // fraction of trees with snow, in [0, 1]
     float liftSpeed_ = 1.0f;
@@ -95,7 +97,7 @@ struct SeasonEnv {
 // The environment's fog colour: the season's fog colour, the light's sky and its sun blended by the
 // season's fog blends, times its fog colour factor. Blends summing to 0 give the season's colour
 // times the factor. Pure.
-math::Vec3<float> EnvironmentFogColour(SeasonEnv const& season, LightEnv const& light);
+math::Vec3<float> EnvironmentFogColour(SeasonEnv const& season, gfx::LightEnv const& light);
 
 // The environment and fog parameters read by the session info, the environment and fog handlers
 // and the render-data job; filled by the environment handler.

@@ -89,8 +89,8 @@ public:
     PlayerState& player() { return player_; }
 
 private:
-    util::marray<float> const& Heights() const {
-        static util::marray<float> const none;
+    math::marray<float> const& Heights() const {
+        static math::marray<float> const none;
         return info_.editor_scene_ ? info_.editor_scene_->grids_.heights_ : none;
     }
 

@@ -123,15 +123,15 @@ struct alignas(64) FrameInfo {
     std::int32_t scene_generation_ = 0;  // of the session the frame was built for
     float time_ = 0.0f;                  // game seconds the frame was built for
     float step_ = 0.0f;
-    Camera camera_;
-    Camera occlusion_camera_;  // orthographic, looking along the sun
+    math::Camera camera_;
+    math::Camera occlusion_camera_;  // orthographic, looking along the sun
     std::vector<item_render_data_t> item_render_data_;
     std::optional<std::uint8_t> session_option_;
     std::uint64_t frame_number_ = 0;  // its lowest bit alternates the two occlusion targets
     SceneProxy height_query_;
     skimarks_staging_t skimarks_;
     float cover_ = 0.0f;  // at 1 or more no 3D pass is drawn
-    LightEnv light_;
+    gfx::LightEnv light_;
     post_process_params_t post_process_;
     layers_t layers_;
     std::vector<sound_request_frame_t> sound_requests_;

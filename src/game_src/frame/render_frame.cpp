@@ -85,7 +85,7 @@ void CopySession(FrameInfo& frame, UpdateContext const& context, float time, flo
     frame.camera_ = d.camera_;
     frame.session_option_.reset();
     frame.cover_ = context.game_data_.menu_cover_;
-    frame.light_ = d.sessionstate_ ? d.sessionstate_->light_ : LightEnv{};
+    frame.light_ = d.sessionstate_ ? d.sessionstate_->light_ : gfx::LightEnv{};
     // The sky breathes slowly, so consecutive pictures of a run differ in a known way.
     float const breathe = 0.5f + 0.5f * std::sin(time * 0.5f);
     frame.sky_colour_ = {d.season_env_.sky_colour_.x + 0.05f * breathe, d.season_env_.sky_colour_.y + 0.05f * breathe,
@@ -101,11 +101,11 @@ float TimeSince(EventHistory const& history, EEvent type, float now) {
 float Envelope(EventHistory const& history, event_types_t starts, event_types_t ends, float now, float in,
                float out) {
     event_window_t const w = history.WindowAfterLatest(starts, ends, 0.0f);
-    return util::fade_envelope(FadeTimes{.start = w.start, .end = w.end, .now = now}, in, out);
+    return math::fade_envelope(math::FadeTimes{.start = w.start, .end = w.end, .now = now}, in, out);
 }
 
 float Envelope(std::optional<float> start, std::optional<float> end, float now, float in, float out) {
-    return util::fade_envelope(FadeTimes{.start = start, .end = end, .now = now}, in, out);
+    return math::fade_envelope(math::FadeTimes{.start = start, .end = end, .now = now}, in, out);
 }
 
 // v clamped to the range between the two bounds, whichever is larger.
@@ -122,9 +122,9 @@ void SetPostProcess(FrameInfo& frame, EventHistory const& history, std::array<fl
     if ((frame.render_switches_.gamma_off & 1) == 0)
         s.gamma = FrameGamma(frame.light_);
     // Grain and colour fringes grow while the menu opens over the game.
-    static math::Vec2<float> const grain = util::live_file::get_vec2("postprocess.filmgrain_", {});
+    static math::Vec2<float> const grain = misc::live_file::get_vec2("postprocess.filmgrain_", {});
     static math::Vec2<float> const aberration =
-        util::live_file::get_vec2("postprocess.chromatic_abbreviation_", {});
+        misc::live_file::get_vec2("postprocess.chromatic_abbreviation_", {});
     float const m = Envelope(history, {EEvent::MenuOpened}, {EEvent::MenuClosed}, frame.time_, 0.333f, 0.333f);
     s.film_grain = ClampBetween(1.0f / 32.0f + m / 32.0f, grain.x, grain.y);
     s.chromatic_aberration =
@@ -145,7 +145,7 @@ void SetPostProcess(FrameInfo& frame, EventHistory const& history, std::array<fl
 
 // --- 5. Occlusion camera: orthographic, looking along the sun at a focus 70 m ahead of the eye.
 
-Camera MakeOcclusionCamera(Camera const& camera, math::Vec3<float> sun, math::Vec2<std::int32_t> occlusion) {
+math::Camera MakeOcclusionCamera(math::Camera const& camera, math::Vec3<float> sun, math::Vec2<std::int32_t> occlusion) {
     math::Vec3<float> const d = Normalised(sun, {0.0f, 0.0f, 1.0f});
     math::Vec3<float> const e = camera.eye;
     math::Vec3<float> const t = camera.target;
@@ -164,7 +164,7 @@ Camera MakeOcclusionCamera(Camera const& camera, math::Vec3<float> sun, math::Ve
     auto const project = [&](math::Vec3<float> v) { return v - d * math::dot(v, d); };
     math::Vec3<float> const up_p = project(camera.up);
     math::Vec3<float> const back_p = project(Normalised(e - t, {0.0f, 0.0f, 0.0f}));
-    float const f = util::remap_clamped(std::sqrt(math::dot(up_p, up_p)) - std::sqrt(math::dot(back_p, back_p)),
+    float const f = math::remap_clamped(std::sqrt(math::dot(up_p, up_p)) - std::sqrt(math::dot(back_p, back_p)),
                                         0.2f, -0.2f, 0.0f, 1.0f);
     math::Vec3<float> up = up_p + (back_p - up_p) * f;
     if (math::dot(up, up) > math::zero_length_sq)
@@ -178,15 +178,15 @@ Camera MakeOcclusionCamera(Camera const& camera, math::Vec3<float> sun, math::Ve
     float const ls = math::dot(sun_xy, sun_xy);
     if (lv > math::zero_length_sq && ls > math::zero_length_sq)
         p = math::dot(view_xy, sun_xy) / std::sqrt(lv * ls);
-    float const shift = util::remap_clamped(p, -1.0f, 0.0f, 0.0f, 18.0f);
+    float const shift = math::remap_clamped(p, -1.0f, 0.0f, 0.0f, 18.0f);
     focus = focus + up * shift;
     sun_point = sun_point + up * shift;
 
     // Snapped to whole texels so the shadows do not crawl as the camera moves.
     float const g = width / occ_w;
     math::Vec3<float> const r{std::fmod(sun_point.x, g), std::fmod(sun_point.y, g), std::fmod(sun_point.z, g)};
-    float const far_plane = util::remap_clamped(p, -1.0f, 1.0f, 125.0f, 200.0f);
-    Camera occ;
+    float const far_plane = math::remap_clamped(p, -1.0f, 1.0f, 125.0f, 200.0f);
+    math::Camera occ;
     occ.SetOrthographic({occ_w, occ_h}, {1.0f, far_plane}, sun_point - r, focus - r, up, width, height);
     return occ;
 }
@@ -194,11 +194,11 @@ Camera MakeOcclusionCamera(Camera const& camera, math::Vec3<float> sun, math::Ve
 // The configuration's occlusion lines, read once per process.
 occlusion_lines_t const& ConfiguredOcclusionLines() {
     static occlusion_lines_t const lines{
-        .size_x = util::live_file::get_vec4("custom_occlusion.size_eq_x_", {}),
-        .size_y = util::live_file::get_vec4("custom_occlusion.size_eq_y_", {}),
-        .focus_to_sun = util::live_file::get_vec4("custom_occlusion.focus_to_sun_dist_eq_", {}),
-        .far_plane = util::live_file::get_vec4("custom_occlusion.far_eq_", {}),
-        .up_offset = util::live_file::get_vec4("custom_occlusion.up_offset_eq_", {}),
+        .size_x = misc::live_file::get_vec4("custom_occlusion.size_eq_x_", {}),
+        .size_y = misc::live_file::get_vec4("custom_occlusion.size_eq_y_", {}),
+        .focus_to_sun = misc::live_file::get_vec4("custom_occlusion.focus_to_sun_dist_eq_", {}),
+        .far_plane = misc::live_file::get_vec4("custom_occlusion.far_eq_", {}),
+        .up_offset = misc::live_file::get_vec4("custom_occlusion.up_offset_eq_", {}),
     };
     return lines;
 }
@@ -341,7 +341,7 @@ void BuildSpriteBatch(std::vector<gfx::SpriteItem>& sprites, gfx::SpriteBatch& b
 
 // A soft panel behind every glyph, in a tint between the panel colour and the text's.
 void AddTextBackgrounds(Layer2D& layer) {
-    static math::Vec3<float> const panel = util::live_file::get_vec3("foo.textbkg.color", {});
+    static math::Vec3<float> const panel = misc::live_file::get_vec3("foo.textbkg.color", {});
     for (gfx::TextDrawItem const& text : layer.texts) {
         float const sw = text.canvas_size.x > 0.0f ? text.canvas_size.x : 1.0f;
         float const sh = text.canvas_size.y > 0.0f ? text.canvas_size.y : 1.0f;
@@ -389,7 +389,7 @@ void PrepareLayers(FrameInfo& frame) {
 }
 
 // 14. Sounds: the waves start from the worker; the audio handler takes them from any game thread.
-void StartSounds(FrameInfo const& frame, gfx::WavePool const* waves) {
+void StartSounds(FrameInfo const& frame, ns_audio::WavePool const* waves) {
     if (waves == nullptr || frame.sound_requests_.empty() || !kestel::env::exists())
         return;
     kestel::audio::audio_handler& audio = kestel::env::the().audio();
@@ -416,8 +416,8 @@ std::array<float, 9> FrameFadeChannels(EventHistory const& history, float now) {
         float const since_new = TimeSince(history, EEvent::NewScene, now);
         float const t = std::min(since_load, since_new);
         bool const new_is_recent = since_new <= since_load;
-        float const r = new_is_recent ? util::remap_clamped(t, 0.0f, 2.0f, 100.0f, 0.0f)
-                                      : util::remap_clamped(t, 0.0f, 2.0f, 0.0f, 100.0f);
+        float const r = new_is_recent ? math::remap_clamped(t, 0.0f, 2.0f, 100.0f, 0.0f)
+                                      : math::remap_clamped(t, 0.0f, 2.0f, 0.0f, 100.0f);
         c[0] = std::pow(r / 100.0f, 4.0f) * 100.0f;
     }
     // 1: the menu.
@@ -461,11 +461,11 @@ std::array<float, 9> FrameFadeChannels(EventHistory const& history, float now) {
     return c;
 }
 
-float FrameGamma(LightEnv const& light) {
+float FrameGamma(gfx::LightEnv const& light) {
     float const denominator = light.gamma_denominator_;
     // A light definition may hold any number; the post-processing must not divide by zero.
     if (!(denominator > 0.0f) || !std::isfinite(denominator))
-        return 1.0f / LightEnv{}.gamma_denominator_;
+        return 1.0f / gfx::LightEnv{}.gamma_denominator_;
     return 1.0f / denominator;
 }
 
@@ -479,7 +479,7 @@ float EvalConfigLine(math::Vec4<float> const& line, float x) {
     return line.z + (line.w - line.z) * (x - line.x) / (line.y - line.x);
 }
 
-Camera MakeOcclusionCameraFromLines(Camera const& camera, math::Vec3<float> sun,
+math::Camera MakeOcclusionCameraFromLines(math::Camera const& camera, math::Vec3<float> sun,
                                     math::Vec2<std::int32_t> occlusion, occlusion_lines_t const& lines) {
     math::Vec3<float> const d = Normalised(sun, {0.0f, 0.0f, 1.0f});
     math::Vec3<float> const e = camera.eye;
@@ -504,7 +504,7 @@ Camera MakeOcclusionCameraFromLines(Camera const& camera, math::Vec3<float> sun,
     float const occ_h = occlusion.y != 0 ? static_cast<float>(occlusion.y) : 1.0f;
     float const g = width / occ_w;
     math::Vec3<float> const r{std::fmod(sun_point.x, g), std::fmod(sun_point.y, g), std::fmod(sun_point.z, g)};
-    Camera occ;
+    math::Camera occ;
     occ.SetOrthographic({occ_w, occ_h}, {1.0f, far_plane}, sun_point - r, focus - r, up, width, height);
     return occ;
 }

@@ -61,7 +61,7 @@ std::array<float, 9> FrameFadeChannels(EventHistory const& history, float now);
 
 // The post-processing gamma of a light: 1 / its gamma denominator; a denominator that is not a
 // positive number counts as the default 2.2.
-float FrameGamma(LightEnv const& light);
+float FrameGamma(gfx::LightEnv const& light);
 
 // The generic post-process settings every frame under `switches` draws with (step 4): gamma unless
 // switched off, anti-aliasing as switched, film grain on, no dither, fog or tone mapping. Only the
@@ -85,7 +85,7 @@ struct occlusion_lines_t {
 // The occlusion camera of the chase view: orthographic along the sun `sun` (towards it) at a focus
 // beyond the camera's target (0.8 of the eye's distance), sized by the lines at that distance,
 // snapped to whole texels of an `occlusion`-sized target.
-Camera MakeOcclusionCameraFromLines(Camera const& camera, math::Vec3<float> sun,
+math::Camera MakeOcclusionCameraFromLines(math::Camera const& camera, math::Vec3<float> sun,
                                     math::Vec2<std::int32_t> occlusion, occlusion_lines_t const& lines);
 
 // Starts the wave of each request, in order, through `play`; a request whose name is not in

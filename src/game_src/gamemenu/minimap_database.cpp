@@ -22,14 +22,14 @@ namespace game {
 ns_scene::SceneInfo LoadSceneInfoFromAssets(SceneHeader const& header, ESceneBuildQuality quality) {
     auto loaded = ns_serialization::LoadSceneFromAssets(quality, header.firstname_, {.scene_info_ = true});
     if (!loaded.scene_info_)
-        throw kestel::exception("scene info of " + header.firstname_ + " was not read");
+        throw util::exception("scene info of " + header.firstname_ + " was not read");
     return std::move(*loaded.scene_info_);
 }
 
 MiniMap LoadMinimapFromAssets(SceneHeader const& header, ESceneBuildQuality quality) {
     auto loaded = ns_serialization::LoadSceneFromAssets(quality, header.firstname_, {.minimap_ = true});
     if (!loaded.minimap_)
-        throw kestel::exception("minimap of " + header.firstname_ + " was not read");
+        throw util::exception("minimap of " + header.firstname_ + " was not read");
     return std::move(*loaded.minimap_);
 }
 

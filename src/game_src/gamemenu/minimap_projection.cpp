@@ -38,22 +38,22 @@ wpos_to_mappos_fn make_mappos_to_wpos(std::pair<float, float> const& height_rang
 minimap_limits_t CheckMinimapLimits(math::Vec2<float> near_far, math::Vec2<float> fov_range) {
     // Written so that a NaN fails every comparison and is refused with the rest.
     if (!std::isfinite(near_far.y) || !(near_far.x > 0.0f) || !(near_far.y > near_far.x))
-        throw kestel::exception("configuration key minimap.near_far must be a near plane above 0 and a far plane "
+        throw util::exception("configuration key minimap.near_far must be a near plane above 0 and a far plane "
                                 "beyond it, not " + Pair(near_far));
     if (!(fov_range.x > 0.0f) || !(fov_range.y >= fov_range.x) || !(fov_range.y < 180.0f))
-        throw kestel::exception("configuration key minimap.fov_range must be a field of view above 0 and a "
+        throw util::exception("configuration key minimap.fov_range must be a field of view above 0 and a "
                                 "maximum not below it and under 180 degrees, not " + Pair(fov_range));
     return {.near_far = near_far, .fov_range = fov_range};
 }
 
 minimap_limits_t const& MinimapLimits() {
-    static minimap_limits_t const limits = CheckMinimapLimits(util::live_file::get_vec2("minimap.near_far", {0, 0}),
-                                                              util::live_file::get_vec2("minimap.fov_range", {0, 0}));
+    static minimap_limits_t const limits = CheckMinimapLimits(misc::live_file::get_vec2("minimap.near_far", {0, 0}),
+                                                              misc::live_file::get_vec2("minimap.fov_range", {0, 0}));
     return limits;
 }
 
 float MarkerBaseSize(float fov_degrees, math::Vec2<float> fov_range) {
-    return util::remap_clamped(fov_degrees, fov_range.x, fov_range.y, 0.09f, 0.05f);
+    return math::remap_clamped(fov_degrees, fov_range.x, fov_range.y, 0.09f, 0.05f);
 }
 
 float MarkerBaseSize(float fov_degrees) {

@@ -45,7 +45,7 @@ struct minimap_limits_t {
     math::Vec2<float> fov_range;  // 0 < minimum <= maximum < 180
 };
 
-// The pair itself when it gives a sound projection; else throws kestel::exception naming the key
+// The pair itself when it gives a sound projection; else throws util::exception naming the key
 // and the values (near not below far, a near plane at or behind the eye, a zero or negative field
 // of view, a range above 180 degrees or running backwards, a value that is not finite).
 minimap_limits_t CheckMinimapLimits(math::Vec2<float> near_far, math::Vec2<float> fov_range);

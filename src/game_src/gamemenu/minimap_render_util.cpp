@@ -41,7 +41,7 @@ std::optional<Vec3<float>> Transform(math::Mat4 const& m, Vec3<float> const& p) 
     return Vec3<float>{x / w, y / w, z / w};
 }
 
-float ScreenDistanceSq(Camera const& camera, ns_gamemenu::wpos_to_mappos_fn const& to_map, Vec3<float> const& world,
+float ScreenDistanceSq(math::Camera const& camera, ns_gamemenu::wpos_to_mappos_fn const& to_map, Vec3<float> const& world,
                        Vec2<float> screen) {
     Vec2<float> const s = camera.WorldToScreen(to_map(world));
     float const dx = s.x - screen.x;
@@ -56,7 +56,7 @@ struct best_t {
 
 // A 30 x 30 grid of world points from centre - half to centre + half on both axes, clamped to the
 // terrain's rectangle, each at its terrain height; the first closest on the screen wins.
-void SearchGrid(terrain_sampler_t const& terrain, Camera const& camera, ns_gamemenu::wpos_to_mappos_fn const& to_map,
+void SearchGrid(terrain_sampler_t const& terrain, math::Camera const& camera, ns_gamemenu::wpos_to_mappos_fn const& to_map,
                 Vec2<float> screen, Vec2<float> centre, float half, best_t& best) {
     constexpr int kCells = 30;
     float const step = 2.0f * half / static_cast<float>(kCells - 1);
@@ -183,17 +183,17 @@ Vec3<float> MinimapViewDirection(float yaw, float polar) {
     return {std::sin(polar) * std::cos(yaw), std::sin(polar) * std::sin(yaw), std::cos(polar)};
 }
 
-Camera MakeMinimapCamera(Vec2<int> screen_px, ns_gamemenu::minimap_camera_t const& record) {
+math::Camera MakeMinimapCamera(Vec2<int> screen_px, ns_gamemenu::minimap_camera_t const& record) {
     Vec3<float> const eye{record.pos_.x, record.pos_.y, record.height_};
     Vec3<float> const target = eye + MinimapViewDirection(record.yaw_, record.polar_) * record.radius_;
     Vec3<float> const up = MinimapViewDirection(record.yaw_, record.polar_ - std::numbers::pi_v<float> * 0.5f);
-    Camera camera;
+    math::Camera camera;
     camera.SetPerspective({ScreenSide(screen_px.x), ScreenSide(screen_px.y)}, record.near_far_, eye, target, up,
                           record.fov_);
     return camera;
 }
 
-std::optional<math::Line3<float>> CameraPickSegment(Camera const& camera, float screen_x, float screen_y) {
+std::optional<math::Line3<float>> CameraPickSegment(math::Camera const& camera, float screen_x, float screen_y) {
     float const nx = 2.0f * screen_x - 1.0f;
     float const ny = 1.0f - 2.0f * screen_y;
     auto const near_point = Transform(camera.inverse_view_projection, {nx, ny, -1.0f});
@@ -203,7 +203,7 @@ std::optional<math::Line3<float>> CameraPickSegment(Camera const& camera, float 
     return math::Line3<float>{.start = *near_point, .end = *far_point};
 }
 
-std::optional<Vec3<float>> PickMapPlane(Camera const& camera, float screen_x, float screen_y, float plane_z) {
+std::optional<Vec3<float>> PickMapPlane(math::Camera const& camera, float screen_x, float screen_y, float plane_z) {
     auto const segment = CameraPickSegment(camera, screen_x, screen_y);
     if (!segment)
         return std::nullopt;
@@ -219,7 +219,7 @@ std::optional<Vec3<float>> PickMapPlane(Camera const& camera, float screen_x, fl
 }
 
 std::optional<Vec3<float>> PickTerrainPoint(terrain_sampler_t const& terrain, ns_scene::SceneInfo const& info,
-                                            Camera const& camera, ns_gamemenu::wpos_to_mappos_fn const& to_map,
+                                            math::Camera const& camera, ns_gamemenu::wpos_to_mappos_fn const& to_map,
                                             Vec2<float> screen) {
     float const low = info.bounds_.min.z;
     float const high = info.bounds_.max.z;
@@ -259,7 +259,7 @@ ns_gamemenu::minimap_camera_t zoom_to_points_by_fov(Vec2<int> screen_px, ns_game
     framed.pos_ = pos;
     for (int i = 0; i < kFovSteps; ++i) {
         framed.fov_ = fov_range.x + (fov_range.y - fov_range.x) / static_cast<float>(kFovSteps - 1) * static_cast<float>(i);
-        Camera const camera = MakeMinimapCamera(screen_px, framed);
+        math::Camera const camera = MakeMinimapCamera(screen_px, framed);
         bool const fits = std::all_of(world_points.begin(), world_points.end(), [&](Vec3<float> const& p) {
             return InFrame(camera.WorldToScreen(to_map(p)));
         });

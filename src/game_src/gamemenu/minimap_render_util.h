@@ -74,13 +74,13 @@ math::Vec3<float> MinimapViewDirection(float yaw, float polar);
 // The GL camera of the record: eye (pos_, height_), looking radius_ along the view direction, up the
 // unit vector of the same heading tilted a quarter turn up, perspective with fov_ and near_far_ at the
 // screen's aspect (a zero size counts as 1).
-Camera MakeMinimapCamera(math::Vec2<int> screen_px, ns_gamemenu::minimap_camera_t const& record);
+math::Camera MakeMinimapCamera(math::Vec2<int> screen_px, ns_gamemenu::minimap_camera_t const& record);
 
 // The near and far points of the ray through a screen point; none when the camera has no inverse.
-std::optional<math::Line3<float>> CameraPickSegment(Camera const& camera, float screen_x, float screen_y);
+std::optional<math::Line3<float>> CameraPickSegment(math::Camera const& camera, float screen_x, float screen_y);
 // Where the screen point's ray, its pick segment lengthened eight-fold about its midpoint, meets the
 // plane z = plane_z: (x, y, plane_z), or none when it is parallel to the plane or misses it.
-std::optional<math::Vec3<float>> PickMapPlane(Camera const& camera, float screen_x, float screen_y, float plane_z);
+std::optional<math::Vec3<float>> PickMapPlane(math::Camera const& camera, float screen_x, float screen_y, float plane_z);
 
 // The terrain the picker samples: heights (metres) at world points, clamped to the world rectangle.
 struct terrain_sampler_t {
@@ -92,7 +92,7 @@ struct terrain_sampler_t {
 // around where the ray meets the lowest, middle and highest terrain height of the scene info's
 // bounds; none when the ray meets none of the three planes.
 std::optional<math::Vec3<float>> PickTerrainPoint(terrain_sampler_t const& terrain, ns_scene::SceneInfo const& info,
-                                                  Camera const& camera, ns_gamemenu::wpos_to_mappos_fn const& to_map,
+                                                  math::Camera const& camera, ns_gamemenu::wpos_to_mappos_fn const& to_map,
                                                   math::Vec2<float> screen);
 
 // The record moved so that it looks at the centre of the points from its own height and angles, with

@@ -87,7 +87,7 @@ struct MinimapState {
     bool anchor_valid_ = false;          // a zoom gesture is in progress
     SceneHeader fog_sceneheader_;                // mountain whose fog-of-war copy is held
     std::optional<std::int32_t> fog_version_;    // changes whenever the fog copy is replaced
-    std::shared_ptr<util::marray<unsigned char> const> fog_data_;
+    std::shared_ptr<math::marray<unsigned char> const> fog_data_;
     highlight_t highlight_;
     leftinfo_button_t lower_center_button_;
     std::vector<leftinfo_button_t> frame_buttons_;  // every button of this update, rebuilt each update

@@ -22,7 +22,7 @@ void DrawPageTitle(SessionInfo const& info, FrameInfoMutator& frame, std::uint8_
     float const dx = GetPageSlideOffset(info, page_id);
     std::u32string const title = ns_game_texts::Translate(title_key);
     std::uint32_t const language = ns_loc::language_index_for_tag(info.game_data_.preferred_language_);
-    AddTextToLayer(frame.frame, title.data(), title.size(), util::font_for_language(language, "contrailone"), 3, 0,
+    AddTextToLayer(frame.frame, title.data(), title.size(), ns_loc::font_for_language(language, "contrailone"), 3, 0,
                    static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), 0.5f + dx, 0.45f, 0.09f, 1.0f, 1.0f, 1.0f,
                    a, {2, 2});
 }

@@ -41,7 +41,7 @@ struct bar_config_t {
 };
 
 bar_config_t const& Config() {
-    using namespace util::live_file;
+    using namespace misc::live_file;
     static bar_config_t const c{
         .y_range = get_vec2("gamemenu.lower_buttons.y_range_", {}),
         .text_color = get_vec4("gamemenu.lower_buttons.text_color", {}),
@@ -113,7 +113,7 @@ void LayOutLabels(SessionInfo const& info, LowerButtonsModernState& s, std::uint
     auto const sw = static_cast<std::int32_t>(screen.x);
     auto const sh = static_cast<std::int32_t>(screen.y);
     std::uint32_t const language = ns_loc::language_index_for_tag(info.game_data_.preferred_language_);
-    std::string_view const font = util::font_for_language(language, "contrailone");
+    std::string_view const font = ns_loc::font_for_language(language, "contrailone");
     float const k = std::clamp(10.0f * info.step_, 0.0f, 1.0f);
     for (std::size_t j = 0; j < s.buttons_.size(); ++j) {
         LowerButton& b = s.buttons_[j];
@@ -272,7 +272,7 @@ void GameMenuRenderer_LowerButtonsModern::CreateRenderData(SessionInfo const& in
                                  gc.w * a},
                                 2, 0.0f, {0, 0, 1, 1});
         AddTextItemCopyToLayer(frame.frame, b.label_, 3);
-        float const dx = util::remap_clamped(cx, 0.3f, 0.7f, 6.0f, -6.0f);
+        float const dx = math::remap_clamped(cx, 0.3f, 0.7f, 6.0f, -6.0f);
         gfx::TextDrawItem shadow = b.label_;
         for (math::Vec4<float>& r : shadow.screen_rects)
             r.x += dx;

@@ -57,7 +57,7 @@ void GameMenuRenderer_MinimapModern::CreateRenderData(SessionInfo const& info, F
     float const dx = GetPageSlideOffset(info, kPageMinimap);
     // Dimmed while the records are still loading.
     float const alpha = s.ready_ || s.unavailable_ ? a : 0.5f * a;
-    AddTextToLayer(frame.frame, line.data(), line.size(), util::font_for_language(language, "staatliches"), 3, 0,
+    AddTextToLayer(frame.frame, line.data(), line.size(), ns_loc::font_for_language(language, "staatliches"), 3, 0,
                    static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), 0.5f + dx, 0.56f, 0.05f, 1.0f, 1.0f, 1.0f,
                    alpha, {2, 2});
 }

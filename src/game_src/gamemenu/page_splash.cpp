@@ -57,7 +57,7 @@ struct splash_config_t {
 };
 
 splash_config_t const& Config() {
-    using namespace util::live_file;
+    using namespace misc::live_file;
     static splash_config_t const c{
         .upperbuttons_size = get_vec2("gamemenu.splash.upperbuttons_size", {}),
         .companylogo_color = get_vec4("gamemenu.splash.companylogo_color", {}),
@@ -82,7 +82,7 @@ math::Vec4<float> Pulse(math::Vec4<float> c0, math::Vec4<float> c1, float t) {
 
 std::string LanguageFont(SessionInfo const& info, std::string_view font) {
     std::uint32_t const language = ns_loc::language_index_for_tag(info.game_data_.preferred_language_);
-    return std::string(util::font_for_language(language, font));
+    return std::string(ns_loc::font_for_language(language, font));
 }
 
 // Opens the link's web page on the main thread, through the platform's URL opener.
@@ -153,7 +153,7 @@ void BuildButtons(SessionInfo const& info, SplashState& s) {
 
     std::uint32_t const sequel_presses = prefs.GetUInt("zuv2_ad_presses", 0);
     if (sequel_presses <= 2) {
-        float const p = util::remap_clamped(std::sin(1.5f * t), -1.0f, 1.0f, 0.95f, 1.05f);
+        float const p = math::remap_clamped(std::sin(1.5f * t), -1.0f, 1.0f, 0.95f, 1.05f);
         float const h = 0.05f * r * p;
         MenuButton b = MakeButtonRecordWithState(
             {0.1f, 0.25f - h / 2, 0.9f, 0.25f + h / 2}, ns_game_texts::Translate("Zuvella 2 Is Released - Download Now!"),
@@ -201,7 +201,7 @@ void DrawButtons(SessionInfo const& info, FrameInfoMutator& frame, SplashState c
         float k = held ? 1.5f : 1.0f;
         float const f = held ? 1.08f : 1.0f;
         if (s.fired_rect_ && *s.fired_rect_ == b.rect && !held)
-            k = util::remap_clamped(t - s.fire_time_, 0.0f, 0.3f, 1.5f, 1.0f);
+            k = math::remap_clamped(t - s.fire_time_, 0.0f, 0.3f, 1.5f, 1.0f);
         float const m = held ? 1.0f : a;
         float const size = f * 0.8f * (b.rect.y1 - b.rect.y0);
         std::string const font = LanguageFont(info, b.font_name.empty() ? "staatliches" : b.font_name);
@@ -333,8 +333,8 @@ math::Rect<float> SplashLogoRect(math::Vec2<float> centre, float ratio, float r,
 
 float SplashEasedAlpha(float a, bool current) {
     if (a == 1.0f || current)
-        return util::remap_clamped(a, 0.0f, 0.4f, 0.0f, 1.0f);
-    return util::remap_clamped(a, 0.6f, 1.0f, 0.0f, 1.0f);
+        return math::remap_clamped(a, 0.0f, 0.4f, 0.0f, 1.0f);
+    return math::remap_clamped(a, 0.6f, 1.0f, 0.0f, 1.0f);
 }
 
 template class MenuPage<SplashState, dummy_t>;

@@ -41,11 +41,11 @@ struct Handler_BackgroundSphere::Impl {
     gfx::TexturePool const* textures = nullptr;
 };
 
-Camera BackgroundSphereCamera(Camera const& main, math::Vec2<float> render_size) {
+math::Camera BackgroundSphereCamera(math::Camera const& main, math::Vec2<float> render_size) {
     math::Vec2<float> const aspect =
         render_size.x > 0.0f && render_size.y > 0.0f ? render_size : math::Vec2<float>{1.0f, 1.0f};
     math::Vec3<float> const view = Normalised(main.target - main.eye, {0.0f, 1.0f, 0.0f});
-    Camera camera;
+    math::Camera camera;
     camera.SetPerspective(aspect, main.near_far, {0.0f, 0.0f, 0.0f}, view, main.up, kFov);
     return camera;
 }
@@ -83,7 +83,7 @@ void Handler_BackgroundSphere::impl_render(FrameInfo const& frame) {
     if (sphere == nullptr || sphere->strip_count == 0 || !group.uploaded() || !texture_found)
         return;
 
-    static math::Vec2<float> const polygon_offset = util::live_file::get_vec2("background.polygon_offset", {});
+    static math::Vec2<float> const polygon_offset = misc::live_file::get_vec2("background.polygon_offset", {});
     auto& gls = gl::GLGlobalState::instance();
     gl::RenderState const saved = gls.requested();
     gl::RenderState& r = gls.requested();
@@ -96,9 +96,9 @@ void Handler_BackgroundSphere::impl_render(FrameInfo const& frame) {
     r.mask = "rgba";
     gls.mark_out_of_sync();
 
-    Camera const& main = frame.camera_;
+    math::Camera const& main = frame.camera_;
     math::Vec2<float> const size = frame.target_sizes_.render_f;
-    Camera const camera = BackgroundSphereCamera(main, size);
+    math::Camera const camera = BackgroundSphereCamera(main, size);
     gl::ShaderUse use =
         gl::GLShaderFetcher::UseShader(gfx::FixedProgramName("BackgroundSphere", frame.gfx_quality_[0]));
     use.EnableAttribute("aVertex", group.gl_strip_buffer(), 0);
@@ -109,7 +109,7 @@ void Handler_BackgroundSphere::impl_render(FrameInfo const& frame) {
     use.SetVec2("uScreenSize", size);
     use.SetVec2("uScreenSizeInverse", {size.x > 0.0f ? 1.0f / size.x : 0.0f, size.y > 0.0f ? 1.0f / size.y : 0.0f});
     use.SetSampler("uTexture0", impl_->textures->textures()[texture_index], GL_REPEAT);
-    SetLightUniforms(frame.light_, use);
+    gfx::SetLightUniforms(frame.light_, use);
     gl::DrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(sphere->strip_first),
                    static_cast<GLsizei>(sphere->strip_count), false);
     gls.requested() = saved;

@@ -22,7 +22,7 @@ struct bkg_dummy_t {};
 // The sky's camera: a 30-degree vertical field of view at the aspect of `render_size` (square when
 // either side is 0), the main camera's planes, the eye at the origin looking along the main
 // camera's view direction with its up vector. Any thread.
-Camera BackgroundSphereCamera(Camera const& main, math::Vec2<float> render_size);
+math::Camera BackgroundSphereCamera(math::Camera const& main, math::Vec2<float> render_size);
 
 class Handler_BackgroundSphere final : public GeneralHandler<bkg_dummy_t> {
 public:

@@ -37,7 +37,7 @@ constexpr float kMapPageEase = 0.1f;  // of the way to the shown mountain's ligh
 constexpr int kMaxSeasonDraws = 50;
 constexpr std::size_t kNoSeason = std::numeric_limits<std::size_t>::max();
 
-using light_entry_t = std::map<std::string, LightEnv, std::less<>>::const_iterator;
+using light_entry_t = std::map<std::string, gfx::LightEnv, std::less<>>::const_iterator;
 using season_entry_t = std::map<std::string, SeasonEnv, std::less<>>::const_iterator;
 
 // What one mountain draws from. The entries point into the handler's tables, which outlive it.
@@ -74,9 +74,9 @@ std::string MountainName(SceneHeader const& scene) {
 
 }  // namespace
 
-LightEnv LerpLightEnv(LightEnv const& a, LightEnv const& b, float t) {
+gfx::LightEnv LerpLightEnv(gfx::LightEnv const& a, gfx::LightEnv const& b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
-    return LightEnv{
+    return gfx::LightEnv{
         .scale_ = Lerp(a.scale_, b.scale_, t),
         .colorSun_ = Lerp(a.colorSun_, b.colorSun_, t),
         .colorSky_ = Lerp(a.colorSky_, b.colorSky_, t),
@@ -97,7 +97,7 @@ day_cycle_phase_t DayCyclePhase(float timer, std::size_t count) {
         return static_cast<std::size_t>(static_cast<std::uint64_t>(std::max(v, 0.0)) % count);
     };
     float const fraction = std::clamp(static_cast<float>(t - std::floor(t)), 0.0f, 1.0f);
-    float const f = util::remap_clamped(fraction, kBlendStart, kBlendEnd, 0.0f, 1.0f);
+    float const f = math::remap_clamped(fraction, kBlendStart, kBlendEnd, 0.0f, 1.0f);
     return {.i0 = wrap(std::floor(t)), .i1 = wrap(std::ceil(t)), .f = f * f * (3.0f - 2.0f * f)};
 }
 

@@ -32,7 +32,7 @@
 namespace game {
 
 // The light between a (t = 0) and b (t = 1), every field blended linearly; t is clamped to [0, 1].
-LightEnv LerpLightEnv(LightEnv const& a, LightEnv const& b, float t);
+gfx::LightEnv LerpLightEnv(gfx::LightEnv const& a, gfx::LightEnv const& b, float t);
 
 // Where a cycle of `count` lights stands at `timer` seconds: with t = timer / 240, light i0 = floor(t)
 // blends into light i1 = ceil(t) (both modulo count) by f in [0, 1]. Each light holds for 232 s and

@@ -110,11 +110,11 @@ void StepFog(FogState& fog, FogState const& target, float k) {
 
 fog_config_t const& ConfiguredFog() {
     static fog_config_t const config{
-        .dark_range = util::live_file::get_vec2("fogdark.range_", {}),
-        .dark_colour = util::live_file::get_vec3("fogdark.color_", {}),
-        .challenge_range = util::live_file::get_vec2("fogchallenge.range_", {}),
-        .countdown_start = util::live_file::get_vec2("foghandler.challenge_countdown.r0", {}),
-        .countdown_end = util::live_file::get_vec2("foghandler.challenge_countdown.r1", {}),
+        .dark_range = misc::live_file::get_vec2("fogdark.range_", {}),
+        .dark_colour = misc::live_file::get_vec3("fogdark.color_", {}),
+        .challenge_range = misc::live_file::get_vec2("fogchallenge.range_", {}),
+        .countdown_start = misc::live_file::get_vec2("foghandler.challenge_countdown.r0", {}),
+        .countdown_end = misc::live_file::get_vec2("foghandler.challenge_countdown.r1", {}),
     };
     return config;
 }

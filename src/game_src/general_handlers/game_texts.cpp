@@ -32,7 +32,7 @@ std::uint32_t DisplayLanguage(SessionInfo const& info) {
 }
 
 std::string LanguageFont(SessionInfo const& info, std::string_view font) {
-    return std::string(util::font_for_language(DisplayLanguage(info), font));
+    return std::string(ns_loc::font_for_language(DisplayLanguage(info), font));
 }
 
 float Seconds(int ms) {
@@ -197,7 +197,7 @@ void AddNewSceneMaxText(SessionInfo const& info, SessionMutator& mutator, std::u
 void AddUpperLeftText(SessionInfo const& info, SessionMutator& mutator, std::u32string text, int duration_ms,
                       text_alive_fn alive) {
     static math::Vec3<float> const colour =
-        util::live_file::get_vec3("ingame.upperlefttext_color_negative", {1.0f, 1.0f, 1.0f});
+        misc::live_file::get_vec3("ingame.upperlefttext_color_negative", {1.0f, 1.0f, 1.0f});
     math::Rect<float> const r = info.game_data_.play_button_rects_.participants;
     math::Vec2<float> const at{r.x1 + 0.1f * (r.x1 - r.x0), r.y0 + 0.5f * (r.y1 - r.y0 - 0.045f)};
     Add(info, mutator,
@@ -225,7 +225,7 @@ void DrawLineList(SessionInfo const& info, std::span<hud_line_t const> lines, ma
     float const g = ratio < 1.55f ? 0.6f : 1.0f;
     std::array<float, 3> const sizes = {0.07f * g, 0.05f * g, 0.03f * g};
     float const now = info.time_;
-    float const m = util::remap_clamped(now - lines.back().push_time, 0.1f, hold_time, 0.0f, 1.0f);
+    float const m = math::remap_clamped(now - lines.back().push_time, 0.1f, hold_time, 0.0f, 1.0f);
     math::Vec2<float> const at = from + (to - from) * m;
     std::array<float, 3> const rows = {at.y, at.y + sizes[0], at.y + sizes[0] + sizes[1]};
     std::string const font = LanguageFont(info, "contrailone");
@@ -237,7 +237,7 @@ void DrawLineList(SessionInfo const& info, std::span<hud_line_t const> lines, ma
         hud_line_t const& line = lines[i];
         float const own = i + 1 == lines.size() ? 1.0f : 0.1f;
         float const a =
-            own * alpha * util::remap_clamped(now - line.push_time, hold_time, hold_time + 0.5f, 1.0f, 0.0f);
+            own * alpha * math::remap_clamped(now - line.push_time, hold_time, hold_time + 0.5f, 1.0f, 0.0f);
         largest = std::max(largest, a);
         for (std::size_t k = 0; k < line.texts.size(); ++k) {
             std::u32string const& text = line.texts[k];
@@ -280,9 +280,9 @@ void AddUnlockBannerText(game_data_t const& globals, FrameInfoMutator& mutator, 
 
 void DrawTapToContinue(SessionInfo const& info, FrameInfoMutator& mutator, float alpha) {
     static math::Vec3<float> const colour =
-        util::live_file::get_vec3("tutorial_game_long.press_to_continue.text.color", {1.0f, 1.0f, 1.0f});
+        misc::live_file::get_vec3("tutorial_game_long.press_to_continue.text.color", {1.0f, 1.0f, 1.0f});
     float const now = info.time_;
-    float const blink = util::remap_clamped(std::abs(1.0f - std::fmod(now, 2.0f)), 0.0f, 1.0f, 0.5f, 1.0f);
+    float const blink = math::remap_clamped(std::abs(1.0f - std::fmod(now, 2.0f)), 0.0f, 1.0f, 0.5f, 1.0f);
     std::u32string const text = Translate("Tap to continue...");
     // Centred a little above the bottom edge, where the callers' notices leave room for it.
     AddTextToLayer(mutator.frame, text.data(), text.size(), LanguageFont(info, "staatliches"), 1, 0,

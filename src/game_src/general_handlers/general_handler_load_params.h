@@ -7,18 +7,21 @@ class MeshMap;
 class TexturePool;
 }  // namespace gfx
 
+namespace gfx {
+struct RenderLoopData;
+}  // namespace gfx
+
 namespace game {
 
 class MinimapDatabase;
 class MiscImmortalData;
 class PreferencesLocal;
 class SavedGameHolder;
-struct RenderLoopData;
 
 struct IGeneralHandler_LoadParams {
     gfx::TexturePool& texture_pool;
     gfx::MeshMap& mesh_caches;
-    RenderLoopData& render_loop_data;
+    gfx::RenderLoopData& render_loop_data;
     PreferencesLocal& preferences;
     SavedGameHolder& saved_game;
     MiscImmortalData& immortal;

@@ -58,7 +58,7 @@ bool InScreenBox(math::Vec2<float> p) {
 
 // Where `p` shows on the camera's screen; none behind the camera, where a projection would mirror it
 // into view.
-std::optional<math::Vec2<float>> ProjectInFront(Camera const& camera, math::Vec3<float> p) {
+std::optional<math::Vec2<float>> ProjectInFront(math::Camera const& camera, math::Vec3<float> p) {
     auto const& m = camera.view_projection.m;
     if (m[12] * p.x + m[13] * p.y + m[14] * p.z + m[15] <= 0.0f)
         return std::nullopt;

@@ -76,7 +76,7 @@ std::string const& GenericProgramName::Get(post_process_settings_t const& s, std
 }
 
 struct Handler_PostProcess::Impl {
-    RenderLoopData* loop = nullptr;  // borrowed from the globals, which outlive every handler
+    gfx::RenderLoopData* loop = nullptr;  // borrowed from the globals, which outlive every handler
     GenericProgramName generic_name;
 };
 
@@ -89,7 +89,7 @@ Handler_PostProcess::~Handler_PostProcess() = default;
 
 void Handler_PostProcess::impl_load_gl(IGeneralHandler_LoadParams& params) { UseRenderLoopData(params.render_loop_data); }
 
-void Handler_PostProcess::UseRenderLoopData(RenderLoopData& loop) { impl_->loop = &loop; }
+void Handler_PostProcess::UseRenderLoopData(gfx::RenderLoopData& loop) { impl_->loop = &loop; }
 
 void Handler_PostProcess::CreateRenderData(SessionInfo const& info, FrameInfoMutator&,
                                            PostProcessRenderData& data) {
@@ -103,7 +103,7 @@ void Handler_PostProcess::impl_render(FrameInfo const& frame) {
     PostProcessRenderData const* data = RenderDataIn(frame);
     if (data == nullptr || impl_->loop == nullptr)
         return;
-    RenderLoopData& loop = *impl_->loop;
+    gfx::RenderLoopData& loop = *impl_->loop;
     gl::GLTextureHolder const& colour = loop.GetTexture("ocamera_color", 0);
     gl::GLTextureHolder const& depth = loop.GetTexture("ocamera_depth", 0);
 
@@ -126,7 +126,7 @@ void Handler_PostProcess::impl_render(FrameInfo const& frame) {
         gl::BindScreenAndClear();
 
     std::uint8_t const quality = frame.gfx_quality_[0];
-    Camera const& camera = frame.camera_;
+    math::Camera const& camera = frame.camera_;
     if (which == EPostProcessCase::LowQuality) {
         float const g = data->map_page ? 1.0f : FrameGamma(frame.light_);
         gl::ShaderUse use =

@@ -16,11 +16,12 @@
 #include "gfx_src/shader_catalogue.h"
 #include "math_src/vec.h"
 
+namespace gfx {
+struct RenderLoopData;
+}  // namespace gfx
+
 namespace game {
 
-struct LightEnv;
-struct RenderLoopData;
-struct SeasonEnv;
 struct post_process_settings_t;
 
 struct PostProcessRenderData {
@@ -62,7 +63,7 @@ public:
 
     // Keeps the render-loop data, whose scene targets the pass reads.
     void impl_load_gl(IGeneralHandler_LoadParams& params) override;
-    void UseRenderLoopData(RenderLoopData& loop);
+    void UseRenderLoopData(gfx::RenderLoopData& loop);
     bool impl_wants_render(FrameInfo const&) const override { return true; }
     void impl_render(FrameInfo const& frame) override;
 

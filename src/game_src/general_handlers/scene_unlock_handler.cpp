@@ -195,8 +195,8 @@ void SceneUnlockHandler::impl_update(SessionInfo const& info, SessionMutator& mu
     }
     EventHistory const& history = info.event_history_;
     event_window_t const window = history.WindowAfterLatest({EEvent::MenuClosed}, {EEvent::MenuOpened}, 0.0f);
-    s.banner_fade = util::fade_envelope(
-        FadeTimes{.start = window.start, .end = window.end, .now = info.time_}, 1.0f, 1.0f);
+    s.banner_fade = math::fade_envelope(
+        math::FadeTimes{.start = window.start, .end = window.end, .now = info.time_}, 1.0f, 1.0f);
     if (s.banner_fade < 0.001f)
         return;
     // The fade-out second after the menu opened lets the banner fade; nothing is raised over the menu.
@@ -219,7 +219,7 @@ void SceneUnlockHandler::CreateRenderData(SessionInfo const& info, FrameInfoMuta
         multiplayer)
         return;
     static math::Vec4<float> const colour =
-        util::live_file::get_vec4("ingame.new_mountain_unlocked_text.color", {0.0f, 0.0f, 0.0f, 0.0f});
+        misc::live_file::get_vec4("ingame.new_mountain_unlocked_text.color", {0.0f, 0.0f, 0.0f, 0.0f});
     float const blink = std::sin(info.time_) * s.banner_fade;
     auto const& headers = info.GetAllSceneHeaders();
     if (blink < 0.01f || s.new_mountain >= headers.size())

@@ -45,8 +45,8 @@ float OutOfMiddle(float a, float hole) {
     if (!(hole > 0.0f && hole < 1.0f))
         return a;
     float const w = (1.0f - hole) * 0.5f;
-    return a <= 0.5f ? util::remap_clamped(a, 0.0f, 0.5f, 0.0f, w)
-                     : util::remap_clamped(a, 0.5f, 1.0f, 1.0f - w, 1.0f);
+    return a <= 0.5f ? math::remap_clamped(a, 0.0f, 0.5f, 0.0f, w)
+                     : math::remap_clamped(a, 0.5f, 1.0f, 1.0f - w, 1.0f);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ math::Vec2<float> Drag(input_side_t const& side) {
 }
 
 float RemapScale(float a, float b) {
-    return a * util::remap_clamped(b, 0.0f, 1.0f, 0.0f, 1.0f);
+    return a * math::remap_clamped(b, 0.0f, 1.0f, 0.0f, 1.0f);
 }
 
 sector_strengths_t SectorsOf(math::Vec2<float> v_y_up, float strength) {
@@ -245,7 +245,7 @@ void ReadTouchSides(input_scheme_state_t& state, kestel::input_state const& inpu
 sector_strengths_t DragSectors(input_side_t const& side) {
     math::Vec2<float> const drag = Drag(side);
     float const length = math::length(drag);
-    return SectorsOf({drag.x, -drag.y}, util::remap_clamped(length, 0.3f, 0.7f, 0.0f, 1.0f));
+    return SectorsOf({drag.x, -drag.y}, math::remap_clamped(length, 0.3f, 0.7f, 0.0f, 1.0f));
 }
 
 control_channels_t ReadPlayerInput(input_scheme_state_t& state, std::uint32_t scheme,
@@ -285,7 +285,7 @@ control_channels_t ReadPlayerInput(input_scheme_state_t& state, std::uint32_t sc
             return kestel::apply_stick_dead_zone(kStickDeadZone, {input.axes[ax], input.axes[ay]});
         };
         auto const strength = [](math::Vec2<float> v) {
-            return util::remap_clamped(math::length(v), 0.1f, 0.9f, 0.0f, 1.0f);
+            return math::remap_clamped(math::length(v), 0.1f, 0.9f, 0.0f, 1.0f);
         };
         math::Vec2<float> const ls = stick(kestel::axis::left_x, kestel::axis::left_y);
         math::Vec2<float> const rs = stick(kestel::axis::right_x, kestel::axis::right_y);
@@ -301,8 +301,8 @@ control_channels_t ReadPlayerInput(input_scheme_state_t& state, std::uint32_t sc
             a[0] = 1.0f;
         else if (rt > kTriggerThreshold)
             a[0] = -1.0f;
-        a[4] = std::max(a[4], util::remap_clamped(lt, kTriggerThreshold, 1.0f, 0.0f, 1.0f));
-        a[5] = std::max(a[5], util::remap_clamped(rt, kTriggerThreshold, 1.0f, 0.0f, 1.0f));
+        a[4] = std::max(a[4], math::remap_clamped(lt, kTriggerThreshold, 1.0f, 0.0f, 1.0f));
+        a[5] = std::max(a[5], math::remap_clamped(rt, kTriggerThreshold, 1.0f, 0.0f, 1.0f));
         a[7] = input.key_phase[kestel::keys::pad_left_shoulder] == einput_phase::held ? 1.0f : 0.0f;
         a[13] = input.key_phase[kestel::keys::pad_right_shoulder] == einput_phase::held ? 1.0f : 0.0f;
         a[14] = Pressed(input, kestel::keys::pad_a);

@@ -46,14 +46,14 @@ std::int32_t ChannelCountOfPath(std::string_view vpath) {
     return 4;
 }
 
-std::vector<unsigned char> UploadBytes(util::marray<math::Vec4<float>> const& image, std::int32_t channels) {
+std::vector<unsigned char> UploadBytes(math::marray<math::Vec4<float>> const& image, std::int32_t channels) {
     std::size_t const stride = UploadStride(channels);
     std::vector<unsigned char> out(image.data().size() * stride);
     unsigned char* dst = out.data();
     for (math::Vec4<float> const& p : image.data()) {
         if (channels == 1) {
             double const sum = static_cast<double>(p.x) + p.y + p.z;
-            *dst++ = static_cast<unsigned char>(std::lround(util::remap_clamped_d(sum, 0.0, 3.0, 0.0, 255.0)));
+            *dst++ = static_cast<unsigned char>(std::lround(math::remap_clamped_d(sum, 0.0, 3.0, 0.0, 255.0)));
             continue;
         }
         *dst++ = ByteHalfEven(p.x);
@@ -65,7 +65,7 @@ std::vector<unsigned char> UploadBytes(util::marray<math::Vec4<float>> const& im
     return out;
 }
 
-std::vector<unsigned char> UploadBytes(util::rgba8_image_t const& image, std::int32_t channels) {
+std::vector<unsigned char> UploadBytes(misc::rgba8_image_t const& image, std::int32_t channels) {
     std::size_t const stride = UploadStride(channels);
     std::size_t const pixels = image.texels.size() / 4;
     if (stride == 4)
@@ -112,17 +112,17 @@ struct decoded_png_t {
 // 16 bits) scale differently in the 8-bit decoder and keep the float path.
 decoded_png_t DecodePng(std::vector<unsigned char> bytes, std::int32_t channels) {
     if (PngBitDepth(bytes) == 8) {
-        util::rgba8_image_t const image = util::load_png_rgba8_or_throw(std::move(bytes));
+        misc::rgba8_image_t const image = misc::load_png_rgba8_or_throw(std::move(bytes));
         return {image.width, image.height, UploadBytes(image, channels)};
     }
-    util::marray<math::Vec4<float>> const image = util::load_png_rgba_f(std::move(bytes));
+    math::marray<math::Vec4<float>> const image = misc::load_png_rgba_f(std::move(bytes));
     return {image.size().width, image.size().height, UploadBytes(image, channels)};
 }
 
 gl::GLTextureHolder LoadCompressed(std::string_view first_name, std::string const& vpath, texture_files_t const& files) {
     std::optional<std::vector<unsigned char>> raw = files.load_raw(vpath);
     KESTEL_ASSERT_MSG(raw.has_value(), first_name);
-    gfx::CompressedTexture const container = gfx::CompressTexture::LoadCompressedTexture(*raw, vpath);
+    gl::CompressedTexture const container = gfx::CompressTexture::LoadCompressedTexture(*raw, vpath);
     return gl::GLTextureHolder::upload_compressed(container, first_name);
 }
 
@@ -137,7 +137,7 @@ void LogIsFont(std::string const& vpath) {
 texture_pixels_t DecodeCompressed(std::string_view first_name, std::string const& vpath, texture_files_t const& files) {
     std::optional<std::vector<unsigned char>> raw = files.load_raw(vpath);
     KESTEL_ASSERT_MSG(raw.has_value(), first_name);
-    gfx::CompressedTexture const container = gfx::CompressTexture::LoadCompressedTexture(*raw, vpath);
+    gl::CompressedTexture const container = gfx::CompressTexture::LoadCompressedTexture(*raw, vpath);
     KESTEL_ASSERT_MSG(!container.levels.empty(), first_name);
     texture_pixels_t out{.width = static_cast<std::int32_t>(container.width),
                          .height = static_cast<std::int32_t>(container.height),
@@ -167,8 +167,8 @@ texture_pixels_t DecodePngTexture(std::string_view first_name, std::string const
     decoded_png_t png;
     try {
         png = DecodePng(std::move(*raw), channels);
-    } catch (kestel::exception const& e) {
-        throw kestel::exception(std::string(first_name) + " (" + vpath + "): " + e.what());
+    } catch (util::exception const& e) {
+        throw util::exception(std::string(first_name) + " (" + vpath + "): " + e.what());
     }
     KESTEL_ASSERT_MSG(png.width > 0 && png.height > 0, png.width << "x" << png.height);
     auto const stride = static_cast<std::int32_t>(UploadStride(channels));

@@ -11,7 +11,7 @@
 //   gl::GLTextureHolder tex = game::LoadTextureByFirstnameGL("icon_play_r");   // GL thread
 //
 // PNG textures get the full mip chain, generated from level 0; rows upload in file order (row 0 of
-// the PNG is t = 0). Every failure throws kestel::exception naming the first name: a name the
+// the PNG is t = 0). Every failure throws util::exception naming the first name: a name the
 // assets do not know ("vpath.has_value()"), a listed container that cannot be read
 // ("raw.has_value()"), and the decoders' own errors.
 
@@ -70,10 +70,10 @@ std::int32_t ChannelCountOfPath(std::string_view vpath);
 // The upload bytes of a decoded PNG for `channels` (1..4), rows in image order: 1 byte a pixel for
 // one channel, 3 for two and three, 4 for four. Floats in [0, 1]: one channel is
 // round-half-away(clamp((r + g + b) / 3 * 255)), the others round-half-even(clamp(v * 255)).
-std::vector<unsigned char> UploadBytes(util::marray<math::Vec4<float>> const& image, std::int32_t channels);
+std::vector<unsigned char> UploadBytes(math::marray<math::Vec4<float>> const& image, std::int32_t channels);
 // The same from 8-bit RGBA, for PNGs of 8 bits a sample: it gives exactly the bytes the float form
 // of the same file gives, without the 16-bit decode and the float conversion.
-std::vector<unsigned char> UploadBytes(util::rgba8_image_t const& image, std::int32_t channels);
+std::vector<unsigned char> UploadBytes(misc::rgba8_image_t const& image, std::int32_t channels);
 
 // The bit depth in the PNG header; none when the bytes do not start with a PNG signature and header.
 std::optional<std::int32_t> PngBitDepth(std::vector<unsigned char> const& bytes);

@@ -4,7 +4,7 @@
 // while the main thread brings up the window and the renderer, and the loading steps take what it
 // made instead of starting it themselves.
 //
-//   util::live_file::load_at_startup();
+//   misc::live_file::load_at_startup();
 //   game::StartLoadingAhead();
 //   ...                                   // the loading sequence takes the work
 //   game::DropLoadingAhead();             // on quit: waits for work nobody took

@@ -152,7 +152,7 @@ void GrowHeapInHugePages() {
 
 // Every key the code reads must be defined by a shipped table; a run names the ones that are not.
 void ReportUndefinedConfigurationKeys() {
-    for (auto const& key : util::live_file::missing_keys())
+    for (auto const& key : misc::live_file::missing_keys())
         LOG_W << "Undefined configuration key:" << key;
 }
 

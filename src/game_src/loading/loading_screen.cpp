@@ -89,11 +89,11 @@ void DrawLine(std::string_view text, math::Vec2<float>& position, kestel::int2 s
 
 // 8-bit RGBA texels of a PNG. Files of 8 bits a sample take the 8-bit decoder (the logotype on the
 // first loading frame took ~0.1 s through the float decoder); other depths are scaled from floats.
-util::rgba8_image_t DecodeRgba8(std::vector<unsigned char> bytes) {
+misc::rgba8_image_t DecodeRgba8(std::vector<unsigned char> bytes) {
     if (ns_texture_pixels::PngBitDepth(bytes) == 8)
-        return util::load_png_rgba8_or_throw(std::move(bytes));
-    util::marray<math::Vec4<float>> const pixels = util::load_png_rgba_f(std::move(bytes));
-    util::rgba8_image_t image{.width = pixels.size().width, .height = pixels.size().height, .texels = {}};
+        return misc::load_png_rgba8_or_throw(std::move(bytes));
+    math::marray<math::Vec4<float>> const pixels = misc::load_png_rgba_f(std::move(bytes));
+    misc::rgba8_image_t image{.width = pixels.size().width, .height = pixels.size().height, .texels = {}};
     image.texels.reserve(pixels.data().size() * 4);
     for (math::Vec4<float> const& p : pixels.data())
         for (float c : {p.x, p.y, p.z, p.w})
@@ -120,7 +120,7 @@ bool EnsureTexture(gfx::TexturePool& pool, std::string_view name) {
     if (!bytes)
         return false;
     try {
-        util::rgba8_image_t const image = DecodeRgba8(std::move(*bytes));
+        misc::rgba8_image_t const image = DecodeRgba8(std::move(*bytes));
         gl::GLTextureHolder texture;
         texture.upload_impl(1, {image.width, image.height},
                             GL_UNSIGNED_BYTE, image.texels.data(), GL_RGBA, GL_RGBA8, GL_TEXTURE_2D, name);
@@ -195,7 +195,7 @@ int LoadingScreen::FailureTextHeight(std::exception_ptr const& stored) {
         return 13;
     try {
         std::rethrow_exception(stored);
-    } catch (kestel::obb_exception const&) {
+    } catch (util::obb_exception const&) {
         return 25;
     } catch (...) {
         return 13;
@@ -259,7 +259,7 @@ void LoadingScreen::DrawSprites(kestel::int2 size, loading_view_t const& view, f
     float const h = static_cast<float>(std::max(size.y, 1));
     float const logo_width = LogoWidthFraction(size);
     static math::Vec2<float> const centre =
-        util::live_file::get_vec2("gamemenu.splash.logo.center_xy", {0.5f, 0.3f});
+        misc::live_file::get_vec2("gamemenu.splash.logo.center_xy", {0.5f, 0.3f});
     std::vector<gfx::SpriteItem> sprites;
     bool const logo_texture = view.textures && EnsureTexture(*view.textures, kLogoTexture);
     if (logo_texture) {

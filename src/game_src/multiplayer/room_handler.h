@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace ns_network {
+namespace game::ns_network {
 
 using client_uid_t = std::uint32_t;
 
@@ -40,4 +40,4 @@ private:
     announce_leave_fn announce_leave_;
 };
 
-}  // namespace ns_network
+}  // namespace game::ns_network

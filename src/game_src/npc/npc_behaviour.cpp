@@ -331,7 +331,7 @@ bool aim_follow(step_t& s) {
     float const speed_sq = FastestShapeSpeedSq(leader);
     if (at.z - d.position_.z > 1.0f || s.now - st.start_time_ > 10.0f || speed_sq < kFollowEndSpeedSq)
         return true;
-    float const factor = util::remap_clamped(math::length(at - d.position_), 4.0f, 10.0f, 0.95f, 1.05f);
+    float const factor = math::remap_clamped(math::length(at - d.position_), 4.0f, 10.0f, 0.95f, 1.05f);
     aim_own_speed(d, at, factor * std::sqrt(speed_sq));
     return false;
 }
@@ -344,7 +344,7 @@ bool aim_hunt(step_t& s) {
     Entity const& prey = s.tree.entity(*st.target_entity_);
     V3 const at = prey.box_.centre;
     float const distance = math::length(at - d.position_);
-    float const lead = util::remap_clamped(distance, 2.0f, 3.0f, 0.0f, 3.0f);
+    float const lead = math::remap_clamped(distance, 2.0f, 3.0f, 0.0f, 3.0f);
     math::Vec4<float> const m = FastestShapeMotion(prey);
     float const speed = s.profile.hunt_speed_ * (distance < 10.0f ? 2.0f : 1.0f);
     aim_own_speed(d, at + V3{m.x, m.y, m.z} * lead, speed);

@@ -81,7 +81,7 @@ std::array<V3, kHipKeys.size()> const& HipOffsets() {
     static std::array<V3, kHipKeys.size()> const offsets = [] {
         std::array<V3, kHipKeys.size()> o{};
         for (std::size_t i = 0; i < kHipKeys.size(); ++i)
-            o[i] = util::live_file::get_vec3(kHipKeys[i].key, {});
+            o[i] = misc::live_file::get_vec3(kHipKeys[i].key, {});
         return o;
     }();
     return offsets;

@@ -43,9 +43,9 @@ math::Vec4<float> CachedOffset::Get() const {
         key.reserve(sport_.size() + state_.size() + limb_.size() + 2);
         key.append(sport_).append(".").append(state_).append(".").append(limb_);
         if (width_ == EOffsetWidth::kFour) {
-            value_ = util::live_file::get_vec4(key, {});
+            value_ = misc::live_file::get_vec4(key, {});
         } else {
-            V3 const v = util::live_file::get_vec3(key, {});
+            V3 const v = misc::live_file::get_vec3(key, {});
             value_ = {v.x, v.y, v.z, 0.0f};
         }
     });

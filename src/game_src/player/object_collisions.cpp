@@ -216,7 +216,7 @@ void AddObjectCollisions(PlayerMotion& m, PlayerStepContext& ctx, std::vector<Co
                     // Mirrored at the obstacle's tangent: the side decides the turn's sign.
                     float const side = (v.x * p.y - v.y * p.x) > 0.0f ? 1.0f : -1.0f;
                     out = TurnHorizontal(v, side * 2.0f * a);
-                    float const cap_speed = util::remap_clamped(2.0f * a, 0.0f, kPi, EffectiveLimit(m.top_speed_) / 2.0f, 6.0f);
+                    float const cap_speed = math::remap_clamped(2.0f * a, 0.0f, kPi, EffectiveLimit(m.top_speed_) / 2.0f, 6.0f);
                     float const speed =
                         std::min(cap_speed, std::max(entity_speed, m.speed_ * std::max(0.75f, std::cos(2.0f * a))));
                     out = NormalizeOrDefault(out) * speed;

@@ -15,7 +15,7 @@
 
 namespace game {
 
-void ResetPlayer(PlayerState& player, std::uint8_t sport, bool lift_to_ground, util::marray<float> const&,
+void ResetPlayer(PlayerState& player, std::uint8_t sport, bool lift_to_ground, math::marray<float> const&,
                  float velocity_x, float velocity_y, float velocity_z, std::uint8_t riding_switch, float x, float y,
                  float z, float heading_x, float heading_y, PlayerTerrain const& terrain) {
     PlayerMotion m;

@@ -25,7 +25,7 @@ struct control_record_t;
 // With `riding_switch` the heading is stored turned around and riding switch set; the first riding
 // sub-step then turns it by 2.4 degrees and drops the switch. `sport` is 1 to 4 (others read as 1).
 // The body is posed at once on `terrain` (flat at 0 when left out); `heights` is not read.
-void ResetPlayer(PlayerState& player, std::uint8_t sport, bool lift_to_ground, util::marray<float> const& heights,
+void ResetPlayer(PlayerState& player, std::uint8_t sport, bool lift_to_ground, math::marray<float> const& heights,
                  float velocity_x, float velocity_y, float velocity_z, std::uint8_t riding_switch, float x, float y,
                  float z, float heading_x, float heading_y, PlayerTerrain const& terrain = {});
 

@@ -360,8 +360,8 @@ float TuningCurve::At(float x) const {
     if (x > points.z)
         return values.z;
     if (x < points.y)
-        return util::remap_clamped(x, points.x, points.y, values.x, values.y);
-    return util::remap_clamped(x, points.y, points.z, values.y, values.z);
+        return math::remap_clamped(x, points.x, points.y, values.x, values.y);
+    return math::remap_clamped(x, points.y, points.z, values.y, values.z);
 }
 
 RideTuning const& ConfiguredRideTuning() {
@@ -369,8 +369,8 @@ RideTuning const& ConfiguredRideTuning() {
         RideTuning t;
         static constexpr char const* kKinds[4] = {"overturn", "standardturn", "sharpturn", "slideturn"};
         auto const curve = [](std::string const& name, char const* kind) {
-            return TuningCurve{util::live_file::get_vec3("player." + name + "_points." + kind, {}),
-                               util::live_file::get_vec3("player." + name + "_values." + kind, {})};
+            return TuningCurve{misc::live_file::get_vec3("player." + name + "_points." + kind, {}),
+                               misc::live_file::get_vec3("player." + name + "_values." + kind, {})};
         };
         for (int k = 0; k < 4; ++k) {
             t.turn_velocity[k] = curve("turn_velocity", kKinds[k]);
@@ -378,10 +378,10 @@ RideTuning const& ConfiguredRideTuning() {
             t.drift_velocity[k] = curve("drift_velocity", kKinds[k]);
             t.drift_turntime[k] = curve("drift_turntime", kKinds[k]);
         }
-        t.slide_skid_loss = util::live_file::get_float("player.skid_loss.slideturn", 0.0f);
-        t.water_buoyancy = util::live_file::get_vec4("player.water.velocity_buoyancy", {});
-        t.water_depth_spring = util::live_file::get_vec4("player.water.depth_spring", {});
-        t.water_friction = util::live_file::get_vec4("player.water.velocity_friction", {});
+        t.slide_skid_loss = misc::live_file::get_float("player.skid_loss.slideturn", 0.0f);
+        t.water_buoyancy = misc::live_file::get_vec4("player.water.velocity_buoyancy", {});
+        t.water_depth_spring = misc::live_file::get_vec4("player.water.depth_spring", {});
+        t.water_friction = misc::live_file::get_vec4("player.water.velocity_friction", {});
         return t;
     }();
     return tuning;

@@ -67,8 +67,8 @@ struct ContactEntry {
 // The terrain as the rider reads it: the scene's height and material grids over the world rectangle.
 // Without grids every height is 0 and the ground flat snow.
 struct PlayerTerrain {
-    util::marray<float> const* heights = nullptr;
-    util::marray<unsigned char> const* materials = nullptr;
+    math::marray<float> const* heights = nullptr;
+    math::marray<unsigned char> const* materials = nullptr;
     math::Vec2<float> world_min;
     math::Vec2<float> world_max;
 

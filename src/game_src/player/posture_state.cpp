@@ -86,7 +86,7 @@ math::Vec2<float> WaggleVector(EventHistory const& events, float t) {
         return {};
     if (len > 1.0f)
         v = v / len;
-    return v * util::remap_clamped(*age, 0.0f, 0.9f, 1.0f, 0.0f);
+    return v * math::remap_clamped(*age, 0.0f, 0.9f, 1.0f, 0.0f);
 }
 
 }  // namespace
@@ -254,7 +254,7 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     ease(pw::kSpin, d * std::fabs(spin));
     ease(pw::kSpinFrw, d * std::clamp(spin, 0.0f, 1.0f));
     ease(pw::kSpinBkw, d * std::clamp(-spin, 0.0f, 1.0f));
-    ease(pw::kJumping, util::remap_clamped(age(EEvent::Jump).value_or(99.0f), 0.0f, 0.5f, 1.0f, 0.0f), 0.4f, 0.2f);
+    ease(pw::kJumping, math::remap_clamped(age(EEvent::Jump).value_or(99.0f), 0.0f, 0.5f, 1.0f, 0.0f), 0.4f, 0.2f);
     ETurnKind const turn_kind = grounded ? GetTurnKind(m, controls, t) : kStandardTurn;
     ease(pw::kSharpTurn, grounded && turn_kind == kSharpTurn ? 1.0f : 0.0f);
     ease(pw::kSlideTurn, grounded && turn_kind == kSlideTurn ? 1.0f : 0.0f);
@@ -295,7 +295,7 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     ease(pw::kRollLeft, d * std::max(roll_left * fwd, roll_right * bwd));
     ease(pw::kRollRight, d * std::max(roll_right * fwd, roll_left * bwd));
     ease(pw::kVelocity, ratio);
-    ease(pw::kPenaltyLanding, util::remap_clamped(age(EEvent::HardLanding).value_or(99.0f), 0.0f, 1.0f, 1.0f, 0.0f));
+    ease(pw::kPenaltyLanding, math::remap_clamped(age(EEvent::HardLanding).value_or(99.0f), 0.0f, 1.0f, 1.0f, 0.0f));
     ease(pw::kFlying, grounded ? 0.0f : 1.0f);
     math::Vec2<float> const waggle = WaggleVector(events, t);
     ease(pw::kWaggling, math::length(waggle));
@@ -323,7 +323,7 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     ease(pw::kStandingAnimation1, idle_cue(1), 0.075f, 0.075f);
     ease(pw::kStanding, standing ? 1.0f : 0.0f, 0.1f, 0.1f);
     ease(pw::kBraking, on_snow && !m.switch_turn_ && active(Brake) ? slot(Brake) : 0.0f, 0.3f, 0.3f);
-    ease(pw::kVelocityTilt, grounded ? util::remap_clamped(ratio, 0.7f, 0.73f, 0.0f, 1.0f) : 0.0f);
+    ease(pw::kVelocityTilt, grounded ? math::remap_clamped(ratio, 0.7f, 0.73f, 0.0f, 1.0f) : 0.0f);
     ease(pw::kLowSpeed, std::clamp(1.0f - 2.0f * ratio, 0.0f, 1.0f));
     ease(pw::kGrounded, grounded ? 1.0f : 0.0f);
     ease(pw::kWater, grounded && m.surface_.kind == kSurfaceWater ? 1.0f : 0.0f);
@@ -349,8 +349,8 @@ void UpdateCharacterPosture(PostureState& p, PlayerMotion const& m, PlayerTerrai
     ease(pw::kNosePressFlying, pressed(pressing_in_air, nose));
     ease(pw::kTailPressFlying, pressed(pressing_in_air, tail));
 
-    static math::Vec2<float> const clip = util::live_file::get_vec2("posture_common.compression_clip_min_max", {});
-    static math::Vec2<float> const rates = util::live_file::get_vec2("posture_common.compression_vel_up_down", {});
+    static math::Vec2<float> const clip = misc::live_file::get_vec2("posture_common.compression_clip_min_max", {});
+    static math::Vec2<float> const rates = misc::live_file::get_vec2("posture_common.compression_vel_up_down", {});
     float const c = 5.0f * math::dot(m.velocity_change_dir_ * m.velocity_change_, m.up_ * m.up_length_);
     ease(pw::kCompression, CompressionTarget(c, clip.x, clip.y), rates.x, rates.y);
 

@@ -131,7 +131,7 @@ void AlignToRail(frame_t& f) {
         return;
     }
     V3 const target = math::dot(m.velocity_dir_, u) >= 0.0f ? u : -u;
-    float const amount = util::remap_clamped(frac, 0.2f, 0.4f, 0.0f, 28.0f) * kDt;
+    float const amount = math::remap_clamped(frac, 0.2f, 0.4f, 0.0f, 28.0f) * kDt;
     m.velocity_dir_ = NormalizeOrDefault(SlerpDirection(m.velocity_dir_, target, amount));
 }
 
@@ -145,7 +145,7 @@ void SkatePush(frame_t& f) {
         return;
     V3 const facing = FacingDirection(m);
     V3 const t = ProjectHeadingOntoSurface(m.surface_.normal, {facing.x, facing.y});
-    float const g = util::remap_clamped(GetSlopePitch(m, t) / kDeg, -20.0f, 0.0f, 0.0f, 1.0f);
+    float const g = math::remap_clamped(GetSlopePitch(m, t) / kDeg, -20.0f, 0.0f, 0.0f, 1.0f);
     float const a = std::max(SpeedFraction(m) < 0.1f ? 5.0f : 0.0f, p * g * 15.0f * kDt);
     SetVelocity(m, Velocity(m) + t * a);
 }
@@ -205,7 +205,7 @@ void LandAndFall(frame_t& f) {
         }
         if (m.speed_ != 0.0f) {
             if (impact > 21.0f) {
-                m.speed_ *= 1.0f - util::remap_clamped(impact, 21.0f, 26.0f, 0.3f, 1.0f);
+                m.speed_ *= 1.0f - math::remap_clamped(impact, 21.0f, 26.0f, 0.3f, 1.0f);
                 f.ctx.PushAt(HardLanding, m.position_);
             }
             if (impact > 15.0f) {
@@ -268,7 +268,7 @@ void Water(frame_t& f) {
     if (!f.InWater())
         return;
     RideTuning const& tuning = f.ctx.Tuning();
-    auto const remap = [](math::Vec4<float> r, float x) { return util::remap_clamped(x, r.x, r.y, r.z, r.w); };
+    auto const remap = [](math::Vec4<float> r, float x) { return math::remap_clamped(x, r.x, r.y, r.z, r.w); };
     float const over = m.surface_.height - (m.position_.z - 0.9f);
     float const depth = over > 2.0f ? over : 0.0f;
     float const frac = SpeedFraction(m);

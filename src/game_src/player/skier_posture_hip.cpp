@@ -66,7 +66,7 @@ std::array<V3, kHipKeyCount> const& HipOffsets() {
     static std::array<V3, kHipKeyCount> const offsets = [] {
         std::array<V3, kHipKeyCount> o{};
         for (std::size_t k = 0; k < kHipKeyCount; ++k)
-            o[k] = util::live_file::get_vec3(kHipKeys[k].key, {});
+            o[k] = misc::live_file::get_vec3(kHipKeys[k].key, {});
         return o;
     }();
     return offsets;

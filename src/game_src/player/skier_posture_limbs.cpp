@@ -252,7 +252,7 @@ V3 MoveToward(V3 p, V3 from, V3 target, float distance) {
 
 V3 SolveSkierFeet(PostureState const& p, PlayerMotion const& m, PlayerTerrain const& terrain, V3 base,
                   LimbFrame const& frame, int side) {
-    float const hw = 0.5f * util::remap_clamped(p.weights_[pw::kTurnAmount].value_, 0.0f, 1.0f, 0.45f, 0.65f);
+    float const hw = 0.5f * math::remap_clamped(p.weights_[pw::kTurnAmount].value_, 0.0f, 1.0f, 0.45f, 0.65f);
     V3 foot = RunLimbTable(kFeet, p, {.frame = frame, .side = side}, base + SideAxis(frame, side) * hw);
 
     float const ground = GroundReferenceHeight(m, terrain, foot);

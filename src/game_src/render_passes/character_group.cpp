@@ -24,7 +24,7 @@ constexpr std::string_view kProgram = "SimpleMaterial_Flat_Instanced";
 constexpr std::string_view kPlayerMaterial = "PlayerMaterial";
 constexpr math::Vec2<float> kNoSnow{10.0f, 0.0f};
 
-gfx::MultiObjVBO const* FindVnf(RenderLoopData const& loop) {
+gfx::MultiObjVBO const* FindVnf(gfx::RenderLoopData const& loop) {
     auto const found = gl::BinarySearchByName(loop.meshes.names(), "vnf");
     if (!found.found)
         return nullptr;
@@ -56,17 +56,17 @@ flat_binding_t BindFlat(MaterialPassInput const& input, std::string_view materia
     flat_binding_t out;
     if (input.context.render_loop_data == nullptr)
         return out;
-    RenderLoopData const& loop = *input.context.render_loop_data;
+    gfx::RenderLoopData const& loop = *input.context.render_loop_data;
     out.vnf = FindVnf(loop);
     if (out.vnf == nullptr)
         return out;
     FrameInfo const& frame = input.frame;
     gl::GLTextureHolder const& scene_occlusion =
         input.render_state != nullptr ? input.render_state->scene_textures_[0] : loop.fallback_texture;
-    out.use.emplace(gl::BindLitMaterialShader(input.context, gfx::FixedProgramName(kProgram, frame.gfx_quality_[0]),
+    out.use.emplace(gfx::BindLitMaterialShader(input.context, gfx::FixedProgramName(kProgram, frame.gfx_quality_[0]),
                                               material, frame.camera_, frame.occlusion_camera_,
                                               loop.occlusion_depth[frame.frame_number_ & 1], scene_occlusion,
-                                              input.shading, gl::LitPass{.value = 0, .mode = 2}));
+                                              input.shading, gfx::LitPass{.value = 0, .mode = 2}));
     out.use->EnableAttribute("aVertex", out.vnf->gl_vertex_buffer(), 0);
     out.use->EnableAttribute("aNormal", out.vnf->gl_vertex_buffer(), 1);
     out.use->EnableAttribute("aFlatAmbientOcclusionCoord", out.vnf->gl_vertex_buffer(), 2);
@@ -99,10 +99,10 @@ CharacterRenderData const* FindCharacterRenderData(FrameInfo const& frame) {
 void DrawCharacterModelParts(gl::ShaderUse& use, std::span<CharacterPartInstance const> instances, float colour_scale) {
     for (CharacterPartInstance const& inst : instances) {
         use.SetVec3("uMaterialColor", inst.colour * colour_scale);
-        gl::DrawInstancedBatch({.instance_matrices = {&inst.matrices.model_t, &inst.matrices.normal},
+        gfx::DrawInstancedBatch({.instance_matrices = {&inst.matrices.model_t, &inst.matrices.normal},
                                 .upload_normal_matrices = true,
                                 .binding = &use,
-                                .vertex_range = gl::VertexRange{static_cast<std::uint32_t>(inst.first_vertex),
+                                .vertex_range = gfx::VertexRange{static_cast<std::uint32_t>(inst.first_vertex),
                                                                 static_cast<std::uint32_t>(inst.vertex_count)},
                                 .batch_size = 24,
                                 .instance_count = 1},
@@ -152,7 +152,7 @@ void DrawMaterialBatchesGroup(MaterialPassInput const& input, std::uint8_t first
         binding.use->SetMaterialUniforms(ToGlMaterial(key.material), scale);
         binding.use->SetVec2("uSnowyMaterial", key.fixed_param == 1 ? kNoSnow : snow_standing);
         auto const* mesh = static_cast<gfx::SubObjVBO const*>(key.mesh);
-        gl::DrawInstancedBatch({.instance_matrices = {entry.second.models.data(), entry.second.normals.data()},
+        gfx::DrawInstancedBatch({.instance_matrices = {entry.second.models.data(), entry.second.normals.data()},
                                 .upload_normal_matrices = true,
                                 .binding = &*binding.use,
                                 .parts = &mesh->parts,

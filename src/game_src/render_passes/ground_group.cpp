@@ -66,7 +66,7 @@ std::vector<GroundPatchDraw> const* PatchesOf(GroundRenderData const& data, std:
 
 // A texture of the game's pool (the context's, else the render loop's own), or the fallback of
 // that kind when the pool lacks it (logged once per name). GL thread.
-gl::GLTextureHolder const& PoolTexture(RenderLoopData const& loop, RenderPassContext const& context,
+gl::GLTextureHolder const& PoolTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,
                                        std::string_view name, std::string_view fallback) {
     gfx::TexturePool const& pool = context.textures != nullptr ? *context.textures : loop.textures;
     auto const [index, found] = gl::BinarySearchByName(pool.names(), name);
@@ -93,7 +93,7 @@ void DrawPatches(std::vector<GroundPatchDraw> const& patches, bool coarse) {
 struct ground_pass_t {
     MaterialPassInput const& input;
     RenderThreadData const& render;
-    RenderLoopData const& loop;
+    gfx::RenderLoopData const& loop;
     GroundRenderData const& data;
     gl::GLTextureHolder const& occlusion_depth;
 };
@@ -102,14 +102,14 @@ gl::ShaderUse BindKind(ground_pass_t const& pass, ground_program_t const& p) {
     FrameInfo const& frame = pass.input.frame;
     SeasonEnv const& season = pass.render.season_env_;
     std::string_view const material = GroundMaterialName(season, p.kind);
-    gl::ShaderUse use = gl::BindLitMaterialShader(
+    gl::ShaderUse use = gfx::BindLitMaterialShader(
         pass.input.context, GroundProgramName(p, pass.data.quality, frame.gfx_quality_[0]), material, frame.camera_,
         frame.occlusion_camera_, pass.occlusion_depth, pass.render.scene_textures_[p.scene_occlusion],
-        pass.input.shading, gl::LitPass{.value = 1, .mode = 2});  // mode 2: always the lit path
+        pass.input.shading, gfx::LitPass{.value = 1, .mode = 2});  // mode 2: always the lit path
     // The season's own material, whether or not the render loop's material set has it yet.
     use.SetMaterialUniforms(ToGlMaterial(season.MaterialOrBase(material)), pass.input.context.brightness);
     use.SetIdentityModel();
-    use.SetInt(lit_uniform_names::kSurfaceKind, 1);
+    use.SetInt(gfx::lit_uniform_names::kSurfaceKind, 1);
     return use;
 }
 
@@ -257,7 +257,7 @@ void DrawGroundGroup(MaterialPassInput const& input) {
     if (input.render_state == nullptr || input.context.render_loop_data == nullptr)
         return;
     RenderThreadData const& render = *input.render_state;
-    RenderLoopData const& loop = *input.context.render_loop_data;
+    gfx::RenderLoopData const& loop = *input.context.render_loop_data;
     FrameInfo const& frame = input.frame;
     auto& gls = gl::GLGlobalState::instance();
     gls.requested().blend = false;

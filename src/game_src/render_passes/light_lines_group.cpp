@@ -46,13 +46,13 @@ void DrawBatches(named_quad_batches_t const& batches, gl::ShaderUse& use, gfx::T
         use.SetSampler("uTexture", textures.textures()[texture.index]);
         std::size_t const count =
             std::min({batch.positions.size(), batch.primary_colours.size(), batch.secondary_colours.size()});
-        gl::DrawInstancedBatch({.instance_matrices = {.models = batch.positions.data()},
+        gfx::DrawInstancedBatch({.instance_matrices = {.models = batch.positions.data()},
                                 .vec3s = {"uColorsSecondary", batch.secondary_colours.data()},
                                 .vec4s1 = {"uColorsPrimary", batch.primary_colours.data()},
                                 .binding = &use,
                                 .batch_size = kQuadsPerDraw,
                                 .instance_count = count,
-                                .primitive = static_cast<std::uint8_t>(gl::EPrimitive::TriangleStrip)},
+                                .primitive = static_cast<std::uint8_t>(gfx::EPrimitive::TriangleStrip)},
                                false);
     }
 }
@@ -65,7 +65,7 @@ void DrawLightLinesGroup(MaterialPassInput const& input) {
                      std::any_of(frame.quad_batches_.begin(), frame.quad_batches_.end(), HasPackedQuads);
     if (!any || input.context.render_loop_data == nullptr || input.context.textures == nullptr)
         return;
-    RenderLoopData const& loop = *input.context.render_loop_data;
+    gfx::RenderLoopData const& loop = *input.context.render_loop_data;
     auto& gls = gl::GLGlobalState::instance();
     gl::RenderState const saved = gls.requested();
     gl::ShaderUse use =

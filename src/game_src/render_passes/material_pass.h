@@ -26,9 +26,9 @@ struct RenderThreadData;
 // Built by the render passes for one call; the pass keeps nothing of it.
 struct MaterialPassInput {
     FrameInfo const& frame;                     // the frame being drawn (no longer written by the worker)
-    RenderPassContext const& context;      // light, quality and render-loop resources
+    gfx::RenderPassContext const& context;      // light, quality and render-loop resources
     std::uint32_t occlusion_depth_texture = 0;  // GL name of this frame's occlusion depth texture
-    ShadingRecord shading;                      // flag 1 (full lit binding) and the frame time
+    gfx::ShadingRecord shading;                 // flag 1 (full lit binding) and the frame time
     // The holder of that depth texture, for the lit-material binding; null outside the game's
     // passes (the binding then samples the fallback depth texture).
     gl::GLTextureHolder const* occlusion_texture = nullptr;

@@ -46,9 +46,9 @@ void DrawOcclusionBatches(FrameInfo const& frame, gfx::MultiObjVBO const& vnf, g
         state.cull = key.kind != 1 && quality != kQualityTwoSided;
         gls.mark_out_of_sync();
         use.SetFloat("uAlpha", key.level == 100 ? 1.0f : static_cast<float>(key.level) / 100.0f);
-        gl::DrawInstancedBatch({.model_view_projections = matrices.data(),
+        gfx::DrawInstancedBatch({.model_view_projections = matrices.data(),
                                 .binding = &use,
-                                .vertex_range = gl::VertexRange{mesh->first_vertex, mesh->vertex_count},
+                                .vertex_range = gfx::VertexRange{mesh->first_vertex, mesh->vertex_count},
                                 .batch_size = 24,
                                 .instance_count = matrices.size()},
                                false);
@@ -69,10 +69,10 @@ void DrawRider(FrameInfo const& frame, gfx::MultiObjVBO const& vnf, gl::RenderSt
     use.EnableAttribute("aVertex", vnf.gl_vertex_buffer(), 0);
     use.DisableUnusedAttributes();
     for (CharacterPartInstance const& piece : data->main_instances)
-        gl::DrawInstancedBatch(
+        gfx::DrawInstancedBatch(
             {.instance_matrices = {.models = &piece.matrices.model_t},
              .binding = &use,
-             .vertex_range = gl::VertexRange{static_cast<std::uint32_t>(piece.first_vertex),
+             .vertex_range = gfx::VertexRange{static_cast<std::uint32_t>(piece.first_vertex),
                                              static_cast<std::uint32_t>(piece.vertex_count)},
              .batch_size = 1,
              .instance_count = 1},
@@ -93,7 +93,7 @@ EOcclusionWork OcclusionPassWork(FrameInfo const& frame, bool target_cleared) {
     return target_cleared ? EOcclusionWork::None : EOcclusionWork::Clear;
 }
 
-void DrawOcclusionPass(FrameInfo const& frame, RenderLoopData const& loop) {
+void DrawOcclusionPass(FrameInfo const& frame, gfx::RenderLoopData const& loop) {
     auto& gls = gl::GLGlobalState::instance();
     gl::RenderState& state = gls.requested();
     state.mask = "d";

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
+namespace gfx {
+struct RenderLoopData;
+}  // namespace gfx
+
 namespace game {
 
 struct FrameInfo;
-struct RenderLoopData;
 
 // What the pass has to do for a frame.
 enum class EOcclusionWork : std::uint8_t {
@@ -29,6 +32,6 @@ EOcclusionWork OcclusionPassWork(FrameInfo const& frame, bool target_cleared);
 // Depth writes only, polygon offset 3.5, culling off for entries of kind 1 and at quality 7. The
 // shadow casters of the other kinds (lift cables, nets, animals, rails) come with their renderers'
 // render data.
-void DrawOcclusionPass(FrameInfo const& frame, RenderLoopData const& loop);
+void DrawOcclusionPass(FrameInfo const& frame, gfx::RenderLoopData const& loop);
 
 }  // namespace game

@@ -86,7 +86,7 @@ void RequestOpaqueState(gl::GLGlobalState& gls) {
 
 // 1. The frame's ski-mark bytes go to the next buffer of the ring, where the ground group takes
 // them from. The buffer is unbound afterwards so that other texture uploads read client memory.
-void StageSkiMarkBytes(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlobalState& gls,
+void StageSkiMarkBytes(FrameInfo const& frame, gfx::RenderLoopData& loop, gl::GLGlobalState& gls,
                        skimarks_render_record_t& record) {
     gl::GLuint const buffer = loop.unpack_ring.Advance();
     skimarks_staging_t const& staging = frame.skimarks_;
@@ -101,7 +101,7 @@ void StageSkiMarkBytes(FrameInfo const& frame, RenderLoopData& loop, gl::GLGloba
 }
 
 // 4. The targets of the frame's sizes; q is the second graphics-quality byte.
-void PrepareTargets(FrameInfo const& frame, RenderLoopData& loop) {
+void PrepareTargets(FrameInfo const& frame, gfx::RenderLoopData& loop) {
     bool const high = frame.gfx_quality_[1] == 7;
     math::Vec2<std::int32_t> const render = frame.target_sizes_.render;
     EnsureTarget(loop.camera_color, render, high ? kRgba32f : kRgba8, "camera_color_ref");
@@ -117,17 +117,17 @@ void PrepareTargets(FrameInfo const& frame, RenderLoopData& loop) {
 // The target is cleared and the casters drawn only when that changes what the lit programs read: a
 // frame without casters whose target already holds the cleared depth skips the pass (a whole-target
 // clear is most of its cost under a software renderer).
-void RenderOcclusionPass(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlobalState& gls) {
+void RenderOcclusionPass(FrameInfo const& frame, gfx::RenderLoopData& loop, gl::GLGlobalState& gls) {
     std::size_t const parity = frame.frame_number_ & 1;
     gl::GLTextureHolder const& depth = loop.occlusion_depth[parity];
-    RenderLoopData::cleared_depth_t& cleared = loop.occlusion_depth_cleared[parity];
-    RenderLoopData::cleared_depth_t const now{.texture = depth.texture.value_or(0),
+    gfx::RenderLoopData::cleared_depth_t& cleared = loop.occlusion_depth_cleared[parity];
+    gfx::RenderLoopData::cleared_depth_t const now{.texture = depth.texture.value_or(0),
                                               .generation = depth.generation};
     bool const known_clear = now.texture != 0 && cleared == now;
     EOcclusionWork const work = OcclusionPassWork(frame, known_clear);
     if (work == EOcclusionWork::None)
         return;
-    cleared = work == EOcclusionWork::Clear ? now : RenderLoopData::cleared_depth_t{};
+    cleared = work == EOcclusionWork::Clear ? now : gfx::RenderLoopData::cleared_depth_t{};
     math::Vec2<std::int32_t> const size{depth.width, depth.height};
     gl::GLFBOHolder& fbo = loop.occlusion_framebuffers[parity];
     fbo.set_texture_attachment(GL_DEPTH_ATTACHMENT, depth);
@@ -141,8 +141,8 @@ void RenderOcclusionPass(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlo
         DrawOcclusionPass(frame, loop);
 }
 
-RenderPassContext MakePassContext(FrameInfo const& frame, render_frame_resources_t const& r) {
-    return RenderPassContext{.environment = {.sun_direction = frame.height_query_.sun_dir_,
+gfx::RenderPassContext MakePassContext(FrameInfo const& frame, render_frame_resources_t const& r) {
+    return gfx::RenderPassContext{.environment = {.sun_direction = frame.height_query_.sun_dir_,
                                              .second_light = frame.height_query_.shadow_dir_},
                              .scene_min = frame.height_query_.world_min_,
                              .scene_max = frame.height_query_.world_max_,
@@ -155,7 +155,7 @@ RenderPassContext MakePassContext(FrameInfo const& frame, render_frame_resources
 
 // Binds the scene framebuffer with "ocamera_color" and "ocamera_depth" at the render size and
 // clears it to the sky.
-void BindSceneTarget(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlobalState& gls) {
+void BindSceneTarget(FrameInfo const& frame, gfx::RenderLoopData& loop, gl::GLGlobalState& gls) {
     bool const high = frame.gfx_quality_[1] == 7;
     math::Vec2<std::int32_t> const render = frame.target_sizes_.render;
     gl::GLTextureHolder& colour = loop.GetTexture("ocamera_color", 0);
@@ -172,10 +172,10 @@ void BindSceneTarget(FrameInfo const& frame, RenderLoopData& loop, gl::GLGlobalS
 }
 
 void RenderScenePass(FrameInfo const& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
-    RenderLoopData& loop = r.loop;
+    gfx::RenderLoopData& loop = r.loop;
     BindSceneTarget(frame, loop, gls);
     gl::GLTextureHolder const& occlusion = loop.occlusion_depth[frame.frame_number_ & 1];
-    RenderPassContext const context = MakePassContext(frame, r);
+    gfx::RenderPassContext const context = MakePassContext(frame, r);
     RenderMaterialPass({.frame = frame,
                         .context = context,
                         .occlusion_depth_texture = occlusion.texture.value_or(0),
@@ -205,7 +205,7 @@ void RenderHandlerPasses(FrameInfo const& frame, render_frame_resources_t const&
     static std::string const kMenu = "gamemenu";
     if (WantsRender(r, kMenu, frame) != nullptr) {
         // The menu draws into depth-blur target 0 over the scene's depth.
-        RenderLoopData& loop = r.loop;
+        gfx::RenderLoopData& loop = r.loop;
         gl::GLFBOHolder& fbo = loop.framebuffers[2];
         fbo.set_texture_attachment(GL_COLOR_ATTACHMENT0, loop.depthblur_color[0]);
         fbo.set_texture_attachment(GL_DEPTH_ATTACHMENT, loop.camera_depth);
@@ -222,7 +222,7 @@ void RenderHandlerPasses(FrameInfo const& frame, render_frame_resources_t const&
 // window first only cost time (a whole-window pass under a software renderer). Nothing drawn after
 // it reads the window's depth.
 void CopySceneToWindow(FrameInfo const& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
-    RenderLoopData& loop = r.loop;
+    gfx::RenderLoopData& loop = r.loop;
     SetViewport(gls, {0, 0}, {r.framebuffer.x, r.framebuffer.y});
     gl::RenderState& s = gls.requested();
     s.mask = "rgba";
@@ -272,7 +272,7 @@ std::uint32_t CountTextItems(FrameInfo const& frame) {
 
 }  // namespace
 
-math::Vec4<float> SceneClearColour(LightEnv const& light, math::Vec3<float> fallback_sky) {
+math::Vec4<float> SceneClearColour(gfx::LightEnv const& light, math::Vec3<float> fallback_sky) {
     math::Vec4<float> const sky = light.colorSky_;
     if (sky.w <= 0.0f)
         return {fallback_sky.x, fallback_sky.y, fallback_sky.z, 0.0f};
@@ -291,7 +291,7 @@ void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const&
         return;
     FrameStatsBeginFrame();
     auto& gls = gl::GLGlobalState::instance();
-    RenderLoopData& loop = r.loop;
+    gfx::RenderLoopData& loop = r.loop;
     PassTimer timer(ERenderPass::Targets);
 
     // The changed ski-mark cells reach their texture first, whether or not the ground is drawn, so no

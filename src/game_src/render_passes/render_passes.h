@@ -32,11 +32,14 @@ namespace gfx {
 class TexturePool;
 }
 
+namespace gfx {
+struct RenderLoopData;
+struct LightEnv;
+}  // namespace gfx
+
 namespace game {
 
 struct FrameInfo;
-struct LightEnv;
-struct RenderLoopData;
 struct RenderThreadData;
 class IGeneralHandler;
 
@@ -52,7 +55,7 @@ struct skimarks_render_record_t {
 
 // What the passes draw with besides the frame. Borrowed for one call.
 struct render_frame_resources_t {
-    RenderLoopData& loop;                // targets, framebuffers, shared quads, fallbacks
+    gfx::RenderLoopData& loop;                // targets, framebuffers, shared quads, fallbacks
     RenderThreadData const& render_state;  // season, scene textures, ski-mark texture
     gfx::TexturePool const& textures;    // the game's textures by name
     std::vector<std::unique_ptr<IGeneralHandler>> const& handlers;
@@ -72,6 +75,6 @@ void UploadUndrawnSkiMarks(FrameInfo const& frame, RenderThreadData const& rende
 
 // The scene target's clear colour: 0.5 x the light's sky colour x its weight x the light's scale;
 // a light without sky weight (no light environment yet) clears to `fallback_sky`. Alpha 0. Pure.
-math::Vec4<float> SceneClearColour(LightEnv const& light, math::Vec3<float> fallback_sky);
+math::Vec4<float> SceneClearColour(gfx::LightEnv const& light, math::Vec3<float> fallback_sky);
 
 }  // namespace game

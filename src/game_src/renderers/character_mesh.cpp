@@ -182,10 +182,10 @@ struct part_tuning_t {
 
 part_tuning_t ReadTuning(std::string_view part) {
     part_tuning_t t;
-    t.axis = util::live_file::get_string(TuningKey("cmodel.srclen_axis.", part), "z");
-    t.scale_power = util::live_file::get_vec3(TuningKey("cmodel.scale_power.", part), DefaultScalePower(t.axis));
-    t.rotation = EulerRotation(util::live_file::get_vec3(TuningKey("cmodel.rot.", part), {0.0f, 0.0f, 0.0f}));
-    t.segment_frame = util::live_file::get_int(TuningKey("cmodel.matrix_rot_type.", part), 0) == 0;
+    t.axis = misc::live_file::get_string(TuningKey("cmodel.srclen_axis.", part), "z");
+    t.scale_power = misc::live_file::get_vec3(TuningKey("cmodel.scale_power.", part), DefaultScalePower(t.axis));
+    t.rotation = EulerRotation(misc::live_file::get_vec3(TuningKey("cmodel.rot.", part), {0.0f, 0.0f, 0.0f}));
+    t.segment_frame = misc::live_file::get_int(TuningKey("cmodel.matrix_rot_type.", part), 0) == 0;
     return t;
 }
 
@@ -253,7 +253,7 @@ gfx::ObjVBO LoadCharacterModelMeshFromText(std::string_view name, std::string_vi
 gfx::ObjVBO LoadCharacterModelMesh(std::string_view file_name) {
     std::optional<std::string> const obj = kestel::assets::load_text_found(file_name);
     if (!obj)
-        throw kestel::exception("Character model not found: " + std::string(file_name));
+        throw util::exception("Character model not found: " + std::string(file_name));
     std::optional<std::string> const mtl = kestel::assets::load_text_found(gfx::MtlNameForObj(file_name));
     return LoadCharacterModelMeshFromText(file_name, *obj, mtl.value_or(std::string()));
 }
@@ -270,7 +270,7 @@ CharacterPieceTable BuildCharacterPieceTable(std::vector<gfx::ObjGroup> const& g
             // A longer part name with this one as its prefix never occurs in the table.
             float const source_length = AxisComponent(g.bounds.max - g.bounds.min, axis == 'x' || axis == 'y' ? axis : 'z');
             if (!(source_length > kMinSourceLength))
-                throw kestel::exception("Character model " + std::string(model_name) + ": part \"" + g.name +
+                throw util::exception("Character model " + std::string(model_name) + ": part \"" + g.name +
                                         "\" has no extent along its source axis " + std::string(1, axis) +
                                         " (" + std::to_string(source_length) + " m), so it cannot be stretched");
             pieces.push_back(CharacterModelPiece{
@@ -328,7 +328,7 @@ V3 CharacterPieceColour(V3 c, std::string_view part_name, character_render_style
     return c + (style.target - c) * style.blend;
 }
 
-void BuildCharacterRenderParts(CharacterParts const& parts, CharacterPieceTable const& table, Camera const& camera,
+void BuildCharacterRenderParts(CharacterParts const& parts, CharacterPieceTable const& table, math::Camera const& camera,
                                character_render_style_t const& style) {
     bool const lines = style.line_points != nullptr && style.line_colours != nullptr;
     for (CharacterPart const& part : parts) {

@@ -27,7 +27,9 @@
 #include "math_src/mat4.h"
 #include "math_src/vec.h"
 
+namespace math {
 struct Camera;
+}  // namespace math
 
 namespace game {
 
@@ -57,7 +59,7 @@ struct alignas(64) CharacterPartInstance {
 
 // Loads the OBJ asset and its MTL file, keeps the groups that carry a part name (merged by name, a
 // trailing "_" dropped; "bbox" groups are reference boxes only), centres each on its part's box and
-// packs them into the 20-byte vertex layout of the shared buffers. Throws kestel::exception naming the
+// packs them into the 20-byte vertex layout of the shared buffers. Throws util::exception naming the
 // file when it is missing or unreadable. Any thread.
 gfx::ObjVBO LoadCharacterModelMesh(std::string_view file_name);
 // The same on texts already read; `name` names the model in errors.
@@ -65,7 +67,7 @@ gfx::ObjVBO LoadCharacterModelMeshFromText(std::string_view name, std::string_vi
                                            std::string_view mtl_text);
 
 // The pieces of a loaded model's groups per part name, with the tuning keys applied. A piece whose part box
-// has no extent along its source axis would stretch without bound: that throws kestel::exception
+// has no extent along its source axis would stretch without bound: that throws util::exception
 // naming `model_name` and the group.
 CharacterPieceTable BuildCharacterPieceTable(std::vector<gfx::ObjGroup> const& groups, std::string_view model_name);
 
@@ -83,7 +85,7 @@ struct character_render_style_t {
 
 // Appends one instance per piece of every part (a kind without a table entry draws nothing) and,
 // for pieces with the line flag, an outline segment. Worker thread; reads only the table.
-void BuildCharacterRenderParts(CharacterParts const& parts, CharacterPieceTable const& table, Camera const& camera,
+void BuildCharacterRenderParts(CharacterParts const& parts, CharacterPieceTable const& table, math::Camera const& camera,
                                character_render_style_t const& style);
 
 // The model matrix of one piece on the segment from a to b: T((a + b) / 2) x R x S x piece rotation.

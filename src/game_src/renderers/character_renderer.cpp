@@ -140,17 +140,17 @@ math::Vec4<float> ParticipantTint(SessionInfo const& info, std::uint32_t partici
             hit = hit ? std::max(*hit, e.time) : e.time;
     if (!hit)
         return base;
-    float const w = util::remap_clamped(info.time_ - *hit, 0.5f, 1.7f, 1.0f, 0.0f);
+    float const w = math::remap_clamped(info.time_ - *hit, 0.5f, 1.7f, 1.0f, 0.0f);
     math::Vec4<float> const one{1.0f, 1.0f, 1.0f, 1.0f};
     math::Vec4<float> const flash = base + (one - base) * 0.9f;
     return base + (flash - base) * w;
 }
 
 float GhostAlpha(float distance, float fade) {
-    return std::min(util::remap_clamped(distance, 2.0f, 5.0f, 0.1f, 0.5f), fade);
+    return std::min(math::remap_clamped(distance, 2.0f, 5.0f, 0.1f, 0.5f), fade);
 }
 
-float GhostFade(float past_end) { return util::remap_clamped(past_end, 0.0f, 1.0f, 1.0f, 0.0f); }
+float GhostFade(float past_end) { return math::remap_clamped(past_end, 0.0f, 1.0f, 1.0f, 0.0f); }
 
 template class GameItemRenderer<CharacterRenderData>;
 

@@ -23,7 +23,7 @@ bool IsEmptyBox(math::BoundingBox const& box) { return box.max.x < box.min.x; }
 
 class PatchCollector {
 public:
-    PatchCollector(SceneData const& scene, Camera const& camera, SceneProxy const* terrain, GroundRenderData& data)
+    PatchCollector(SceneData const& scene, math::Camera const& camera, SceneProxy const* terrain, GroundRenderData& data)
         : scene_(scene), camera_(camera), terrain_(terrain), data_(data) {}
 
     void Walk(std::size_t index) {
@@ -107,7 +107,7 @@ private:
     }
 
     SceneData const& scene_;
-    Camera const& camera_;
+    math::Camera const& camera_;
     SceneProxy const* terrain_;
     GroundRenderData& data_;
 };
@@ -157,7 +157,7 @@ void MergeGroundPatches(std::vector<GroundPatchDraw>& patches) {
     std::erase_if(patches, [](GroundPatchDraw const& p) { return p.count == 0; });
 }
 
-void CollectGroundPatches(SceneData const& scene, Camera const& camera, SceneProxy const* terrain,
+void CollectGroundPatches(SceneData const& scene, math::Camera const& camera, SceneProxy const* terrain,
                           GroundRenderData& data) {
     ResetGroundKinds(data);
     if (scene.block_tree_.empty())

@@ -23,7 +23,9 @@
 #include "math_src/bounds.h"
 #include "math_src/vec.h"
 
+namespace math {
 struct Camera;
+}  // namespace math
 
 namespace game {
 
@@ -90,7 +92,7 @@ inline constexpr float kGroundLodErrorPerMetre = 0.004f;
 // kGroundLodErrorPerMetre, the distance from the eye to the nearest point of the block's box),
 // merged, nearest first. Blocks of a kind without a list are not drawn. Worker thread; reads the
 // scene data only.
-void CollectGroundPatches(SceneData const& scene, Camera const& camera, SceneProxy const* terrain,
+void CollectGroundPatches(SceneData const& scene, math::Camera const& camera, SceneProxy const* terrain,
                           ns_framedata::GroundRenderData& data);
 
 class GroundRenderer final : public GameItemRenderer<ns_framedata::GroundRenderData> {

@@ -38,7 +38,9 @@ class MeshMap;
 class TexturePool;
 }  // namespace gfx
 
+namespace math {
 struct Camera;
+}  // namespace math
 
 namespace game {
 
@@ -103,7 +105,7 @@ struct GameItemRendererParams_CreateRenderData {
     std::vector<std::uint32_t> const& visible;         // nearest first
     std::vector<std::uint32_t> const& occlusion_only;  // ascending
     SessionInfo const& sessioninfo;
-    Camera const& occlusion_camera;
+    math::Camera const& occlusion_camera;
     boost::any& renderdata;
     material_batches_t& material_batches;
     coloured_batches_t& coloured_batches;
@@ -160,7 +162,7 @@ struct item_renderer_resources_t {
 // The new-scene pass (main thread, worker idle): clears the entity tree (and the session's queue of
 // removals, whose ids were the old entities'), groups the scene's items by base type and, in list
 // order, requires each renderer to be loaded, calls doEdited with its group and inserts what it
-// produced. Throws kestel::exception at a renderer that is not loaded (its base type's name in the
+// produced. Throws util::exception at a renderer that is not loaded (its base type's name in the
 // message); the renderers before it keep their entities.
 void OnNewSceneLoaded(item_renderers_t& renderers, MiscImmortalData& immortal,
                       item_renderer_resources_t const& resources = {});

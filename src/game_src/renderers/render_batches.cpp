@@ -43,7 +43,7 @@ void AddColouredInstance(coloured_batches_t& batches, vertex_range_key_t key, ma
     entry.colours.push_back(colour);
 }
 
-void AddOcclusionInstance(occlusion_batches_t& batches, Camera const& occlusion_camera, void const* mesh,
+void AddOcclusionInstance(occlusion_batches_t& batches, math::Camera const& occlusion_camera, void const* mesh,
                           math::Mat4 const& world, float alpha) {
     auto const level = static_cast<std::uint64_t>(std::max(0.0f, std::round(alpha * 100.0f)));
     occlusion_key_t const key{.kind = 0, .mesh = mesh, .level = level};
@@ -88,7 +88,7 @@ void ClearInstanceLists(meshid_batches_t& batches) {
         entry.second.clear();
 }
 
-LightQuad MakeBeamQuad(math::Line3<float> const& segment, Camera const& camera, math::Vec4<float> colour,
+LightQuad MakeBeamQuad(math::Line3<float> const& segment, math::Camera const& camera, math::Vec4<float> colour,
                        math::Vec4<float> uv_rect, std::optional<math::Vec3<float>> secondary,
                        math::Vec2<float> widths) {
     math::Vec3<float> view = camera.target - camera.eye;
@@ -132,7 +132,7 @@ math::Vec4<float> AtlasQuadrantRect(std::uint32_t index) {
     }
 }
 
-void CullSortPackQuadBatch(NamedQuadBatch& batch, Camera const& camera, float alpha_factor) {
+void CullSortPackQuadBatch(NamedQuadBatch& batch, math::Camera const& camera, float alpha_factor) {
     std::erase_if(batch.quads,
                   [&](LightQuad const& q) { return !camera.frustum.test_rect(math::quad_bounds(q.corners)); });
     auto const distance_sq = [&](LightQuad const& q) {

@@ -26,7 +26,9 @@
 #include "math_src/mat4.h"
 #include "math_src/vec.h"
 
+namespace math {
 struct Camera;
+}  // namespace math
 
 namespace gfx {
 class ObjVBO;
@@ -130,7 +132,7 @@ void AddColouredInstance(coloured_batches_t& batches, vertex_range_key_t key, ma
                          math::ModelMatrices const& m);
 // Level = alpha x 100 rounded half away from zero; the matrix stored is (occlusion view-projection
 // x world), transposed.
-void AddOcclusionInstance(occlusion_batches_t& batches, Camera const& occlusion_camera, void const* mesh,
+void AddOcclusionInstance(occlusion_batches_t& batches, math::Camera const& occlusion_camera, void const* mesh,
                           math::Mat4 const& world, float alpha);
 void AddQuadToNamedBatch(named_quad_batches_t& batches, std::string_view texture, LightQuad const& quad);
 void AddBeamToNamedBatch(named_quad_batches_t& batches, std::string_view texture, LightQuad const& quad);
@@ -146,7 +148,7 @@ void ClearInstanceLists(meshid_batches_t& batches);
 
 // A quad along the segment that faces the camera around the segment's axis; `widths` at the start
 // and the end. Without a secondary colour the primary's RGB is used.
-LightQuad MakeBeamQuad(math::Line3<float> const& segment, Camera const& camera, math::Vec4<float> colour,
+LightQuad MakeBeamQuad(math::Line3<float> const& segment, math::Camera const& camera, math::Vec4<float> colour,
                        math::Vec4<float> uv_rect, std::optional<math::Vec3<float>> secondary,
                        math::Vec2<float> widths);
 // The unit square (-1..1 in x and y) under the matrix.
@@ -157,6 +159,6 @@ math::Vec4<float> AtlasQuadrantRect(std::uint32_t index);
 
 // Drops the quads outside the camera's frustum, sorts the rest farthest first and packs them into the
 // batch's vertex lists, each primary alpha times `alpha_factor`; then empties the quad list.
-void CullSortPackQuadBatch(NamedQuadBatch& batch, Camera const& camera, float alpha_factor);
+void CullSortPackQuadBatch(NamedQuadBatch& batch, math::Camera const& camera, float alpha_factor);
 
 }  // namespace game

@@ -82,7 +82,7 @@ void DrawAnimatedText(GameItemRendererParams_CreateRenderData& params, SimpleAni
 }
 
 void AddLightBeams(GameItemRendererParams_CreateRenderData& params, std::span<light_beam_t const> beams) {
-    Camera const& camera = params.sessioninfo.camera_;
+    math::Camera const& camera = params.sessioninfo.camera_;
     for (light_beam_t const& beam : beams) {
         LightQuad const quad = MakeBeamQuad({beam.from, beam.to}, camera, beam.colour, kBeamTextureRect,
                                             std::nullopt, {beam.width_from, beam.width_to});

@@ -410,7 +410,7 @@ void UpdateTrickSequences(SessionInfo const& info, SessionMutator& mutator) {
     // joined the game yet: a closed sequence scores 0 and earns no trick level.
     float const score = 0.0f;
     PushSequenceEnd(info, mutator, end->position, score, 0);
-    float const level = util::remap_clamped(score, 500.0f, 2000.0f, 0.0f, 5.0f);
+    float const level = math::remap_clamped(score, 500.0f, 2000.0f, 0.0f, 5.0f);
     if (level > 0.0f) {
         GameEvent e;
         FillEvent<TrickLevel>(e, now, end->position, ns_events::trick_level_t{.level = level});

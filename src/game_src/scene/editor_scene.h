@@ -21,13 +21,13 @@ namespace game {
 // The terrain of an editor scene. Both grids cover the world rectangle: cell 0 lies on its lower
 // corner, cell n - 1 on its upper corner of each axis. The material grid may have another size.
 struct SceneGrids {
-    util::marray<float> heights_;               // metres
-    util::marray<unsigned char> material_idx_;  // ground material per cell
+    math::marray<float> heights_;               // metres
+    math::marray<unsigned char> material_idx_;  // ground material per cell
 
     SceneGrids() = default;
     // Heights 0 and materials 100 (ordinary snow), both of size (columns, rows).
     SceneGrids(std::int32_t columns, std::int32_t rows);
-    SceneGrids(util::marray<float> heights, util::marray<unsigned char> material_idx)
+    SceneGrids(math::marray<float> heights, math::marray<unsigned char> material_idx)
         : heights_(std::move(heights)), material_idx_(std::move(material_idx)) {}
 };
 

@@ -12,9 +12,9 @@
 namespace game {
 
 struct MiniMap {
-    util::marray<math::Vec2<unsigned char>> gnormals_;  // ground normal per cell as two bytes
-    util::marray<float> hdata_;                         // terrain height per cell, metres
-    util::marray<unsigned char> mdata_;                 // ground material per cell
+    math::marray<math::Vec2<unsigned char>> gnormals_;  // ground normal per cell as two bytes
+    math::marray<float> hdata_;                         // terrain height per cell, metres
+    math::marray<unsigned char> mdata_;                 // ground material per cell
     std::vector<math::Vec3<float>> points_;  // the map's terrain mesh, one triangle strip, world metres
     // Two unit directions the map's terrain is lit from: the generated maps carry the direction towards
     // the sun and a fill light from the opposite side of the sky.

@@ -74,7 +74,7 @@ void SceneData::Reset(float min_x, float min_y, float max_x, float max_y) {
     math::Vec2<float> const size{max_x - min_x, max_y - min_y};
     math::Vec2<float> const centre{(min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f};
     ResetBlockTree(centre - size * 2.0f, centre + size * 2.0f);
-    env_occlusion_ = util::marray<unsigned char>({64, 64}, std::vector<unsigned char>(64 * 64, 0));
+    env_occlusion_ = math::marray<unsigned char>({64, 64}, std::vector<unsigned char>(64 * 64, 0));
     blockhandlers_.clear();
     keyed_lists_.clear();
 }
@@ -143,7 +143,7 @@ void SceneData::BlockTreeInsert(std::uint64_t node, ns_ground::GroundBlock const
 
 void SceneData::UploadOcclusionTexturesGL(SceneData& data, gl::GLTextureHolder& soft,
                                           gl::GLTextureHolder& hard) {
-    auto upload = [](std::optional<gfx::CompressedTexture>& compressed, util::marray<unsigned char>& plain,
+    auto upload = [](std::optional<gl::CompressedTexture>& compressed, math::marray<unsigned char>& plain,
                      gl::GLTextureHolder& holder, char const* compressed_label, char const* plain_label) {
         if (compressed) {
             gl::GLTextureHolder fresh = gl::GLTextureHolder::upload_compressed(*compressed, compressed_label);

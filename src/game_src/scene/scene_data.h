@@ -87,26 +87,26 @@ public:
     // The shared holder stored under `name`, or an empty pointer.
     static std::shared_ptr<gl::GLVBOHolder> FindSharedObject(SceneData const& data, std::string const& name);
 
-    std::optional<gfx::CompressedTexture> occlusion_soft_compressed_;
-    std::optional<gfx::CompressedTexture> occlusion_hard_compressed_;
-    util::marray<unsigned char> occlusion_soft_;  // 8-bit single channel
-    util::marray<unsigned char> occlusion_hard_;
+    std::optional<gl::CompressedTexture> occlusion_soft_compressed_;
+    std::optional<gl::CompressedTexture> occlusion_hard_compressed_;
+    math::marray<unsigned char> occlusion_soft_;  // 8-bit single channel
+    math::marray<unsigned char> occlusion_hard_;
     std::int32_t generation_a_ = 0;  // drawn from the global object counter at construction
     std::int32_t generation_b_ = 0;
     std::map<EGroundMaterial, ns_ground::BlockHandler> blockhandlers_;
     std::vector<block_tree_node_t> block_tree_;  // node 0 is the root
-    util::marray<unsigned char> env_occlusion_;
+    math::marray<unsigned char> env_occlusion_;
     // Cells that walkers avoid, one bit per cell over the world rectangle.
-    util::marray_bool avoid_data_;
+    math::marray_bool avoid_data_;
     std::map<std::string, gl::GLVBOHolder> named_vbos_;
     // Vertex buffers that item renderers build for the scene and look up by name.
     std::map<std::string, std::shared_ptr<gl::GLVBOHolder>> shared_vbos_;
     // Filled only by the developer loader.
-    std::optional<util::marray<float>> height_grid_;
-    std::optional<util::marray<unsigned char>> material_grid_;
+    std::optional<math::marray<float>> height_grid_;
+    std::optional<math::marray<unsigned char>> material_grid_;
     std::map<std::uint64_t, std::vector<std::uint32_t>> keyed_lists_;
     // Written only by the developer loader.
-    std::array<util::marray<unsigned char>, 4> editor_grids_;
+    std::array<math::marray<unsigned char>, 4> editor_grids_;
 
 private:
     void init_node(std::uint64_t index, std::optional<std::uint64_t> parent, std::uint64_t depth,

@@ -24,7 +24,7 @@ namespace {
 
 using height_range_t = std::pair<float, float>;  // lowest, highest (metres)
 
-height_range_t HeightRange(util::marray<float> const& heights) {
+height_range_t HeightRange(math::marray<float> const& heights) {
     std::vector<float> const& h = heights.data();
     if (h.empty())
         return {0.0f, 0.0f};
@@ -44,7 +44,7 @@ float TerrainHeight(EditorScene const& scene, math::Vec2<float> pos) {
 }
 
 ground_sampler_t MakeGroundSampler(EditorScene const& scene) {
-    util::marray_size_t const n = scene.grids_.heights_.size();
+    math::marray_size_t const n = scene.grids_.heights_.size();
     math::Vec2<float> const extent = scene.world_max_ - scene.world_min_;
     float const a = n.width > 0 ? extent.x / static_cast<float>(n.width) : 1.0f;
     float const b = n.height > 0 ? extent.y / static_cast<float>(n.height) : 1.0f;

@@ -269,9 +269,9 @@ void BuildHalfpipes(ItemTables const& tables, SceneInfo& info) {
         }
         if (!std::any_of(radii.begin(), radii.end(), [](float r) { return r > 0.0f; })) {
             // A line of markers that all have no size: the scene is broken, not the player's doing.
-            kestel::assert_site site("util::any_of(radiuses, predicates::is_greater_than(0))", __FILE__,
+            util::assert_site site("util::any_of(radiuses, predicates::is_greater_than(0))", __FILE__,
                                      __func__, __LINE__);
-            kestel::throw_error(site);
+            util::throw_error(site);
         }
         FillMissingRadii(radii);
         info.halfpipes_.push_back(MakeHalfpipe(samples, radii));

@@ -30,12 +30,12 @@ SceneProxy MakeSceneProxy(EditorScene const& e, ns_scene::SceneInfo const* scene
     math::Vec2<float> const extent = e.world_max_ - e.world_min_;
     p.outer_min_ = centre - extent;
     p.outer_max_ = centre + extent;
-    util::marray_size_t const cells = e.grids_.heights_.size();
+    math::marray_size_t const cells = e.grids_.heights_.size();
     p.cell_size_ = {extent.x / static_cast<float>(cells.width), extent.y / static_cast<float>(cells.height)};
     return p;
 }
 
-util::marray<float> const& SceneProxy::heights() const {
+math::marray<float> const& SceneProxy::heights() const {
     return editor_scene_->grids_.heights_;
 }
 
@@ -77,8 +77,8 @@ bool SceneProxy::IsLineOccluded(math::Vec3<float> const& to, math::Vec3<float> c
     math::Vec3<float> const dir =
         math::length_sq(delta) <= math::zero_length_sq ? math::Vec3<float>{0.0f, 1.0f, 0.0f} : delta / length;
 
-    util::marray<float> const& grid = heights();
-    util::marray_size_t const size = grid.size();
+    math::marray<float> const& grid = heights();
+    math::marray_size_t const size = grid.size();
     math::Vec3<float> p = from;
     for (std::int64_t k = 0; k < steps; ++k) {
         auto const i =

@@ -21,7 +21,7 @@ struct SceneInfo;
 }
 
 struct SceneProxy {
-    util::marray<unsigned char> const* material_grid_ = nullptr;
+    math::marray<unsigned char> const* material_grid_ = nullptr;
     EditorScene const* editor_scene_ = nullptr;  // its height grid is the one sampled
     ns_scene::SceneInfo const* scene_info_ = nullptr;
     std::vector<GameItem> const* items_ = nullptr;
@@ -37,7 +37,7 @@ struct SceneProxy {
     math::Vec2<float> cell_size_;  // metres per height cell: extent / (w, h)
     std::uint8_t made_ = 0;
 
-    util::marray<float> const& heights() const;
+    math::marray<float> const& heights() const;
 
     // (x, y, SampleHeight at (x, y)).
     math::Vec3<float> GetGroundPoint(math::Vec2<float> pos) const;

@@ -13,8 +13,8 @@ bool is_special(unsigned char m) {
 }
 
 template <typename T>
-void require_cells(util::marray<T> const& grid) {
-    util::marray_size_t const size = grid.size();
+void require_cells(math::marray<T> const& grid) {
+    math::marray_size_t const size = grid.size();
     KESTEL_ASSERT_MSG(size.product() > 0, "width:" << size.width << "height:" << size.height);
 }
 
@@ -59,10 +59,10 @@ float MaterialDepthOffset(unsigned char material) {
     }
 }
 
-unsigned char SampleMaterialIdx(util::marray<unsigned char> const& materials, math::Vec2<float> world_min,
+unsigned char SampleMaterialIdx(math::marray<unsigned char> const& materials, math::Vec2<float> world_min,
                                 math::Vec2<float> world_max, math::Vec2<float> pos) {
     require_cells(materials);
-    util::marray_size_t const size = materials.size();
+    math::marray_size_t const size = materials.size();
     std::int32_t const i = nearest_index(pos.x, world_min.x, world_max.x, size.width);
     std::int32_t const j = nearest_index(pos.y, world_min.y, world_max.y, size.height);
     unsigned char const c = materials(i, j);
@@ -80,14 +80,14 @@ unsigned char SampleMaterialIdx(util::marray<unsigned char> const& materials, ma
     return c;
 }
 
-float SampleHeight(util::marray<float> const& heights, util::marray<unsigned char> const& materials,
+float SampleHeight(math::marray<float> const& heights, math::marray<unsigned char> const& materials,
                    math::Vec2<float> world_min, math::Vec2<float> world_max, math::Vec2<float> pos) {
     float const h = SampleGridBilinear(heights, world_min, world_max, pos);
     return h + MaterialDepthOffset(SampleMaterialIdx(materials, world_min, world_max, pos));
 }
 
-math::Vec3<float> SampleGroundNormal(util::marray<float> const& heights,
-                                     util::marray<unsigned char> const& materials,
+math::Vec3<float> SampleGroundNormal(math::marray<float> const& heights,
+                                     math::marray<unsigned char> const& materials,
                                      math::Vec2<float> world_min, math::Vec2<float> world_max, float x,
                                      float y, float a, float b) {
     float const r = 0.8f * (a < b ? a : b);
@@ -105,8 +105,8 @@ math::Vec3<float> SampleGroundNormal(util::marray<float> const& heights,
     return normalised_or_up(na + (nb - na) * 0.5f);
 }
 
-std::optional<math::Vec3<float>> SampleFallLine(util::marray<float> const& heights,
-                                                util::marray<unsigned char> const& materials,
+std::optional<math::Vec3<float>> SampleFallLine(math::marray<float> const& heights,
+                                                math::marray<unsigned char> const& materials,
                                                 math::Vec2<float> world_min, math::Vec2<float> world_max,
                                                 float x, float y, float a, float b) {
     math::Vec3<float> const n = SampleGroundNormal(heights, materials, world_min, world_max, x, y, a, b);
@@ -119,23 +119,23 @@ std::optional<math::Vec3<float>> SampleFallLine(util::marray<float> const& heigh
     return -d / std::sqrt(len_sq);
 }
 
-float SampleGridBilinear(util::marray<float> const& grid, math::Vec2<float> world_min,
+float SampleGridBilinear(math::marray<float> const& grid, math::Vec2<float> world_min,
                          math::Vec2<float> world_max, math::Vec2<float> pos) {
     require_cells(grid);
-    util::marray_size_t const size = grid.size();
+    math::marray_size_t const size = grid.size();
     return math::grid_sample_bilinear(grid, WorldToGrid(pos.x, world_min.x, world_max.x, size.width),
                                       WorldToGrid(pos.y, world_min.y, world_max.y, size.height));
 }
 
-float SampleGridNearest(util::marray<float> const& grid, math::Vec2<float> world_min,
+float SampleGridNearest(math::marray<float> const& grid, math::Vec2<float> world_min,
                         math::Vec2<float> world_max, math::Vec2<float> pos) {
     require_cells(grid);
-    util::marray_size_t const size = grid.size();
+    math::marray_size_t const size = grid.size();
     return grid(nearest_index(pos.x, world_min.x, world_max.x, size.width),
                 nearest_index(pos.y, world_min.y, world_max.y, size.height));
 }
 
-math::Vec3<float> SampleGroundPointNearest(util::marray<float> const& grid, math::Vec2<float> world_min,
+math::Vec3<float> SampleGroundPointNearest(math::marray<float> const& grid, math::Vec2<float> world_min,
                                            math::Vec2<float> world_max, math::Vec2<float> pos) {
     return {pos.x, pos.y, SampleGridNearest(grid, world_min, world_max, pos)};
 }

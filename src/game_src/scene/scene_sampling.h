@@ -31,34 +31,34 @@ float MaterialDepthOffset(unsigned char material);
 
 // The nearest cell's material, except that an ordinary cell (not 100..199) off the grid's outer ring
 // reports the first special (100..199) of its eight neighbours, row by row from (i-1, j-1).
-unsigned char SampleMaterialIdx(util::marray<unsigned char> const& materials, math::Vec2<float> world_min,
+unsigned char SampleMaterialIdx(math::marray<unsigned char> const& materials, math::Vec2<float> world_min,
                                 math::Vec2<float> world_max, math::Vec2<float> pos);
 
 // Bilinear terrain height plus the depth offset of the material sampled there (metres).
-float SampleHeight(util::marray<float> const& heights, util::marray<unsigned char> const& materials,
+float SampleHeight(math::marray<float> const& heights, math::marray<unsigned char> const& materials,
                    math::Vec2<float> world_min, math::Vec2<float> world_max, math::Vec2<float> pos);
 
 // Unit normal (z up) averaged from two triangles of heights around (x, y), of radius
 // 0.8 * min(a, b); callers pass the height grid's cell size for a and b. (0, 0, 1) when degenerate.
-math::Vec3<float> SampleGroundNormal(util::marray<float> const& heights,
-                                     util::marray<unsigned char> const& materials,
+math::Vec3<float> SampleGroundNormal(math::marray<float> const& heights,
+                                     math::marray<unsigned char> const& materials,
                                      math::Vec2<float> world_min, math::Vec2<float> world_max, float x,
                                      float y, float a, float b);
 
 // Unit downhill direction in the ground's tangent plane (z negative on a slope); none on flat ground.
-std::optional<math::Vec3<float>> SampleFallLine(util::marray<float> const& heights,
-                                                util::marray<unsigned char> const& materials,
+std::optional<math::Vec3<float>> SampleFallLine(math::marray<float> const& heights,
+                                                math::marray<unsigned char> const& materials,
                                                 math::Vec2<float> world_min, math::Vec2<float> world_max,
                                                 float x, float y, float a, float b);
 
 // The bilinear value of any float grid over the rectangle, without material offsets.
-float SampleGridBilinear(util::marray<float> const& grid, math::Vec2<float> world_min,
+float SampleGridBilinear(math::marray<float> const& grid, math::Vec2<float> world_min,
                          math::Vec2<float> world_max, math::Vec2<float> pos);
 // The nearest cell's value.
-float SampleGridNearest(util::marray<float> const& grid, math::Vec2<float> world_min,
+float SampleGridNearest(math::marray<float> const& grid, math::Vec2<float> world_min,
                         math::Vec2<float> world_max, math::Vec2<float> pos);
 // (x, y, the nearest cell's value).
-math::Vec3<float> SampleGroundPointNearest(util::marray<float> const& grid, math::Vec2<float> world_min,
+math::Vec3<float> SampleGroundPointNearest(math::marray<float> const& grid, math::Vec2<float> world_min,
                                            math::Vec2<float> world_max, math::Vec2<float> pos);
 
 }  // namespace game::ns_scene

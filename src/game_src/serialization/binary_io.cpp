@@ -12,7 +12,7 @@ std::uint64_t PartReader::remaining() const {
 }
 
 void PartReader::fail(std::string const& message) const {
-    throw kestel::exception(file_ + ": " + message);
+    throw util::exception(file_ + ": " + message);
 }
 
 void PartReader::count(std::uint64_t& n, std::uint64_t min_element_bytes, std::string_view what) {

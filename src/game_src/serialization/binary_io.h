@@ -75,7 +75,7 @@ public:
     // Bytes not read yet.
     std::uint64_t remaining() const;
     std::string const& file() const { return file_; }
-    // Throws kestel::exception "<file>: <message>".
+    // Throws util::exception "<file>: <message>".
     [[noreturn]] void fail(std::string const& message) const;
 
 private:

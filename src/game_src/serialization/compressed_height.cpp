@@ -30,7 +30,7 @@ void io_block(IO& io, block_t& b) {
     io.scalar(x);
     io.scalar(y);
 
-    util::marray_size_t const stored_now = b.bits_per_value_ <= 8 ? b.data8_.size() : b.data16_.size();
+    math::marray_size_t const stored_now = b.bits_per_value_ <= 8 ? b.data8_.size() : b.data16_.size();
     std::uint8_t size_present = stored_now == b.original_size_ ? 0 : 1;
     io.scalar(size_present);
     std::uint8_t full_w = static_cast<std::uint8_t>(b.original_size_.width);
@@ -52,21 +52,21 @@ void io_block(IO& io, block_t& b) {
     if constexpr (IO::kReading) {
         b.offset_ = {x, y};
         b.original_size_ =
-            size_present == 1 ? util::marray_size_t{full_w, full_h} : util::marray_size_t{stored_w, stored_h};
+            size_present == 1 ? math::marray_size_t{full_w, full_h} : math::marray_size_t{stored_w, stored_h};
         std::uint64_t const bytes = n * (narrow ? 1 : 2);
         if (bytes > io.remaining()) {
             io.fail("height block at (" + std::to_string(x) + ", " + std::to_string(y) + ") needs " +
                     std::to_string(bytes) + " sample bytes, " + std::to_string(io.remaining()) + " remain");
         }
-        util::marray_size_t const stored{stored_w, stored_h};
+        math::marray_size_t const stored{stored_w, stored_h};
         if (narrow) {
             std::vector<unsigned char> cells(static_cast<std::size_t>(n));
             io.array(cells.data(), n);
-            b.data8_ = util::marray<unsigned char>(stored, std::move(cells));
+            b.data8_ = math::marray<unsigned char>(stored, std::move(cells));
         } else {
             std::vector<unsigned short> cells(static_cast<std::size_t>(n));
             io.array(cells.data(), n);
-            b.data16_ = util::marray<unsigned short>(stored, std::move(cells));
+            b.data16_ = math::marray<unsigned short>(stored, std::move(cells));
         }
     } else {
         if (narrow)
@@ -80,14 +80,14 @@ struct rect_t {
     std::int32_t x0, y0, x1, y1;  // x1, y1 exclusive
 };
 
-rect_t clipped(block_t const& b, util::marray_size_t const& grid) {
+rect_t clipped(block_t const& b, math::marray_size_t const& grid) {
     return {b.offset_.x, b.offset_.y, std::min(b.offset_.x + b.original_size_.width, grid.width),
             std::min(b.offset_.y + b.original_size_.height, grid.height)};
 }
 
 // Throws when two blocks write the same cell.
 void refuse_overlaps(CompressedHeightDataBlocks const& data) {
-    util::marray_size_t const grid = data.grid_size_;
+    math::marray_size_t const grid = data.grid_size_;
     std::vector<unsigned char> covered(static_cast<std::size_t>(grid.product()), 0);
     for (block_t const& b : data.blocks_) {
         rect_t const r = clipped(b, grid);
@@ -103,21 +103,21 @@ void refuse_overlaps(CompressedHeightDataBlocks const& data) {
 
 }  // namespace
 
-util::marray<float> decompress_block(block_t const& block) {
+math::marray<float> decompress_block(block_t const& block) {
     KESTEL_ASSERT(!block.data8_.empty() || !block.data16_.empty());
     KESTEL_ASSERT(block.original_size_.product() > 0);
     KESTEL_ASSERT(block.minmax_.first <= block.minmax_.second);
     KESTEL_ASSERT(block.bits_per_value_ >= 1);
     KESTEL_ASSERT_MSG(block.bits_per_value_ <= 16, "bits:" << static_cast<int>(block.bits_per_value_));
 
-    util::marray_size_t const full = block.original_size_;
+    math::marray_size_t const full = block.original_size_;
     float const lo = block.minmax_.first;
     float const hi = block.minmax_.second;
     if (lo == hi || full.product() == 1)
-        return util::marray<float>(full, std::vector<float>(static_cast<std::size_t>(full.product()), lo));
+        return math::marray<float>(full, std::vector<float>(static_cast<std::size_t>(full.product()), lo));
 
     bool const narrow = block.bits_per_value_ <= 8;
-    util::marray_size_t const stored = narrow ? block.data8_.size() : block.data16_.size();
+    math::marray_size_t const stored = narrow ? block.data8_.size() : block.data16_.size();
     float const top = largest_quantised(block.bits_per_value_);
     std::vector<float> cells(static_cast<std::size_t>(stored.product()));
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -126,7 +126,7 @@ util::marray<float> decompress_block(block_t const& block) {
         float const h = lo + ((hi - lo) * q) / top;
         cells[i] = std::clamp(h, lo, hi);
     }
-    util::marray<float> subf(stored, std::move(cells));
+    math::marray<float> subf(stored, std::move(cells));
     KESTEL_ASSERT(!subf.empty());
 
     if (stored != full) {
@@ -141,21 +141,21 @@ util::marray<float> decompress_block(block_t const& block) {
                     math::grid_sample_bilinear(subf, u, v);
             }
         }
-        subf = util::marray<float>(full, std::move(resampled));
+        subf = math::marray<float>(full, std::move(resampled));
     }
     KESTEL_ASSERT(subf.size() == block.original_size_);
     return subf;
 }
 
-util::marray<float> CompressedHeightDataBlocks::to_marrayf_par() const {
+math::marray<float> CompressedHeightDataBlocks::to_marrayf_par() const {
     KESTEL_ASSERT_MSG(grid_size_.width >= 0 && grid_size_.height >= 0,
                       "width:" << grid_size_.width << "height:" << grid_size_.height);
     refuse_overlaps(*this);
-    util::marray<float> out(grid_size_,
+    math::marray<float> out(grid_size_,
                             std::vector<float>(static_cast<std::size_t>(grid_size_.product()), 0.0f));
     std::span<float> const cells = out.cells();
     util::par_foreach(blocks_.begin(), blocks_.end(), [&](block_t const& b) {
-        util::marray<float> const sub = decompress_block(b);
+        math::marray<float> const sub = decompress_block(b);
         rect_t const r = clipped(b, grid_size_);
         if (r.x0 < 0 || r.y0 < 0 || r.x1 <= r.x0 || r.y1 <= r.y0)
             return;
@@ -191,7 +191,7 @@ CompressedHeightDataBlocks ReadCompressedHeights(std::istream& in, std::string c
     return data;
 }
 
-CompressedHeightDataBlocks CompressHeights(util::marray<float> const& heights, compress_options_t const& o) {
+CompressedHeightDataBlocks CompressHeights(math::marray<float> const& heights, compress_options_t const& o) {
     KESTEL_ASSERT(o.block_cells >= 1 && o.block_cells <= 255 && o.bits >= 1 && o.bits <= 16 &&
                   o.downsample >= 1);
     CompressedHeightDataBlocks data;
@@ -204,7 +204,7 @@ CompressedHeightDataBlocks CompressHeights(util::marray<float> const& heights, c
             b.original_size_ = {std::min(o.block_cells, heights.size().width - bx),
                                 std::min(o.block_cells, heights.size().height - by)};
             b.bits_per_value_ = static_cast<std::uint8_t>(o.bits);
-            util::marray_size_t const stored{(b.original_size_.width + o.downsample - 1) / o.downsample,
+            math::marray_size_t const stored{(b.original_size_.width + o.downsample - 1) / o.downsample,
                                              (b.original_size_.height + o.downsample - 1) / o.downsample};
             // Stored sample (i, j) stands for the full cell (i * full / stored, j * full / stored),
             // where the reader's resampling looks for it.
@@ -229,10 +229,10 @@ CompressedHeightDataBlocks CompressHeights(util::marray<float> const& heights, c
             }
             if (o.bits <= 8)
                 b.data8_ =
-                    util::marray<unsigned char>(stored, std::vector<unsigned char>(q.begin(), q.end()));
+                    math::marray<unsigned char>(stored, std::vector<unsigned char>(q.begin(), q.end()));
             else
                 b.data16_ =
-                    util::marray<unsigned short>(stored, std::vector<unsigned short>(q.begin(), q.end()));
+                    math::marray<unsigned short>(stored, std::vector<unsigned short>(q.begin(), q.end()));
             data.blocks_.push_back(std::move(b));
         }
     }

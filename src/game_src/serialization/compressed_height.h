@@ -23,27 +23,27 @@ namespace game::ns_compressed_hdata {
 
 struct block_t {
     math::Vec2<std::int32_t> offset_{-666, -666};  // grid cell of the block's first sample
-    util::marray_size_t original_size_;            // cells the block covers
+    math::marray_size_t original_size_;            // cells the block covers
     std::pair<float, float> minmax_;               // heights of quantised 0 and of the largest value
-    util::marray<unsigned char> data8_;            // samples at 8 or fewer bits per value
-    util::marray<unsigned short> data16_;          // samples at 9 or more bits per value
+    math::marray<unsigned char> data8_;            // samples at 8 or fewer bits per value
+    math::marray<unsigned short> data16_;          // samples at 9 or more bits per value
     std::uint8_t bits_per_value_ = 0;              // 1..16
 };
 
 struct CompressedHeightDataBlocks {
-    util::marray_size_t grid_size_;
+    math::marray_size_t grid_size_;
     std::vector<block_t> blocks_;
 
     // The full grid of grid_size_, blocks expanded concurrently (util::par_foreach); cells that no
     // block covers are 0, block cells past the grid are clipped. Overlapping blocks are refused
     // (they would be written by two threads at once).
-    util::marray<float> to_marrayf_par() const;
+    math::marray<float> to_marrayf_par() const;
 };
 
 // One block as a float grid of original_size_: samples dequantised, then resampled bilinearly when
 // stored at another size. Asserts a sample grid, a positive size, minimum <= maximum and 1 to 16 bits
 // per value.
-util::marray<float> decompress_block(block_t const& block);
+math::marray<float> decompress_block(block_t const& block);
 
 // The largest height grid a file may describe: 8192 cells a side (256 MiB of floats), far above any
 // mountain's grid (a 2 m grid of 16 km). A file of a few bytes may declare any grid, since cells no
@@ -62,7 +62,7 @@ struct compress_options_t {
     std::int32_t bits = 16;         // 1..16
     std::int32_t downsample = 1;    // stored side = ceil(full side / downsample)
 };
-CompressedHeightDataBlocks CompressHeights(util::marray<float> const& heights,
+CompressedHeightDataBlocks CompressHeights(math::marray<float> const& heights,
                                            compress_options_t const& options);
 std::vector<unsigned char> WriteCompressedHeights(CompressedHeightDataBlocks const& blocks);
 

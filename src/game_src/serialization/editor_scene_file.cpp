@@ -16,7 +16,7 @@ constexpr std::uint64_t kMinItemRecordBytes = 4 + 8 + 12 + 12 + 4 + 4 + 12 + 24 
 static_assert(kMinItemRecordBytes == 117);
 
 // Runs one field's transfer; on the reading side a short read restores the field and lets reading
-// go on. Count checks (kestel::exception) are not tolerated: a lying file is an error.
+// go on. Count checks (util::exception) are not tolerated: a lying file is an error.
 template <class IO, typename T, typename F>
 void tolerant(IO& io, T& field, F&& transfer) {
     if constexpr (IO::kReading) {

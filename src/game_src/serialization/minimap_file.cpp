@@ -33,8 +33,8 @@ void io_cell(PartWriter& io, math::Vec2<unsigned char> const& v) {
 // count before the cells are read: non-negative sides, both zero or both nonzero, and
 // width * height equal to the count.
 template <typename T>
-void read_grid(PartReader& io, util::marray<T>& grid, std::uint64_t cell_bytes, std::string_view what) {
-    util::marray_size_t size;
+void read_grid(PartReader& io, math::marray<T>& grid, std::uint64_t cell_bytes, std::string_view what) {
+    math::marray_size_t size;
     io.scalar(size.width);
     io.scalar(size.height);
     std::uint64_t n = 0;
@@ -47,11 +47,11 @@ void read_grid(PartReader& io, util::marray<T>& grid, std::uint64_t cell_bytes, 
     std::vector<T> cells(static_cast<std::size_t>(n));
     for (T& cell : cells)
         io_cell(io, cell);
-    grid = util::marray<T>(size, std::move(cells));
+    grid = math::marray<T>(size, std::move(cells));
 }
 
 template <typename T>
-void write_grid(PartWriter& io, util::marray<T> const& grid) {
+void write_grid(PartWriter& io, math::marray<T> const& grid) {
     io.scalar(grid.size().width);
     io.scalar(grid.size().height);
     std::uint64_t const n = grid.data().size();

@@ -160,7 +160,7 @@ void check_record(PartReader const& io, std::string const& pool_name, gfx::Multi
 
 gfx::MeshMap ReadObjectPool(std::span<unsigned char const> bytes, std::string const& file) {
     if (bytes.empty())
-        throw kestel::exception(file + ": empty file");
+        throw util::exception(file + ": empty file");
     span_buf buf(bytes);
     std::istream in(&buf);
     try {
@@ -186,10 +186,10 @@ gfx::MeshMap ReadObjectPool(std::span<unsigned char const> bytes, std::string co
         gfx::MeshMap pool;
         pool.Replace(std::move(names), std::move(buffers));
         return pool;
-    } catch (kestel::exception const&) {
+    } catch (util::exception const&) {
         throw;
     } catch (std::exception const& e) {
-        throw kestel::exception(file + ": " + e.what());
+        throw util::exception(file + ": " + e.what());
     }
 }
 

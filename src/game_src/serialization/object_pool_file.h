@@ -37,7 +37,7 @@ inline constexpr std::string_view kObjectPoolFileName = "gen_object_pool.pbin";
 // bytes are not a whole number of its elements, a vertex attribute that glVertexAttribPointer could
 // not read inside one element of its buffer (gl::attribute_fits_vertex), and an entry or part whose
 // range lies outside its buffer fail. Part names are lower-cased; of a mesh name repeated in a
-// record the first entry counts. Errors throw kestel::exception naming `file` (a short file: cereal's text with it).
+// record the first entry counts. Errors throw util::exception naming `file` (a short file: cereal's text with it).
 gfx::MeshMap ReadObjectPool(std::span<unsigned char const> bytes, std::string const& file);
 
 // The file of `pool` (what ReadObjectPool reads back), in the given byte order.
@@ -45,7 +45,7 @@ std::vector<unsigned char> WriteObjectPool(gfx::MeshMap const& pool, bool little
 
 // The loading step: reads the asset into `pool`, replacing its contents. An absent asset is no error:
 // the pool is left as it was and the answer is false. A file that does not read throws
-// kestel::exception with the reader's text and leaves the pool as it was.
+// util::exception with the reader's text and leaves the pool as it was.
 bool LoadObjectPool(gfx::MeshMap& pool);
 
 }  // namespace game::ns_serialization

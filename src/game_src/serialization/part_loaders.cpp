@@ -57,31 +57,31 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// Runs `read`; any failure leaves as a kestel::exception whose text names `path`.
+// Runs `read`; any failure leaves as a util::exception whose text names `path`.
 template <typename F>
 auto naming_file(std::string const& path, F&& read) {
     try {
         return read();
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         if (std::string_view(e.what()).find(path) != std::string_view::npos)
             throw;
-        throw kestel::exception(path + ": " + e.what());
+        throw util::exception(path + ": " + e.what());
     } catch (std::exception const& e) {
-        throw kestel::exception(path + ": " + e.what());
+        throw util::exception(path + ": " + e.what());
     }
 }
 
 // The wrapper of the minimap, scene-info, ski-mark, environment-occlusion, avoid-data and
-// block-handler loaders: a failure marks "als_except" and leaves as kestel::exception.
+// block-handler loaders: a failure marks "als_except" and leaves as util::exception.
 template <typename F>
 auto marking_failures(load_progress_t const& progress, F&& body) {
     try {
         return body();
     } catch (std::exception const& e) {
         report_progress(progress, "als_except", "operator()");
-        if (dynamic_cast<kestel::exception const*>(&e) != nullptr)
+        if (dynamic_cast<util::exception const*>(&e) != nullptr)
             throw;
-        throw kestel::exception(e.what());
+        throw util::exception(e.what());
     }
 }
 
@@ -99,7 +99,7 @@ SceneParts load_scene_parts_func(ESceneBuildQuality quality, stream_provider_t c
     return naming_file(path, [&] { return ReadSceneFile(stream_holder->get_stream_mutable(), path); });
 }
 
-util::marray<float> load_heights_func(ESceneBuildQuality quality, stream_provider_t const& provider,
+math::marray<float> load_heights_func(ESceneBuildQuality quality, stream_provider_t const& provider,
                                       ScenePaths const& paths, load_progress_t const& progress) {
     std::string const path = paths.load_gen_game_height_data_compressed_pbin(quality);
     std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
@@ -108,34 +108,34 @@ util::marray<float> load_heights_func(ESceneBuildQuality quality, stream_provide
     return naming_file(path, [&] {
         ns_compressed_hdata::CompressedHeightDataBlocks const blocks =
             ns_compressed_hdata::ReadCompressedHeights(stream_holder->get_stream_mutable(), path);
-        util::marray<float> heights = blocks.to_marrayf_par();
+        math::marray<float> heights = blocks.to_marrayf_par();
         // Every height query samples this grid: an empty one is a broken file, not a flat mountain.
         KESTEL_ASSERT_MSG(heights.size().product() > 0, path);
         return heights;
     });
 }
 
-util::marray<unsigned char> load_materials_func(ESceneBuildQuality quality, stream_provider_t const& provider,
+math::marray<unsigned char> load_materials_func(ESceneBuildQuality quality, stream_provider_t const& provider,
                                                 ScenePaths const& paths, load_progress_t const& progress) {
     std::string const path = paths.load_gen_game_material_idx_png(quality);
     std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
     KESTEL_ASSERT_MSG(stream_holder != nullptr, path);
     timing_scope const timing(progress, "MaterialData");
-    return naming_file(path, [&] { return util::load_png_grey_u8_or_throw(stream_holder->grab_raw_data()); });
+    return naming_file(path, [&] { return misc::load_png_grey_u8_or_throw(stream_holder->grab_raw_data()); });
 }
 
 // An image part decoded with the checking grey decoder.
-util::marray<unsigned char> load_grey_png_part(stream_provider_t const& provider, std::string const& path,
+math::marray<unsigned char> load_grey_png_part(stream_provider_t const& provider, std::string const& path,
                                                char const* timing_label, load_progress_t const& progress) {
     std::unique_ptr<streamholder_t> stream_holder = open_part(provider, path, EOnStreamHolderError::Throw);
     timing_scope const timing(progress, timing_label);
-    return naming_file(path, [&] { return util::load_png_grey_u8_or_throw(stream_holder->grab_raw_data()); });
+    return naming_file(path, [&] { return misc::load_png_grey_u8_or_throw(stream_holder->grab_raw_data()); });
 }
 
 }  // namespace
 
-util::marray_bool AvoidBitsFromGrey(util::marray<unsigned char> const& grey) {
-    util::marray_bool bits(grey.size());
+math::marray_bool AvoidBitsFromGrey(math::marray<unsigned char> const& grey) {
+    math::marray_bool bits(grey.size());
     for (std::int32_t y = 0; y < grey.size().height; ++y) {
         for (std::int32_t x = 0; x < grey.size().width; ++x) {
             if (grey(x, y) != 0)
@@ -159,13 +159,13 @@ std::optional<EditorScene> load_editor_scene_func(ESceneBuildQuality quality,
     height_task.wait();
     material_task.wait();
     SceneParts parts = scene_task.get();
-    util::marray<float> heights = height_task.get();
-    util::marray<unsigned char> materials = material_task.get();
+    math::marray<float> heights = height_task.get();
+    math::marray<unsigned char> materials = material_task.get();
     return EditorScene(parts.items_, parts.world_min_, parts.world_max_,
                        SceneGrids(std::move(heights), std::move(materials)), parts.sun_polar_);
 }
 
-std::optional<util::marray<unsigned char>> load_skimarks_func(ESceneBuildQuality quality,
+std::optional<math::marray<unsigned char>> load_skimarks_func(ESceneBuildQuality quality,
                                                               stream_provider_t const& provider,
                                                               ScenePaths const& paths,
                                                               load_progress_t const& progress) {
@@ -176,15 +176,15 @@ std::optional<util::marray<unsigned char>> load_skimarks_func(ESceneBuildQuality
             open_part(provider, path, EOnStreamHolderError::ReturnNull);
         KESTEL_ASSERT_MSG(stream_holder_jpg != nullptr, path);
         timing_scope const timing(progress, "SkiMarks_JPG");
-        util::marray<unsigned char> image =
-            naming_file(path, [&] { return util::load_png_grey_u8(stream_holder_jpg->grab_raw_data()); });
+        math::marray<unsigned char> image =
+            naming_file(path, [&] { return misc::load_png_grey_u8(stream_holder_jpg->grab_raw_data()); });
         // An image that does not decode comes back as 0 x 0: a grid without cells, which every stamp
         // would write past. The load fails here instead, naming the file.
         if (image.size().product() == 0)
-            throw kestel::exception(path + ": the ski-mark image does not decode to any cells (" +
+            throw util::exception(path + ": the ski-mark image does not decode to any cells (" +
                                     std::to_string(image.size().width) + " x " +
                                     std::to_string(image.size().height) + ")");
-        return std::optional<util::marray<unsigned char>>(std::move(image));
+        return std::optional<math::marray<unsigned char>>(std::move(image));
     });
 }
 
@@ -216,13 +216,13 @@ std::optional<ns_scene::SceneInfo> load_sceneinfo_func(ESceneBuildQuality qualit
     });
 }
 
-std::optional<util::marray<unsigned char>> load_envocc_func(ESceneBuildQuality quality,
+std::optional<math::marray<unsigned char>> load_envocc_func(ESceneBuildQuality quality,
                                                             stream_provider_t const& provider,
                                                             ScenePaths const& paths,
                                                             load_progress_t const& progress) {
     return marking_failures(progress, [&] {
         progress_scope const progress_marker(progress, "envocc");
-        return std::optional<util::marray<unsigned char>>(
+        return std::optional<math::marray<unsigned char>>(
             load_grey_png_part(provider, paths.load_gen_occlusion_env_png(quality), "EnvOcc", progress));
     });
 }
@@ -241,15 +241,15 @@ std::optional<std::map<EGroundMaterial, ns_ground::BlockHandler>> load_blockhand
     });
 }
 
-std::optional<util::marray_bool> load_avoiddata_func(ESceneBuildQuality quality,
+std::optional<math::marray_bool> load_avoiddata_func(ESceneBuildQuality quality,
                                                      stream_provider_t const& provider,
                                                      ScenePaths const& paths,
                                                      load_progress_t const& progress) {
     return marking_failures(progress, [&] {
         progress_scope const progress_marker(progress, "avoid");
-        util::marray<unsigned char> const grey =
+        math::marray<unsigned char> const grey =
             load_grey_png_part(provider, paths.load_gen_avoiddata_png(quality), "Avoiddata", progress);
-        return std::optional<util::marray_bool>(AvoidBitsFromGrey(grey));
+        return std::optional<math::marray_bool>(AvoidBitsFromGrey(grey));
     });
 }
 
@@ -259,7 +259,7 @@ std::optional<loaded_compressed_textures_t> load_compressed_textures_func(EScene
                                                                           load_progress_t const& progress) {
     progress_scope const progress_marker(progress, "comptex");
     loaded_compressed_textures_t rtextures;
-    auto read = [&](std::string const& path, char const* timing_label, gfx::CompressedTexture& out) {
+    auto read = [&](std::string const& path, char const* timing_label, gl::CompressedTexture& out) {
         std::unique_ptr<streamholder_t> holder = open_part(provider, path, EOnStreamHolderError::ReturnNull);
         timing_scope const timing(progress, timing_label);
         if (holder != nullptr)
@@ -267,7 +267,7 @@ std::optional<loaded_compressed_textures_t> load_compressed_textures_func(EScene
     };
     read(paths.load_gen_occlusion_soft_r_etc2(quality), "OccTexSoft", rtextures.soft_);
     read(paths.load_gen_occlusion_hard_r_etc2(quality), "OccTexHard", rtextures.hard_);
-    auto empty = [](gfx::CompressedTexture const& t) { return std::uint64_t{t.width} * t.height == 0; };
+    auto empty = [](gl::CompressedTexture const& t) { return std::uint64_t{t.width} * t.height == 0; };
     KESTEL_ASSERT_MSG(!empty(rtextures.soft_), paths.firstname_);
     KESTEL_ASSERT_MSG(!empty(rtextures.hard_), paths.firstname_);
     return rtextures;

@@ -5,7 +5,7 @@
 //
 // Every loader reports to its progress sink (load_progress.h): "als_" + its label ("started", then
 // "ended" or, when an exception passes, the count of exceptions in flight) and "ms_LoadScene_" + its
-// timing label (milliseconds). A failure is a kestel::exception whose text names the file.
+// timing label (milliseconds). A failure is a util::exception whose text names the file.
 
 #include <map>
 #include <optional>
@@ -24,8 +24,8 @@ namespace game::ns_serialization {
 
 // The two compressed occlusion textures, read together.
 struct loaded_compressed_textures_t {
-    gfx::CompressedTexture soft_;
-    gfx::CompressedTexture hard_;
+    gl::CompressedTexture soft_;
+    gl::CompressedTexture hard_;
 };
 
 // The scene file, the compressed heights and the material image, read by three concurrent tasks and
@@ -35,7 +35,7 @@ std::optional<EditorScene> load_editor_scene_func(ESceneBuildQuality quality,
                                                   load_progress_t const& progress);
 // The ski-mark JPEG as a grey grid (255 untouched snow). An image that does not decode (which would
 // be a grid without cells) or one larger than an image part may be fails naming the file.
-std::optional<util::marray<unsigned char>> load_skimarks_func(ESceneBuildQuality quality,
+std::optional<math::marray<unsigned char>> load_skimarks_func(ESceneBuildQuality quality,
                                                               stream_provider_t const& provider,
                                                               ScenePaths const& paths,
                                                               load_progress_t const& progress);
@@ -45,7 +45,7 @@ std::optional<ns_scene::SceneInfo> load_sceneinfo_func(ESceneBuildQuality qualit
                                                        stream_provider_t const& provider,
                                                        ScenePaths const& paths,
                                                        load_progress_t const& progress);
-std::optional<util::marray<unsigned char>> load_envocc_func(ESceneBuildQuality quality,
+std::optional<math::marray<unsigned char>> load_envocc_func(ESceneBuildQuality quality,
                                                             stream_provider_t const& provider,
                                                             ScenePaths const& paths,
                                                             load_progress_t const& progress);
@@ -53,7 +53,7 @@ std::optional<std::map<EGroundMaterial, ns_ground::BlockHandler>> load_blockhand
     ESceneBuildQuality quality, stream_provider_t const& provider, ScenePaths const& paths,
     load_progress_t const& progress);
 // One bit per pixel, set where the grey value is not 0.
-std::optional<util::marray_bool> load_avoiddata_func(ESceneBuildQuality quality,
+std::optional<math::marray_bool> load_avoiddata_func(ESceneBuildQuality quality,
                                                      stream_provider_t const& provider,
                                                      ScenePaths const& paths,
                                                      load_progress_t const& progress);
@@ -64,6 +64,6 @@ std::optional<loaded_compressed_textures_t> load_compressed_textures_func(EScene
                                                                           load_progress_t const& progress);
 
 // The avoid grid of a decoded grey image: bit i set exactly when byte i is not 0.
-util::marray_bool AvoidBitsFromGrey(util::marray<unsigned char> const& grey);
+math::marray_bool AvoidBitsFromGrey(math::marray<unsigned char> const& grey);
 
 }  // namespace game::ns_serialization

@@ -52,15 +52,15 @@ std::mutex disc_time_lock;
 std::int64_t disc_time_ms = 0;
 
 // An occlusion image from its PNG part: 16 x 16 bytes of 255 unless the provider delivers the file.
-util::marray<unsigned char> load_occlusion_png(ScenePaths const& paths, ESceneBuildQuality quality,
+math::marray<unsigned char> load_occlusion_png(ScenePaths const& paths, ESceneBuildQuality quality,
                                                std::string const& base, stream_provider_t const& provider) {
-    util::marray<unsigned char> image({16, 16}, std::vector<unsigned char>(16 * 16, 255));
+    math::marray<unsigned char> image({16, 16}, std::vector<unsigned char>(16 * 16, 255));
     std::string const path = filename_to_priopath(paths, quality, paths.plain_name(base, "png"));
     if (std::unique_ptr<streamholder_t> holder = provider(path, EOnStreamHolderError::ReturnNull)) {
         try {
-            image = util::load_png_grey_u8_or_throw(holder->grab_raw_data());
+            image = misc::load_png_grey_u8_or_throw(holder->grab_raw_data());
         } catch (std::exception const& e) {
-            throw kestel::exception(path + ": " + e.what());
+            throw util::exception(path + ": " + e.what());
         }
     }
     return image;
@@ -96,12 +96,12 @@ loaded_scene_t LoadScene(ESceneBuildQuality quality, std::string name, scene_par
         return [&, loader] { return loader(quality, provider, paths, progress); };
     };
     auto f_scene = launch_if<EditorScene>(wanted.editor_scene_, run(load_editor_scene_func));
-    auto f_skimarks = launch_if<util::marray<unsigned char>>(wanted.ski_marks_, run(load_skimarks_func));
+    auto f_skimarks = launch_if<math::marray<unsigned char>>(wanted.ski_marks_, run(load_skimarks_func));
     auto f_minimap = launch_if<MiniMap>(wanted.minimap_, run(load_minimap_func));
     auto f_sceneinfo = launch_if<ns_scene::SceneInfo>(wanted.scene_info_, run(load_sceneinfo_func));
-    auto f_envocc = launch_if<util::marray<unsigned char>>(with_data, run(load_envocc_func));
+    auto f_envocc = launch_if<math::marray<unsigned char>>(with_data, run(load_envocc_func));
     auto f_blockhandlers = launch_if<blockhandlers_t>(with_data, run(load_blockhandlers_func));
-    auto f_avoid = launch_if<util::marray_bool>(with_data, run(load_avoiddata_func));
+    auto f_avoid = launch_if<math::marray_bool>(with_data, run(load_avoiddata_func));
     auto f_textures =
         launch_if<loaded_compressed_textures_t>(with_data && compressed, run(load_compressed_textures_func));
 
@@ -213,12 +213,12 @@ stream_provider_t MakeAssetStreamProvider(load_progress_t progress) {
             if (mode == EOnStreamHolderError::ReturnNull)
                 return nullptr;
             LOG_W << "Error loading raw: " + vpath;
-            throw kestel::exception("Error loading raw: " + vpath);
+            throw util::exception("Error loading raw: " + vpath);
         }
         if (bytes->empty()) {
             if (mode == EOnStreamHolderError::ReturnNull)
                 return nullptr;
-            throw kestel::exception("Data was empty for path: " + vpath);
+            throw util::exception("Data was empty for path: " + vpath);
         }
         return std::make_unique<streamholder_t>(std::move(*bytes));
     };
@@ -231,15 +231,15 @@ stream_provider_t MakeFileSystemStreamProvider() {
         if (path.empty()) {
             if (mode == EOnStreamHolderError::ReturnNull)
                 return nullptr;
-            throw kestel::exception("Cannot find path: " + path);
+            throw util::exception("Cannot find path: " + path);
         }
-        bool const exists = file_io::file_exists(path);
+        bool const exists = misc::file_io::file_exists(path);
         LOG_I << "file_io::file_exists(path)"
               << "=" << exists;
         if (exists)
             LOG_I << "file_io::file_size(path)"
-                  << "=" << static_cast<unsigned long long>(file_io::file_size(path));
-        std::optional<std::vector<unsigned char>> raw_data = file_io::file_to_ubytevec(path);
+                  << "=" << static_cast<unsigned long long>(misc::file_io::file_size(path));
+        std::optional<std::vector<unsigned char>> raw_data = misc::file_io::file_to_ubytevec(path);
         KESTEL_ASSERT_MSG(raw_data.has_value(), path);
         return std::make_unique<streamholder_t>(std::move(*raw_data));
     };
@@ -265,7 +265,7 @@ loaded_scene_t LoadSceneFromFileSystem(ESceneBuildQuality quality, std::string_v
     std::string_view const filename = cut == std::string_view::npos ? path : path.substr(cut + 1);
     std::string const first_name(filename.substr(0, filename.find('.')));
     scene_source_t const source{.path_fn = [folder](std::string const& file) { return folder + file; },
-                                .exists_fn = [](std::string const& p) { return file_io::file_exists(p); },
+                                .exists_fn = [](std::string const& p) { return misc::file_io::file_exists(p); },
                                 .provider = MakeFileSystemStreamProvider(),
                                 .compressed_textures = false};
     return LoadScene(quality, first_name, wanted, source, progress);

@@ -44,7 +44,7 @@ struct loaded_scene_t {
     std::optional<ns_scene::SceneInfo> scene_info_;
     // One grey byte per cell over the editor scene's ski-mark rectangle, 255 for untouched snow: the
     // grid of the game's ski-mark handler.
-    std::optional<util::marray<unsigned char>> ski_marks_;
+    std::optional<math::marray<unsigned char>> ski_marks_;
 };
 
 // Where a scene's files come from: the path of a file name, whether a path exists, the provider that

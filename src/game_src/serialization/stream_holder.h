@@ -45,7 +45,7 @@ public:
 private:
     // Destroyed in reverse: stream, then stream buffer, then bytes.
     std::unique_ptr<std::vector<unsigned char>> raw_data_;
-    util::vector_stream buffer_;
+    misc::vector_stream buffer_;
     std::unique_ptr<std::istream> istream_ptr_;
 };
 

@@ -22,7 +22,7 @@ constexpr std::align_val_t kRecordAlignment{64};
 
 }  // namespace
 
-Camera MakeDefaultCamera() {
+math::Camera MakeDefaultCamera() {
     return MakePerspectiveCamera(90.0f, 1000.0f, 1000.0f, 1.0f, 1000.0f, {0.0f, 0.0f, 0.0f},
                                  {0.0f, 100.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
 }

@@ -45,8 +45,8 @@ struct SceneInfo;
 struct immortal_data_t {
     RenderSwitches render_switches_;  // what the frames draw; every feature on by default
     head_flags_t head_flags_;
-    Camera camera_;         // replaced by every game update
-    Camera second_camera_;  // a copy of the default camera
+    math::Camera camera_;         // replaced by every game update
+    math::Camera second_camera_;  // a copy of the default camera
     std::atomic<std::uint8_t> flag_{0};
     std::array<PlayerState, 2> players_;
     // Draws of the shared random sequences (random_sequences.h) that need no fixed index.
@@ -127,6 +127,6 @@ private:
 
 // The camera every session starts with: 90 degrees of view over 1000 x 1000, planes at 1 and 1000,
 // at the origin looking along +y with z up.
-Camera MakeDefaultCamera();
+math::Camera MakeDefaultCamera();
 
 }  // namespace game

@@ -80,7 +80,7 @@ std::optional<std::uint8_t> PageOf(GameEvent const& e) {
     return page ? std::optional<std::uint8_t>(page->page) : std::nullopt;
 }
 
-math::Frustum ViewVolume(Camera const& camera) {
+math::Frustum ViewVolume(math::Camera const& camera) {
     math::Frustum view;
     view.corners_ = CameraFrustumCorners(camera);
     view.make_planes();

@@ -71,7 +71,7 @@ struct SessionInfo {
     EntityTree const& entity_tree_;
     std::array<PlayerState, 2> const& players_;
     head_flags_t head_flags_;
-    Camera camera_;
+    math::Camera camera_;
     // The loaded scene's proxy, built for this frame; all null without an editor scene.
     SceneProxy scene_proxy_;
     // The view volume of camera_ (not widened), the camera as the frame began (the update moves the

@@ -121,7 +121,7 @@ struct SessionState {
     // The environment handler's choices for this session: the light of the day cycle (the frames
     // copy it), the id of the season it applied (empty: none yet, so it draws one) and the season
     // whose colours the trees carry.
-    LightEnv light_;
+    gfx::LightEnv light_;
     std::optional<std::uint32_t> applied_season_id_;
     std::optional<std::uint32_t> trees_season_id_;
     // The distance fog as the fog handler eases it towards its situation's target.

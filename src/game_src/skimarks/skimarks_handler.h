@@ -29,7 +29,7 @@ struct SkimarksHandler {
     SkimarksHandler() : marks_(8 * 8, 255), size_{8, 8}, needs_full_upload_(true) {}
     // The grid of a scene's ski-mark image as loaded (ns_serialization::loaded_scene_t), no dirty
     // rectangle, a full upload pending.
-    explicit SkimarksHandler(util::marray<unsigned char> const& image)
+    explicit SkimarksHandler(math::marray<unsigned char> const& image)
         : marks_(image.data()), size_(image.size()), needs_full_upload_(true) {}
 
     // Records the changed cells [x0, x1) x [y0, y1). Ignored when empty, reaching past the grid or
@@ -55,7 +55,7 @@ struct SkimarksHandler {
     }
 
     std::vector<std::uint8_t> marks_;        // row-major, x fastest
-    util::marray_size_t size_;               // cells
+    math::marray_size_t size_;               // cells
     std::vector<dirty_rect_t> dirty_rects_;  // at most 64
     bool needs_full_upload_ = true;
     // Names the grid's contents: renewed whenever they are replaced whole (a new scene), so that

@@ -11,7 +11,7 @@
 namespace game::ns_skimarkshandler {
 
 struct skimarks_patch_t {
-    util::marray_size_t grid_size;    // the grid the cells were cut from
+    math::marray_size_t grid_size;    // the grid the cells were cut from
     std::int32_t grid_id = 0;         // and its SkimarksHandler::grid_id_
     std::vector<dirty_rect_t> rects;  // exclusive upper bounds
     std::vector<std::uint8_t> cells;  // each rectangle's rows in turn, x fastest

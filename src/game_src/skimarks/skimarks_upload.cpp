@@ -23,7 +23,7 @@ std::int32_t RoundDownToEight(std::int32_t side) {
     return side >= 8 ? side / 8 * 8 : side;
 }
 
-std::vector<std::uint8_t> ResampleNearest(SkimarksHandler const& marks, util::marray_size_t to) {
+std::vector<std::uint8_t> ResampleNearest(SkimarksHandler const& marks, math::marray_size_t to) {
     std::vector<std::uint8_t> cells(static_cast<std::size_t>(to.product()));
     std::int64_t const w = marks.size_.width;
     std::int64_t const h = marks.size_.height;
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> ResampleNearest(SkimarksHandler const& marks, util::ma
     return cells;
 }
 
-void UploadWhole(gl::GLTextureHolder& texture, util::marray_size_t size, std::uint8_t const* cells,
+void UploadWhole(gl::GLTextureHolder& texture, math::marray_size_t size, std::uint8_t const* cells,
                  char const* label) {
     // The smaller levels are halved here: the GL's mipmap generation would first compile a blit
     // program on the software renderer, on the player's wait at start-up (mip_chain.h).
@@ -49,13 +49,13 @@ void UploadWhole(gl::GLTextureHolder& texture, util::marray_size_t size, std::ui
 }
 
 struct failed_size_t {
-    util::marray_size_t size;
+    math::marray_size_t size;
     std::string text;
 };
 
 }  // namespace
 
-std::vector<util::marray_size_t> FullUploadSizes(util::marray_size_t size,
+std::vector<math::marray_size_t> FullUploadSizes(math::marray_size_t size,
                                                  std::optional<std::int32_t> limit) {
     if (size.width <= 0 || size.height <= 0)
         return {};
@@ -70,7 +70,7 @@ std::vector<util::marray_size_t> FullUploadSizes(util::marray_size_t size,
     widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
     KESTEL_ASSERT(!widths.empty());
     KESTEL_ASSERT(widths.front() >= widths.back());
-    std::vector<util::marray_size_t> sizes;
+    std::vector<math::marray_size_t> sizes;
     for (std::int32_t const c : widths) {
         if (c >= m) {
             sizes.push_back(size);
@@ -84,7 +84,7 @@ std::vector<util::marray_size_t> FullUploadSizes(util::marray_size_t size,
 
 void FullUploadGL(SkimarksHandler& marks, gl::GLTextureHolder& texture, std::optional<std::int32_t> limit) {
     marks.dirty_rects_.clear();
-    util::marray_size_t const original = marks.size_;
+    math::marray_size_t const original = marks.size_;
     if (!marks.HasCells()) {
         LOG_W << "Skimarks upload skipped: the grid has no cells" << original.width << original.height;
         texture.erase();
@@ -95,7 +95,7 @@ void FullUploadGL(SkimarksHandler& marks, gl::GLTextureHolder& texture, std::opt
     LOG_I << "Uploading skimarks"
           << "Original size" << original.width << original.height << "HW Max Width" << l;
     std::vector<failed_size_t> failures;
-    for (util::marray_size_t const& size : FullUploadSizes(original, limit)) {
+    for (math::marray_size_t const& size : FullUploadSizes(original, limit)) {
         try {
             if (size != original) {
                 std::vector<std::uint8_t> cells = ResampleNearest(marks, size);
@@ -119,7 +119,7 @@ void FullUploadGL(SkimarksHandler& marks, gl::GLTextureHolder& texture, std::opt
          << "\n> Hardware limit: " << l << '\n';
     for (failed_size_t const& f : failures)
         text << "> Size: " << f.size.width << ' ' << f.size.height << "\n>> " << f.text << '\n';
-    throw kestel::exception(text.str());
+    throw util::exception(text.str());
 }
 
 bool NeedsFullUpload(SkimarksHandler const& marks, gl::GLTextureHolder const& texture) {

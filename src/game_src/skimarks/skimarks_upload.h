@@ -30,13 +30,13 @@ inline constexpr std::int32_t kDefaultTextureLimit = 16384;
 // grid's own size when it fits, else shrunk to each of the candidate widths {limit, 8192, 6144,
 // 4096} that fit, largest first, each side at most the candidate and rounded down to a multiple of 8
 // (a side shorter than 8 is kept). Empty for a grid without cells.
-std::vector<util::marray_size_t> FullUploadSizes(util::marray_size_t size, std::optional<std::int32_t> limit);
+std::vector<math::marray_size_t> FullUploadSizes(math::marray_size_t size, std::optional<std::int32_t> limit);
 
 // Main thread with the worker idle (the grid is replaced when it is shrunk). Clears the dirty list
 // and uploads the whole grid as an 8-bit red texture with 3 mipmap levels, trying the sizes of
 // FullUploadSizes in turn; a size that GL refuses is logged and the next one tried. On success the
 // grid is the uploaded one (shrunk when it had to be) and no full upload is pending. Throws
-// kestel::exception listing every size tried and its GL error when all fail. A grid without cells
+// util::exception listing every size tried and its GL error when all fail. A grid without cells
 // is never uploaded: the texture is erased and the pending upload dropped, with a warning.
 void FullUploadGL(SkimarksHandler& marks, gl::GLTextureHolder& texture, std::optional<std::int32_t> limit);
 

@@ -7,12 +7,11 @@
 
 #include "game_src/scene/game_item.h"
 
-namespace math {
+namespace game {
 
 // The items grouped as cluster_points groups their world positions (pos_ + offset_): linked by
 // distances below `radius`, each group starting with its seed, the rest in the order they joined.
 // Every item lands in exactly one group, items that share a position included.
-std::vector<std::vector<game::GameItem>> cluster_item_positions(std::span<game::GameItem const> items,
-                                                                float radius);
+std::vector<std::vector<GameItem>> cluster_item_positions(std::span<GameItem const> items, float radius);
 
-}  // namespace math
+}  // namespace game

@@ -10,7 +10,7 @@
 
 #include "misc_src/live_file.h"
 
-namespace util::live_file::detail {
+namespace misc::live_file::detail {
 
 struct group_source_t {
     // Whether the source holds the file at all; asked only about a file that could not be read.
@@ -23,4 +23,4 @@ struct group_source_t {
 // read, a key defined twice or a key longer than 63 characters is an assertion failure.
 std::unique_ptr<live_values> build_table(std::span<std::string const> vpaths, group_source_t const& source);
 
-}  // namespace util::live_file::detail
+}  // namespace misc::live_file::detail

@@ -20,7 +20,7 @@ wave_holder silent_wave(std::uint64_t frames, int channels) {
 
 TEST(WavePool, InsertHandsTheWaveToTheMixer) {
     audio_handler audio;
-    gfx::WavePool pool;
+    game::ns_audio::WavePool pool;
     wave_holder wave = silent_wave(300, 2);
     std::uint64_t const id = pool.Insert(audio, "sounds/menu_click0.ogg", std::move(wave));
 
@@ -35,7 +35,7 @@ TEST(WavePool, InsertHandsTheWaveToTheMixer) {
 
 TEST(WavePool, NamesStaySortedWithTheirIds) {
     audio_handler audio;
-    gfx::WavePool pool;
+    game::ns_audio::WavePool pool;
     std::uint64_t const b = pool.Insert(audio, "b", silent_wave(1, 1));
     std::uint64_t const a = pool.Insert(audio, "a", silent_wave(1, 1));
     std::uint64_t const c = pool.Insert(audio, "c", silent_wave(1, 1));
@@ -47,7 +47,7 @@ TEST(WavePool, NamesStaySortedWithTheirIds) {
 
 TEST(WavePool, SameNameAgainPointsAtTheNewWave) {
     audio_handler audio;
-    gfx::WavePool pool;
+    game::ns_audio::WavePool pool;
     std::uint64_t const first = pool.Insert(audio, "x", silent_wave(100, 1));
     pool.Insert(audio, "w", silent_wave(1, 1));
     std::uint64_t const second = pool.Insert(audio, "x", silent_wave(50, 2));

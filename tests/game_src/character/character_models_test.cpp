@@ -51,7 +51,7 @@ TEST(CharacterModels, ASecondEntryWithAnIndexInUseFails) {
     try {
         game::AddCharacterModelInfo(infos, {0, "cmodel_again", U"Again"});
         FAIL() << "a duplicate index was accepted";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("util::none_of(cmodelinfos, [cminfo](auto&& cmodelinfo) { return "
                                              "cmodelinfo.cmodel_idx_ == cminfo.cmodel_idx_; })"),
                   std::string::npos)
@@ -89,7 +89,7 @@ TEST(CharacterParts, PartsSpanTheirJointsRaisedByTheLift) {
     CharacterParts parts;
     game::PlaceCharacterParts(parts, player, 0.25f);
     // Every point is moved by the configured render offset too.
-    V3 const offset = util::live_file::get_vec3("character.render_offset", {}) + V3{0, 0, 0.25f};
+    V3 const offset = misc::live_file::get_vec3("character.render_offset", {}) + V3{0, 0, 0.25f};
     auto const joint = [&](int j) { return game::GetCharacterJointPosition(player.posture_, j, false) + offset; };
     // Skis and poles run from the segment's end joint to its start; the torso from the shoulders to
     // the hips; the left shin from the ankle to the knee.

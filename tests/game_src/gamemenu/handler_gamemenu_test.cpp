@@ -192,7 +192,7 @@ TEST(GameMenu, TheCursorFollowsTheStickClicksWithTheFaceButtonsAndIsDrawnOnceUse
 // under the cursor, and the idle frames after it do nothing. The pointer's last touch, resting on
 // the bar, plays no part in a controller click.
 TEST(GameMenu, OneControllerPressActsOnceOnThePageAndButtonUnderTheCursor) {
-    math::Vec2<float> const bar = util::live_file::get_vec2("gamemenu.lower_buttons.y_range_", {});
+    math::Vec2<float> const bar = misc::live_file::get_vec2("gamemenu.lower_buttons.y_range_", {});
     float const bar_y = 0.5f * (bar.x + bar.y);
     struct Case {
         char const* what;

@@ -142,7 +142,7 @@ TEST(MinimapLimits, ADegenerateProjectionIsRefusedNamingItsKey) {
         try {
             (void)mm::CheckMinimapLimits(c.near_far, c.fov_range);
             ADD_FAILURE() << "accepted";
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
         }
     }

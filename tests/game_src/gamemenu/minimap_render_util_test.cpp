@@ -91,7 +91,7 @@ TEST(MinimapShapes, AClosedOutlineIsAFanAroundItsCentroid) {
         EXPECT_EQ(verts[3 * i + 2], (Vec3<float>{2, 2, 1}));
     }
     EXPECT_EQ(mm::strip_to_triangle_verts(std::vector<Vec3<float>>{{0, 0, 0}, {2, 0, 0}}).size(), 6u);
-    EXPECT_THROW((void)mm::strip_to_triangle_verts(std::vector<Vec3<float>>{{0, 0, 0}}), kestel::exception);
+    EXPECT_THROW((void)mm::strip_to_triangle_verts(std::vector<Vec3<float>>{{0, 0, 0}}), util::exception);
 }
 
 TEST(MinimapShapes, ALongLineStripIsDrawnInOverlappingBatchesThatFitTheArrays) {
@@ -122,7 +122,7 @@ TEST(MinimapCamera, TheRecordsEyeLooksAlongItsAnglesWithItsUpTiltedAQuarterTurn)
     record.pos_ = {300.0f, -200.0f};
     record.radius_ = 5.0f;
     record.fov_ = 40.0f;
-    Camera const camera = mm::MakeMinimapCamera(kScreen, record);
+    math::Camera const camera = mm::MakeMinimapCamera(kScreen, record);
     Vec3<float> const d = mm::MinimapViewDirection(record.yaw_, record.polar_);
     EXPECT_EQ(camera.eye, (Vec3<float>{300.0f, -200.0f, 1200.0f}));
     EXPECT_NEAR(math::length(camera.target - (camera.eye + d * 5.0f)), 0.0f, 1e-3f);
@@ -140,13 +140,13 @@ TEST(MinimapCamera, TheRecordsEyeLooksAlongItsAnglesWithItsUpTiltedAQuarterTurn)
 
 TEST(MinimapCamera, APickRayMeetsAHorizontalPlaneOnItsLengthenedSegmentOnly) {
     gm::minimap_camera_t record = DefaultRecord();
-    Camera const down = mm::MakeMinimapCamera(kScreen, record);
+    math::Camera const down = mm::MakeMinimapCamera(kScreen, record);
     Vec3<float> const d = mm::MinimapViewDirection(record.yaw_, record.polar_);
     record.polar_ = 0.5f * 3.14159265f;  // looking level
-    Camera const level = mm::MakeMinimapCamera(kScreen, record);
+    math::Camera const level = mm::MakeMinimapCamera(kScreen, record);
     struct case_t {
         char const* what;
-        Camera const* camera;
+        math::Camera const* camera;
         float plane_z;
         bool hit;
     };
@@ -183,7 +183,7 @@ TEST(MinimapCamera, TheTerrainPickFindsTheGroundUnderTheScreenPoint) {
     auto const to_map = gm::make_wpos_to_mappos({-300.0f, 500.0f}, 0.6f);
     gm::minimap_camera_t record = DefaultRecord();
     record.pos_ = {200.0f, 700.0f};
-    Camera const camera = mm::MakeMinimapCamera(kScreen, record);
+    math::Camera const camera = mm::MakeMinimapCamera(kScreen, record);
     for (Vec2<float> const screen : {Vec2<float>{0.5f, 0.5f}, Vec2<float>{0.3f, 0.6f}, Vec2<float>{0.7f, 0.35f}}) {
         auto const p = mm::PickTerrainPoint(terrain, info, camera, to_map, screen);
         ASSERT_TRUE(p.has_value());
@@ -231,7 +231,7 @@ TEST(MinimapCamera, FramingPointsWalksBackFromTheirCentreAndPicksTheNarrowestFit
     auto const fits = [&](float fov) {
         gm::minimap_camera_t r = framed;
         r.fov_ = fov;
-        Camera const camera = mm::MakeMinimapCamera(kScreen, r);
+        math::Camera const camera = mm::MakeMinimapCamera(kScreen, r);
         for (Vec3<float> const& p : spread) {
             Vec2<float> const s = camera.WorldToScreen(to_map(p));
             if (s.x < 0.05f || s.x > 0.95f || s.y < 0.05f || s.y > 0.95f)
@@ -241,7 +241,7 @@ TEST(MinimapCamera, FramingPointsWalksBackFromTheirCentreAndPicksTheNarrowestFit
     };
     EXPECT_TRUE(fits(framed.fov_));
     EXPECT_FALSE(fits(framed.fov_ - (fov_range.y - fov_range.x) / 59.0f));
-    EXPECT_THROW((void)mm::zoom_to_points_by_fov(kScreen, record, fov_range, {}, to_map), kestel::exception);
+    EXPECT_THROW((void)mm::zoom_to_points_by_fov(kScreen, record, fov_range, {}, to_map), util::exception);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ protected:
         if (page != 9)
             m_.ShowPage(0.0f, page);
         m_.RunUntil(2.0f);
-        math::Vec2<float> const range = util::live_file::get_vec2("gamemenu.lower_buttons.y_range_", {});
+        math::Vec2<float> const range = misc::live_file::get_vec2("gamemenu.lower_buttons.y_range_", {});
         y_ = 0.5f * (range.x + range.y);
     }
     void Go(std::uint8_t page) {
@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(BottomBar, TheShippedStripLiesInTheLowerPartOfTheScreen) {
-    math::Vec2<float> const range = util::live_file::get_vec2("gamemenu.lower_buttons.y_range_", {});
+    math::Vec2<float> const range = misc::live_file::get_vec2("gamemenu.lower_buttons.y_range_", {});
     EXPECT_LT(range.x, range.y);
     EXPECT_GT(range.x, 0.7f);
     EXPECT_LE(range.y, 1.0f);

@@ -143,7 +143,7 @@ TEST_F(TitleScreen, TheLinkButtonsAndTheLogotypeAreDrawnAtTheirPlaces) {
     game::FrameInfo const& frame = m_.Draw(m_.last_time());
     auto const& links = frame.layers_[3].sprites_red;
     ASSERT_EQ(links.size(), 7u);
-    math::Vec2<float> const cell = util::live_file::get_vec2("gamemenu.splash.upperbuttons_size", {});
+    math::Vec2<float> const cell = misc::live_file::get_vec2("gamemenu.splash.upperbuttons_size", {});
     for (std::size_t i = 0; i < links.size(); ++i) {
         math::Rect<float> const r = game::ns_gamemenu::SplashLinkRect(i, cell, 1280.0f / 720.0f);
         EXPECT_NEAR(links[i].destination.x0, r.x0, 1e-5f) << i;

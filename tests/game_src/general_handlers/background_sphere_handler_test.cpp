@@ -9,8 +9,8 @@ namespace {
 
 constexpr float kHalfFov = 15.0f * std::numbers::pi_v<float> / 180.0f;
 
-Camera MainCamera() {
-    Camera main;
+math::Camera MainCamera() {
+    math::Camera main;
     main.SetPerspective({1280.0f, 720.0f}, {6.0f, 500.0f}, {100.0f, 50.0f, 30.0f}, {100.0f, 150.0f, 30.0f},
                         {0.0f, 0.0f, 1.0f}, 60.0f);
     return main;
@@ -26,7 +26,7 @@ TEST(BackgroundSphereCamera, LooksAlongTheMainViewThroughANarrowLensAtTheRenderA
     };
     for (Case const c : {Case{{640.0f, 400.0f}, 1.6f}, Case{{400.0f, 800.0f}, 0.5f}, Case{{0.0f, 0.0f}, 1.0f},
                          Case{{640.0f, 0.0f}, 1.0f}}) {
-        Camera const sky = game::BackgroundSphereCamera(MainCamera(), c.render_size);
+        math::Camera const sky = game::BackgroundSphereCamera(MainCamera(), c.render_size);
         EXPECT_FLOAT_EQ(sky.fov, 30.0f);
         EXPECT_EQ(sky.near_far, (math::Vec2<float>{6.0f, 500.0f}));
         EXPECT_EQ(sky.eye, (math::Vec3<float>{0.0f, 0.0f, 0.0f}));

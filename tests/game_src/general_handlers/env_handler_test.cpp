@@ -27,8 +27,8 @@ namespace {
 using game::EEvent;
 
 // A light told apart by its scale; the other fields keep their defaults.
-game::LightEnv Light(float scale) {
-    return game::LightEnv{.scale_ = scale};
+gfx::LightEnv Light(float scale) {
+    return gfx::LightEnv{.scale_ = scale};
 }
 
 game::SeasonEnv Season(std::uint32_t id) {
@@ -112,8 +112,8 @@ TEST(DayCycleTimerAfterSpeed, FastAndNightPhasesRunFasterAndAChallengeHoldsThePl
 }
 
 TEST(LerpLightEnv, BlendsEveryFieldAndClampsTheFactor) {
-    game::LightEnv const a{};
-    game::LightEnv const b{.scale_ = 3.0f,
+    gfx::LightEnv const a{};
+    gfx::LightEnv const b{.scale_ = 3.0f,
                            .colorSun_ = {4, 4, 4, 4},
                            .colorSky_ = {8, 8, 8, 8},
                            .colorSunIndirect_ = {4, 0, 4, 0},
@@ -122,7 +122,7 @@ TEST(LerpLightEnv, BlendsEveryFieldAndClampsTheFactor) {
                            .material_color_scale_ = 4.2f,
                            .gamma_denominator_ = 6.2f,
                            .lightsource_amplitude_ = 5.0f};
-    game::LightEnv const quarter{.scale_ = 1.5f,
+    gfx::LightEnv const quarter{.scale_ = 1.5f,
                                  .colorSun_ = {1, 1, 1, 1},
                                  .colorSky_ = {2, 2, 2, 2},
                                  .colorSunIndirect_ = {1, 0, 1, 0},
@@ -131,7 +131,7 @@ TEST(LerpLightEnv, BlendsEveryFieldAndClampsTheFactor) {
                                  .material_color_scale_ = 1.2f,
                                  .gamma_denominator_ = 3.2f,
                                  .lightsource_amplitude_ = 2.0f};
-    game::LightEnv const got = game::LerpLightEnv(a, b, 0.25f);
+    gfx::LightEnv const got = game::LerpLightEnv(a, b, 0.25f);
     EXPECT_FLOAT_EQ(got.scale_, quarter.scale_);
     EXPECT_EQ(got.colorSun_, quarter.colorSun_);
     EXPECT_EQ(got.colorSky_, quarter.colorSky_);
@@ -296,7 +296,7 @@ TEST(EnvHandler, WithoutLightsOrSeasonsNothingIsIndexed) {
     // A handler that never loaded a definition.
     EnvSession e{game::env_tables_t{}};
     e.Update(1.0f);
-    EXPECT_EQ(e.state().light_, game::LightEnv{});
+    EXPECT_EQ(e.state().light_, gfx::LightEnv{});
 }
 
 TEST(TreeGroupOf, SubTypesFallIntoTheirGroups) {

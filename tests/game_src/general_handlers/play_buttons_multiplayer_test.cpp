@@ -93,7 +93,7 @@ TEST(WarpToParticipant, ThePlaceLiesBehindTheTargetOnAFreeCellElseOneMetreAhead)
     std::vector<float> const random = {0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.25f, 0.75f};
     V2 const target{100.0f, 50.0f};
     V2 const heading{0.0f, 3.0f};  // riding towards +y
-    util::marray_bool const open;  // no grid: nothing blocked
+    math::marray_bool const open;  // no grid: nothing blocked
     for (std::uint64_t start = 0; start < random.size(); start += 2) {
         std::uint64_t cursor = start;
         V2 const place = game::WarpPlace(target, heading, open, {0.0f, 0.0f}, {200.0f, 200.0f}, random, cursor);
@@ -107,7 +107,7 @@ TEST(WarpToParticipant, ThePlaceLiesBehindTheTargetOnAFreeCellElseOneMetreAhead)
     }
 
     // Every cell blocked: fifty candidates tried, two numbers each, then one metre ahead.
-    util::marray_bool blocked(util::marray_size_t{4, 4});
+    math::marray_bool blocked(math::marray_size_t{4, 4});
     for (std::int32_t y = 0; y < 4; ++y)
         for (std::int32_t x = 0; x < 4; ++x)
             blocked.set(x, y, true);
@@ -124,7 +124,7 @@ TEST(WarpToParticipant, ThePlaceLiesBehindTheTargetOnAFreeCellElseOneMetreAhead)
     // Only the cell the first candidate falls in is blocked: the second candidate is taken. The
     // first (u = v = 0) lies 2 m away, 60 degrees off the reverse heading towards -x, at about
     // (98.3, 49); the second (u = v = 1) 3.5 m away, 60 degrees off towards +x.
-    util::marray_bool one(util::marray_size_t{201, 201});
+    math::marray_bool one(math::marray_size_t{201, 201});
     one.set(98, 49, true);
     cursor = 0;
     V2 const second = game::WarpPlace(target, heading, one, {0.0f, 0.0f}, {200.0f, 200.0f}, random, cursor);

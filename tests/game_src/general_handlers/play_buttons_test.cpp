@@ -424,7 +424,7 @@ TEST_F(PlayButtons, AStartedTelescopeStandsByTheRiderTurnsWithADragAndKeepsItsLi
     session().history().PushEvent(std::move(e));
     Update(1.0f);
     game::telescope_view_t const& t = session().state().telescope_;
-    math::Vec3<float> const offset = util::live_file::get_vec3("cam.telescope.offset", {});
+    math::Vec3<float> const offset = misc::live_file::get_vec3("cam.telescope.offset", {});
     math::Vec3<float> const anchor = game::GetPlayerCenterPosition(session().context().immortal_.Data().players_[0]) + offset;
     EXPECT_NEAR(t.blend, 2.0f / 60.0f, 1e-5f);
     EXPECT_NEAR(t.pitch, 2.0943952f, 1e-5f);  // 30 degrees below the horizon
@@ -437,7 +437,7 @@ TEST_F(PlayButtons, AStartedTelescopeStandsByTheRiderTurnsWithADragAndKeepsItsLi
     EXPECT_TRUE(Handled());
 
     // A long drag upwards would tip the view past the configured pitch range.
-    math::Vec2<float> const range = util::live_file::get_vec2("cam.telescope.phi_minmax_deg", {});
+    math::Vec2<float> const range = misc::live_file::get_vec2("cam.telescope.phi_minmax_deg", {});
     Update(1.2f, Drag({0.3f, 0.9f}, {0.3f, 0.0f}));
     EXPECT_NEAR(t.pitch, std::max(range.x, range.y) * 3.14159265f / 180.0f, 1e-5f);
     Update(1.3f, Drag({0.3f, 0.0f}, {0.3f, 1.0f}));

@@ -128,7 +128,7 @@ TEST(SceneUnlockHandler, CatchingEverySkiPassOfFirnhornUnlocksTheNextMountainWit
     auto const banner = s.Banner(t);
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->text, U"New mountain unlocked: Zweitberg");
-    auto const colour = util::live_file::get_vec4("ingame.new_mountain_unlocked_text.color", {});
+    auto const colour = misc::live_file::get_vec4("ingame.new_mountain_unlocked_text.color", {});
     EXPECT_NEAR(banner->colour.w, colour.w * std::sin(t), 1e-4f);  // the fade is full
     EXPECT_GT(banner->colour.w, 0.0f);
 }

@@ -164,7 +164,7 @@ TEST(BoarderPosture, AHandEndsAtMostAnArmFromItsShoulder) {
 TEST(BoarderPosture, WithoutWeightsTheHipSitsAtTheDefaultOffsetNearTheBodyCentre) {
     game::PostureState const p = Posed({.name = "standing"});
     game::PlayerMotion const m = Rider();
-    V3 const o = util::live_file::get_vec3("boarder.default.hip", {});
+    V3 const o = misc::live_file::get_vec3("boarder.default.hip", {});
     // The frame is the heading (0, 1, 0), the side u x h = (-1, 0, 0) and the up (0, 0, 1).
     V3 expected = m.position_ + V3{-o.y, o.x, o.z};
     V3 const centre = m.position_ + V3{0.0f, 0.0f, 0.7f};
@@ -176,7 +176,7 @@ TEST(BoarderPosture, WithoutWeightsTheHipSitsAtTheDefaultOffsetNearTheBodyCentre
 
 TEST(BoarderPosture, AHipPushedFarOffStaysWithinReachOfTheBodyCentre) {
     // A compression far beyond its range pushes the hip along its offset; the centre holds it.
-    V3 const o = util::live_file::get_vec3("boarder.compression.hip", {});
+    V3 const o = misc::live_file::get_vec3("boarder.compression.hip", {});
     ASSERT_GT(math::length(o), 0.1f) << "the shipped compression moves the hip";
     game::PostureState const p = Posed({.name = "squashed", .weights = {{pw::kCompression, 40.0f}}});
     V3 const centre = Rider().position_ + V3{0.0f, 0.0f, 0.7f};
@@ -227,7 +227,7 @@ V3 InFrame(float x, float y, float z) {
 }
 
 V3 Key(std::string const& key) {
-    return util::live_file::get_vec3("boarder." + key, {});
+    return misc::live_file::get_vec3("boarder." + key, {});
 }
 
 TEST(BoarderFeet, TheStanceBlendTakesTheFrontKeyAtOneAndTheBackKeyAtZero) {
@@ -336,7 +336,7 @@ TEST(BoarderHands, AHandOutOfReachIsDrawnBackToAnArmFromTheShoulder) {
 
 TEST(BoarderHands, AGrabPullsTheHandOntoTheBoard) {
     // A grab key's fourth float picks the board point: (w_key w 0.5 + 0.5) of the way from its start.
-    math::Vec4<float> const grab = util::live_file::get_vec4("boarder.air_trick_in.hand_front", {});
+    math::Vec4<float> const grab = misc::live_file::get_vec4("boarder.air_trick_in.hand_front", {});
     ASSERT_GT(std::fabs(grab.w), 0.05f) << "the shipped grab reaches for the board";
     game::PlayerMotion const m = Rider(50.0f);
     V3 const shoulder{10.0f, 20.0f, 51.0f};

@@ -143,7 +143,7 @@ TEST(LimbOffsets, ATableAppliesOnlyBlocksPastTheirGuardWithTheCachedKeys) {
         game::MakeLimbBlock("ingame", "new_mountain_unlocked_text", "color", "color", ELimbRule::kSide, &Weight1,
                             ELimbGuard::kMagnitude, game::EOffsetWidth::kThree),
     };
-    V4 const key = util::live_file::get_vec4("ingame.new_mountain_unlocked_text.color", {});
+    V4 const key = misc::live_file::get_vec4("ingame.new_mountain_unlocked_text.color", {});
     ASSERT_GT(key.w, 0.5f) << "the borrowed key carries a fourth component";
     game::LimbCall const call{.frame = kFrame, .side = 1};
     V3 const four = game::ApplySideOffset(kFrame, 1, key, key, {}, 1.0f);

@@ -37,8 +37,8 @@ public:
     void Ramp(float y0, float y1, float rise_per_m);
     game::PlayerTerrain Terrain() const;
 
-    util::marray<float> heights;
-    util::marray<unsigned char> materials;
+    math::marray<float> heights;
+    math::marray<unsigned char> materials;
 
 private:
     float grade_ = 0.0f;

@@ -43,7 +43,7 @@ void ExpectNear(V3 got, V3 want, char const* what, float tol = 1e-4f) {
 }
 
 V4 Key(char const* key) {
-    return util::live_file::get_vec4(key, {});
+    return misc::live_file::get_vec4(key, {});
 }
 
 V3 Offset(V4 k, int side) {
@@ -235,7 +235,7 @@ TEST(SkierHip, AtRestTheHipTakesTheDefaultOffsetWithinReachOfTheBodyCentre) {
     Flat f;
     game::SolveSkierHip(f.p, f.m, f.terrain, {}, 0.0f, 0.0f);
     ExpectSoundBody(f.p, "at rest");
-    math::Vec3<float> const o = util::live_file::get_vec3("skier.default.hip", {});
+    math::Vec3<float> const o = misc::live_file::get_vec3("skier.default.hip", {});
     // Heading north, up z: forward +y; the torso side b = h x up = +x.
     V3 want = f.m.position_ + V3{o.y, o.x, o.z};
     V3 const centre = f.m.position_ + V3{0, 0, 0.5f};
@@ -249,7 +249,7 @@ TEST(SkierHip, AtRestTheHipTakesTheDefaultOffsetWithinReachOfTheBodyCentre) {
     // A blend reaching far below leaves the hip 0.4 from the centre, straight below it.
     Flat deep;
     deep.p.weights_[pw::kCompression].value_ = 10.0f;
-    ASSERT_LT(util::live_file::get_vec3("skier.compression.hip", {}).z, -0.05f);
+    ASSERT_LT(misc::live_file::get_vec3("skier.compression.hip", {}).z, -0.05f);
     game::SolveSkierHip(deep.p, deep.m, deep.terrain, {}, 0.0f, 0.0f);
     EXPECT_NEAR(math::length(HipPoint(deep.p) - centre), 0.4f, 1e-4f);
     EXPECT_LT(HipPoint(deep.p).z, centre.z - 0.35f);

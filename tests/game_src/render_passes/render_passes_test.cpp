@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         test::ResetGLForNewContext();
         test::ConstructGLStateWithShippedPrograms();
-        loop_ = std::make_unique<game::RenderLoopData>();
+        loop_ = std::make_unique<gfx::RenderLoopData>();
         loop_->LoadGL();
         frame_ = std::make_unique<game::FrameInfo>();
         frame_->scene_generation_ = static_cast<std::int32_t>(kGeneration);
@@ -98,7 +98,7 @@ protected:
     }
 
     test::HeadlessGL gl_{kWidth, kHeight};
-    std::unique_ptr<game::RenderLoopData> loop_;
+    std::unique_ptr<gfx::RenderLoopData> loop_;
     game::RenderThreadData render_state_;
     gfx::TexturePool textures_;
     std::vector<std::unique_ptr<game::IGeneralHandler>> handlers_;
@@ -168,7 +168,7 @@ TEST_F(RenderPasses, EveryFrameTakesTheNextStagingBufferEvenWithNothingStaged) {
 TEST_F(RenderPasses, TargetsFollowTheFrameSizesAndTheOcclusionTargetItsParity) {
     for (std::uint8_t const occlusion_switch : {0, 1}) {
         SCOPED_TRACE(int(occlusion_switch));
-        loop_ = std::make_unique<game::RenderLoopData>();
+        loop_ = std::make_unique<gfx::RenderLoopData>();
         loop_->LoadGL();
         frame_->render_switches_.occlusion_pass = occlusion_switch;
         frame_->frame_number_ = 3;
@@ -379,7 +379,7 @@ TEST(OcclusionPass, WorksOnlyWhenSomethingCastsOrTheTargetStillHoldsOlderCasters
 }
 
 TEST(SceneClearColour, HalfTheWeightedScaledSkyOrTheStandInWithoutALight) {
-    game::LightEnv light;
+    gfx::LightEnv light;
     light.scale_ = 2.0f;
     light.colorSky_ = {0.4f, 0.5f, 1.0f, 0.5f};
     math::Vec4<float> const c = game::SceneClearColour(light, {0.9f, 0.9f, 0.9f});
@@ -387,7 +387,7 @@ TEST(SceneClearColour, HalfTheWeightedScaledSkyOrTheStandInWithoutALight) {
     EXPECT_FLOAT_EQ(c.y, 0.25f);
     EXPECT_FLOAT_EQ(c.z, 0.5f);
     EXPECT_FLOAT_EQ(c.w, 0.0f);
-    math::Vec4<float> const none = game::SceneClearColour(game::LightEnv{}, {0.1f, 0.2f, 0.3f});
+    math::Vec4<float> const none = game::SceneClearColour(gfx::LightEnv{}, {0.1f, 0.2f, 0.3f});
     EXPECT_FLOAT_EQ(none.x, 0.1f);
     EXPECT_FLOAT_EQ(none.z, 0.3f);
     EXPECT_FLOAT_EQ(none.w, 0.0f);

@@ -100,7 +100,7 @@ TEST(CharacterModelMesh, APartWithoutExtentAlongItsSourceAxisIsALoadingError) {
     try {
         game::BuildCharacterPieceTable(mesh.parts, "cmodel_flat");
         FAIL() << "a zero source length was accepted";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         std::string const what = e.what();
         EXPECT_NE(what.find("cmodel_flat"), std::string::npos) << what;
         EXPECT_NE(what.find("\"hand\""), std::string::npos) << what;
@@ -171,7 +171,7 @@ TEST(CharacterModelMesh, EveryPieceOfEveryPartBecomesOneInstance) {
     game::CharacterParts parts;
     for (std::uint8_t const kind : {std::uint8_t{5}, std::uint8_t{9}, std::uint8_t{255}, std::uint8_t{5}})
         parts.push_back({.from = {0, 0, 1}, .to = {0, 0, 1.5f}, .up = {1, 0, 0}, .kind = kind});
-    Camera const camera;
+    math::Camera const camera;
     std::vector<game::CharacterPartInstance> instances;
     std::vector<V3> points;
     std::vector<math::Vec4<float>> colours;

@@ -141,7 +141,7 @@ TEST_F(RendererDispatch, ARendererNotLoadedStopsTheNewSceneAtItsBaseType) {
     try {
         game::OnNewSceneLoaded(d.item_renderers_, immortal_);
         FAIL() << "no exception";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("Tree "), std::string::npos) << e.what();
     }
     EXPECT_EQ(log_.size(), 2u);  // the renderers before it ran

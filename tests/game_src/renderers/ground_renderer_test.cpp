@@ -121,7 +121,7 @@ protected:
     game::EditorScene editor_;
     game::SceneProxy proxy_;
     game::SceneData scene_;
-    Camera camera_;
+    math::Camera camera_;
 };
 
 TEST_F(GroundCollect, DrawsTheBlocksInViewJoinedAndNearestFirst) {

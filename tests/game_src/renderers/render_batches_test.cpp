@@ -15,7 +15,7 @@ math::ModelMatrices Matrices(float x) {
 }
 
 TEST(RenderBatches, OcclusionLevelsRoundToWholePercents) {
-    Camera sun;
+    math::Camera sun;
     sun.SetOrthographic({512, 512}, {1, 200}, {0, 0, 100}, {0, 0, 0}, {0, 1, 0}, 120, 120);
     game::occlusion_batches_t batches;
     int const mesh = 0;
@@ -65,7 +65,7 @@ TEST(RenderBatches, AtlasQuadrantsAndBeamsAlongTheView) {
     EXPECT_EQ(game::AtlasQuadrantRect(0), (math::Vec4<float>{0, 0, 0.5f, 0.5f}));
     EXPECT_EQ(game::AtlasQuadrantRect(3), (math::Vec4<float>{0.5f, 0.5f, 1, 1}));
 
-    Camera camera;
+    math::Camera camera;
     camera.SetPerspective({100, 100}, {1, 100}, {0, 0, 0}, {10, 0, 0}, {0, 0, 1}, 60);
     // Along the viewing direction the side vector falls back to (0, 1, 0).
     game::LightQuad const q =
@@ -76,7 +76,7 @@ TEST(RenderBatches, AtlasQuadrantsAndBeamsAlongTheView) {
 }
 
 TEST(RenderBatches, LightQuadsOutOfViewAreCulledAndTheRestPackedFarthestFirst) {
-    Camera camera;
+    math::Camera camera;
     camera.SetPerspective({100, 100}, {1, 100}, {0, 0, 0}, {0, 10, 0}, {0, 0, 1}, 60);
     auto at = [](float y, float alpha) {
         math::Mat4 m = math::mat4_identity();

@@ -19,7 +19,7 @@ GameItem item(EGameItemSub sub, math::Vec3<float> pos = {}, std::string text = "
 
 TEST(EditorScene, DefaultCoversTenMetresWithSnowAndNinetyPercentSkiMarks) {
     game::EditorScene const scene;
-    EXPECT_EQ(scene.grids_.heights_.size(), (util::marray_size_t{256, 256}));
+    EXPECT_EQ(scene.grids_.heights_.size(), (math::marray_size_t{256, 256}));
     EXPECT_EQ(scene.grids_.material_idx_(17, 200), 100);
     EXPECT_EQ(scene.grids_.heights_(255, 255), 0.0f);
     EXPECT_EQ(scene.sun_polar_, (math::Vec2<float>{1, 1}));
@@ -107,7 +107,7 @@ TEST(EditorScene, SwapExchangesEverything) {
                         {2, 0.5f});
     a.swap(b);
     EXPECT_EQ(a.items_.size(), 1u);
-    EXPECT_EQ(a.grids_.heights_.size(), (util::marray_size_t{3, 5}));
+    EXPECT_EQ(a.grids_.heights_.size(), (math::marray_size_t{3, 5}));
     EXPECT_EQ(a.world_max_, (math::Vec2<float>{30, 40}));
     EXPECT_EQ(b.world_max_, (math::Vec2<float>{10, 10}));
     EXPECT_TRUE(b.items_.empty());

@@ -34,8 +34,8 @@ mountain::model_t model(std::pair<int, int> at = {-1, -1}, float spike = 0.0f) {
         for (int i = 0; i <= kCells; ++i)
             heights.push_back(0.3f * kCell * static_cast<float>(i) - 0.2f * kCell * static_cast<float>(j) + 10.0f +
                               (std::pair{i, j} == at ? spike : 0.0f));
-    m.heights = util::marray<float>({kCells + 1, kCells + 1}, std::move(heights));
-    m.materials = util::marray<unsigned char>({kCells + 1, kCells + 1},
+    m.heights = math::marray<float>({kCells + 1, kCells + 1}, std::move(heights));
+    m.materials = math::marray<unsigned char>({kCells + 1, kCells + 1},
                                               std::vector<unsigned char>((kCells + 1) * (kCells + 1), 100));
     return m;
 }

@@ -36,8 +36,8 @@ mountain::model_t plane_model(bool mixed = true) {
             materials.push_back(mat);
         }
     }
-    m.heights = util::marray<float>({11, 7}, std::move(heights));
-    m.materials = util::marray<unsigned char>({11, 7}, std::move(materials));
+    m.heights = math::marray<float>({11, 7}, std::move(heights));
+    m.materials = math::marray<unsigned char>({11, 7}, std::move(materials));
     return m;
 }
 

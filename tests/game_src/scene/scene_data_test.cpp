@@ -50,7 +50,7 @@ TEST(SceneData, ResetGrowsTheBoundsFourfoldAboutTheirCentre) {
         EXPECT_EQ(d.block_tree_[0].rect_max, c.want_max);
         EXPECT_FALSE(d.block_tree_[0].parent.has_value());
         EXPECT_TRUE(math::is_empty_box(d.block_tree_[0].box));
-        EXPECT_EQ(d.env_occlusion_.size(), (util::marray_size_t{64, 64}));
+        EXPECT_EQ(d.env_occlusion_.size(), (math::marray_size_t{64, 64}));
         EXPECT_TRUE(d.blockhandlers_.empty());
         EXPECT_TRUE(d.keyed_lists_.empty());
     }
@@ -135,8 +135,8 @@ TEST_F(SceneDataGL, UploadPrefersTheCompressedTexturesAndReleasesEverything) {
     etc2::image_u8_t const image{
         .width = 8, .height = 8, .channels = 1, .texels = std::vector<std::uint8_t>(64, 200)};
     d.occlusion_soft_compressed_ = etc2::compress_with_mips(image);
-    d.occlusion_soft_ = util::marray<unsigned char>({4, 4}, std::vector<unsigned char>(16, 9));
-    d.occlusion_hard_ = util::marray<unsigned char>({32, 16}, std::vector<unsigned char>(512, 9));
+    d.occlusion_soft_ = math::marray<unsigned char>({4, 4}, std::vector<unsigned char>(16, 9));
+    d.occlusion_hard_ = math::marray<unsigned char>({32, 16}, std::vector<unsigned char>(512, 9));
     d.blockhandlers_[static_cast<game::EGroundMaterial>(100)].vbo_ =
         gl::GLVBOHolder(std::vector<std::uint8_t>(24, 1), 2, {});
 
@@ -149,7 +149,7 @@ TEST_F(SceneDataGL, UploadPrefersTheCompressedTexturesAndReleasesEverything) {
     EXPECT_GT(hard.mip_count, 1);
     EXPECT_FALSE(d.occlusion_soft_compressed_.has_value());
     EXPECT_TRUE(d.occlusion_soft_.empty());
-    EXPECT_EQ(d.occlusion_hard_.size(), (util::marray_size_t{0, 0}));
+    EXPECT_EQ(d.occlusion_hard_.size(), (math::marray_size_t{0, 0}));
     EXPECT_TRUE(d.blockhandlers_.begin()->second.vbo_.uploaded());
 
     std::int32_t const soft_generation = soft.generation;

@@ -103,7 +103,7 @@ TEST(SceneList, BuiltInsFirstThenTheFileWithoutDuplicatesOrMissingScenes) {
 
 TEST(SceneList, TheNamesFileIsRequired) {
     EXPECT_THROW(game::BuildSceneList(std::nullopt, [](std::string const&) { return false; }),
-                 kestel::exception);
+                 util::exception);
 }
 
 // The demo mountains the content names, in its order ('#' lines are comments).

@@ -185,7 +185,7 @@ TEST(SceneInfoBuildHalfpipes, MarkersWithoutSizeAreABrokenScene) {
     try {
         build::BuildHalfpipes(tables, info);
         FAIL() << "no assertion";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("util::any_of(radiuses, predicates::is_greater_than(0))"),
                   std::string::npos);
     }

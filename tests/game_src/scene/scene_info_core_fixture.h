@@ -27,8 +27,8 @@ struct slope_t {
             for (std::int32_t i = 0; i < n; ++i)
                 heights.push_back(height(10.0f * static_cast<float>(j)));
         }
-        game::SceneGrids grids(util::marray<float>({n, n}, std::move(heights)),
-                               util::marray<unsigned char>({n, n}, std::vector<unsigned char>(n * n, material)));
+        game::SceneGrids grids(math::marray<float>({n, n}, std::move(heights)),
+                               math::marray<unsigned char>({n, n}, std::vector<unsigned char>(n * n, material)));
         return game::EditorScene(items, {0, 0}, {1000, 1000}, std::move(grids), {1, 0});
     }
 

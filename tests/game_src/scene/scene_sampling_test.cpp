@@ -38,8 +38,8 @@ TEST(SceneSampling, WorldToGridMapsTheRectangleOntoTheCells) {
 
 // A 5 x 5 grid over (0, 0)..(40, 40): cell (i, j) on world (10 i, 10 j).
 struct grids {
-    util::marray<float> heights{{5, 5}, std::vector<float>(25, 0.0f)};
-    util::marray<unsigned char> materials{{5, 5}, std::vector<unsigned char>(25, 0)};
+    math::marray<float> heights{{5, 5}, std::vector<float>(25, 0.0f)};
+    math::marray<unsigned char> materials{{5, 5}, std::vector<unsigned char>(25, 0)};
     V2 lo{0, 0};
     V2 hi{40, 40};
 
@@ -147,10 +147,10 @@ TEST(SceneSampling, PlainGridSamplers) {
 }
 
 TEST(SceneSampling, EmptyGridsAreAnError) {
-    util::marray<float> const no_heights;
-    util::marray<unsigned char> const no_materials;
-    EXPECT_THROW(s::SampleMaterialIdx(no_materials, {0, 0}, {1, 1}, {0, 0}), kestel::exception);
-    EXPECT_THROW(s::SampleGridBilinear(no_heights, {0, 0}, {1, 1}, {0, 0}), kestel::exception);
+    math::marray<float> const no_heights;
+    math::marray<unsigned char> const no_materials;
+    EXPECT_THROW(s::SampleMaterialIdx(no_materials, {0, 0}, {1, 1}, {0, 0}), util::exception);
+    EXPECT_THROW(s::SampleGridBilinear(no_heights, {0, 0}, {1, 1}, {0, 0}), util::exception);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST(SceneRecords, CountsAreCheckedAgainstTheBytesThatRemain) {
             try {
                 r.count(n, c.element_bytes, "cells");
                 ADD_FAILURE() << "no error";
-            } catch (kestel::exception const& e) {
+            } catch (util::exception const& e) {
                 EXPECT_NE(std::string(e.what()).find("gen_.lying.minimap.gq3.pbin: count"),
                           std::string::npos);
                 EXPECT_NE(std::string(e.what()).find("of cells"), std::string::npos);

@@ -15,13 +15,13 @@ using game::ns_compressed_hdata::CompressedHeightDataBlocks;
 using game::ns_compressed_hdata::decompress_block;
 
 block_t block8(std::int32_t w, std::int32_t h, std::vector<unsigned char> q, float lo, float hi,
-               std::uint8_t bits = 8, util::marray_size_t full = {}) {
+               std::uint8_t bits = 8, math::marray_size_t full = {}) {
     block_t b;
     b.offset_ = {0, 0};
-    b.original_size_ = full.product() > 0 ? full : util::marray_size_t{w, h};
+    b.original_size_ = full.product() > 0 ? full : math::marray_size_t{w, h};
     b.minmax_ = {lo, hi};
     b.bits_per_value_ = bits;
-    b.data8_ = util::marray<unsigned char>({w, h}, std::move(q));
+    b.data8_ = math::marray<unsigned char>({w, h}, std::move(q));
     return b;
 }
 
@@ -35,7 +35,7 @@ TEST(CompressedHeights, BlocksDequantiseBetweenTheirMinimumAndMaximum) {
     twelve.original_size_ = {2, 1};
     twelve.minmax_ = {0, 4095};
     twelve.bits_per_value_ = 12;
-    twelve.data16_ = util::marray<unsigned short>({2, 1}, {4095, 100});
+    twelve.data16_ = math::marray<unsigned short>({2, 1}, {4095, 100});
     case_t const cases[] = {
         {"8 bits: 0 and 255 give the ends exactly", block8(3, 1, {0, 255, 51}, 10, 20), {10, 20, 12}},
         {"equal ends fill the block whatever the samples", block8(2, 2, {9, 200, 3, 4}, 7, 7), {7, 7, 7, 7}},
@@ -45,7 +45,7 @@ TEST(CompressedHeights, BlocksDequantiseBetweenTheirMinimumAndMaximum) {
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.what);
-        util::marray<float> const grid = decompress_block(c.block);
+        math::marray<float> const grid = decompress_block(c.block);
         ASSERT_EQ(grid.data().size(), c.want.size());
         for (std::size_t i = 0; i < c.want.size(); ++i)
             EXPECT_FLOAT_EQ(grid.data()[i], c.want[i]) << i;
@@ -55,8 +55,8 @@ TEST(CompressedHeights, BlocksDequantiseBetweenTheirMinimumAndMaximum) {
 TEST(CompressedHeights, ASmallerStoredBlockIsResampledBilinearly) {
     // Stored 2 x 2, full 4 x 4: the full cells sample the stored grid at 0, 0.5, 1, 1.5.
     block_t const b = block8(2, 2, {0, 255, 0, 255}, 0, 100, 8, {4, 4});
-    util::marray<float> const grid = decompress_block(b);
-    ASSERT_EQ(grid.size(), (util::marray_size_t{4, 4}));
+    math::marray<float> const grid = decompress_block(b);
+    ASSERT_EQ(grid.size(), (math::marray_size_t{4, 4}));
     float const want[4] = {0, 50, 100, 100};
     for (std::int32_t y = 0; y < 4; ++y) {
         for (std::int32_t x = 0; x < 4; ++x)
@@ -86,7 +86,7 @@ TEST(CompressedHeights, BrokenBlocksFailTheirChecks) {
         try {
             decompress_block(c.block);
             ADD_FAILURE() << "no error";
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             EXPECT_NE(std::string(e.what()).find(c.expression), std::string::npos) << e.what();
         }
     }
@@ -102,7 +102,7 @@ TEST(CompressedHeights, ExpansionPlacesClipsAndLeavesGapsAtZero) {
     block_t c = block8(1, 1, {0}, 5, 5);
     c.offset_ = {40, 40};  // outside: contributes nothing
     data.blocks_ = {a, b, c};
-    util::marray<float> const grid = data.to_marrayf_par();
+    math::marray<float> const grid = data.to_marrayf_par();
     std::vector<float> const want = {1, 2, 0, 0, 0,  //
                                      2, 1, 0, 9, 9,  //
                                      0, 0, 0, 9, 9};
@@ -110,7 +110,7 @@ TEST(CompressedHeights, ExpansionPlacesClipsAndLeavesGapsAtZero) {
 
     data.blocks_.push_back(block8(1, 1, {0}, 4, 4));  // at (0, 0) again
     data.blocks_.back().offset_ = {1, 1};
-    EXPECT_THROW(data.to_marrayf_par(), kestel::exception);
+    EXPECT_THROW(data.to_marrayf_par(), util::exception);
 }
 
 TEST(CompressedHeights, FileRoundTripKeepsHeightsWithinAQuantum) {
@@ -119,7 +119,7 @@ TEST(CompressedHeights, FileRoundTripKeepsHeightsWithinAQuantum) {
         for (std::int32_t x = 0; x < 90; ++x)
             cells.push_back(100.0f + 0.5f * x - 0.3f * y + 3.0f * std::sin(x * 0.2f));
     }
-    util::marray<float> const heights({90, 70}, std::vector<float>(cells));
+    math::marray<float> const heights({90, 70}, std::vector<float>(cells));
     for (std::int32_t bits : {16, 12, 8, 3}) {
         SCOPED_TRACE(bits);
         auto const blocks =
@@ -129,7 +129,7 @@ TEST(CompressedHeights, FileRoundTripKeepsHeightsWithinAQuantum) {
         std::istringstream in(text);
         auto const back = game::ns_compressed_hdata::ReadCompressedHeights(in, "heights.pbin");
         ASSERT_EQ(back.blocks_.size(), 9u);
-        util::marray<float> const grid = back.to_marrayf_par();
+        math::marray<float> const grid = back.to_marrayf_par();
         ASSERT_EQ(grid.size(), heights.size());
         float const quantum = 60.0f / static_cast<float>((1 << bits) - 1);  // block ranges stay below 60 m
         for (std::size_t i = 0; i < cells.size(); ++i)
@@ -191,15 +191,15 @@ std::string tiled_file(std::int32_t blocks) {
 TEST(CompressedHeights, ATiledGridUpToTheLimitReads) {
     std::istringstream in(tiled_file(32));  // 8160 x 8160 cells, just below 8192 a side
     EXPECT_EQ(game::ns_compressed_hdata::ReadCompressedHeights(in, "gen_.x.h.gq3.pbin").grid_size_,
-              (util::marray_size_t{8160, 8160}));
+              (math::marray_size_t{8160, 8160}));
 }
 
 // The writer need not tile the whole grid: rows and columns past the last block read 0.
 TEST(CompressedHeights, TrailingRowsAndColumnsNoBlockCoversReadZero) {
     std::istringstream in(height_file(6, 5, 1, 4, 4, 16));  // one 4 x 4 block of 128 between 0 and 10
-    util::marray<float> const grid =
+    math::marray<float> const grid =
         game::ns_compressed_hdata::ReadCompressedHeights(in, "gen_.x.h.gq3.pbin").to_marrayf_par();
-    ASSERT_EQ(grid.size(), (util::marray_size_t{6, 5}));
+    ASSERT_EQ(grid.size(), (math::marray_size_t{6, 5}));
     for (std::int32_t y = 0; y < 5; ++y) {
         for (std::int32_t x = 0; x < 6; ++x) {
             SCOPED_TRACE(testing::Message() << x << ", " << y);
@@ -241,13 +241,13 @@ TEST(CompressedHeights, TruncatedOrLyingFilesFailNamingTheFile) {
             EXPECT_EQ(game::ns_compressed_hdata::ReadCompressedHeights(in, "gen_.x.h.gq3.pbin")
                           .to_marrayf_par()
                           .size(),
-                      (util::marray_size_t{4, 4}));
+                      (math::marray_size_t{4, 4}));
             continue;
         }
         try {
             game::ns_compressed_hdata::ReadCompressedHeights(in, "gen_.x.h.gq3.pbin");
             ADD_FAILURE() << "no error";
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             EXPECT_NE(std::string(e.what()).find("gen_.x.h.gq3.pbin"), std::string::npos) << e.what();
         } catch (cereal::Exception const& e) {
             EXPECT_NE(std::string(e.what()).find("Failed to read "), std::string::npos);

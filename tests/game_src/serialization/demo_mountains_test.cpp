@@ -71,7 +71,7 @@ void expect_ground_on_terrain(mountain::model_t const& m, game::EditorScene cons
     // A mesh for every kind the ground's materials are drawn with (the last row and column are no
     // cells' corners).
     std::set<unsigned char> materials;
-    util::marray_size_t const n = e.grids_.material_idx_.size();
+    math::marray_size_t const n = e.grids_.material_idx_.size();
     for (std::int32_t j = 0; j + 1 < n.height; ++j) {
         for (std::int32_t i = 0; i + 1 < n.width; ++i)
             materials.insert(mountain::GroundMeshKind(m, e.grids_.material_idx_(i, j)));
@@ -118,7 +118,7 @@ TEST(DemoMountains, EachLoadsFromTheAssetsAtQualityThreeAsItsGeneratorBuiltIt) {
         EXPECT_GT(map.hdata_.size().product(), 0);
         EXPECT_EQ(map.gnormals_.size(), map.hdata_.size());
         EXPECT_EQ(map.mdata_.size(), map.hdata_.size());
-        util::marray_size_t const grid = map.hdata_.size();
+        math::marray_size_t const grid = map.hdata_.size();
         EXPECT_EQ(map.points_.size(), static_cast<std::size_t>((grid.height - 1) * (2 * grid.width + 2) - 2));
         for (std::size_t k = 0; k < map.points_.size(); k += 37) {
             math::Vec3<float> const p = map.points_[k];

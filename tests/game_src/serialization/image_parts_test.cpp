@@ -26,7 +26,7 @@ ser::stream_provider_t serve(std::map<std::string, std::vector<unsigned char>> f
             if (it == files.end()) {
                 if (mode == ser::EOnStreamHolderError::ReturnNull)
                     return nullptr;
-                throw kestel::exception("Error loading raw: " + path);
+                throw util::exception("Error loading raw: " + path);
             }
             return std::make_unique<ser::streamholder_t>(it->second);
         };
@@ -47,7 +47,7 @@ TEST(ImageParts, EveryNonZeroGreyValueIsAnAvoidedCell) {
         ESceneBuildQuality::GQ3, serve({{"gen_.tarn.avoiddata.gq3.png", png(grey, 3, 2, LCT_GREY)}}), kPaths,
         {});
     ASSERT_TRUE(bits.has_value());
-    ASSERT_EQ(bits->voxels(), (util::marray_size_t{3, 2}));
+    ASSERT_EQ(bits->voxels(), (math::marray_size_t{3, 2}));
     bool const want[] = {false, true, true, false, true, false};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(bits->get(i % 3, i / 3), want[i]) << i;
@@ -76,7 +76,7 @@ TEST(ImageParts, ColourImagesReadAsOneGreyChannel) {
 
 // Either occlusion texture missing fails the pair, naming the scene.
 TEST(ImageParts, BothCompressedOcclusionTexturesAreNeeded) {
-    std::vector<unsigned char> const etc2 = *file_io::file_to_ubytevec(
+    std::vector<unsigned char> const etc2 = *misc::file_io::file_to_ubytevec(
         kestel::assets::asset_path("Scenes/firnhorn/gen_.firnhorn.occlusion_hard_r.gq3.etc2"));
     std::string const soft = "gen_.tarn.occlusion_soft_r.gq3.etc2";
     std::string const hard = "gen_.tarn.occlusion_hard_r.gq3.etc2";
@@ -88,7 +88,7 @@ TEST(ImageParts, BothCompressedOcclusionTexturesAreNeeded) {
         try {
             ser::load_compressed_textures_func(ESceneBuildQuality::GQ3, serve({{present, etc2}}), kPaths, {});
             ADD_FAILURE() << "no error";
-        } catch (kestel::exception const& e) {
+        } catch (util::exception const& e) {
             EXPECT_NE(std::string(e.what()).find("tarn"), std::string::npos) << e.what();
         }
     }

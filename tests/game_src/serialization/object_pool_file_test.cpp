@@ -155,7 +155,7 @@ TEST(ObjectPoolFile, AnEmptyPoolIsNoError) {
 std::string read_error(bytes_t const& bytes) {
     try {
         ReadObjectPool(bytes, "pool.pbin");
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         return e.what();
     }
     return "no error";

@@ -37,9 +37,9 @@ void expect_failure(std::string const& bytes, Read&& read, std::string const& ne
 
 game::MiniMap small_minimap() {
     game::MiniMap m;
-    m.gnormals_ = util::marray<math::Vec2<unsigned char>>({2, 1}, {{1, 2}, {3, 4}});
-    m.hdata_ = util::marray<float>({2, 2}, {1.5f, 2.5f, 3.5f, 4.5f});
-    m.mdata_ = util::marray<unsigned char>({3, 1}, {100, 101, 204});
+    m.gnormals_ = math::marray<math::Vec2<unsigned char>>({2, 1}, {{1, 2}, {3, 4}});
+    m.hdata_ = math::marray<float>({2, 2}, {1.5f, 2.5f, 3.5f, 4.5f});
+    m.mdata_ = math::marray<unsigned char>({3, 1}, {100, 101, 204});
     m.points_ = {{1, 2, 3}, {4, 5, 6}};
     m.first_point_ = {7, 8, 9};
     return m;
@@ -55,7 +55,7 @@ TEST(MinimapFile, GridsAndPointsReadBack) {
     game::MiniMap const m = read_minimap(in);
     EXPECT_EQ(m.gnormals_.data()[1], (math::Vec2<unsigned char>{3, 4}));
     EXPECT_EQ(m.hdata_.data(), (std::vector<float>{1.5f, 2.5f, 3.5f, 4.5f}));
-    EXPECT_EQ(m.mdata_.size(), (util::marray_size_t{3, 1}));
+    EXPECT_EQ(m.mdata_.size(), (math::marray_size_t{3, 1}));
     EXPECT_EQ(m.points_.size(), 2u);
     EXPECT_EQ(m.first_point_, (math::Vec3<float>{7, 8, 9}));
     EXPECT_EQ(m.second_point_, (math::Vec3<float>{0, 0, 1}));

@@ -103,7 +103,7 @@ void expect_matches_generator(ser::loaded_scene_t const& s, ESceneBuildQuality q
     expect_scene_info_matches_generator(*s.scene_info_, quality);
     EXPECT_GT(s.ski_marks_->size().product(), 0);
     EXPECT_EQ(s.ski_marks_->data().size(), static_cast<std::size_t>(s.ski_marks_->size().product()));
-    EXPECT_EQ(s.minimap_->hdata_.size(), (util::marray_size_t{96, 160}));
+    EXPECT_EQ(s.minimap_->hdata_.size(), (math::marray_size_t{96, 160}));
 }
 
 TEST(SceneLoader, DemoMountainLoadsFromTheAssetsAtQualityThree) {
@@ -133,8 +133,8 @@ TEST(SceneLoader, DemoMountainLoadsFromItsFolderAtQualityOne) {
     expect_matches_generator(s, ESceneBuildQuality::GQ1, 0.2f);  // 8 bits per height sample at quality 1
     game::SceneData const& d = *s.scene_data_;
     EXPECT_FALSE(d.occlusion_soft_compressed_.has_value());
-    EXPECT_EQ(d.occlusion_hard_.size(), (util::marray_size_t{192, 320}));
-    EXPECT_EQ(d.occlusion_soft_.size(), (util::marray_size_t{192, 320}));
+    EXPECT_EQ(d.occlusion_hard_.size(), (math::marray_size_t{192, 320}));
+    EXPECT_EQ(d.occlusion_soft_.size(), (math::marray_size_t{192, 320}));
 }
 
 // ---- A scene served from memory
@@ -147,7 +147,7 @@ std::map<std::string, std::vector<unsigned char>> const& baked_files() {
              std::filesystem::directory_iterator(kestel::assets::asset_path("Scenes/firnhorn/"))) {
             std::string const name = entry.path().filename().string();
             if (name.find(".gq3.") != std::string::npos)
-                out[name] = *file_io::file_to_ubytevec(entry.path().string());
+                out[name] = *misc::file_io::file_to_ubytevec(entry.path().string());
         }
         return out;
     }();
@@ -170,7 +170,7 @@ struct memory_scene {
             if (it == files.end()) {
                 if (mode == ser::EOnStreamHolderError::ReturnNull)
                     return nullptr;
-                throw kestel::exception("Error loading raw: " + path);
+                throw util::exception("Error loading raw: " + path);
             }
             return std::make_unique<ser::streamholder_t>(it->second);
         };
@@ -207,7 +207,7 @@ TEST(SceneLoader, AMissingPartFailsTheLoadNamingTheFile) {
         ser::LoadSceneFromAssets(ESceneBuildQuality::GQ3, "nowhere",
                                  {.editor_scene_ = true, .scene_info_ = true});
         ADD_FAILURE() << "no error";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("Scenes/nowhere/gen_.nowhere."), std::string::npos) << e.what();
     }
 }
@@ -216,7 +216,7 @@ TEST(SceneLoader, SkiMarksNeedTheirJpegEvenWhenAPngExists) {
     memory_scene m;
     m.files["gen_.firnhorn.ski_marks.gq3.png"] = m.files.at("gen_.firnhorn.ski_marks.gq3.jpg");
     m.files.erase("gen_.firnhorn.ski_marks.gq3.jpg");
-    EXPECT_THROW(m.load("firnhorn", {.ski_marks_ = true}), kestel::exception);
+    EXPECT_THROW(m.load("firnhorn", {.ski_marks_ = true}), util::exception);
     EXPECT_EQ(m.asked.count("gen_.firnhorn.ski_marks.gq3.png"), 0u);
 }
 
@@ -228,7 +228,7 @@ TEST(SceneLoader, ASkiMarkImageThatDoesNotDecodeFailsTheLoadNamingTheFile) {
     try {
         m.load("firnhorn", {.ski_marks_ = true});
         ADD_FAILURE() << "no error";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("gen_.firnhorn.ski_marks.gq3.jpg"), std::string::npos) << e.what();
     }
 }
@@ -239,19 +239,19 @@ TEST(SceneLoader, WithoutCompressedTexturesTheOcclusionPngsAreRead) {
     ser::loaded_scene_t const s = m.load("firnhorn", {.editor_scene_ = true, .scene_data_ = true}, false);
     EXPECT_EQ(m.asked.count("gen_.firnhorn.occlusion_soft_r.gq3.etc2"), 0u);
     ASSERT_TRUE(s.scene_data_);
-    EXPECT_EQ(s.scene_data_->occlusion_soft_.size(), (util::marray_size_t{384, 640}));
-    EXPECT_EQ(s.scene_data_->occlusion_hard_.size(), (util::marray_size_t{16, 16}));
+    EXPECT_EQ(s.scene_data_->occlusion_soft_.size(), (math::marray_size_t{384, 640}));
+    EXPECT_EQ(s.scene_data_->occlusion_hard_.size(), (math::marray_size_t{16, 16}));
     EXPECT_EQ(s.scene_data_->occlusion_hard_.data(), std::vector<unsigned char>(256, 255));
 }
 
 TEST(SceneLoader, ALateFailureLeavesTheCallersObjectsAsTheyWere) {
     memory_scene m;
     ser::loaded_scene_t s;
-    s.ski_marks_ = util::marray<unsigned char>({3, 1}, {1, 2, 3});
+    s.ski_marks_ = math::marray<unsigned char>({3, 1}, {1, 2, 3});
     s.scene_info_.emplace().cable_grid_cell_ = 99;
     s.minimap_.emplace().points_ = {{1, 2, 3}};
     m.files["gen_.firnhorn.occlusion_soft_r.gq3.png"] = {1, 2, 3, 4};  // fails only after every part loaded
-    EXPECT_THROW(s = m.load("firnhorn", kEveryPart, false), kestel::exception);
+    EXPECT_THROW(s = m.load("firnhorn", kEveryPart, false), util::exception);
     EXPECT_EQ(s.ski_marks_->data(), (std::vector<unsigned char>{1, 2, 3}));
     EXPECT_EQ(s.scene_info_->cable_grid_cell_, 99);
     EXPECT_EQ(s.minimap_->points_.size(), 1u);
@@ -300,7 +300,7 @@ TEST(SceneLoader, SceneNamesThatLeaveTheirFolderAreRefused) {
     for (char const* name : {"../firnhorn", "a/b", ".."}) {
         SCOPED_TRACE(name);
         memory_scene m;
-        EXPECT_THROW(m.load(name, {.scene_info_ = true}), kestel::exception);
+        EXPECT_THROW(m.load(name, {.scene_info_ = true}), util::exception);
         EXPECT_TRUE(m.asked.empty());
     }
 }
@@ -324,7 +324,7 @@ TEST(SceneLoader, AFailingPartIsReportedToTheSink) {
     memory_scene m;
     m.files.erase("gen_.firnhorn.minimap.gq3.pbin");
     progress_log log;
-    EXPECT_THROW(m.load("firnhorn", {.minimap_ = true}, true, log.sink()), kestel::exception);
+    EXPECT_THROW(m.load("firnhorn", {.minimap_ = true}, true, log.sink()), util::exception);
     EXPECT_EQ(log.last["als_minimap"], "1");  // the count of exceptions in flight
     EXPECT_EQ(log.last["als_except"], "operator()");
     EXPECT_EQ(log.last["als_ls"], "5");  // getting the results rethrows

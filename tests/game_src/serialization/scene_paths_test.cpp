@@ -53,8 +53,8 @@ TEST(ScenePaths, OnlyQualitiesOneThreeFiveSevenAreValid) {
             EXPECT_EQ(game::filename_to_quality_filename(quality, "a.minimap.pbin"),
                       "a.minimap.gq" + std::to_string(q) + ".pbin");
         } else {
-            EXPECT_THROW(assets_of("F").load_gen_sceneinfo_pbin(quality), kestel::exception);
-            EXPECT_THROW(game::filename_to_quality_filename(quality, "a.pbin"), kestel::exception);
+            EXPECT_THROW(assets_of("F").load_gen_sceneinfo_pbin(quality), util::exception);
+            EXPECT_THROW(game::filename_to_quality_filename(quality, "a.pbin"), util::exception);
         }
     }
 }

@@ -10,9 +10,9 @@ using game::ns_skimarkshandler::dirty_rect_t;
 using game::ns_skimarkshandler::SkimarksHandler;
 
 TEST(SkimarksHandler, StartsAsTheLoadedImageWithAFullUploadPending) {
-    util::marray<unsigned char> const image({3, 2}, {255, 255, 10, 255, 0, 255});
+    math::marray<unsigned char> const image({3, 2}, {255, 255, 10, 255, 0, 255});
     game::ns_skimarkshandler::SkimarksHandler const h(image);
-    EXPECT_EQ(h.size_, (util::marray_size_t{3, 2}));
+    EXPECT_EQ(h.size_, (math::marray_size_t{3, 2}));
     EXPECT_EQ(h.marks_, (std::vector<std::uint8_t>{255, 255, 10, 255, 0, 255}));
     EXPECT_TRUE(h.dirty_rects_.empty());
     EXPECT_TRUE(h.needs_full_upload_);
@@ -48,7 +48,7 @@ TEST(SkimarksHandler, DirtyRectanglesFollowTheListRules) {
         {"overlapping is kept beside", {{0, 0, 4, 4}}, {2, 2, 6, 6}, {{0, 0, 4, 4}, {2, 2, 6, 6}}},
     };
     for (case_t const& c : cases) {
-        SkimarksHandler h(util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 255)));
+        SkimarksHandler h(math::marray<unsigned char>({16, 16}, std::vector<unsigned char>(256, 255)));
         h.dirty_rects_ = c.listed;
         h.AddDirtyRect(c.added);
         EXPECT_EQ(h.dirty_rects_, c.want) << c.what;
@@ -56,7 +56,7 @@ TEST(SkimarksHandler, DirtyRectanglesFollowTheListRules) {
 }
 
 TEST(SkimarksHandler, AFullListStillCoversEveryChangedCell) {
-    SkimarksHandler h(util::marray<unsigned char>({64, 64}, std::vector<unsigned char>(64 * 64, 255)));
+    SkimarksHandler h(math::marray<unsigned char>({64, 64}, std::vector<unsigned char>(64 * 64, 255)));
     // 64 single cells along the diagonal fill the list.
     for (std::int32_t i = 0; i < 64; ++i)
         h.AddDirtyRect({i, i, i + 1, i + 1});
@@ -70,8 +70,8 @@ TEST(SkimarksHandler, AFullListStillCoversEveryChangedCell) {
 
 TEST(SkimarksHandler, OnlyAGridWithCellsCountsAsOne) {
     EXPECT_TRUE(SkimarksHandler().HasCells());
-    EXPECT_FALSE(SkimarksHandler(util::marray<unsigned char>()).HasCells());
-    EXPECT_FALSE(SkimarksHandler(util::marray<unsigned char>({0, 5}, {})).HasCells());
+    EXPECT_FALSE(SkimarksHandler(math::marray<unsigned char>()).HasCells());
+    EXPECT_FALSE(SkimarksHandler(math::marray<unsigned char>({0, 5}, {})).HasCells());
 }
 
 }  // namespace

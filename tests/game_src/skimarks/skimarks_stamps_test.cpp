@@ -25,7 +25,7 @@ struct Fixture {
     game::EditorScene scene;
     game::SceneProxy proxy = MakeProxy(scene);
     SkimarksHandler marks{
-        util::marray<unsigned char>({kSide, kSide}, std::vector<unsigned char>(kSide* kSide, 255))};
+        math::marray<unsigned char>({kSide, kSide}, std::vector<unsigned char>(kSide* kSide, 255))};
 
     static game::SceneProxy MakeProxy(game::EditorScene const& e) {
         game::SceneProxy p = game::MakeSceneProxy(e, nullptr);
@@ -196,9 +196,9 @@ TEST(SkimarksStamps, EveryStampIsANoOpOnAGridWithoutCells) {
                                                          50);
          }},
     };
-    for (util::marray_size_t const size : {util::marray_size_t{0, 0}, {0, 16}, {16, 0}}) {
+    for (math::marray_size_t const size : {math::marray_size_t{0, 0}, {0, 16}, {16, 0}}) {
         for (auto const& [name, stamp] : stamps) {
-            SkimarksHandler h(util::marray<unsigned char>(size, {}));
+            SkimarksHandler h(math::marray<unsigned char>(size, {}));
             stamp(h);
             EXPECT_TRUE(h.marks_.empty()) << name;
             EXPECT_TRUE(h.dirty_rects_.empty()) << name;

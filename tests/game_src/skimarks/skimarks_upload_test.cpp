@@ -19,7 +19,7 @@ namespace {
 
 using game::ns_skimarkshandler::dirty_rect_t;
 using game::ns_skimarkshandler::SkimarksHandler;
-using util::marray_size_t;
+using math::marray_size_t;
 
 TEST(SkimarksUpload, CandidateSizesShrinkToTheLimitInSteps) {
     struct case_t {
@@ -49,7 +49,7 @@ TEST(SkimarksUpload, TheRenderDataTakesTheChangedCellsAndClearsTheList) {
     std::vector<unsigned char> cells(6 * 4);
     for (std::size_t i = 0; i < cells.size(); ++i)
         cells[i] = static_cast<unsigned char>(i);
-    SkimarksHandler h(util::marray<unsigned char>({6, 4}, std::move(cells)));
+    SkimarksHandler h(math::marray<unsigned char>({6, 4}, std::move(cells)));
     h.needs_full_upload_ = false;
     h.dirty_rects_ = {{1, 1, 3, 3}, {5, 0, 6, 4}};
     game::ns_skimarkshandler::skimarks_patch_t patch;
@@ -87,7 +87,7 @@ TEST_F(SkimarksTexture, TheWholeGridThenTheChangedCellsReachTheTexture) {
     std::vector<unsigned char> cells(16 * 16);
     for (std::size_t i = 0; i < cells.size(); ++i)
         cells[i] = static_cast<unsigned char>(i % 251);
-    SkimarksHandler h(util::marray<unsigned char>({16, 16}, std::vector<unsigned char>(cells)));
+    SkimarksHandler h(math::marray<unsigned char>({16, 16}, std::vector<unsigned char>(cells)));
     h.dirty_rects_ = {{0, 0, 2, 2}};
     gl::GLTextureHolder texture;
     EXPECT_TRUE(game::ns_skimarkshandler::NeedsFullUpload(h, texture));
@@ -127,7 +127,7 @@ TEST_F(SkimarksTexture, AGridLargerThanTheLimitIsShrunkAndReplaced) {
     for (std::int32_t y = 0; y < 24; ++y)
         for (std::int32_t x = 0; x < 40; ++x)
             cells[static_cast<std::size_t>(x + 40 * y)] = static_cast<unsigned char>(x + 2 * y);
-    SkimarksHandler h(util::marray<unsigned char>({40, 24}, std::move(cells)));
+    SkimarksHandler h(math::marray<unsigned char>({40, 24}, std::move(cells)));
     gl::GLTextureHolder texture;
     game::ns_skimarkshandler::FullUploadGL(h, texture, 16);
     ASSERT_EQ(h.size_, (marray_size_t{16, 16}));
@@ -140,7 +140,7 @@ TEST_F(SkimarksTexture, AGridLargerThanTheLimitIsShrunkAndReplaced) {
 }
 
 TEST_F(SkimarksTexture, AGridWithoutCellsIsNeverUploaded) {
-    SkimarksHandler h(util::marray<unsigned char>({0, 0}, {}));
+    SkimarksHandler h(math::marray<unsigned char>({0, 0}, {}));
     gl::GLTextureHolder texture;
     game::ns_skimarkshandler::FullUploadGL(h, texture, 8192);
     EXPECT_FALSE(texture.texture.has_value());
@@ -151,7 +151,7 @@ TEST_F(SkimarksTexture, AGridWithoutCellsIsNeverUploaded) {
 }
 
 TEST_F(SkimarksTexture, ATinyGridGetsNoMoreLevelsThanItHas) {
-    SkimarksHandler h(util::marray<unsigned char>({2, 1}, {10, 20}));
+    SkimarksHandler h(math::marray<unsigned char>({2, 1}, {10, 20}));
     gl::GLTextureHolder texture;
     game::ns_skimarkshandler::FullUploadGL(h, texture, std::nullopt);
     EXPECT_EQ(texture.mip_count, 2);

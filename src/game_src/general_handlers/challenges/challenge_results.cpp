@@ -110,7 +110,7 @@ std::optional<float> SecondsToDistanceAt(std::map<float, float> const& samples, 
     if (after == samples.begin() || after == samples.end())
         return std::nullopt;
     auto const before = std::prev(after);
-    return util::remap_clamped(seconds, before->first, after->first, before->second, after->second);
+    return math::remap_clamped(seconds, before->first, after->first, before->second, after->second);
 }
 
 std::string MakeSceneAchievementKey(std::string_view scene, std::string_view field, std::string_view element) {

@@ -170,9 +170,9 @@ float NextTelescopeBlend(float blend, bool active, std::uint8_t state, float ste
 void UpdateTelescope(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                      inputhandled_t& handled, play_context_t const& c) {
     static math::Vec2<float> const pitch_range =
-        Ordered(util::live_file::get_vec2("cam.telescope.phi_minmax_deg", {}) * kDegree);
-    static math::Vec2<float> const fov_range = Ordered(util::live_file::get_vec2("cam.telescope.fov_minmax", {}));
-    static math::Vec3<float> const offset = util::live_file::get_vec3("cam.telescope.offset", {});
+        Ordered(misc::live_file::get_vec2("cam.telescope.phi_minmax_deg", {}) * kDegree);
+    static math::Vec2<float> const fov_range = Ordered(misc::live_file::get_vec2("cam.telescope.fov_minmax", {}));
+    static math::Vec3<float> const offset = misc::live_file::get_vec3("cam.telescope.offset", {});
     telescope_view_t& t = mutator.session_state_.telescope_;
     t.blend = NextTelescopeBlend(t.blend, c.telescope_active, c.telescope_state, info.step_);
     if (t.blend <= 0.0f || handled.handled != 0 || !c.telescope_active)
@@ -255,8 +255,8 @@ void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::
                       inputhandled_t const& handled, play_context_t const& c) {
     if (!c.replay_active)
         return;
-    static math::Vec2<float> const distance_range = Ordered(util::live_file::get_vec2("camera.replaycam.minmax_dist", {}));
-    static math::Vec2<float> const pitch_range = Ordered(util::live_file::get_vec2("camera.replaycam.minmax_phi_deg", {}));
+    static math::Vec2<float> const distance_range = Ordered(misc::live_file::get_vec2("camera.replaycam.minmax_dist", {}));
+    static math::Vec2<float> const pitch_range = Ordered(misc::live_file::get_vec2("camera.replaycam.minmax_phi_deg", {}));
     replay_view_t& r = mutator.session_state_.replay_;
     if (info.frame_events_.Contains(EEvent::ReplayStarted))
         StartReplay(info, r);

@@ -36,7 +36,7 @@ constexpr float kFadeSeconds = 0.333f;
 // The fade weight of the window after the newest of `starts` until the next of `ends`.
 float WindowFade(EventHistory const& h, event_types_t starts, event_types_t ends, float now) {
     event_window_t const w = h.WindowAfterLatest(starts, ends, 0.0f);
-    return util::fade_envelope(FadeTimes{.start = w.start, .end = w.end, .now = now}, kFadeSeconds, kFadeSeconds);
+    return math::fade_envelope(math::FadeTimes{.start = w.start, .end = w.end, .now = now}, kFadeSeconds, kFadeSeconds);
 }
 
 // A square button of the icon row (square in pixels) whose left edge is at x0.
@@ -187,7 +187,7 @@ void AddSportChoice(SessionInfo const& info, play_context_t const& c, ButtonBuil
 }  // namespace
 
 float SessionStartsAlpha(std::uint32_t num_session_starts) {
-    return util::remap_clamped(static_cast<float>(num_session_starts), 0.0f, 6.0f, 1.0f, 0.25f);
+    return math::remap_clamped(static_cast<float>(num_session_starts), 0.0f, 6.0f, 1.0f, 0.25f);
 }
 
 play_context_t MakePlayContext(SessionInfo const& info) {

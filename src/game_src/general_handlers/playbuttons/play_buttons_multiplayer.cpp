@@ -34,8 +34,8 @@ float NextRandom(std::span<float const> random, std::uint64_t& cursor) {
 }
 
 // The cell's bit index as the blocked grid counts them, or none for an empty grid.
-bool CellBlocked(util::marray_bool const& grid, math::Vec2<float> p, math::Vec2<float> lo, math::Vec2<float> hi) {
-    util::marray_size_t const size = grid.voxels();
+bool CellBlocked(math::marray_bool const& grid, math::Vec2<float> p, math::Vec2<float> lo, math::Vec2<float> hi) {
+    math::marray_size_t const size = grid.voxels();
     if (size.width <= 0 || size.height <= 0)
         return false;
     auto const cell = [](float v, float min, float max, std::int32_t n) {
@@ -97,7 +97,7 @@ participant_t const* NextWarpTarget(SceneParticipants const& room, std::uint32_t
     return *std::next(at);
 }
 
-math::Vec2<float> WarpPlace(math::Vec2<float> position, math::Vec2<float> velocity, util::marray_bool const& blocked,
+math::Vec2<float> WarpPlace(math::Vec2<float> position, math::Vec2<float> velocity, math::marray_bool const& blocked,
                             math::Vec2<float> world_min, math::Vec2<float> world_max, std::span<float const> random,
                             std::uint64_t& cursor) {
     float const speed_sq = velocity.x * velocity.x + velocity.y * velocity.y;
@@ -163,8 +163,8 @@ void WarpToNextParticipant(SessionInfo const& info, SessionMutator& mutator) {
         !SceneParticipants::contains_uid({participants.client_ids_.data(), participants.client_ids_.size()},
                                          target->id_))
         return;
-    static util::marray_bool const no_grid;
-    util::marray_bool const& blocked = info.scene_data_ ? info.scene_data_->avoid_data_ : no_grid;
+    static math::marray_bool const no_grid;
+    math::marray_bool const& blocked = info.scene_data_ ? info.scene_data_->avoid_data_ : no_grid;
     math::Vec2<float> const position{target->last_position_.x, target->last_position_.y};
     math::Vec2<float> const velocity{target->velocity_.x, target->velocity_.y};
     math::Vec2<float> const place =

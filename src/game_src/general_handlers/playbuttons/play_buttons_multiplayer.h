@@ -14,7 +14,7 @@
 
 #include "math_src/vec.h"
 
-namespace util {
+namespace math {
 class marray_bool;
 }
 
@@ -44,7 +44,7 @@ participant_t const* NextWarpTarget(SceneParticipants const& room, std::uint32_t
 // degrees of its reverse heading, drawn from `random` two numbers each (the cursor advances by two
 // per candidate); the first whose cell of `blocked` (over world_min..world_max) is clear, else one
 // metre ahead of it. An empty grid blocks nothing.
-math::Vec2<float> WarpPlace(math::Vec2<float> position, math::Vec2<float> velocity, util::marray_bool const& blocked,
+math::Vec2<float> WarpPlace(math::Vec2<float> position, math::Vec2<float> velocity, math::marray_bool const& blocked,
                             math::Vec2<float> world_min, math::Vec2<float> world_max, std::span<float const> random,
                             std::uint64_t& cursor);
 

@@ -61,7 +61,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kGlyphs 
 
 float WindowFade(EventHistory const& h, event_types_t starts, event_types_t ends, float now) {
     event_window_t const w = h.WindowAfterLatest(starts, ends, 0.0f);
-    return util::fade_envelope(FadeTimes{.start = w.start, .end = w.end, .now = now}, kFadeSeconds, kFadeSeconds);
+    return math::fade_envelope(math::FadeTimes{.start = w.start, .end = w.end, .now = now}, kFadeSeconds, kFadeSeconds);
 }
 
 math::Rect<float> Scaled(math::Rect<float> r, float sx, float sy) {
@@ -93,7 +93,7 @@ void AddIconShadow(FrameInfo& frame, std::string_view texture, math::Rect<float>
 
 std::string LanguageFont(SessionInfo const& info, std::string_view font) {
     std::uint32_t const language = ns_loc::language_index_for_tag(info.game_data_.preferred_language_);
-    return std::string(util::font_for_language(language, font));
+    return std::string(ns_loc::font_for_language(language, font));
 }
 
 // One steering side: whether its control is held and how far it is dragged (screen units, y down).
@@ -209,13 +209,13 @@ void DrawSportQuestion(SessionInfo const& info, FrameInfo& frame) {
 void DrawWeaponButtons(SessionInfo const& info, FrameInfo& frame, float marker_alpha, play_button_positions_t const& p,
                        float aspect) {
     static math::Vec4<float> const no_energy =
-        util::live_file::get_vec4("playbuttons.weapons.color_no_energy", {0.5f, 0.5f, 0.5f, 0.5f});
+        misc::live_file::get_vec4("playbuttons.weapons.color_no_energy", {0.5f, 0.5f, 0.5f, 0.5f});
     static math::Vec4<float> const has_energy =
-        util::live_file::get_vec4("playbuttons.weapons.color_has_energy", {1.0f, 1.0f, 1.0f, 1.0f});
+        misc::live_file::get_vec4("playbuttons.weapons.color_has_energy", {1.0f, 1.0f, 1.0f, 1.0f});
     static math::Vec4<float> const min_power =
-        util::live_file::get_vec4("playbuttons.weapons.color_minpower", {1.0f, 1.0f, 1.0f, 1.0f});
+        misc::live_file::get_vec4("playbuttons.weapons.color_minpower", {1.0f, 1.0f, 1.0f, 1.0f});
     static math::Vec4<float> const max_power =
-        util::live_file::get_vec4("playbuttons.weapons.color_maxpower", {1.0f, 1.0f, 1.0f, 1.0f});
+        misc::live_file::get_vec4("playbuttons.weapons.color_maxpower", {1.0f, 1.0f, 1.0f, 1.0f});
     WeaponTriggerState const& trigger = info.session_state_.weapon_trigger_;
     weapon_button_looks_t const looks =
         WeaponButtonLooks(trigger, info.time_, p.weapon_size, {no_energy, has_energy, min_power, max_power});
@@ -238,7 +238,7 @@ void DrawReplayTimeLine(SessionInfo const& info, FrameInfo& frame, float aspect)
     float const since = info.time_ - *replay.scrub_time;
     if (since >= 2.5f)
         return;
-    float const f = util::remap_clamped(since, 1.25f, 2.5f, 1.0f, 0.0f);
+    float const f = math::remap_clamped(since, 1.25f, 2.5f, 1.0f, 0.0f);
     float const x = replay.scrub_x < 0.1f ? 0.099f : std::min(replay.scrub_x, 0.9f) - 0.001f;
     math::Vec4<float> const grey{0.3f, 0.3f, 0.3f, 0.8f * f};
     float const t = 0.002f * aspect;
@@ -325,7 +325,7 @@ energy_pip_t EnergyPip(WeaponTriggerState const& trigger, float now, int pip) {
     float const lo = 3.0f * static_cast<float>(pip - 1);
     float const hi = 3.0f * static_cast<float>(pip);
     float const energy = trigger.charge;
-    float const fill = util::remap_clamped(energy, lo, hi, 0.0f, 1.0f);
+    float const fill = math::remap_clamped(energy, lo, hi, 0.0f, 1.0f);
     std::optional<float> charge;
     if (trigger.press_a && trigger.press_b)
         charge = std::min(std::max(now - *trigger.press_a, now - *trigger.press_b), 1.0f);
@@ -337,8 +337,8 @@ energy_pip_t EnergyPip(WeaponTriggerState const& trigger, float now, int pip) {
         k = *charge;
         spinning = true;
     }
-    return {.scale = util::remap_clamped(fill + k, 0.0f, 1.0f, 0.25f, 0.85f) * 0.8f,
-            .alpha_factor = util::remap_clamped(k, 0.0f, 1.0f, 1.0f, 3.5f),
+    return {.scale = math::remap_clamped(fill + k, 0.0f, 1.0f, 0.25f, 0.85f) * 0.8f,
+            .alpha_factor = math::remap_clamped(k, 0.0f, 1.0f, 1.0f, 3.5f),
             .spinning = spinning};
 }
 
@@ -352,7 +352,7 @@ std::optional<std::string_view> ControllerGlyphFor(std::string_view button_textu
 }
 
 float MarkerStartsAlpha(unsigned num_session_starts) {
-    return util::remap_clamped(static_cast<float>(num_session_starts), 0.0f, 5.0f, 1.0f, 0.4f);
+    return math::remap_clamped(static_cast<float>(num_session_starts), 0.0f, 5.0f, 1.0f, 0.4f);
 }
 
 void DrawPlayButtons(SessionInfo const& info, FrameInfoMutator& mutator, PlayButtonsState const& state) {

@@ -54,13 +54,13 @@ ScreenButton const* FindButtonByTexture(std::span<ScreenButton const> buttons, s
 
 play_button_positions_t GetPlayButtonsPositions(float aspect, bool weapons) {
     static math::Vec2<float> const pole_tablet =
-        util::live_file::get_vec2("playbuttons.skipoles.pos_left.tablet", {0.0f, 0.0f});
+        misc::live_file::get_vec2("playbuttons.skipoles.pos_left.tablet", {0.0f, 0.0f});
     static math::Vec2<float> const pole_phone =
-        util::live_file::get_vec2("playbuttons.skipoles.pos_left.phone", {0.0f, 0.0f});
+        misc::live_file::get_vec2("playbuttons.skipoles.pos_left.phone", {0.0f, 0.0f});
     static math::Vec2<float> const weapon_tablet =
-        util::live_file::get_vec2("playbuttons.weapons.pos_left.tablet", {0.0f, 0.0f});
+        misc::live_file::get_vec2("playbuttons.weapons.pos_left.tablet", {0.0f, 0.0f});
     static math::Vec2<float> const weapon_phone =
-        util::live_file::get_vec2("playbuttons.weapons.pos_left.phone", {0.0f, 0.0f});
+        misc::live_file::get_vec2("playbuttons.weapons.pos_left.phone", {0.0f, 0.0f});
     bool const tablet = aspect < kTabletAspect;
     math::Vec2<float> const pole = tablet ? pole_tablet : pole_phone;
     math::Vec2<float> const weapon = tablet ? weapon_tablet : weapon_phone;

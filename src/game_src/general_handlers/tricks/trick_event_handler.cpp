@@ -365,12 +365,12 @@ void TrickEventHandler::ImplTrickEventHandler::JumpStatistics(SessionInfo const&
 }
 
 void TrickEventHandler::ImplTrickEventHandler::Draw(SessionInfo const& info, FrameInfoMutator& frame) const {
-    static V2 const a_from = util::live_file::get_vec2("challenge_hud.challenge_trick_texts.start_pos01", {0.5f, 0.3f});
-    static V2 const a_to = util::live_file::get_vec2("challenge_hud.challenge_trick_texts.stop_pos01", {0.5f, 0.25f});
-    static V2 const b_from = util::live_file::get_vec2("challenge_hud.trick_texts.start_pos01", {0.5f, 0.3f});
-    static V2 const b_to = util::live_file::get_vec2("challenge_hud.trick_texts.stop_pos01", {0.5f, 0.25f});
-    static V2 const c_from = util::live_file::get_vec2("challenge_hud.distance_texts.start_pos01", {0.5f, 0.7f});
-    static V2 const c_to = util::live_file::get_vec2("challenge_hud.distance_texts.stop_pos01", {0.5f, 0.65f});
+    static V2 const a_from = misc::live_file::get_vec2("challenge_hud.challenge_trick_texts.start_pos01", {0.5f, 0.3f});
+    static V2 const a_to = misc::live_file::get_vec2("challenge_hud.challenge_trick_texts.stop_pos01", {0.5f, 0.25f});
+    static V2 const b_from = misc::live_file::get_vec2("challenge_hud.trick_texts.start_pos01", {0.5f, 0.3f});
+    static V2 const b_to = misc::live_file::get_vec2("challenge_hud.trick_texts.stop_pos01", {0.5f, 0.25f});
+    static V2 const c_from = misc::live_file::get_vec2("challenge_hud.distance_texts.start_pos01", {0.5f, 0.7f});
+    static V2 const c_to = misc::live_file::get_vec2("challenge_hud.distance_texts.stop_pos01", {0.5f, 0.65f});
     EventHistory const& h = info.event_history_;
     bool const crashed = IsCrashActive(h);
     bool const in_progress = IsTrickInProgress(h);
@@ -390,7 +390,7 @@ void TrickEventHandler::ImplTrickEventHandler::Draw(SessionInfo const& info, Fra
             colour = {0.5f, 0.5f, 0.5f};
         else if (lines.back().push_frame + 1 < info.update_count_ && !airborne)
             colour = jump_list ? V3{1.0f, 0.9f, 0.0f} : V3{1.0f, 0.75f, 0.0f};
-        float const m = util::remap_clamped(info.time_ - lines.back().push_time, 0.1f, kLineHold, 0.0f, 1.0f);
+        float const m = math::remap_clamped(info.time_ - lines.back().push_time, 0.1f, kLineHold, 0.0f, 1.0f);
         V2 const p = from + (to - from) * m;
         std::array<float, 3> const rows = {p.y, p.y + 0.07f * g, p.y + 0.12f * g};
         std::array<float, 3> const sizes = {0.07f * g, 0.05f * g, 0.03f * g};
@@ -398,7 +398,7 @@ void TrickEventHandler::ImplTrickEventHandler::Draw(SessionInfo const& info, Fra
         for (std::size_t i = first; i < lines.size(); ++i) {
             trick_line_t const& line = lines[i];
             float const alpha = (i + 1 == lines.size() ? 1.0f : 0.1f) *
-                                util::remap_clamped(info.time_ - line.push_time, kLineHold, kLineHold + 0.5f, 1.0f, 0.0f);
+                                math::remap_clamped(info.time_ - line.push_time, kLineHold, kLineHold + 0.5f, 1.0f, 0.0f);
             if (alpha <= 0.0f)
                 continue;
             for (std::size_t k = 0; k < 3; ++k) {
