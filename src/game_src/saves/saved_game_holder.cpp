@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "game_src/scene/scene_header.h"
 #include "util_src/log.h"
@@ -39,6 +40,8 @@ void SavedGameHolder::SaveIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> co
     else if (minor_changes_ != 0)
         SaveLocalIfDirty(info);
 }
+
+void SavedGameHolder::Install(saved_game_data_t data) { strings_ = std::move(data.strings); }
 
 bool SavedGameHolder::HasInventoryItem(std::string_view id) const {
     std::string key = "inventory_item.";

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "game_src/saves/preferences_local.h"
+#include "game_src/saves/saved_game_data.h"
 #include "kestel_src/async_que.h"
 
 namespace game {
@@ -51,6 +52,13 @@ public:
     void SaveIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
                      std::shared_ptr<CSPProxy> const& csp);
 
+    // Replaces the whole content with an imported saved game; the caches decoded from the strings
+    // are rebuilt on their next use.
+    void Install(saved_game_data_t data);
+    // An import has run in this process, successfully or not.
+    bool Imported() const { return imported_; }
+    void SetImported() { imported_ = true; }
+
     // "inventory_item.<id>" is present.
     bool HasInventoryItem(std::string_view id) const;
     preference_map_t& Strings() { return strings_; }
@@ -74,6 +82,7 @@ private:
     std::uint64_t important_changes_ = 0;
     std::uint64_t progress_ = 0;
     std::uint64_t discoveries_ = 0;
+    bool imported_ = false;
 };
 
 }  // namespace game
