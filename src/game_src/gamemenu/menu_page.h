@@ -14,7 +14,7 @@
 // the interface.
 //
 // The state slot gets a fresh State at the GL load. A page updated or drawn before that is a
-// programming error: it throws kestel::exception naming the page, and the frame driver reports it.
+// programming error: it throws util::exception naming the page, and the frame driver reports it.
 
 #include <string>
 #include <utility>
@@ -31,10 +31,10 @@ public:
 
     // LoadGL with the State in `state`; a slot that holds none first gets a fresh one.
     void doLoadGL(IGeneralHandler_LoadParams& params, boost::any& state) final;
-    // Update with the State in `state`. Throws kestel::exception when it holds none.
+    // Update with the State in `state`. Throws util::exception when it holds none.
     void doUpdate(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                   boost::any& state, inputhandled_t& handled) const final;
-    // CreateRenderData with the State in `state` (throws kestel::exception when it holds none) and
+    // CreateRenderData with the State in `state` (throws util::exception when it holds none) and
     // the RenderData in `renderdata` (a slot that holds none first gets an empty one).
     void doCreateRenderData(SessionInfo const& info, FrameInfoMutator& frame, boost::any const& state,
                             boost::any& renderdata) const final;

@@ -66,11 +66,11 @@ TEST(MenuPage, TheStateMadeAtTheLoadIsTheOneUpdatedAndDrawn) {
     boost::any state;
     boost::any renderdata = page.doConstructRenderData();
 
-    EXPECT_THROW(page.doUpdate(frame->info, frame->mutator, input, state, handled), kestel::exception);
+    EXPECT_THROW(page.doUpdate(frame->info, frame->mutator, input, state, handled), util::exception);
     try {
         page.doCreateRenderData(frame->info, frame_mutator, state, renderdata);
         ADD_FAILURE() << "drawn before its load";
-    } catch (kestel::exception const& e) {
+    } catch (util::exception const& e) {
         EXPECT_NE(std::string(e.what()).find("taps"), std::string::npos) << e.what();
     }
 
