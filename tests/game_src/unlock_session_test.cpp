@@ -156,6 +156,13 @@ TEST_F(UnlockSession, CatchingEverySkiPassOfTheStartMountainAnnouncesTheNextMoun
     Frames(static_cast<int>(catching.size()) + 2);
     ASSERT_NO_FATAL_FAILURE(ExpectTheNextMountainAnnounced());
 
+    // The saved game's strings hold the load of the mountain and every pass caught.
+    game::preference_map_t const& strings = g().SavedGame(driver().WaitForWorker()).Strings();
+    EXPECT_EQ(strings.at("scene_achievements.firnhorn.num_times_loaded_"), "1");
+    EXPECT_EQ(strings.at("kloaded_sceneheaders"), "firnhorn");
+    for (auto const& pass : data().scene_info_->skipasses_)
+        EXPECT_EQ(strings.at(game::MakeSceneAchievementKey("firnhorn", "stars_catched_", pass.name_)), "1") << pass.name_;
+
     // The player closes the popup; the banner names the new mountain while it blinks.
     history().PushEmpty(EEvent::PopupClosed, now());
     Frames(5);
