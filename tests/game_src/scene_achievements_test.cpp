@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -227,6 +228,10 @@ TEST(SceneAchievementsBuilder, ResultsAreSortedBestFirstRepairedAndPairedWithThe
         {"surplus sports are dropped", 1, "5", "2 3 4", {5}, {2}},
         {"a repeated pair is kept once", 1, "5 5 3", "1 1 2", {3, 5}, {2, 1}},
         {"one bad number empties the list", 1, "5 x", "1 1", {}, {}},
+        // Equal results take one order whatever order they were read in, so the strings settle.
+        {"equal points, sports ascending", 3, "5 5", "1 2", {5, 5}, {2, 1}},
+        {"equal points, sports descending", 3, "5 5", "2 1", {5, 5}, {2, 1}},
+        {"zero and minus zero", 3, "0 -0 3", "1 0 1", {3, 0, 0}, {1, 1, 0}},
     };
     for (case_t const& c : cases) {
         game::ns_scene::SceneInfo info;
@@ -238,6 +243,15 @@ TEST(SceneAchievementsBuilder, ResultsAreSortedBestFirstRepairedAndPairedWithThe
         EXPECT_EQ(a.cname_to_results_.at("Gate Race"), c.kept) << c.what;
         EXPECT_EQ(a.cname_to_result_sports_.at("Gate Race"), c.kept_sports) << c.what;
     }
+    // A damaged number that is not a number sorts after every number.
+    game::ns_scene::SceneInfo info;
+    info.challenges_ = {Challenge(1, "Gate Race")};
+    std::vector<float> const kept =
+        Built(info, {{kPrefix + "cname_to_results_.gate_race", "nan 2 1"}}).cname_to_results_.at("Gate Race");
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0], 1.0f);
+    EXPECT_EQ(kept[1], 2.0f);
+    EXPECT_TRUE(std::isnan(kept[2]));
 }
 
 TEST(SceneAchievementsBuilder, DamagedChallengeValuesAreDroppedWithTheirWarnings) {

@@ -1,6 +1,7 @@
 // A mountain's achievements rebuilt from the saved game's strings.
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -57,7 +58,7 @@ void ReadChallenge(SceneAchievements& sa, ChallengeInfo const& c, std::string_vi
 
     std::vector<float> const pairs = ReadAchievementFloats(get, key("cname_to_seconds_to_distance_"));
     std::map<float, float>& samples = sa.cname_to_seconds_to_distance_[cid_str];
-    if (pairs.size() % 2 == 0)
+    if (pairs.size() % 2 == 0 && std::none_of(pairs.begin(), pairs.end(), [](float v) { return std::isnan(v); }))
         for (std::size_t i = 0; i < pairs.size(); i += 2)
             samples.emplace(pairs[i], pairs[i + 1]);
 
@@ -66,7 +67,11 @@ void ReadChallenge(SceneAchievements& sa, ChallengeInfo const& c, std::string_vi
         LOG_W << "cname_to_last_result_ error" << cid_str << last->second;
         sa.cname_to_last_result_.erase(last);
     }
-    if (std::any_of(samples.begin(), samples.end(), [](auto const& s) { return s.first < 0.0f || s.second < 0.0f; })) {
+    // Not-a-number cannot be ordered: such a sample is as damaged as a negative one.
+    bool const unordered =
+        pairs.size() % 2 == 0 && std::any_of(pairs.begin(), pairs.end(), [](float v) { return std::isnan(v); });
+    if (unordered || std::any_of(samples.begin(), samples.end(),
+                                 [](auto const& s) { return s.first < 0.0f || s.second < 0.0f; })) {
         LOG_W << "cname_to_seconds_to_distance_ error" << cid_str;
         samples.clear();
     }
@@ -102,11 +107,13 @@ void ReadTricks(SceneAchievements& sa, std::string_view scene, achievement_get_f
     util::sort_unique_strings(ids);
     sa.trickids_performed_.insert(ids.begin(), ids.end());
 
+    // Spots are ordered by their numbers: one holding not-a-number (a damaged text) is left out.
     std::vector<spot_t> spots;
     for (std::string const& t : sa.trickids_performed_)
         for (float_group_t const& g :
              ReadAchievementFloatGroups(get, MakeSceneAchievementKey(scene, "trickid_to_feature_spots_", t), 4))
-            spots.push_back({t, {g[0], g[1], g[2], g[3]}});
+            if (std::none_of(g.begin(), g.end(), [](float v) { return std::isnan(v); }))
+                spots.push_back({t, {g[0], g[1], g[2], g[3]}});
     std::sort(spots.begin(), spots.end(), [](spot_t const& a, spot_t const& b) { return a.tie() < b.tie(); });
     spots.erase(std::unique(spots.begin(), spots.end(),
                             [](spot_t const& a, spot_t const& b) { return a.tie() == b.tie(); }),
@@ -177,7 +184,17 @@ void merge_and_sort_cresults_and_sports(std::vector<float>& cresults, std::vecto
         std::uint32_t const sport = cresult_sports[i] & 0xFFu;
         pairs.emplace_back(cresults[i], sport >= 1 && sport <= 4 ? sport : 0u);
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    // A total order, so that the kept order does not depend on the order read: equal results by their
+    // sport, not-a-number (from a damaged text) after every number.
+    std::stable_sort(pairs.begin(), pairs.end(), [](auto const& a, auto const& b) {
+        bool const a_nan = std::isnan(a.first);
+        bool const b_nan = std::isnan(b.first);
+        if (a_nan != b_nan)
+            return b_nan;
+        if (!a_nan && a.first != b.first)
+            return a.first < b.first;
+        return a.second < b.second;
+    });
     if (!lower_is_better)
         std::reverse(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
