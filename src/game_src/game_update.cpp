@@ -10,6 +10,7 @@
 #include "game_src/events/event_history.h"
 #include "game_src/events/popup_kinds.h"
 #include "game_src/session/game_data.h"
+#include "game_src/saves/scene_achievements.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/saves/preferences_local.h"
@@ -137,7 +138,7 @@ void UpdateOpenPopup(SessionInfo const& info, SessionMutator& mutator, kestel::i
     float min_age = 1.5f;
     if (history.CrashTimeIfActive()) {
         bool const first_visits =
-            info.CurrentSceneIndex() == 0 && info.CurrentSceneAchievementsEntry().count_ < 2;
+            info.CurrentSceneIndex() == 0 && info.CurrentSceneAchievementsEntry().num_times_loaded_ < 2;
         min_age = first_visits ? 1.5f : 0.25f;
     }
     if ((age < min_age || !opened) && history.PopupStepsSinceOpened() == 0) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game_src/session/game_data.h"
+#include "game_src/saves/scene_achievement_stats.h"
 #include "game_src/saves/saved_game_holder.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
@@ -30,7 +30,7 @@ TEST(ChallengeResults, KeptBestFirstWithTheirSportsAndAtMostTen) {
     EXPECT_FALSE(game::InsertChallengeResult(a, gates, 40.0f, 1));  // the same pair again: kept once
     EXPECT_EQ(a.cname_to_results_["Gate Race"], (std::vector<float>{39.9f, 40.0f, 45.0f}));
     EXPECT_EQ(a.cname_to_result_sports_["Gate Race"], (std::vector<std::uint32_t>{0, 1, 3}));
-    EXPECT_FLOAT_EQ(a.cname_to_best_result_["Gate Race"], 39.9f);
+    EXPECT_FLOAT_EQ(a.GetChallengeResults(gates, true).best_->result_, 39.9f);
     EXPECT_FLOAT_EQ(a.cname_to_last_result_["Gate Race"], 40.0f);
 
     EXPECT_FALSE(game::InsertChallengeResult(a, tricks, 0.0f, 1));  // a zero is never a new best
@@ -109,10 +109,8 @@ TEST(ChallengeResults, ReadingBackDropsWhatIsDamagedAndKeepsTheRest) {
     strings[k + "cname_to_results_.far"] = "12 80.5";
     strings[k + "cname_to_result_sports_.far"] = "3";  // padded with 0 to the results
     strings[k + "cname_to_seconds_to_distance_.far"] = "1 10 2 25";
-    std::vector<game::scene_achievement_entry_t> list;
-    game::LoadSceneChallengeAchievements(list, game::SceneHeader("testberg"), info, saved);
-    ASSERT_EQ(list.size(), 1u);
-    game::SceneAchievements const& a = list[0].achievements_;
+    game::SceneHeader const testberg("testberg");
+    game::SceneAchievements const& a = saved.GetSceneAchivements(testberg, info);
     EXPECT_TRUE(a.cname_to_results_.at("Gate Race").empty());
     EXPECT_FALSE(a.cname_to_last_result_.contains("Gate Race"));
     EXPECT_EQ(a.cname_to_gatetimes_.at("Gate Race"), (std::vector<float>{0.0f, 5.5f}));
@@ -120,13 +118,12 @@ TEST(ChallengeResults, ReadingBackDropsWhatIsDamagedAndKeepsTheRest) {
     EXPECT_EQ(a.cname_to_num_starts_.at("Far"), 0u);
     EXPECT_EQ(a.cname_to_results_.at("Far"), (std::vector<float>{80.5f, 12.0f}));  // farther is better
     EXPECT_EQ(a.cname_to_result_sports_.at("Far"), (std::vector<std::uint32_t>{0, 3}));
-    EXPECT_FLOAT_EQ(a.cname_to_best_result_.at("Far"), 80.5f);
+    EXPECT_FLOAT_EQ(a.GetChallengeResults(info.challenges_[1], true).best_->result_, 80.5f);
     EXPECT_EQ(a.cname_to_seconds_to_distance_.at("Far"), (std::map<float, float>{{1.0f, 10.0f}, {2.0f, 25.0f}}));
 
-    // The mountain's entry exists now: a second load leaves it as this run changed it.
-    list[0].achievements_.cname_to_num_starts_["Far"] = 7;
-    game::LoadSceneChallengeAchievements(list, game::SceneHeader("testberg"), info, saved);
-    EXPECT_EQ(list[0].achievements_.cname_to_num_starts_.at("Far"), 7u);
+    // The mountain's entry exists now: asking again gives it as this run changed it.
+    saved._GetSceneAchivements_Mutable(testberg, info).cname_to_num_starts_["Far"] = 7;
+    EXPECT_EQ(saved.GetSceneAchivements(testberg, info).cname_to_num_starts_.at("Far"), 7u);
 }
 
 }  // namespace

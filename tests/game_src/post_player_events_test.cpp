@@ -9,6 +9,7 @@
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/saves/preferences_local.h"
+#include "game_src/saves/scene_achievements.h"
 #include "game_src/session/session_state.h"
 #include "post_player_fixture.h"
 
@@ -124,7 +125,7 @@ TEST(StartPlacement, ALoadPlacementThenARememberedLiftThenTheStartNearby) {
         lift.smooth_curve_ = lift.linear_curve_;
         s.scene().lifts_.push_back(lift);
         if (c.lift)
-            s.achievements().start_lift_ = "Gondola";
+            s.achievements().last_challenge_or_lift_ = "Gondola";
         if (c.placement) {
             std::array<float, 4> const f = {700, 800, 0, -1};
             std::array<std::uint8_t, 16> bytes{};

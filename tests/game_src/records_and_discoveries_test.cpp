@@ -56,13 +56,13 @@ TEST_F(StarGroupGame, StarsTakenInOrderCompleteTheGroupOnce) {
     EXPECT_EQ(popup.kind, 3);
     EXPECT_EQ(popup.flags, 1);
     EXPECT_EQ(s.PushedLast(EEvent::StarGroupProgress)->Payload<EEvent::StarGroupProgress>().star_taken, 0);
-    EXPECT_TRUE(s.achievements().ContainsName("Line of three"));
+    EXPECT_TRUE(s.achievements().stargroups_catched_.contains("Line of three"));
     EXPECT_FALSE(s.state().star_group_.in_progress);
     EXPECT_EQ(s.state().star_group_.ended_time, 5.0f);
 }
 
 TEST_F(StarGroupGame, AGroupAlreadyCollectedIsOnlyNamed) {
-    s.achievements().names_.insert("Line of three");
+    s.achievements().stargroups_catched_.insert("Line of three");
     TakeStar(0, 2.0f);
     TakeStar(1, 3.0f);
     events_t const pushed = TakeStar(2, 4.0f);
@@ -131,18 +131,21 @@ TEST(Trials, ATrialIsDiscoveredOnceWhileTheSkierRoamsFreely) {
     s.SetPlayer({200, 310, 45});
     s.history().PushEmpty(EEvent::MenuOpened, 0.5f);
     s.Pass(1.0f);
-    EXPECT_FALSE(s.achievements().ContainsName("Hidden couloir")) << "not while the menu is open";
+    EXPECT_FALSE(s.achievements().cname_to_discovered_.contains("Hidden couloir")) << "not while the menu is open";
     s.history().PushEmpty(EEvent::MenuClosed, 1.5f);
     s.Pass(2.0f);
-    EXPECT_TRUE(s.achievements().ContainsName("Hidden couloir"));
-    EXPECT_FALSE(s.achievements().ContainsName("Plain race"));
+    EXPECT_TRUE(s.achievements().cname_to_discovered_.contains("Hidden couloir"));
+    EXPECT_FALSE(s.achievements().cname_to_discovered_.contains("Plain race"));
     EXPECT_EQ(s.Texts().back(), "Trial discovered!");
     EXPECT_EQ(s.Sounds().back(), "trial_discovered");
+    // The discovery is in the saved game and counts as one important change.
     auto& saved = s.session().context().saved_game_;
-    EXPECT_EQ(saved.Discoveries(), 1u);
-    EXPECT_EQ(saved.Progress(), 20u);
+    EXPECT_EQ(saved.Strings().at("scene_achievements.test_alp.cname_to_discovered_.hidden_couloir"), "1");
+    EXPECT_FALSE(saved.Strings().contains("scene_achievements.test_alp.cname_to_discovered_.plain_race"));
+    EXPECT_EQ(saved.ImportantChanges(), 1u);
     s.Pass(3.0f);
-    EXPECT_EQ(saved.Discoveries(), 1u);
+    EXPECT_EQ(saved.ImportantChanges(), 1u);
+    EXPECT_EQ(s.achievements().cname_to_discovered_.size(), 1u);
 }
 
 // --- Jump records.
@@ -156,11 +159,13 @@ TEST(JumpRecords, ARecordIsReplacedOnlyWhenBeatenByMoreThanItsMargin) {
         {10, 11, 1, false}, {10, 11.01f, 1, true}, {20, 25, 5, false}, {20, 25.5f, 5, true}, {0, 0.5f, 1, false},
     };
     for (case_t const& c : cases) {
-        game::scene_record_t record{.value = c.old_value};
-        bool const replaced = game::ImproveRecord(record, c.new_value, c.margin, {{.time = 1.0f}});
+        float record = c.old_value;
+        std::vector<math::Vec3<float>> positions;
+        bool const replaced =
+            game::ImproveRecord(record, positions, c.new_value, c.margin, {{.time = 1.0f, .position = {1, 2, 3}}});
         EXPECT_EQ(replaced, c.replaced) << c.old_value << " " << c.new_value;
-        EXPECT_EQ(record.value, c.replaced ? c.new_value : c.old_value);
-        EXPECT_EQ(record.track.size(), c.replaced ? 1u : 0u);
+        EXPECT_EQ(record, c.replaced ? c.new_value : c.old_value);
+        EXPECT_EQ(positions.size(), c.replaced ? 1u : 0u);
     }
 }
 
@@ -199,34 +204,34 @@ struct JumpFixture : ::testing::Test, JumpScene {};
 TEST_F(JumpFixture, MeasuresTheJumpTheNewestLandingEnded) {
     Jump(10.0f, 2.0f, {30, 0, 95}, 104);
     game::SceneAchievements const& records = s.achievements();
-    EXPECT_NEAR(records.longest_jump_.value, std::sqrt(30.0f * 30.0f + 25.0f), 1e-3f);
-    EXPECT_NEAR(records.best_air_time_.value, 2.0f, 1e-3f);
-    EXPECT_NEAR(records.best_height_.value, 4.0f, 1e-3f);
-    EXPECT_EQ(records.highest_drop_.value, 0.0f) << "the jump rose more than 2 m above the take-off";
-    ASSERT_EQ(records.longest_jump_.track.size(), 1u);
-    EXPECT_EQ(records.longest_jump_.track[0].position.z, 104.0f);
+    EXPECT_NEAR(records.max_airdist_meters_, std::sqrt(30.0f * 30.0f + 25.0f), 1e-3f);
+    EXPECT_NEAR(records.max_airtime_sec_, 2.0f, 1e-3f);
+    EXPECT_NEAR(records.max_airheight_meters_, 4.0f, 1e-3f);
+    EXPECT_EQ(records.max_drop_meters_, 0.0f) << "the jump rose more than 2 m above the take-off";
+    ASSERT_EQ(records.max_airdist_meters_positions_.size(), 1u);
+    EXPECT_EQ(records.max_airdist_meters_positions_[0].z, 104.0f);
     EXPECT_TRUE(s.Texts().empty()) << "nothing worth announcing";
 }
 
 TEST_F(JumpFixture, AJumpCutShortByALiftRideOrRestartIsNotMeasured) {
     for (EEvent const spoiler : {EEvent::LiftRideStarted, EEvent::Restart, EEvent::NewScene}) {
         Jump(10.0f + static_cast<float>(EventIndex(spoiler)), 6.0f, {90, 0, 95}, 104, spoiler);
-        EXPECT_EQ(s.achievements().longest_jump_.value, 0.0f) << EventIndex(spoiler);
+        EXPECT_EQ(s.achievements().max_airdist_meters_, 0.0f) << EventIndex(spoiler);
     }
 }
 
 TEST_F(JumpFixture, ALongJumpThatAlsoBeatsTheAirTimeAnnouncesOnlyItsLength) {
     Jump(10.0f, 6.0f, {90, 0, 95}, 104);
-    EXPECT_GT(s.achievements().best_air_time_.value, 5.0f);
+    EXPECT_GT(s.achievements().max_airtime_sec_, 5.0f);
     ASSERT_EQ(s.Texts().size(), 1u);
     EXPECT_EQ(s.Texts()[0], "Longest jump on Test Alp: 45m");
     EXPECT_EQ(s.Sounds().back(), "new_max_claimed");
 }
 
 TEST_F(JumpFixture, ADropIsAJumpThatNeverRoseTwoMetres) {
-    s.achievements().longest_jump_.value = 500.0f;  // the length record stands, so the drop is announced
+    s.achievements().max_airdist_meters_ = 500.0f;  // the length record stands, so the drop is announced
     Jump(10.0f, 4.0f, {10, 0, 10}, 101);
-    EXPECT_NEAR(s.achievements().highest_drop_.value, 90.0f, 1e-3f);
+    EXPECT_NEAR(s.achievements().max_drop_meters_, 90.0f, 1e-3f);
     ASSERT_EQ(s.Texts().size(), 1u);
     EXPECT_EQ(s.Texts()[0], "Highest drop on Test Alp: 45m");
 }
@@ -234,7 +239,7 @@ TEST_F(JumpFixture, ADropIsAJumpThatNeverRoseTwoMetres) {
 TEST_F(JumpFixture, ARecentStarBlocksTheAnnouncementButNotTheRecord) {
     s.history().PushEmpty(EEvent::StarGroupProgress, 12.0f);  // 4 s before the landing
     Jump(10.0f, 6.0f, {90, 0, 95}, 104);
-    EXPECT_GT(s.achievements().longest_jump_.value, 40.0f);
+    EXPECT_GT(s.achievements().max_airdist_meters_, 40.0f);
     EXPECT_TRUE(s.Texts().empty());
 }
 
@@ -262,7 +267,7 @@ TEST(JumpRecords, AnnouncementsWaitFiveSecondsAfterAFeatureSpotAResultOrAStar) {
     for (case_t const& c : cases) {
         JumpScene j(c.earlier);
         j.Jump(10.0f, 2.0f, {90, 0, 95}, 104);
-        EXPECT_GT(j.s.achievements().longest_jump_.value, 40.0f) << c.what;
+        EXPECT_GT(j.s.achievements().max_airdist_meters_, 40.0f) << c.what;
         if (c.announced) {
             ASSERT_EQ(j.s.Texts().size(), 1u) << c.what;
             EXPECT_EQ(j.s.Texts()[0], "Longest jump on Test Alp: 45m") << c.what;
@@ -278,10 +283,10 @@ TEST(JumpRecords, OnTheGroundTheSpeedRecordFollowsThePlayer) {
     s.Pass(0.6f);
     s.SetPlayer({500, 500, 0}, {0, 30, 0});
     s.Pass(1.0f);
-    EXPECT_EQ(s.achievements().best_speed_.value, 30.0f);
+    EXPECT_EQ(s.achievements().max_speed_mps_, 30.0f);
     s.SetPlayer({500, 530, 0}, {0, 34, 0});
     s.Pass(2.0f);
-    EXPECT_EQ(s.achievements().best_speed_.value, 30.0f) << "4 m/s is within the margin";
+    EXPECT_EQ(s.achievements().max_speed_mps_, 30.0f) << "4 m/s is within the margin";
 }
 
 // --- Trick sequences and the track.
@@ -338,21 +343,26 @@ TEST(Statistics, DistanceCountsAtMostOneMetrePerUpdateAndDescentOnlyDownhill) {
     s.Pass(1.2f);
     s.SetPlayer({500, 510, 99.5f});  // 0.5 m up
     s.Pass(1.3f);
-    EXPECT_NEAR(s.achievements().distance_, 2.0f, 1e-4f);
-    EXPECT_NEAR(s.achievements().descent_, 1.0f, 1e-4f);
+    EXPECT_NEAR(s.achievements().total_ski_distance_meters_, 2.0f, 1e-4f);
+    EXPECT_NEAR(s.achievements().total_height_meters_, 1.0f, 1e-4f);
 }
 
 TEST(Statistics, TheAchievementsAreSavedLocallyEveryMinute) {
     test::PostPlayerFixture s;
     auto& saved = s.session().context().saved_game_;
+    std::string const key = "scene_achievements.test_alp.total_ski_distance_meters_";
     s.Pass(1.0f);  // starts the interval
     std::uint64_t const minor = saved.MinorChanges();
     s.Pass(60.5f);
     EXPECT_EQ(saved.MinorChanges(), minor);
+    EXPECT_FALSE(saved.Strings().contains(key));
     s.Pass(61.5f);
-    EXPECT_EQ(saved.MinorChanges(), minor + 1);
+    EXPECT_GT(saved.MinorChanges(), minor);
+    EXPECT_TRUE(saved.Strings().contains(key));
+    EXPECT_EQ(saved.ImportantChanges(), 0u) << "distances only: a local save is enough";
+    std::uint64_t const stored = saved.MinorChanges();
     s.Pass(100.0f);
-    EXPECT_EQ(saved.MinorChanges(), minor + 1);
+    EXPECT_EQ(saved.MinorChanges(), stored);
 }
 
 }  // namespace

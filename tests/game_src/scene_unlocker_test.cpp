@@ -34,7 +34,7 @@ public:
             for (std::size_t i = 0; i < counts.first; ++i) {
                 info->skipasses_.push_back({.name_ = name + "_pass" + std::to_string(i)});
                 if (i < counts.second)
-                    achievements_[name].names_.insert(name + "_pass" + std::to_string(i));
+                    achievements_[name].stars_catched_.insert(name + "_pass" + std::to_string(i));
             }
             infos_[name] = info;
         }
@@ -208,7 +208,9 @@ TEST(SceneAchievementStats, MedalsAreTheBestKeptResultsAgainstEachChallengesThre
     }
     info.skipasses_ = {{.name_ = "Summit Pass"}, {.name_ = "Bowl Pass"}, {.name_ = "Lake Pass"}};
     info.stargroups_ = {{.name_ = "Wall Stars"}, {.name_ = "Kicker Stars"}};
-    achievements.names_ = {"Bowl Pass", "Kicker Stars", "Some Trial", "Pass Of Another Mountain"};
+    // Each set counts only its own kind: a star group among the passes counts for neither.
+    achievements.stars_catched_ = {"Bowl Pass", "Wall Stars", "Pass Of Another Mountain"};
+    achievements.stargroups_catched_ = {"Kicker Stars", "Summit Pass"};
 
     game::SceneProgressStats const expected{
         .medals_ = 2 + 3 + 0,

@@ -8,6 +8,8 @@
 #include "game_src/player/player_state.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/saves/saved_game_holder.h"
+#include "game_src/saves/scene_achievements.h"
+#include "game_src/scene/scene_info.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"
@@ -174,22 +176,24 @@ TEST(SessionInfo, SportIsSelectedByChoiceBackpackOrASecondSession) {
 TEST(SessionInfo, SceneIndexAndAchievementsOfTheCurrentScene) {
     test::SessionFixture session;
     EXPECT_EQ(session.Frame(1.0f)->info.CurrentSceneIndex(), 0u);
-    EXPECT_EQ(session.Frame(1.5f)->info.CurrentSceneAchievementsEntry().count_, 0u);  // no scene: defaults
+    EXPECT_EQ(session.Frame(1.5f)->info.CurrentSceneAchievementsEntry().num_times_loaded_, 0u);  // no scene
 
     auto& d = session.immortal();
+    if (!d.scene_info_)
+        d.scene_info_ = std::make_unique<game::ns_scene::SceneInfo>();
     d.scene_headers_.emplace(
         {game::SceneHeader("Alpha"), game::SceneHeader("Beta"), game::SceneHeader("Gamma")});
     session.context().immortal_.SetCurrentScene("gamma");
     auto const frame = session.Frame(2.0f);
     EXPECT_EQ(frame->info.CurrentSceneIndex(), 2u);
-    EXPECT_EQ(frame->info.CurrentSceneAchievementsEntry().count_, 0u);  // a scene without a record
+    EXPECT_EQ(frame->info.CurrentSceneAchievementsEntry().num_times_loaded_, 0u);  // nothing saved
 
-    auto& list = session.globals().game_data_.scene_achievements_;
-    for (auto const* name : {"Alpha", "Gamma"})
-        list.push_back({.scene_id_ = game::SceneHeader(name).hash_, .achievements_ = {.count_ = 5}});
-    std::sort(list.begin(), list.end(),
-              [](auto const& a, auto const& b) { return a.scene_id_ < b.scene_id_; });
-    EXPECT_EQ(session.Frame(3.0f)->info.CurrentSceneAchievementsEntry().count_, 5u);
+    // An imported saved game replaces the record on its next read.
+    game::saved_game_data_t imported;
+    for (auto const* name : {"alpha", "gamma"})
+        imported.strings[std::string("scene_achievements.") + name + ".num_times_loaded_"] = "5";
+    session.context().saved_game_.Install(std::move(imported));
+    EXPECT_EQ(session.Frame(3.0f)->info.CurrentSceneAchievementsEntry().num_times_loaded_, 5u);
 
     session.context().immortal_.SetCurrentScene("Beta");  // a display name finds its header too
     EXPECT_EQ(session.Frame(4.0f)->info.CurrentSceneIndex(), 1u);

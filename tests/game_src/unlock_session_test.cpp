@@ -27,6 +27,7 @@
 #include "game_src/globals.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/saves/records_and_discoveries.h"
+#include "game_src/saves/saved_game_holder.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/session/session_info.h"
@@ -44,11 +45,11 @@ auto CatchingSkiPasses(std::vector<std::string>& names) {
     return [&names](game::SessionInfo const&, game::SessionMutator& mutator) {
         if (names.empty())
             return;
-        game::SceneAchievements* achievements = game::MutableCurrentSceneAchievements(mutator);
-        ASSERT_NE(achievements, nullptr);
-        achievements->names_.insert(names.back());
+        game::immortal_data_t const& d = mutator.immortal_.Data();
+        ASSERT_NE(d.current_scene_, nullptr);
+        ASSERT_NE(d.scene_info_, nullptr);
+        mutator.saved_game_.InsertCollectedEntity(*d.current_scene_, *d.scene_info_, names.back());
         names.pop_back();
-        game::StoreAchievements(mutator);
     };
 }
 
@@ -58,13 +59,13 @@ auto RecordingChallengeResults(std::vector<std::pair<std::size_t, float>>& resul
     return [&results](game::SessionInfo const& info, game::SessionMutator& mutator) {
         if (results.empty())
             return;
-        game::SceneAchievements* achievements = game::MutableCurrentSceneAchievements(mutator);
-        ASSERT_NE(achievements, nullptr);
+        game::immortal_data_t const& d = mutator.immortal_.Data();
+        ASSERT_NE(d.current_scene_, nullptr);
         ASSERT_NE(info.scene_info_, nullptr);
         auto const [index, result] = results.back();
         results.pop_back();
-        game::InsertChallengeResult(*achievements, info.scene_info_->challenges_.at(index), result, 1);
-        game::StoreAchievements(mutator);
+        mutator.saved_game_.InsertChallengeResult(*d.current_scene_, *info.scene_info_,
+                                                  info.scene_info_->challenges_.at(index).name_, 1, result);
     };
 }
 
@@ -154,6 +155,13 @@ TEST_F(UnlockSession, CatchingEverySkiPassOfTheStartMountainAnnouncesTheNextMoun
     ASSERT_FALSE(catching.empty());
     Frames(static_cast<int>(catching.size()) + 2);
     ASSERT_NO_FATAL_FAILURE(ExpectTheNextMountainAnnounced());
+
+    // The saved game's strings hold the load of the mountain and every pass caught.
+    game::preference_map_t const& strings = g().SavedGame(driver().WaitForWorker()).Strings();
+    EXPECT_EQ(strings.at("scene_achievements.firnhorn.num_times_loaded_"), "1");
+    EXPECT_EQ(strings.at("kloaded_sceneheaders"), "firnhorn");
+    for (auto const& pass : data().scene_info_->skipasses_)
+        EXPECT_EQ(strings.at(game::MakeSceneAchievementKey("firnhorn", "stars_catched_", pass.name_)), "1") << pass.name_;
 
     // The player closes the popup; the banner names the new mountain while it blinks.
     history().PushEmpty(EEvent::PopupClosed, now());

@@ -10,6 +10,7 @@
 #include "game_src/events/event_history.h"
 #include "game_src/events/popup_kinds.h"
 #include "game_src/session/game_data.h"
+#include "game_src/saves/scene_achievements.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/saves/preferences_local.h"
@@ -200,11 +201,11 @@ std::optional<RestartPosition> LoadPlacement(EventHistory const& history) {
 
 std::optional<RestartPosition> StartLiftExit(SessionInfo const& info) {
     SceneAchievements const& achievements = info.CurrentSceneAchievementsEntry();
-    if (achievements.start_lift_.empty() || !info.scene_info_)
+    if (achievements.last_challenge_or_lift_.empty() || !info.scene_info_)
         return std::nullopt;
     auto const& lifts = info.scene_info_->lifts_;
     for (std::size_t k = 0; k < lifts.size(); ++k)
-        if (lifts[k].name_ == achievements.start_lift_)
+        if (lifts[k].name_ == achievements.last_challenge_or_lift_)
             return ns_scene::FindNearestListedPoint(*info.scene_info_, k);
     return std::nullopt;
 }

@@ -205,18 +205,18 @@ std::optional<std::size_t> FindVisibleLiftNearby(SessionInfo const& info) {
 }
 
 std::uint32_t RegisterLiftRide(SessionMutator& mutator, std::string const& lift_name) {
-    SceneAchievements* achievements = MutableCurrentSceneAchievements(mutator);
-    if (!achievements)
+    immortal_data_t const& d = mutator.immortal_.Data();
+    if (!d.current_scene_ || !d.scene_info_)
         return 0;
-    std::uint32_t const count = ++achievements->liftname_to_num_rides_[lift_name];
-    StoreAchievements(mutator, false);
-    return count;
+    mutator.saved_game_.RegisterLiftRide(*d.current_scene_, *d.scene_info_, lift_name);
+    return SceneAchievements::GetUIntOrDefault(
+        mutator.saved_game_.GetSceneAchivements(*d.current_scene_, *d.scene_info_).liftname_to_num_rides_,
+        lift_name, 0);
 }
 
 std::uint32_t LiftRideCount(SessionInfo const& info, std::string const& lift_name) {
-    auto const& rides = info.CurrentSceneAchievementsEntry().liftname_to_num_rides_;
-    auto const it = rides.find(lift_name);
-    return it == rides.end() ? 0 : it->second;
+    return SceneAchievements::GetUIntOrDefault(info.CurrentSceneAchievementsEntry().liftname_to_num_rides_,
+                                               lift_name, 0);
 }
 
 void AddLiftRideHintText(ns_sceneinfo_types::LiftInfo const& lift, SessionInfo const& info,

@@ -47,7 +47,8 @@ std::optional<std::size_t> FindNearestPointToPlayer(SessionInfo const& info);
 // session camera and lies within 30 m of the player's centre; otherwise none.
 std::optional<std::size_t> FindVisibleLiftNearby(SessionInfo const& info);
 
-// Counts one more ride of the named lift on the current mountain and marks the progress changed;
+// Counts one more ride of the named lift on the current mountain in the saved game (the first ride
+// on a lift is an important change);
 // returns the lift's ride count after it.
 std::uint32_t RegisterLiftRide(SessionMutator& mutator, std::string const& lift_name);
 // The lift's ride count on the current mountain.

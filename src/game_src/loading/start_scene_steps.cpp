@@ -7,7 +7,6 @@
 #include <string>
 #include <system_error>
 
-#include "game_src/general_handlers/challenges/challenge_results.h"
 #include "game_src/die_or_ski.h"
 #include "game_src/globals.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -124,9 +123,7 @@ void InstallStartScene(GlobalsImpl& g, start_scene_t& start, float time) {
                      std::move(marks));
     set_info("als_lsfsh", "3");
     session.SetCurrentScene(start.header.firstname_);
-    g.SavedGame(idle).AddLoadedSceneHeader(start.header);
-    LoadSceneChallengeAchievements(g.game_data_.scene_achievements_, *session.Data().current_scene_,
-                                   *session.Data().scene_info_, g.SavedGame(idle));
+    g.SavedGame(idle).AddLoadedSceneHeader(*session.Data().current_scene_, session.Data().scene_info_.get());
     set_info("als_lsfsh", "4");
     // SetScene has posted the new-scene event.
     set_info("als_lsfsh", "5");

@@ -168,19 +168,19 @@ bool InMultiplayerRoom(SessionInfo const& info) {
 }
 
 SceneAchievements* MutableCurrentSceneAchievements(SessionMutator& mutator) {
-    SceneHeader const* current = mutator.immortal_.Data().current_scene_.get();
-    if (!current)
+    immortal_data_t const& d = mutator.immortal_.Data();
+    if (!d.current_scene_ || !d.scene_info_)
         return nullptr;
-    auto& list = mutator.context_.game_data_.scene_achievements_;
-    auto it = std::lower_bound(list.begin(), list.end(), current->hash_,
-                               [](scene_achievement_entry_t const& e, std::uint64_t id) { return e.scene_id_ < id; });
-    if (it == list.end() || it->scene_id_ != current->hash_)
-        it = list.insert(it, scene_achievement_entry_t{.scene_id_ = current->hash_, .achievements_ = {}});
-    return &it->achievements_;
+    return &mutator.saved_game_._GetSceneAchivements_Mutable(*d.current_scene_, *d.scene_info_);
 }
 
-void StoreAchievements(SessionMutator& mutator, bool important) {
-    mutator.saved_game_.NoteChange(important);
+void StoreAchievements(SessionMutator& mutator, SceneAchivementFilter const& filter, bool important) {
+    SceneHeader const* current = mutator.immortal_.Data().current_scene_.get();
+    if (!current)
+        return;
+    mutator.saved_game_.SceneAchievementsToStrings(*current, filter);
+    if (important)
+        mutator.saved_game_.NoteChange(true);
 }
 
 void PlayGameSound(SessionInfo const& info, SessionMutator& mutator, std::string_view name) {
@@ -213,15 +213,13 @@ void DiscoverTrials(SessionInfo const& info, SessionMutator& mutator) {
         if (trial.is_trial_ == 0 || trial.gates_.empty())
             continue;
         SceneAchievements* achievements = MutableCurrentSceneAchievements(mutator);
-        if (!achievements || achievements->ContainsName(trial.name_))
+        if (!achievements || achievements->cname_to_discovered_.contains(trial.name_))
             continue;
         auto const& [a, b] = trial.gates_.front();
         if (!IsNearTrial(player, (a + b) * 0.5f))
             continue;
-        achievements->names_.insert(trial.name_);
-        mutator.saved_game_.AddDiscovery();
-        mutator.saved_game_.IncreaseProgress(20);
-        StoreAchievements(mutator);
+        achievements->cname_to_discovered_.insert(trial.name_);
+        StoreAchievements(mutator, SceneAchivementFilter{.challenges_ = 1});
         ns_game_texts::AddAnimatedText(info, mutator, ns_game_texts::Translate("Trial discovered!"), 4000);
         PlayGameSound(info, mutator, "trial_discovered");
     }
@@ -253,11 +251,14 @@ std::optional<jump_measure_t> MeasureJump(EventHistory const& history) {
     return jump;
 }
 
-bool ImproveRecord(scene_record_t& record, float value, float margin, std::vector<track_sample_t> track) {
-    if (!(value > record.value + margin))
+bool ImproveRecord(float& record, std::vector<math::Vec3<float>>& positions, float value, float margin,
+                   std::vector<track_sample_t> const& track) {
+    if (!(value > record + margin))
         return false;
-    record.value = value;
-    record.track = std::move(track);
+    record = value;
+    positions.clear();
+    for (track_sample_t const& sample : track)
+        positions.push_back(sample.position);
     return true;
 }
 
@@ -276,20 +277,24 @@ void UpdateJumpRecords(SessionInfo const& info, SessionMutator& mutator) {
         jump = MeasureJump(h);
         if (jump) {
             auto const track = TrackSampler::Track(h, jump->take_off_time, jump->landing_time);
-            replaced[0] = ImproveRecord(records->best_air_time_, jump->air_time, 1.0f, track);
+            replaced[0] = ImproveRecord(records->max_airtime_sec_, records->max_airtime_sec_positions_,
+                                        jump->air_time, 1.0f, track);
             if (jump->drop)
-                replaced[2] = ImproveRecord(records->highest_drop_, *jump->drop, 1.0f, track);
-            replaced[3] = ImproveRecord(records->longest_jump_, jump->length, 1.0f, track);
+                replaced[2] = ImproveRecord(records->max_drop_meters_, records->max_drop_meters_positions_,
+                                            *jump->drop, 1.0f, track);
+            replaced[3] = ImproveRecord(records->max_airdist_meters_, records->max_airdist_meters_positions_,
+                                        jump->length, 1.0f, track);
             if (jump->height)
-                replaced[4] = ImproveRecord(records->best_height_, *jump->height, 1.0f, track);
+                replaced[4] = ImproveRecord(records->max_airheight_meters_, records->max_airheight_meters_positions_,
+                                            *jump->height, 1.0f, track);
         }
     } else if (!h.IsAirborne() && !h.ActiveLiftRidePayload()) {
         float const speed = math::length(PlayerVelocity(info));
-        replaced[1] = ImproveRecord(records->best_speed_, speed, 5.0f,
+        replaced[1] = ImproveRecord(records->max_speed_mps_, records->max_speed_mps_positions_, speed, 5.0f,
                                     TrackSampler::Track(h, info.time_ - TrackSampler::kInterval, info.time_));
     }
     if (std::find(replaced.begin(), replaced.end(), true) != replaced.end())
-        StoreAchievements(mutator);
+        StoreAchievements(mutator, SceneAchivementFilter{.max_records_ = 1});
     if (!MayAnnounce(info))
         return;
     if (auto const text = JumpAnnouncement(info, jump ? &*jump : nullptr, replaced))
@@ -341,7 +346,7 @@ void UpdateStarGroups(SessionInfo const& info, SessionMutator& mutator) {
 
         if (s.next_star == group.stars_.size()) {
             SceneAchievements* achievements = MutableCurrentSceneAchievements(mutator);
-            if (achievements && achievements->ContainsName(group.name_)) {
+            if (achievements && achievements->stargroups_catched_.contains(group.name_)) {
                 ns_game_texts::AddAnimatedText(
                     info, mutator, ns_game_texts::Translate(FormatText("{} already collected!", group.name_, "")),
                     3000);
@@ -353,8 +358,8 @@ void UpdateStarGroups(SessionInfo const& info, SessionMutator& mutator) {
                 MakeEventPopup(popup, ns_popup::kModal, ns_popup::kSkiPasses, "", now);
                 mutator.event_history_.PushEvent(std::move(popup));
                 if (achievements) {
-                    achievements->names_.insert(group.name_);
-                    StoreAchievements(mutator);
+                    immortal_data_t const& d = mutator.immortal_.Data();
+                    mutator.saved_game_.InsertDiscoveredName(*d.current_scene_, *d.scene_info_, group.name_);
                 }
             }
             EndStarGroup(info, mutator);
@@ -444,15 +449,15 @@ void UpdateStatistics(SessionInfo const& info, SessionMutator& mutator, std::opt
     SceneAchievements* achievements = MutableCurrentSceneAchievements(mutator);
     if (achievements && previous) {
         math::Vec3<float> const now = PlayerCenter(info);
-        achievements->distance_ += std::min(1.0f, math::length(now - *previous));
-        achievements->descent_ += std::max(0.0f, previous->z - now.z);
+        achievements->total_ski_distance_meters_ += std::min(1.0f, math::length(now - *previous));
+        achievements->total_height_meters_ += std::max(0.0f, previous->z - now.z);
     }
     auto& interval_start = mutator.context_.game_data_.post_player_.store_interval_start;
     if (!interval_start) {
         interval_start = info.time_;
     } else if (info.time_ - *interval_start > kStoreInterval) {
         interval_start = info.time_;
-        StoreAchievements(mutator, false);  // distances only: a local save is enough
+        StoreAchievements(mutator, SceneAchivementFilter{.loads_ = 1}, false);  // distances only: a local save is enough
     }
 }
 

@@ -22,6 +22,7 @@ class EventHistory;
 struct SessionInfo;
 struct SessionMutator;
 struct SceneAchievements;
+struct SceneAchivementFilter;
 namespace ns_events {
 struct challenge_result_t;
 }
@@ -34,8 +35,9 @@ bool InMultiplayerRoom(SessionInfo const& info);
 // The current scene's achievements for writing, its entry created (in scene order) when missing;
 // null while no scene is current.
 SceneAchievements* MutableCurrentSceneAchievements(SessionMutator& mutator);
-// Marks the achievements for saving: an important change is also saved to the cloud copy.
-void StoreAchievements(SessionMutator& mutator, bool important = true);
+// Writes the selected groups of the current scene's achievements into the saved game; an important
+// change is also counted as one (and saved to the cloud copy).
+void StoreAchievements(SessionMutator& mutator, SceneAchivementFilter const& filter, bool important = true);
 // A one-shot sound at the session time.
 void PlayGameSound(SessionInfo const& info, SessionMutator& mutator, std::string_view name);
 
@@ -61,8 +63,9 @@ struct jump_measure_t {
 // samples in the air).
 std::optional<jump_measure_t> MeasureJump(EventHistory const& history);
 
-// Replaces `record` when `value` beats it by more than `margin`, keeping `track`.
-bool ImproveRecord(scene_record_t& record, float value, float margin, std::vector<track_sample_t> track);
+// Replaces `record` when `value` beats it by more than `margin`, keeping the positions of `track`.
+bool ImproveRecord(float& record, std::vector<math::Vec3<float>>& positions, float value, float margin,
+                   std::vector<track_sample_t> const& track);
 
 void UpdateJumpRecords(SessionInfo const& info, SessionMutator& mutator);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "game_src/session/game_data.h"
 #include "game_src/general_handlers/challenges/challenge_goals.h"
 #include "game_src/scene/scene_info.h"
 
@@ -54,10 +53,10 @@ SceneProgressStats ChallengeMedalStats(SceneAchievements const& achievements,
     }
     s.skipasses_total_ = info.skipasses_.size();
     for (auto const& pass : info.skipasses_)
-        s.skipasses_caught_ += achievements.ContainsName(pass.name_) ? 1 : 0;
+        s.skipasses_caught_ += achievements.stars_catched_.contains(pass.name_) ? 1 : 0;
     s.stargroups_total_ = info.stargroups_.size();
     for (auto const& group : info.stargroups_)
-        s.stargroups_caught_ += achievements.ContainsName(group.name_) ? 1 : 0;
+        s.stargroups_caught_ += achievements.stargroups_catched_.contains(group.name_) ? 1 : 0;
     s.earned_total_ = s.medals_ + s.skipasses_caught_ + s.trial_medals_ + s.stargroups_caught_;
     s.possible_total_ =
         s.medals_possible_ + s.stargroups_total_ + s.skipasses_total_ + s.trial_medals_possible_;

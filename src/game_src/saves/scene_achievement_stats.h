@@ -10,10 +10,25 @@
 // Any thread: a pure function of its arguments.
 
 #include <cstdint>
+#include <optional>
+
+#include "game_src/general_handlers/challenges/challenge_goals.h"
+#include "game_src/saves/scene_achievements.h"
 
 namespace game {
 
-struct SceneAchievements;
+// What a challenge asks (its goal with all levels or three) and its best kept result with the sport
+// of that result; no best without a kept result.
+struct ChallengeResultsSummary {
+    struct best_t {
+        float result_ = 0.0f;
+        std::uint32_t sport_ = 0;
+        friend bool operator==(best_t const&, best_t const&) = default;
+    };
+    ChallengeGoalView goal_;
+    std::optional<best_t> best_;
+};
+
 namespace ns_scene {
 struct SceneInfo;
 }

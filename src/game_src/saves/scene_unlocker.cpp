@@ -7,6 +7,7 @@
 #include "game_src/gamemenu/minimap_database.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
+#include "game_src/saves/saved_game_holder.h"
 #include "game_src/saves/scene_achievement_stats.h"
 #include "game_src/session/session_info.h"
 #include "game_src/update_context.h"
@@ -52,18 +53,17 @@ previous_t PreviousOf(std::vector<SceneHeader> const& headers, SceneHeader const
 }
 
 unlock_lookup_t SessionLookup(SessionInfo const& info, MinimapDatabase& loader, bool wait) {
-    game_data_t const& data = info.game_data_;
+    SavedGameHolder const& saved = info.context_.saved_game_;
     return {
         .scene_info = [&loader, wait](SceneHeader const& h) {
             return loader.get_sceneinfo(h, ESceneBuildQuality::GQ3, wait ? EReadPolicy::Wait : EReadPolicy::NoWait);
         },
-        .achievements = [&data](SceneHeader const& h) -> SceneAchievements const& {
+        // Asked for after the scene info, which the database then holds.
+        .achievements = [&saved, &loader](SceneHeader const& h) -> SceneAchievements const& {
             static SceneAchievements const none;
-            auto const& list = data.scene_achievements_;
-            auto const it = std::lower_bound(
-                list.begin(), list.end(), h.hash_,
-                [](scene_achievement_entry_t const& e, std::uint64_t id) { return e.scene_id_ < id; });
-            return it != list.end() && it->scene_id_ == h.hash_ ? it->achievements_ : none;
+            std::shared_ptr<ns_scene::SceneInfo const> const scene_info =
+                loader.get_sceneinfo(h, ESceneBuildQuality::GQ3, EReadPolicy::NoWait);
+            return scene_info ? saved.GetSceneAchivements(h, *scene_info) : none;
         },
         .unavailable = [&loader](SceneHeader const& h) {
             return loader.sceneinfo_state(h) == EMapRecordState::Unavailable;

@@ -1,14 +1,12 @@
 #pragma once
-// Process-wide game data held by the globals: the per-scene achievement entries, the ad state, this
-// device's random local identifier and device facts, the camera distance setting and the count of
-// game updates. Written on the main thread at start-up and by the update job afterwards.
+// Process-wide game data held by the globals: the ad state, this device's random local identifier
+// and device facts, the camera distance setting and the count of game updates. Written on the main
+// thread at start-up and by the update job afterwards.
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -28,53 +26,6 @@ struct track_sample_t {
     math::Vec3<float> velocity;  // m/s
 };
 
-// A mountain's best value of one kind, with the samples of the run that set it.
-struct scene_record_t {
-    float value = 0.0f;
-    std::vector<track_sample_t> track;
-};
-
-// A mountain's achievements as the session reads them: its count of entries, the names collected
-// on it (completed star groups and discovered trials), its records and its distances, and what its
-// challenges and tricks have given.
-struct SceneAchievements {
-    std::uint32_t count_ = 0;
-    std::set<std::string> names_;
-    scene_record_t best_air_time_;  // seconds of play
-    scene_record_t best_speed_;     // m/s
-    scene_record_t highest_drop_;   // metres
-    scene_record_t longest_jump_;   // metres
-    scene_record_t best_height_;    // metres above the take-off
-    float distance_ = 0.0f;         // metres travelled
-    float descent_ = 0.0f;          // metres of height lost
-    std::string start_lift_;        // the lift whose exit a visit starts at; empty: the scene's start
-    std::map<std::string, std::uint32_t> liftname_to_num_rides_;  // rides started, by lift name
-
-    // Challenges, by their name: runs started and aborted, the best and the last result, the kept
-    // results best first with the sport of each (1..4, 0 unknown; challenge_results.h keeps them),
-    // the split times of the best run at each gate (play seconds) and the best run's distance from
-    // the start at its distance ticks (play seconds to world units).
-    std::map<std::string, std::uint32_t> cname_to_num_starts_;
-    std::map<std::string, std::uint32_t> cname_to_num_aborts_;
-    std::map<std::string, float> cname_to_best_result_;  // the first kept result
-    std::map<std::string, float> cname_to_last_result_;
-    std::map<std::string, std::vector<float>> cname_to_results_;
-    std::map<std::string, std::vector<std::uint32_t>> cname_to_result_sports_;
-    std::map<std::string, std::vector<float>> cname_to_gatetimes_;
-    std::map<std::string, std::map<float, float>> cname_to_seconds_to_distance_;
-
-    // Tricks, by their identity text: times performed, best value, where each was done (take-off x,
-    // y, z, landing x, y, z), the identities ever performed, and the feature spots each holds (x, y,
-    // z, value).
-    std::map<std::string, std::uint32_t> trickid_to_numtimes_performed_;
-    std::map<std::string, float> trickid_to_max_score_;
-    std::map<std::string, std::vector<std::array<float, 6>>> trickid_to_perform_positions_;
-    std::set<std::string> trickids_performed_;
-    std::map<std::string, std::vector<math::Vec4<float>>> trickid_to_feature_spots_;
-
-    bool ContainsName(std::string const& name) const { return names_.contains(name); }
-};
-
 // What the event processing after the player remembers between updates and across scenes.
 struct post_player_memory_t {
     std::uint8_t local_save_status = 0;  // last seen saving statuses, see SavedGameHolderLoadingInfo
@@ -84,11 +35,6 @@ struct post_player_memory_t {
     std::optional<std::uint64_t> controller;           // identity of the last seen controller
     std::optional<math::Vec3<float>> previous_center;  // the player's centre one update ago, metres
     std::optional<float> store_interval_start;         // game seconds
-};
-
-struct scene_achievement_entry_t {
-    std::uint64_t scene_id_ = 0;  // the scene header's hash
-    SceneAchievements achievements_;
 };
 
 // The rectangles of the play buttons that other code places things beside, as the play-button
@@ -120,7 +66,6 @@ struct world_update_counts_t {
 enum class ECameraDistance : std::uint8_t { Near = 0, Normal = 1, Far = 2, VeryFar = 3 };
 
 struct game_data_t {
-    std::vector<scene_achievement_entry_t> scene_achievements_;  // sorted by scene id
     std::shared_ptr<ns_ads::AdState> ad_state_;
     std::shared_ptr<ns_ads::AdState> ad_state_shared_;  // the same object, for the ad service's side
     // Upper 32 bits of a random UUID: this device among the clients of a room.

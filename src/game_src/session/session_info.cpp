@@ -233,14 +233,10 @@ std::uint64_t SessionInfo::CurrentSceneIndex() const {
 
 SceneAchievements const& SessionInfo::CurrentSceneAchievementsEntry() const {
     static SceneAchievements const none;
-    SceneHeader const* current = context_.immortal_.Data().current_scene_.get();
-    if (!current)
+    immortal_data_t const& d = context_.immortal_.Data();
+    if (!d.current_scene_ || !d.scene_info_)
         return none;
-    auto const& list = game_data_.scene_achievements_;
-    auto const it = std::lower_bound(
-        list.begin(), list.end(), current->hash_,
-        [](scene_achievement_entry_t const& e, std::uint64_t id) { return e.scene_id_ < id; });
-    return it != list.end() && it->scene_id_ == current->hash_ ? it->achievements_ : none;
+    return context_.saved_game_.GetSceneAchivements(*d.current_scene_, *d.scene_info_);
 }
 
 std::pair<math::Vec3<float>, math::Vec3<float>> SessionInfo::PickNearerTarget(PlayerState const& first,

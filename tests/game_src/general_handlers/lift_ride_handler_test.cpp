@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game_src/saves/saved_game_holder.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -76,12 +78,13 @@ public:
         return game::FindNearestPointToPlayer(frame->info);
     }
     std::map<std::string, std::uint32_t>& Rides() {
-        auto& list = session().context().game_data_.scene_achievements_;
-        std::uint64_t const id = game::SceneHeader("testberg").hash_;
-        if (list.empty())
-            list.push_back({.scene_id_ = id, .achievements_ = {}});
-        return list.front().achievements_.liftname_to_num_rides_;
+        auto& d = session().immortal();
+        return session()
+            .context()
+            .saved_game_._GetSceneAchivements_Mutable(*d.current_scene_, *d.scene_info_)
+            .liftname_to_num_rides_;
     }
+    game::SavedGameHolder& Saved() { return session().context().saved_game_; }
 };
 
 using test::OfType;
@@ -97,6 +100,10 @@ TEST(LiftRideHandler, ATapOnTheBottomStationStartsTheRideAndAnnouncesTheFirstRid
     EXPECT_EQ(ride.values, (std::array<float, 6>{0.0f, 10.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
     EXPECT_TRUE(s.Handled());
     EXPECT_EQ(s.Rides().at("Alpha"), 1u);
+    // The saved game holds the ride; a first ride is an important change.
+    EXPECT_EQ(s.Saved().Strings().at("scene_achievements.testberg.liftname_to_num_rides_.alpha"), "1");
+    EXPECT_EQ(s.Saved().Strings().at("scene_achievements.testberg.last_challenge_or_lift_"), "Alpha");
+    EXPECT_EQ(s.Saved().ImportantChanges(), 1u);
     EXPECT_EQ(s.Texts(), (std::vector<std::u32string>{U"First ride on Alpha Lift",
                                                       U"You can now fast travel to this lift from the map"}));
 }

@@ -57,11 +57,8 @@ public:
 
     // Records the ski pass as the pick-up does: its name among the mountain's collected names.
     void Catch(std::size_t pass) {
-        auto& list = session().context().game_data_.scene_achievements_;
-        std::uint64_t const id = game::SceneHeader("firnhorn").hash_;
-        if (list.empty())
-            list.push_back({.scene_id_ = id, .achievements_ = {}});
-        list.front().achievements_.names_.insert(skipasses_.at(pass));
+        session().context().saved_game_.InsertCollectedEntity(game::SceneHeader("firnhorn"),
+                                                              *session().immortal().scene_info_, skipasses_.at(pass));
     }
     std::size_t SkiPasses() const { return skipasses_.size(); }
     void MarkLoaded(std::string const& name) {

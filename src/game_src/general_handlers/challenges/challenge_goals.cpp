@@ -170,9 +170,8 @@ bool AllChallengeLevelsShown(SceneAchievements const& achievements, ns_scene::Sc
     for (ChallengeInfo const& c : info.challenges_) {
         if (c.is_trial_ != 0)
             continue;
-        auto const best = achievements.cname_to_best_result_.find(c.name_);
-        if (best == achievements.cname_to_best_result_.end() ||
-            GetChallengeMedalLevel(ChallengeGoalView::Make(c, false), best->second) < 3)
+        auto const best = achievements.GetChallengeResults(c, false).best_;
+        if (!best || GetChallengeMedalLevel(ChallengeGoalView::Make(c, false), best->result_) < 3)
             return false;
     }
     return true;
@@ -391,9 +390,9 @@ std::optional<ChallengeFinishedData> make_challenge_finished_event_data(SessionI
     ChallengeGoalView const view = ChallengeGoalView::Make(c, AllChallengeLevelsShown(achievements, *info.scene_info_));
 
     ChallengeFinishedData d{.challenge_index = started->challenge};
-    if (auto const best = achievements.cname_to_best_result_.find(c.name_); best != achievements.cname_to_best_result_.end()) {
-        d.previous_best = best->second;
-        d.old_level = static_cast<std::uint64_t>(GetChallengeMedalLevel(view, best->second));
+    if (auto const best = achievements.GetChallengeResults(c, true).best_) {
+        d.previous_best = best->result_;
+        d.old_level = static_cast<std::uint64_t>(GetChallengeMedalLevel(view, best->result_));
     }
     if (auto const last = achievements.cname_to_last_result_.find(c.name_); last != achievements.cname_to_last_result_.end())
         d.previous_last = last->second;

@@ -96,16 +96,15 @@ std::optional<float> ReferenceTime(SessionInfo const& info, ChallengeInfo const&
     if (view.thresholds.empty())
         return std::nullopt;
     int level = 0;
-    if (auto const best = a.cname_to_best_result_.find(c.name_); best != a.cname_to_best_result_.end())
-        level = GetChallengeMedalLevel(view, best->second);
+    if (auto const best = a.GetChallengeResults(c, true).best_)
+        level = GetChallengeMedalLevel(view, best->result_);
     std::size_t const next = std::min<std::size_t>(static_cast<std::size_t>(level), view.thresholds.size() - 1);
     return CourseFractionAtGate({c.gates_.data(), c.gates_.size()}, gate) * view.thresholds[next];
 }
 
 // The mountain's challenge fields written through to the saved game.
-void StoreChallenges(SessionMutator& mutator, SceneAchievements const& a) {
-    if (SceneHeader const* scene = mutator.immortal_.Data().current_scene_.get())
-        StoreChallengeAchievements(mutator.saved_game_, scene->firstname_, a);
+void StoreChallenges(SessionMutator& mutator) {
+    StoreAchievements(mutator, SceneAchivementFilter{.challenges_ = 1}, false);
 }
 
 // The gates passed in the run that started at `start_time`: each gate's play time since the start,
@@ -287,10 +286,9 @@ void ChallengeHandler::ImplChallengeHandler::StoreFinishedRun(SessionInfo const&
     EventHistory const& h = info.event_history_;
     SceneAchievements* a = MutableCurrentSceneAchievements(mutator);
     auto const insert = [&] {
-        if (a && InsertChallengeResult(*a, *c, result, data.sport)) {
-            mutator.saved_game_.NoteChange(true);
-            mutator.saved_game_.IncreaseProgress(20);
-        }
+        immortal_data_t const& d = mutator.immortal_.Data();
+        if (a && d.current_scene_)
+            mutator.saved_game_.InsertChallengeResult(*d.current_scene_, *info.scene_info_, c->name_, data.sport, result);
     };
     auto const say = [&](std::u32string text) {
         ns_game_texts::AddAnimatedText(info, mutator, std::move(text), 1500, 0, 0, {}, {1.0f, 1.0f, 1.0f}, 1.0f);
@@ -308,7 +306,7 @@ void ChallengeHandler::ImplChallengeHandler::StoreFinishedRun(SessionInfo const&
         }
         insert();
         if (a)
-            StoreChallenges(mutator, *a);
+            StoreChallenges(mutator);
         say(TrialTitle(data.old_level, data.new_level) + U"\n\n" + ns_game_texts::Translate("Result:") + U" " +
             ns_texts::ChallengeValueToText(c->kind_, c->param_, 3, 2, result));
         return;
@@ -329,7 +327,7 @@ void ChallengeHandler::ImplChallengeHandler::StoreFinishedRun(SessionInfo const&
             a->cname_to_gatetimes_[c->name_] = RunGateTimes(h, start->time, data.challenge_index);
     }
     if (a)
-        StoreChallenges(mutator, *a);
+        StoreChallenges(mutator);
     mutator.event_history_.PushEmpty(data.scene_total_after > data.scene_total_before ? ChallengeImproved
                                                                                       : ChallengeNotImproved,
                                      now);
@@ -439,7 +437,7 @@ void ChallengeHandler::ImplChallengeHandler::Abort(SessionInfo const& info, Sess
             ++a->cname_to_num_aborts_[c.name_];
             for (auto const& [name, n] : a->cname_to_num_aborts_)
                 aborts_on_mountain += n;
-            StoreChallenges(mutator, *a);
+            StoreChallenges(mutator);
         }
     }
     mutator.PlayMenuSound(info.time_, "challenge_aborted0", 0.5f);
@@ -501,9 +499,7 @@ void ChallengeHandler::ImplChallengeHandler::TickDistance(SessionInfo const& inf
         return;
     float const distance_sq = math::length_sq(Ground(RiderCentre(info)) - Ground(start.position));
     float record = 0.0f;
-    SceneAchievements const& a = info.CurrentSceneAchievementsEntry();
-    if (auto const curve = a.cname_to_seconds_to_distance_.find(c.name_); curve != a.cname_to_seconds_to_distance_.end())
-        record = SecondsToDistanceAt(curve->second, play).value_or(0.0f);
+    record = info.CurrentSceneAchievementsEntry().SecondsToDistanceAt(c.name_, play).value_or(0.0f);
     ns_events::bytes_t<18, 16> payload;
     std::array<float, 3> const values = {play, distance_sq, record};
     std::memcpy(payload.bytes.data(), values.data(), sizeof values);
@@ -525,8 +521,9 @@ void ChallengeHandler::ImplChallengeHandler::Start(SessionInfo const& info, Sess
 
     std::uint32_t starts_before = 0;
     if (SceneAchievements* a = MutableCurrentSceneAchievements(mutator)) {
-        starts_before = a->cname_to_num_starts_[c.name_]++;
-        StoreChallenges(mutator, *a);
+        starts_before = SceneAchievements::GetUIntOrDefault(a->cname_to_num_starts_, c.name_, 0);
+        immortal_data_t const& d = mutator.immortal_.Data();
+        mutator.saved_game_.IncrementChallengeStarts(*d.current_scene_, *d.scene_info_, c.name_);
     }
     std::u32string const& name = c.name_u32_;
     auto const say = [&](char const* key, int line, int delay_ms, float size) {

@@ -298,10 +298,12 @@ void TrickEventHandler::ImplTrickEventHandler::Register(SessionInfo const& info,
             a->trickid_to_feature_spots_.clear();
             for (feature_spot_t const& s : spots)
                 a->trickid_to_feature_spots_[s.trick].push_back(s.spot);
-            mutator.saved_game_.IncreaseProgress(20);
         }
     }
-    StoreAchievements(mutator, claim.claimed);
+    SceneAchivementFilter filter;
+    filter.trick_counts_ = 1;
+    filter.trick_spots_ = claim.claimed ? 1 : 0;
+    StoreAchievements(mutator, filter, claim.claimed);
     bool const improved = v > b && c != 0;
     mutator.event_history_.PushEvent(MakeTrickRegistered(info.time_, take_off, v, identity));
 

@@ -17,6 +17,7 @@
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/saves/saved_game_holder.h"
+#include "game_src/saves/scene_achievement_stats.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/serialization/scene_loader.h"
@@ -94,6 +95,12 @@ public:
 
     test::HandlerFixture<game::ChallengeHandler> h;
     test::SessionFixture& s = h.session();
+
+    // The current mountain's achievements as the saved game keeps them.
+    game::SceneAchievements& Record() {
+        return s.context().saved_game_._GetSceneAchivements_Mutable(*s.immortal().current_scene_,
+                                                                     *s.immortal().scene_info_);
+    }
     float t = 1.0f;
 };
 
@@ -172,7 +179,7 @@ TEST_F(ChallengeRun, AFinishedRunIsStoredInTheSavedGameAndSurvivesASaveAndLoad) 
     EXPECT_EQ(value("cname_to_last_result_"), "0.600000");
     EXPECT_EQ(value("cname_to_num_starts_"), "1");
     EXPECT_EQ(value("cname_to_gatetimes_"), "0 0.3 0.5");
-    std::vector<float> const record_splits = s.context().game_data_.scene_achievements_.at(0).achievements_.cname_to_gatetimes_.at("slalom");
+    std::vector<float> const record_splits = Record().cname_to_gatetimes_.at("slalom");
 
     // A slower run: kept behind the best, the record's split times stay.
     s.history().PushEmpty(EEvent::PopupClosed, t + 0.05f);
@@ -198,13 +205,10 @@ TEST_F(ChallengeRun, AFinishedRunIsStoredInTheSavedGameAndSurvivesASaveAndLoad) 
     game::SavedGameHolder loaded;
     loaded.Strings() = game::raw_string_to_map(game::PreferencesUtil::MapToRawString(strings),
                                                [](std::string_view, std::string v) { return v; });
-    std::vector<game::scene_achievement_entry_t> list;
-    game::LoadSceneChallengeAchievements(list, game::SceneHeader("testberg"), *s.immortal().scene_info_, loaded);
-    ASSERT_EQ(list.size(), 1u);
-    game::SceneAchievements const& a = list[0].achievements_;
+    game::SceneAchievements const& a = loaded.GetSceneAchivements(game::SceneHeader("testberg"), *s.immortal().scene_info_);
     near_all(a.cname_to_results_.at("slalom"), {0.6f, 1.0f});
     EXPECT_EQ(a.cname_to_result_sports_.at("slalom").size(), 2u);
-    EXPECT_FLOAT_EQ(a.cname_to_best_result_.at("slalom"), 0.6f);
+    EXPECT_FLOAT_EQ(a.GetChallengeResults(s.immortal().scene_info_->challenges_[0], true).best_->result_, 0.6f);
     EXPECT_NEAR(a.cname_to_last_result_.at("slalom"), 1.0f, 1e-3f);
     EXPECT_EQ(a.cname_to_num_starts_.at("slalom"), 2u);
     near_all(a.cname_to_gatetimes_.at("slalom"), record_splits);
@@ -227,9 +231,7 @@ TEST_F(ChallengeRun, ALockedChallengeDoesNotStartUntilItsSkiPassesAreCollected) 
     EXPECT_TRUE(s.state().simple_renderers_.empty());  // silently
 
     Step(0.0f, 5.0f);
-    game::scene_achievement_entry_t entry{.scene_id_ = s.immortal().current_scene_->hash_, .achievements_ = {}};
-    entry.achievements_.names_.insert("pass");
-    s.context().game_data_.scene_achievements_ = {entry};
+    s.context().saved_game_.InsertCollectedEntity(*s.immortal().current_scene_, *s.immortal().scene_info_, "pass");
     Step(0.0f, -2.0f);
     EXPECT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
 }
@@ -238,15 +240,12 @@ TEST_F(ChallengeRun, ALockedChallengeDoesNotStartUntilItsSkiPassesAreCollected) 
 // count.
 TEST_F(ChallengeRun, MedalsWonOnTheMountainOpenALockedChallenge) {
     s.immortal().scene_info_->challenges_[0].required_skipasses_ = 2;
-    game::scene_achievement_entry_t entry{.scene_id_ = s.immortal().current_scene_->hash_,
-                                          .achievements_ = {}};
-    entry.achievements_.cname_to_results_["tricks"] = {100.0f};  // every level of the timed tricks
-    s.context().game_data_.scene_achievements_ = {entry};
+    Record().cname_to_results_["tricks"] = {100.0f};  // every level of the timed tricks
     CrossStart(0.0f);
     EXPECT_TRUE(Pushed(EEvent::ChallengeStarted).empty());
 
     Step(0.0f, 5.0f);
-    s.context().game_data_.scene_achievements_[0].achievements_.cname_to_results_["gatetricks"] = {100.0f};
+    Record().cname_to_results_["gatetricks"] = {100.0f};
     Step(0.0f, -2.0f);
     EXPECT_EQ(Pushed(EEvent::ChallengeStarted).size(), 1u);
 }
@@ -261,7 +260,7 @@ TEST_F(ChallengeRun, PassingBesideAGateAbortsWithGateMissed) {
     EXPECT_EQ(ended[0].Payload<EEvent::ChallengeEnded>().reason, 2u);  // off course
     EXPECT_TRUE(Sounded("challenge_aborted0"));
     EXPECT_TRUE(Showing(U"Gate missed"));
-    EXPECT_EQ(s.context().game_data_.scene_achievements_.size(), 1u);
+    EXPECT_EQ(Record().cname_to_num_aborts_.at(s.immortal().scene_info_->challenges_[0].name_), 1u);
 }
 
 TEST_F(ChallengeRun, LeavingTheCourseAbortsWithoutCrossingALine) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game_src/saves/saved_game_holder.h"
+#include "game_src/scene/scene_info.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -84,7 +87,10 @@ TEST(TrickEventTexts, SoundsAndPruning) {
 
 class TrickSession : public ::testing::Test {
 public:
-    void SetUp() override { s.context().immortal_.SetCurrentScene("testberg"); }
+    void SetUp() override {
+        s.context().immortal_.SetCurrentScene("testberg");
+        s.immortal().scene_info_ = std::make_unique<game::ns_scene::SceneInfo>();  // the saved game reads it
+    }
 
     // A sequence at `t`: a jump taken off at (0, 0, 10), `spins` 45-degree spin steps, landed at
     // (0, reach, 0); or, without spins, a nose press. The handler updates as the sequence closes.
@@ -124,7 +130,7 @@ public:
         return out;
     }
     game::SceneAchievements const& Achievements() {
-        return s.context().game_data_.scene_achievements_.at(0).achievements_;
+        return s.context().saved_game_.GetSceneAchivements(*s.immortal().current_scene_, *s.immortal().scene_info_);
     }
 
     test::HandlerFixture<game::TrickEventHandler> h;
@@ -139,6 +145,9 @@ TEST_F(TrickSession, ALandedSpinIsRegisteredAndItsBetterRepeatShowsTheBest) {
     EXPECT_TRUE(Texts().empty()) << (Texts().empty() ? "" : Texts()[0]);  // the first time shows no best
     EXPECT_EQ(Achievements().trickid_to_numtimes_performed_.at("t0ptype2_t0lspin2_"), 1u);
     ASSERT_EQ(Achievements().trickid_to_perform_positions_.at("t0ptype2_t0lspin2_").size(), 1u);
+    EXPECT_EQ(s.context().saved_game_.Strings().at(
+                  "scene_achievements.testberg.trickid_to_numtimes_performed_.t0ptype2_t0lspin2_"),
+              "1");
 
     Trick(5.0f, 8, 10.0f);  // the same trick jumped shorter: not better
     EXPECT_TRUE(Texts().empty()) << (Texts().empty() ? "" : Texts()[0]);
