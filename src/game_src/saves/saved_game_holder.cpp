@@ -9,12 +9,61 @@
 
 namespace game {
 
-void SavedGameHolder::Install(saved_game_data_t data) { strings_ = std::move(data.strings); }
+void SavedGameHolder::Install(saved_game_data_t data) {
+    strings_ = std::move(data.strings);
+    build_versions_ = std::move(data.build_versions);
+}
 
 bool SavedGameHolder::HasInventoryItem(std::string_view id) const {
     std::string key = "inventory_item.";
     key.append(id);
-    return strings_.find(key) != strings_.end();
+    auto const it = strings_.find(key);
+    std::uint64_t count = 0;
+    return it != strings_.end() &&
+           std::from_chars(it->second.data(), it->second.data() + it->second.size(), count).ec == std::errc{} &&
+           count != 0;
+}
+
+std::int64_t SavedGameHolder::GameProgress() const {
+    auto const it = strings_.find("game_progress");
+    std::int64_t value = -1;
+    if (it == strings_.end() ||
+        std::from_chars(it->second.data(), it->second.data() + it->second.size(), value).ec != std::errc{})
+        return -1;
+    return value;
+}
+
+namespace {
+
+void IncreaseStoredProgress(preference_map_t& strings, std::int64_t current, std::int64_t amount) {
+    std::int64_t const next = current + amount < 2 ? 1 : current + amount;
+    strings["game_progress"] = std::to_string(next);
+}
+
+}  // namespace
+
+void SavedGameHolder::NoteChange(bool important) {
+    ++(important ? important_changes_ : minor_changes_);
+    IncreaseStoredProgress(strings_, GameProgress(), important ? 20 : 1);
+}
+
+void SavedGameHolder::SetPrefString(std::string_view key, std::string_view value) {
+    while (!value.empty() && value.back() == ' ')
+        value.remove_suffix(1);
+    while (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
+    if (PreferencesUtil::SetValue(strings_, key, value)) {
+        ++minor_changes_;
+        IncreaseStoredProgress(strings_, GameProgress(), 1);
+    }
+}
+
+void SavedGameHolder::InsertInventoryItem(std::string const& name, std::optional<math::Vec3<float>> position) {
+    (void)position;
+    if (HasInventoryItem(name))
+        return;
+    SetPrefString("inventory_item." + name, "1");
+    NoteChange(true);
 }
 
 }  // namespace game

@@ -9,12 +9,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game_src/saves/preferences_local.h"
 #include "game_src/saves/saved_game_data.h"
 #include "game_src/saves/saved_game_loading_info.h"
+#include "math_src/vec.h"
 
 namespace game {
 
@@ -23,10 +26,11 @@ struct SceneHeader;
 
 class SavedGameHolder {
 public:
-    std::uint64_t MinorChanges() const { return minor_changes_; }
-    std::uint64_t ImportantChanges() const { return important_changes_; }
-    // Counts one change of the progress (worker or main thread, never both at once).
-    void NoteChange(bool important) { ++(important ? important_changes_ : minor_changes_); }
+    std::uint32_t MinorChanges() const { return minor_changes_; }
+    std::uint32_t ImportantChanges() const { return important_changes_; }
+    // Counts one change of the progress (worker or main thread, never both at once): an important
+    // one also adds 20 to "game_progress", a minor one 1.
+    void NoteChange(bool important);
 
     // Saves locally and to the cloud when an important change is pending, then clears both counters
     // (for now: logs that nothing was written).
@@ -39,6 +43,9 @@ public:
     // nothing otherwise.
     void SaveIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
                      std::shared_ptr<CSPProxy> const& csp);
+    // The changes a stored save covered are no longer pending (counts above the pending ones clear
+    // them).
+    void ForgetSavedChanges(std::uint32_t minor, std::uint32_t important);
 
     // Replaces the whole content with an imported saved game; the caches decoded from the strings
     // are rebuilt on their next use.
@@ -47,10 +54,17 @@ public:
     bool Imported() const { return imported_; }
     void SetImported() { imported_ = true; }
 
-    // "inventory_item.<id>" is present.
+    // "inventory_item.<id>" holds a non-zero number.
     bool HasInventoryItem(std::string_view id) const;
     preference_map_t& Strings() { return strings_; }
     preference_map_t const& Strings() const { return strings_; }
+    std::vector<int> const& LoadedBuildVersions() const { return build_versions_; }
+    // "game_progress" as a signed decimal; -1 when absent or unparsable.
+    std::int64_t GameProgress() const;
+    // Blanks trimmed from both ends; a changed value counts one minor change and 1 progress.
+    void SetPrefString(std::string_view key, std::string_view value);
+    // An item collected (once): an important change.
+    void InsertInventoryItem(std::string const& name, std::optional<math::Vec3<float>> position = std::nullopt);
 
     // The mountain was loaded in this session or in an earlier one ("scene_achievements.<first
     // name>.num_times_loaded_" present).
@@ -66,8 +80,9 @@ public:
 
 private:
     preference_map_t strings_;
-    std::uint64_t minor_changes_ = 0;
-    std::uint64_t important_changes_ = 0;
+    std::vector<int> build_versions_;
+    std::uint32_t minor_changes_ = 0;
+    std::uint32_t important_changes_ = 0;
     std::uint64_t progress_ = 0;
     std::uint64_t discoveries_ = 0;
     bool imported_ = false;
