@@ -91,6 +91,7 @@ pid_t StartGame(std::string const& game, fs::path const& home, std::vector<std::
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("LP_NUM_THREADS", "1", 1);  // a 64 x 48 window: the chains side by side share the cores
     if (signed_out)
         setenv("ZUV_GAMECENTER", "signed_out", 1);
     int const fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
