@@ -5,7 +5,6 @@
 
 #include "fuzz_support.h"
 #include "game_src/saves/saved_game_merge.h"
-#include "game_src/saves/saved_game_storage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     using namespace game::ns_savedgameutil;

@@ -7,7 +7,6 @@
 
 #include "fuzz_support.h"
 #include "game_src/saves/saved_game_merge.h"
-#include "game_src/saves/saved_game_storage.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Reading saved-game copies and choosing the player's progress among them. Every copy (the three
+// Reading and packing saved-game copies, and choosing the player's progress among them. Every copy (the three
 // local files, the cloud copies, the holder's own text) is parsed into a candidate; the candidate
 // with the highest "game_progress" is the best (the larger text among equals, the holder's own
 // copy before both), and what the others hold beyond it that is plainly progress (items, lift
@@ -69,6 +69,10 @@ std::size_t merge_ordered_parseddatas_to_best(std::vector<parsed_savedgame_data_
 saved_game_data_t prefstrings_to_savedgamedata_func(preference_map_t strings);
 
 }  // namespace ns_savedgameutil
+
+// The bytes written for `text`: its container, or the text itself when the container does not read
+// back as the text. Throws util::exception when the encoder fails.
+std::vector<unsigned char> PackSavedGameText(std::string_view text);
 
 // Books the candidates in the loading information, chooses and merges them, and installs the result
 // in the holder, or, when no candidate has a progress, logs "SavedGameHolder read failure" and

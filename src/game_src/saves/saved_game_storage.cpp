@@ -144,15 +144,6 @@ void RunSaveTask(std::shared_ptr<SavedGameHolderLoadingInfo> const& info_ptr) {
 
 SavedGameHolderLoadingInfo::SavedGameHolderLoadingInfo() : packer(&PackSavedGameText) {}
 
-bytes_t PackSavedGameText(std::string_view text) {
-    bytes_t packed = misc::raw_compress(text);
-    std::optional<bytes_t> const check = misc::raw_decompress(packed);
-    if (check && std::equal(check->begin(), check->end(), text.begin(), text.end()))
-        return packed;
-    LOG_W << "Saved game container did not read back; writing the plain text";
-    return bytes_t(text.begin(), text.end());
-}
-
 std::uint64_t SaveFunction_Async(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
                                  std::shared_ptr<CSPProxy> const& csp, std::int64_t timeout_ms,
                                  preference_map_t const& strings, std::uint32_t progress, bool merged) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "game_src/saves/preferences_local.h"
+#include "game_src/saves/saved_game_merge.h"
 
 namespace game {
 
@@ -31,10 +32,6 @@ struct SavedGameHolderLoadingInfo;
 inline constexpr std::array<std::string_view, 3> kSavedGameFiles = {
     "brenholt_preferences.json", "brenholt_preferences.backup0.json", "brenholt_preferences.backup1.json"};
 inline constexpr std::string_view kCloudSavedGameName = "zuvella_saved_game";
-
-// The bytes written for `text`: its container, or the text itself when the container does not read
-// back as the text. Throws util::exception when the encoder fails.
-std::vector<unsigned char> PackSavedGameText(std::string_view text);
 
 // Logs "Saving game local and cloud..." (with a proxy) or "Saving game local only...", snapshots the
 // strings and hands them to the writer; returns its request id. A completed local save logs
