@@ -22,7 +22,7 @@ struct run_t {
     std::string log;
 };
 
-run_t Run(std::string const& home, std::string const& script) {
+run_t RunWithScript(std::string const& home, std::string const& script) {
     std::string const command = "XDG_DATA_HOME='" + home +
                                 "' ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" ZUVELLA_BIN
                                 "' --frames 100000 --fixed-step 0.0166667 --window 64x48 --script '" +
@@ -60,7 +60,7 @@ TEST(SavedGameBinary, ACollectedItemIsSavedEverywhereAndImportedOnTheNextStart) 
     std::string const quit = home + "/quit.txt";
     std::ofstream(quit) << "5 exit\n";
 
-    run_t const first = Run(home, collect);
+    run_t const first = RunWithScript(home, collect);
     ASSERT_EQ(first.exit_code, 0) << first.log;
     EXPECT_NE(first.log.find("SavedGameHolder read failure"), std::string::npos) << first.log;
     EXPECT_NE(first.log.find("Saved game stored"), std::string::npos) << first.log;
@@ -78,7 +78,7 @@ TEST(SavedGameBinary, ACollectedItemIsSavedEverywhereAndImportedOnTheNextStart) 
     }
     EXPECT_EQ(cloud_copies, 1u);
 
-    run_t const second = Run(home, quit);
+    run_t const second = RunWithScript(home, quit);
     ASSERT_EQ(second.exit_code, 0) << second.log;
     EXPECT_NE(second.log.find("Notice: Imported saved game from disc"), std::string::npos) << second.log;
     std::size_t const inventory = second.log.find("Imported inventory:");
