@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     parsed_savedgame_data_t const parsed = rawdata_to_parseddata_func({data, size}, game::EParsedDataSrc::Cloud);
     (void)prefstrings_to_savedgamedata_func(parsed.prefstrings_);
     std::string const text = game::PreferencesUtil::MapToRawString(parsed.prefstrings_);
+    // A saved game is kilobytes; packing megabytes of text again would only slow the search down.
+    if (text.size() > 65536) return 0;
     zuv_fuzz::expect_failures([&] {
         std::vector<unsigned char> const packed = game::PackSavedGameText(text);
         parsed_savedgame_data_t const again = rawdata_to_parseddata_func(packed, game::EParsedDataSrc::LocalDisc);

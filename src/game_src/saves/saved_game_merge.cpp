@@ -76,14 +76,16 @@ bool SetIfChanged(preference_map_t& map, std::string const& key, std::string con
     return true;
 }
 
-// The other copy's value where it is the larger number, or where the best copy lacks the key.
+// The other copy's value where it is the larger number, or where the best copy lacks the key or holds
+// no number there.
 std::size_t MergeCount(preference_map_t& best, std::string const& key, std::string const& value) {
     auto const it = best.find(key);
     if (it == best.end())
         return SetIfChanged(best, key, value) ? 1 : 0;
     std::optional<double> const mine = Number(it->second);
     std::optional<double> const theirs = Number(value);
-    if (mine && theirs && *mine < *theirs)
+    // A value of the best copy that is no number counts for nothing against one that is.
+    if (theirs && (!mine || *mine < *theirs))
         return SetIfChanged(best, key, value) ? 1 : 0;
     return 0;
 }

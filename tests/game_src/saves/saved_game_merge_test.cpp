@@ -79,20 +79,23 @@ TEST(SavedGameMerge, StarGroupsXpRecordsAndResultsOfTheOtherCopyAreKept) {
                                                  {s + "max_speed_mps_", "20"},
                                                  {s + "max_speed_mps_positions_", "1 1 1"},
                                                  {s + "max_flow_score_", "90"},
-                                                 {s + "cname_to_results_.gates", "30.5 41"}}),
+                                                 {s + "cname_to_results_.gates", "30.5 41"},
+                                                 {"inventory_item.snowglobe", ""}}),
            Candidate(EParsedDataSrc::Cloud, {{"game_progress", "60"},
                                              {"xp_total", "900"},
                                              {s + "stargroups_catched_.wall_stars", "1"},
                                              {s + "max_speed_mps_", "25"},
                                              {s + "max_speed_mps_positions_", "2 2 2"},
                                              {s + "max_flow_score_", "50"},
-                                             {s + "cname_to_results_.gates", "28 30.5"}})});
+                                             {s + "cname_to_results_.gates", "28 30.5"},
+                                             {"inventory_item.snowglobe", "1"}})});
     EXPECT_EQ(i.at(s + "stargroups_catched_.wall_stars"), "1");
     EXPECT_EQ(i.at("xp_total"), "900");
     EXPECT_EQ(i.at(s + "max_speed_mps_"), "25");
     EXPECT_EQ(i.at(s + "max_speed_mps_positions_"), "2 2 2");
     EXPECT_EQ(i.at(s + "max_flow_score_"), "90");
     EXPECT_EQ(i.at(s + "cname_to_results_.gates"), "28 30.5 41");
+    EXPECT_EQ(i.at("inventory_item.snowglobe"), "1");  // the best copy's empty value is no count
     EXPECT_GT(i.holder.GameProgress(), 100);
 }
 
