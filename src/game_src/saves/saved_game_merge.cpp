@@ -23,11 +23,13 @@ bool HasPart(std::string_view key, std::string_view part) {
     return at != std::string_view::npos && at > 0;
 }
 
-// Blank-separated words sorted byte-wise without duplicates; a value without a blank is kept.
+// Blank-separated words sorted byte-wise without duplicates; a value without a blank is kept. The
+// words are cut at every white-space character the text reader trims, so that the value reads back as
+// itself (a word starting with a form feed would lose it when read again, and sort elsewhere).
 std::string SortedUniqueWords(std::string value) {
     if (value.find(' ') == std::string::npos)
         return value;
-    std::vector<std::string> words = util::split(value, " ");
+    std::vector<std::string> words = util::split(value, std::string(" \a\b\f\n\r\t\v"));
     util::sort_unique_strings(words);
     std::string joined;
     for (std::string const& w : words) {
