@@ -107,10 +107,12 @@ void PauseRoutine(GlobalsImpl& g) {
     history.PushEmpty(EEvent::WentToBackground, now);
 }
 
-// Going to the background may be the last the game sees of the process: what changed is saved (the
-// request returns at once; the writer runs on).
+// Going to the background may be the last the game sees of the process: what changed is saved. A
+// write still running holds the next request back, so it is waited for; the new request returns at
+// once and its writer runs on.
 void SaveOnDeactivate(GlobalsImpl& g) {
     WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+    g.savedgameholder_loadinginfo_->que_local.wait();
     g.SavedGame(idle).SaveIfDirty(g.savedgameholder_loadinginfo_, g.csp_proxy_ptr_);
 }
 

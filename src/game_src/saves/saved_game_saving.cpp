@@ -69,10 +69,13 @@ void SavedGameHolder::SaveLocalIfDirty(std::shared_ptr<SavedGameHolderLoadingInf
 
 void SavedGameHolder::SaveIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
                                   std::shared_ptr<CSPProxy> const& csp) {
+    // Settled first: what the outstanding request stored no longer decides where this one goes.
+    if (!info || !Settle(*this, *info))
+        return;
     if (important_changes_ != 0)
-        SaveIfImportant(info, csp);
+        Request(*this, info, csp);
     else if (minor_changes_ != 0)
-        SaveLocalIfDirty(info);
+        Request(*this, info, nullptr);
 }
 
 }  // namespace game
