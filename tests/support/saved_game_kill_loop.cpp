@@ -129,12 +129,14 @@ void Kill(pid_t pid) {
     waitpid(pid, &status, 0);
 }
 
-// A new item every few frames from the first game frames on; ids unique to the run.
+// A new item every few frames over a stretch long enough that a slow loading still leaves most of
+// them after it (the ones posted while loading arrive together in the first game frame); ids unique
+// to the run.
 fs::path WriteScript(fs::path const& chain, int run) {
     fs::path const path = chain / ("script_" + std::to_string(run) + ".txt");
     std::ofstream script(path);
-    for (int k = 0; k < 60; ++k)
-        script << 300 + 4 * k << " collect r" << run << "_" << k << "\n";
+    for (int k = 0; k < 120; ++k)
+        script << 300 + 12 * k << " collect r" << run << "_" << k << "\n";
     return path;
 }
 

@@ -20,7 +20,7 @@ struct kill_loop_options_t {
     std::string folder;     // the chains' data folders go below it (emptied first)
     int kills = 200;        // runs killed, over all chains
     int chains = 4;         // run side by side
-    int max_kill_delay_ms = 1500;
+    int max_kill_delay_ms = 3000;
     std::uint32_t seed = 1;
 };
 
