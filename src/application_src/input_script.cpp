@@ -11,6 +11,8 @@
 #include "game_src/events/event_history.h"
 #include "game_src/events/game_event.h"
 #include "game_src/globals.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/saves/saved_game_holder.h"
 #include "util_src/log.h"
 
 namespace app {
@@ -76,6 +78,10 @@ std::vector<script_command_t> parse_input_script(std::string const& text) {
             c.what = kind::play;
         } else if (verb == "exit") {
             c.what = kind::exit;
+        } else if (verb == "collect") {
+            c.what = kind::collect;
+            if (!(words >> c.name) || !game::PreferencesUtil::IsValidKey("inventory_item." + c.name))
+                fail(line_no, line, "expected collect <item id>");
         } else if (verb == "quit") {
             c.what = kind::quit;
         } else {
@@ -194,6 +200,13 @@ void input_script_player::run(script_command_t const& c) {
                 game::GlobalsImpl& g = globals.Impl();
                 game::WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
                 g.Events(idle).PushEmpty(game::EEvent::ExitGame, g.frame_clock_.game_time_f_);
+            });
+            break;
+        case kind::collect:
+            // As an item's pick-up does it: the saved game gains the item between two updates.
+            game::Globals::Instance().PostToMainThread([item = c.name](game::Globals& globals, kestel::env&) {
+                game::GlobalsImpl& g = globals.Impl();
+                g.SavedGame(g.die_or_ski_->WaitForWorker()).InsertInventoryItem(item);
             });
             break;
         case kind::quit:

@@ -15,6 +15,8 @@
 //   48 play                  the menu closes as the play button closes it (a main-thread task pushes
 //                            the MenuClosed event), so the player rides from this frame on
 //   50 exit                  the game's own exit: a main-thread task pushes the ExitGame event
+//   55 collect telescope     an item is collected: a main-thread task inserts it into the saved
+//                            game's inventory (an important change, saved by the next update)
 //   60 quit                  the window is closed
 
 #include <cstdint>
@@ -26,14 +28,14 @@ namespace app {
 
 struct script_command_t {
     enum class kind : std::uint8_t {
-        down, move, up, pad_attach, pad_detach, button, axis, background, foreground, play, exit, quit
+        down, move, up, pad_attach, pad_detach, button, axis, background, foreground, play, exit, collect, quit
     };
     long frame = 0;
     kind what = kind::quit;
     std::int64_t finger = 0;
     float x = 0;  // touch position, or the axis value
     float y = 0;
-    std::string name;  // button or axis name
+    std::string name;  // button or axis name, or the collected item
     bool pressed = false;
 };
 

@@ -75,7 +75,9 @@ DieOrSki::DieOrSki(GlobalsImpl& globals)
                .game_data_ = globals.game_data_,
                .mesh_table_ = globals.mesh_table_,
                .render_thread_requests_ = globals.render_thread_requests_,
-               .saving_status_ = globals.savedgameholder_loadinginfo_.get()},
+               .saving_status_ = globals.savedgameholder_loadinginfo_.get(),
+               .saving_ = globals.savedgameholder_loadinginfo_,
+               .csp_ = globals.csp_proxy_ptr_},
       worker_(std::make_shared<util::worker_thread>()),
       inline_jobs_(kestel::host_options().inline_worker),
       input_snapshot_(std::make_unique<kestel::input_state>()) {

@@ -116,9 +116,14 @@ EventHistory& GlobalsImpl::Events(WorkerIdle const&) {
 
 void GlobalsImpl::SaveOnTheWayOut() {
     WorkerIdle const idle = die_or_ski_->WaitForWorkerLoggingFailure();
-    SavedGame(idle).SaveIfDirty(savedgameholder_loadinginfo_, csp_proxy_ptr_);
+    SavedGameHolder& saved = SavedGame(idle);
+    // A save still being written holds back the next request: wait for it, then send what it did not
+    // cover (or what it failed to store), and wait for that.
+    for (int pass = 0; pass < 2; ++pass) {
+        saved.SaveIfDirty(savedgameholder_loadinginfo_, csp_proxy_ptr_);
+        savedgameholder_loadinginfo_->que_local.wait();
+    }
     savedgameholder_loadinginfo_->que_cloud.wait();
-    savedgameholder_loadinginfo_->que_local.wait();
 }
 
 void GlobalsImpl::PostToMainThread(main_thread_task_fn task) {

@@ -17,6 +17,7 @@ class WavePool;
 
 namespace game {
 
+class CSPProxy;
 class IGeneralHandler;
 class MinimapDatabase;
 class MiscImmortalData;
@@ -41,6 +42,10 @@ struct UpdateContext {
     std::vector<render_thread_request_fn>& render_thread_requests_;
     // The saving threads' statuses; null where no saving runs.
     SavedGameHolderLoadingInfo const* saving_status_ = nullptr;
+    // The saved game's loading information and the cloud proxy the update's save requests go through;
+    // null where no saving runs.
+    std::shared_ptr<SavedGameHolderLoadingInfo> saving_;
+    std::shared_ptr<CSPProxy> csp_;
     // The sounds the frames' sound requests may start; null until the audio has registered its waves.
     ns_audio::WavePool const* wave_pool_ = nullptr;
 };

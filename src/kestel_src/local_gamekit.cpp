@@ -307,6 +307,20 @@ private:
         fs::rename(fs::path(*pref) / rel, fs::path(*pref) / (rel + ".bad"), ec);
     }
 
+    // The copy about to be replaced becomes "<file>.1", the older versions move up to
+    // "<file>.<saved_game_versions_kept>" and the oldest goes; a fetch lists none of them. Each step
+    // is a rename or a whole-file replacement, so the copy itself never goes missing.
+    static void keep_version(std::string const& rel, std::vector<std::uint8_t> const& old) {
+        std::optional<std::string> const pref = storage::get_pref_dir();
+        if (!pref) return;
+        fs::path const base = fs::path(*pref) / rel;
+        auto const version = [&](std::size_t n) { return fs::path(base.string() + "." + std::to_string(n)); };
+        std::error_code ec;
+        for (std::size_t n = local_cloud::saved_game_versions_kept; n > 1; --n)
+            if (fs::exists(version(n - 1), ec)) fs::rename(version(n - 1), version(n), ec);
+        if (!storage::write(rel + ".1", old)) LOG_W << "local gamecenter: could not keep the previous version of" << rel;
+    }
+
     // None with the rows of a readable file (no rows when there is no file); else the error.
     std::optional<gamekit::error_t> read_leaderboard(std::string const& id, std::vector<local_cloud::leaderboard_row_t>& rows,
                                                      bool& corrupt) const {
@@ -429,6 +443,8 @@ private:
         if (status == read_status::no_folder) return make_error("saved game " + file + ": " + error);
         if (status == read_status::failed || (status == read_status::ok && !local_cloud::decode_saved_game(old, error)))
             keep_aside(rel, error);
+        else if (status == read_status::ok)
+            keep_version(rel, old);
         if (!write_file(saved_games_folder(), rel, local_cloud::encode_saved_game(data)))
             return make_error("could not write saved game " + file);
         game = std::make_shared<gamekit::saved_game_t const>(

@@ -59,8 +59,9 @@ TEST(Globals, ShutdownSavesThenTearsDownStepByStep) {
     globals.Shutdown();
     EXPECT_FALSE(globals.IsInitialized());
     std::vector<std::string> const expected = {
-        // Saved games are not written yet: the shut-down says so rather than claim a save.
-        "Progress not saved locally or to the cloud",
+        // The important change is written, and stored, before anything is torn down.
+        "Saving game local and cloud...",
+        "Saved game stored, progress",
         "Killing Globals...",
         "Killing asyncawait_loading_.clear_que",
         "Killing asyncawait_loading_.work_for",
@@ -96,6 +97,7 @@ TEST(Globals, ShutdownWithoutChangesSavesNothing) {
     globals.Shutdown();
     EXPECT_TRUE(log.lines_with("Saving progress").empty());
     EXPECT_TRUE(log.lines_with("Progress not saved").empty());
+    EXPECT_TRUE(log.lines_with("Saving game").empty()) << log.text();
     EXPECT_FALSE(log.lines_with("Killing loading_screen_renderer_").empty());
 }
 

@@ -104,7 +104,7 @@ TEST_F(GameCallbacks, SavingOnTheWayOutWaitsForTheRunningJobsChanges) {
     test::LogCapture log;
     game::Globals::Instance().SaveOnTheWayOut();
     EXPECT_EQ(slow_jobs_done_.load(), 1);
-    EXPECT_EQ(log.lines_with("Progress not saved locally or to the cloud").size(), 1u) << log.text();
+    EXPECT_GE(log.lines_with("Saved game stored").size(), 1u) << log.text();
     EXPECT_EQ(g().SavedGame(driver().WaitForWorker()).ImportantChanges(), 0u);
 
     // The save request of the platform is the same routine.
@@ -112,6 +112,20 @@ TEST_F(GameCallbacks, SavingOnTheWayOutWaitsForTheRunningJobsChanges) {
     env_->save_cb()(*env_);
     EXPECT_EQ(slow_jobs_done_.load(), 2);
     EXPECT_EQ(g().SavedGame(driver().WaitForWorker()).ImportantChanges(), 0u);
+}
+
+// Going to the background may be the end of the process: what changed is saved, without waiting for
+// the write.
+TEST_F(GameCallbacks, GoingToTheBackgroundSavesWhatChanged) {
+    ASSERT_TRUE(FinishLoading());
+    Frame();
+    g().savedgameholder_loadinginfo_->que_local.wait();
+    g().SavedGame(driver().WaitForWorker()).SetPrefString("went_to_background", "1");
+    test::LogCapture log;
+    env_->deactivate_cb()(*env_);
+    g().savedgameholder_loadinginfo_->que_local.wait();
+    EXPECT_EQ(log.lines_with("Saving game").size(), 1u) << log.text();
+    EXPECT_EQ(log.lines_with("Saved game stored").size(), 1u) << log.text();
 }
 
 // The loading steps bring in the start mountain and make it the session's scene.

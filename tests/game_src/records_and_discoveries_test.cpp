@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game_src/events/event_history.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/saves/saved_game_holder.h"
@@ -136,7 +138,9 @@ TEST(Trials, ATrialIsDiscoveredOnceWhileTheSkierRoamsFreely) {
     s.Pass(2.0f);
     EXPECT_TRUE(s.achievements().cname_to_discovered_.contains("Hidden couloir"));
     EXPECT_FALSE(s.achievements().cname_to_discovered_.contains("Plain race"));
-    EXPECT_EQ(s.Texts().back(), "Trial discovered!");
+    // The save of the discovery may announce itself in the same update.
+    auto const texts = s.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Trial discovered!"), texts.end());
     EXPECT_EQ(s.Sounds().back(), "trial_discovered");
     // The discovery is in the saved game and counts as one important change.
     auto& saved = s.session().context().saved_game_;

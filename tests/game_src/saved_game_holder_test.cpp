@@ -4,28 +4,28 @@
 
 #include <memory>
 
+#include "game_src/cloud_service/csp_proxy.h"
 #include "support/test_support.h"
 
 namespace {
 
-// The save files are not written yet: a save request must not claim to have saved. It names what
-// stays unsaved and serves the request once.
-TEST(SavedGameHolder, ASaveRequestSaysThatNothingWasWritten) {
+// The shut-down rule: local and cloud after an important change, local only after minor ones,
+// nothing otherwise; the request is served once, and the counters clear once the writer stored it.
+TEST(SavedGameHolder, ASaveRequestGoesWhereItsChangesBelongAndIsServedOnce) {
     struct case_t {
         char const* what;
         bool important;
         bool minor;
-        char const* line;  // empty: nothing logged
+        char const* line;  // empty: nothing requested
     };
     case_t const cases[] = {
-        {"an important change", true, true,
-         "Progress not saved locally or to the cloud: saved games are not written yet; 1 important and 1 "
-         "minor"},
-        {"a minor change", false, true,
-         "Progress not saved locally: saved games are not written yet; 0 important and 1"},
+        {"an important change", true, true, "Saving game local and cloud..."},
+        {"a minor change", false, true, "Saving game local only..."},
         {"no change", false, false, ""},
     };
+    test::ScopedPrefFolder prefs("saved_game_holder_requests");
     auto const info = std::make_shared<game::SavedGameHolderLoadingInfo>();
+    auto const csp = std::make_shared<game::CSPProxy>();
     for (case_t const& c : cases) {
         game::SavedGameHolder saved;
         if (c.important)
@@ -33,10 +33,12 @@ TEST(SavedGameHolder, ASaveRequestSaysThatNothingWasWritten) {
         if (c.minor)
             saved.NoteChange(false);
         test::LogCapture log;
-        saved.SaveIfDirty(info, nullptr);
-        saved.SaveIfDirty(info, nullptr);
-        EXPECT_TRUE(log.lines_with("Saving").empty()) << c.what << "\n" << log.text();
-        EXPECT_EQ(log.lines_with("not saved").size(), *c.line ? 1u : 0u) << c.what << "\n" << log.text();
+        saved.SaveIfDirty(info, csp);
+        saved.SaveIfDirty(info, csp);  // the first is still outstanding or settles now
+        info->que_local.wait();
+        saved.SaveIfDirty(info, csp);  // settles the stored request
+        info->que_local.wait();
+        EXPECT_EQ(log.lines_with("Saving game").size(), *c.line ? 1u : 0u) << c.what << "\n" << log.text();
         if (*c.line) {
             EXPECT_EQ(log.lines_with(c.line).size(), 1u) << c.what << "\n" << log.text();
         }

@@ -28,6 +28,7 @@
 #include "kestel_src/gamecenter.h"
 #include "kestel_src/input_state.h"
 #include "kestel_src/inputdevices.h"
+#include "util_src/log.h"
 
 namespace game {
 namespace {
@@ -87,15 +88,25 @@ bool SignInRunning() {
     return service && service->is_init() && service->is_auth_running();
 }
 
-void ShowSaveStatus(SessionInfo const& info, SessionMutator& mutator, post_player_memory_t& memory) {
+}  // namespace
+
+void handle_saved_game(SessionInfo const& info, SessionMutator& mutator) {
+    if (mutator.context_.saving_)
+        mutator.saved_game_.SaveIfImportant(mutator.context_.saving_, mutator.context_.csp_);
     SavedGameHolderLoadingInfo const* status = mutator.context_.saving_status_;
     if (!status)
         return;
+    post_player_memory_t& memory = mutator.context_.game_data_.post_player_;
     auto const messages = SaveStatusMessages(memory, status->local_save_status.load(), status->cloud_save_status.load(),
                                              status->import_status.load(), SignInRunning());
-    for (status_message_t const& m : messages)
+    for (status_message_t const& m : messages) {
+        if (!m.text.empty())
+            LOG_I << "Notice:" << m.text;
         ShowMessage(info, mutator, m);
+    }
 }
+
+namespace {
 
 // The selected controller of the update's input and its name from the platform's device list.
 std::pair<std::optional<std::uint64_t>, std::string> CurrentController(kestel::input_state const& input) {
@@ -399,7 +410,7 @@ void EventHandler::ProcessEvents_PostPlayer(SessionInfo const& info, MiscImmorta
     std::optional<math::Vec3<float>> const previous_center = memory.previous_center;
 
     DiscoverTrials(info, mutator);
-    ShowSaveStatus(info, mutator, memory);
+    handle_saved_game(info, mutator);
     ShowControllerChange(info, input, mutator, memory);
     UpdateJumpRecords(info, mutator);
     UpdateRestartPoints(info, mutator);

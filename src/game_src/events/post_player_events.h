@@ -47,6 +47,10 @@ struct status_message_t {
     friend bool operator==(status_message_t const&, status_message_t const&) = default;
 };
 
+// The per-update saved-game step: saves when an important change is pending (the request returns at
+// once), then shows what the saving and the last import did (SaveStatusMessages).
+void handle_saved_game(SessionInfo const& info, SessionMutator& mutator);
+
 // The messages for the saving threads' statuses (see SavedGameHolderLoadingInfo) against the last
 // seen ones in `memory`, which are then updated. The sign-in notice is shown once, while the game
 // service signs in and no saving message is due.

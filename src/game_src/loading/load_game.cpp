@@ -28,7 +28,11 @@
 #include "game_src/frame/render_frame.h"
 #include "game_src/render_passes/frame_stats.h"
 #include "game_src/renderers/item_renderer_list.h"
+#include "game_src/cloud_service/csp_proxy.h"
 #include "game_src/saves/saved_game_holder.h"
+#include "game_src/saves/saved_game_merge.h"
+#include "game_src/saves/saved_game_storage.h"
+#include "game_src/saves/starting_inventory.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/serialization/object_pool_file.h"
@@ -50,6 +54,7 @@
 #include "loc_src/multidict_reader.h"
 #include "misc_src/live_file.h"
 #include "aawait_src/asyncawait.h"
+#include "util_src/exception.h"
 #include "util_src/log.h"
 
 namespace game {
@@ -102,10 +107,21 @@ void PauseRoutine(GlobalsImpl& g) {
     history.PushEmpty(EEvent::WentToBackground, now);
 }
 
+// Going to the background may be the last the game sees of the process: what changed is saved. A
+// write still running holds the next request back, so it is waited for; the new request returns at
+// once and its writer runs on.
+void SaveOnDeactivate(GlobalsImpl& g) {
+    WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+    g.savedgameholder_loadinginfo_->que_local.wait();
+    g.SavedGame(idle).SaveIfDirty(g.savedgameholder_loadinginfo_, g.csp_proxy_ptr_);
+}
+
 void OnDeactivate(kestel::env& env) {
     env.audio().pause_device();
-    if (Globals* globals = ExistingGlobals())
+    if (Globals* globals = ExistingGlobals()) {
         PauseRoutine(globals->Impl());
+        SaveOnDeactivate(globals->Impl());
+    }
 }
 
 // Freed memory stays with the allocator for the next allocation instead of going back to the system
@@ -334,6 +350,55 @@ void StoreLoadTime(GlobalsImpl& g) {
     LOG_I << "Loading finished, ms:" << ms << "session starts:" << starts;
 }
 
+// The saved game's copies as read: the local files, newest first, and the cloud copies.
+using raw_saves_t = std::vector<std::vector<unsigned char>>;
+
+void LoadSavedGameFromDisc(GlobalsImpl& g, std::shared_ptr<raw_saves_t> const& disc) {
+    KESTEL_ASSERT(disc != nullptr);
+    *disc = LoadSGHRawDataBlocking_Disc(*g.savedgameholder_loadinginfo_);
+}
+
+void LoadSavedGameFromCloud(GlobalsImpl& g, std::shared_ptr<raw_saves_t> const& cloud, bool first_session) {
+    KESTEL_ASSERT(cloud != nullptr);
+    std::shared_ptr<SavedGameHolderLoadingInfo> const info = g.savedgameholder_loadinginfo_;
+    std::shared_ptr<CSPProxy> const csp = g.csp_proxy_ptr_;
+    if (!kestel::env::exists() || !csp)
+        return;
+    auto const service = kestel::env::the().gamecenter();
+    if (!service || !service->is_init())
+        return;
+    int const auth = service->wait_auth(5000);
+    if (auth == 2) {
+        LOG_W << "Timed out waiting for auth of cloud.";
+        return;
+    }
+    if (auth == 1 && first_session) {
+        service->start_auth_gui();
+        return;
+    }
+    *cloud = LoadSGHRawDataBlocking_Cloud(*info, *csp, 20000);
+}
+
+// Cloud candidates first, then the files; a failed import with files on disc keeps them aside before
+// any save can reach them.
+void MergeSavedGameData(GlobalsImpl& g, std::shared_ptr<raw_saves_t> const& disc,
+                        std::shared_ptr<raw_saves_t> const& cloud) {
+    KESTEL_ASSERT(cloud != nullptr);
+    KESTEL_ASSERT(disc != nullptr);
+    using ns_savedgameutil::parsed_savedgame_data_t;
+    std::vector<parsed_savedgame_data_t> candidates =
+        ns_savedgameutil::rawdatas_to_parsed_datas(*cloud, std::vector(cloud->size(), EParsedDataSrc::Cloud));
+    for (parsed_savedgame_data_t& c :
+         ns_savedgameutil::rawdatas_to_parsed_datas(*disc, std::vector(disc->size(), EParsedDataSrc::LocalDisc)))
+        candidates.push_back(std::move(c));
+    if (candidates.empty())
+        candidates.emplace_back();
+    SavedGameHolderLoadingInfo& info = *g.savedgameholder_loadinginfo_;
+    ImportParsedSavedGameDatas(g.SavedGame(g.die_or_ski_->WaitForWorker()), info, std::move(candidates));
+    if (info.import_status.load() == 1 && !disc->empty())
+        KeepSavedGameFilesAside();
+}
+
 // The steps of the loading sequence, in order (kind 1: own thread). Steps whose subsystem is still to
 // come exist by name and do the least; the status texts and the timing keys are final.
 void AddLoadingSteps(GlobalsImpl& g, aawait::asyncawait& queue) {
@@ -394,12 +459,15 @@ void AddLoadingSteps(GlobalsImpl& g, aawait::asyncawait& queue) {
     queue.add("Flush GL", [&g](queue_adder) { FlushSceneGLStep(g); });
     queue.add_async("Load first sceneinfo for minimap",
                     [&g](queue_adder) { LoadFirstSceneInfoForMinimap(g); });
-    // The saved game is read, merged and completed by the steps below as that subsystem arrives; until
-    // then the holder keeps what its constructor read.
-    queue.add_async("Loading saved game from disc", [](queue_adder) {});
-    queue.add_async("Loading saved game from cloud", [](queue_adder) {});
-    queue.add_async("Merging saved game data", [](queue_adder) {});
-    queue.add_async("Inserting inventory items", [](queue_adder) {});
+    auto const disc = std::make_shared<raw_saves_t>();
+    auto const cloud = std::make_shared<raw_saves_t>();
+    queue.add_async("Loading saved game from disc", [&g, disc](queue_adder) { LoadSavedGameFromDisc(g, disc); });
+    queue.add_async("Loading saved game from cloud", [&g, cloud, first_session = g.game_data_.first_session_](
+                                                         queue_adder) { LoadSavedGameFromCloud(g, cloud, first_session); });
+    queue.add_async("Merging saved game data", [&g, disc, cloud](queue_adder) { MergeSavedGameData(g, disc, cloud); });
+    queue.add_async("Inserting inventory items", [&g](queue_adder) {
+        InsertStartingInventory(g.SavedGame(g.die_or_ski_->WaitForWorker()));
+    });
     queue.add("Adding LoadSceneFinished Event", [&g](queue_adder) { AddLoadSceneFinished(g); });
     queue.add("Store load time", [&g](queue_adder) { StoreLoadTime(g); });
 }

@@ -24,27 +24,15 @@
 
 #include "game_src/saves/preferences_local.h"
 #include "game_src/saves/saved_game_data.h"
+#include "game_src/saves/saved_game_loading_info.h"
 #include "game_src/saves/scene_achievements.h"
 #include "game_src/scene/scene_header.h"
-#include "kestel_src/async_que.h"
 #include "math_src/vec.h"
 
 namespace game {
 
 class CSPProxy;
 struct SceneHeader;
-
-// Shared state of loading and saving the progress, with the two queues its writes run on.
-struct SavedGameHolderLoadingInfo {
-    kestel::async_que que_local;
-    kestel::async_que que_cloud;
-    // Written by the saving threads, read by the game update. Saves: 0 idle, 1 saving, 2 failed,
-    // 3 saved. Import: 0 none, 1 failed, 2 from disc, 3 from the cloud, 4 from memory, 5 from
-    // somewhere unknown.
-    std::atomic<std::uint8_t> local_save_status{0};
-    std::atomic<std::uint8_t> cloud_save_status{0};
-    std::atomic<std::uint32_t> import_status{0};
-};
 
 struct GameEvent;
 namespace ns_scene {
@@ -70,6 +58,9 @@ public:
     // nothing otherwise.
     void SaveIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
                      std::shared_ptr<CSPProxy> const& csp);
+    // The changes a stored save covered are no longer pending (counts above the pending ones clear
+    // them).
+    void ForgetSavedChanges(std::uint32_t minor, std::uint32_t important);
 
     // Replaces the strings, the loaded mountains, the item positions and the build versions with an
     // imported saved game; the achievements are rebuilt from the new strings on their next use.

@@ -14,6 +14,9 @@ namespace kestel::local_cloud {
 
 inline constexpr std::size_t max_leaderboard_file_bytes = 1u << 20;
 inline constexpr std::size_t max_saved_game_file_bytes = 64u << 20;
+// Replaced copies of a saved game kept beside it ("<file>.1" the newest), so a bad save never takes
+// the last good copy with it.
+inline constexpr std::size_t saved_game_versions_kept = 3;
 
 struct leaderboard_row_t {
     std::string player_key;    // the player's ids are "T:" and "G:" followed by it

@@ -4,6 +4,7 @@
 //
 //   cloud/leaderboards/<leaderboard id>.lb      one row per player, highest value first
 //   cloud/savedgames/<name>@<device>.sav        one copy of a saved game per device
+//   cloud/savedgames/<name>@<device>.sav.<n>    the versions it replaced, 1 the newest
 //
 // Copies of other devices (another machine sharing the folder, or a test) are what a load finds as
 // conflicting copies. Files are replaced through a temporary file that is flushed and renamed; a

@@ -62,8 +62,9 @@ void PushMenuPage(SessionMutator& mutator, std::uint8_t page, float now) {
     Push(mutator, std::move(e));
 }
 
-void SaveNow(SessionInfo const&, SessionMutator&) {
-    Globals::Instance().PostToMainThread([](Globals& globals, kestel::env&) { globals.SaveOnTheWayOut(); });
+// The request returns at once: the writer runs on its own queue.
+void SaveNow(SessionInfo const&, SessionMutator& mutator) {
+    mutator.saved_game_.SaveIfDirty(mutator.context_.saving_, mutator.context_.csp_);
 }
 
 void TelescopeOnAction(SessionInfo const& info, SessionMutator& mutator) {
