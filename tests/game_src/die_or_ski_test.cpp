@@ -117,9 +117,13 @@ TEST_F(FrameDriver, LoadingFramesPresentThenGameFramesRenderTheFinishedFrame) {
     std::vector<std::string> names;
     for (auto const& handler : g().general_handlers_)
         names.push_back(handler->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"adhandler", "playbuttons", "gamemenu", "background_sphere",
-                                               "env_handler", "post_process", "lift_ride_handler",
-                                               "challenge_handler", "trick_event", "foghandler", "sceneunlocker"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "adhandler", "xp_handler", "playbuttons", "gamemenu", "metrics_texts",
+                         "background_sphere", "arw", "snowslide", "fog_of_war", "audio_state", "audio_music",
+                         "audio_sfx", "env_handler", "ingame_instructions", "post_process", "depth_blur",
+                         "snowfall", "csp_handler", "firebase_handler", "lift_ride_handler", "challenge_handler",
+                         "trick_event", "foghandler", "sceneunlocker", "ghosthandler", "flowhandler", "weapons",
+                         "multiplayer"}));
     EXPECT_EQ(g().game_data_.update_count_, 3u);
     EXPECT_TRUE(history().Newest(game::EEvent::LoadSceneFinished) != nullptr);
 

@@ -34,10 +34,12 @@
 #include "gfx_src/fonts.h"
 #include "gfx_src/render_loop_data.h"
 #include "loc_src/localizator.h"
+#include "kestel_src/admob.h"
 #include "kestel_src/env.h"
 #include "kestel_src/input_state.h"
 #include "support/game_run.h"
 #include "support/test_support.h"
+#include "util_src/exception.h"
 
 namespace {
 
@@ -260,6 +262,26 @@ TEST_F(GameCallbacks, LoadingLeavesItsMeasuresAndMarksInTheEnvInfo) {
     // The target sizes of the 64 x 48 window at the normal resolution, kept by the globals.
     EXPECT_EQ(g().game_data_.target_sizes_.drawable, (math::Vec2<std::int32_t>{64, 48}));
     EXPECT_EQ(g().game_data_.target_sizes_.render, (math::Vec2<std::int32_t>{32, 24}));
+}
+
+// The loading starts the env's ad service, which then answers by the mock's rule; a second start of
+// the same service is refused.
+TEST_F(GameCallbacks, LoadingStartsTheAdServiceOnce) {
+    auto const& ads = env_->ad_handler();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_FALSE(ads->is_init());
+    ASSERT_TRUE(FinishLoading());
+    EXPECT_TRUE(ads->is_init());
+    EXPECT_TRUE(ads->is_ad_ready());  // nothing requested yet
+    ads->request_ad();
+    EXPECT_FALSE(ads->is_ad_ready());  // ready five seconds after the request
+    try {
+        ads->init(*env_);
+        ADD_FAILURE() << "a second start was accepted";
+    } catch (util::exception const& e) {
+        EXPECT_NE(std::string(e.what()).find("!is_init_"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(ads->is_init());
 }
 
 // The start mountain read at process start, before the session exists, is installed only when the
