@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game_src/globals.h"
+#include "game_src/saves/saved_game_loading_info.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/environment/season_env.h"
 #include "game_src/session/session_info.h"
@@ -291,6 +292,10 @@ std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
                               : phase == 17 ? kestel::einput_phase::began_ended
                                             : kestel::einput_phase::none;
         f.Frame();
+        // The notices follow the saved game's writer thread, which keeps its own time: let each
+        // save the update asked for land before the next update reads its state.
+        f.driver().WaitForWorker();
+        f.g().savedgameholder_loadinginfo_->que_local.wait();
     }
     f.driver().WaitForWorker();
     return HashSession(f.g());
@@ -301,12 +306,18 @@ TEST_F(FrameDriver, InlineAndThreadedRunsOfOneScriptGiveTheSameSession) {
     EXPECT_GE(history().OfType(game::EEvent::PopupOpened).size(), 2u);
     EXPECT_GE(history().OfType(game::EEvent::PopupClosed).size(), 2u);
 
+    // Each run starts from a data folder of its own, as the first did: a run that found the progress
+    // the one before it saved would import it and differ for that reason alone.
+    DestroyGlobals();
+    test::ScopedPrefFolder inline_home("inline_run");
     RecreateGlobals();
     kestel::host_options().fixed_step_ns = 16'666'667;
     std::uint64_t const inlined = RunScript(*this, true);
     EXPECT_EQ(threaded, inlined);
 
     // The hash sees the script: the same run with the taps two frames later differs.
+    DestroyGlobals();
+    test::ScopedPrefFolder late_home("late_taps_run");
     RecreateGlobals();
     EXPECT_NE(RunScript(*this, false, 2), threaded);
 }

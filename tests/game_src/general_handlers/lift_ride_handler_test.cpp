@@ -193,6 +193,12 @@ TEST(LiftRideHandler, ElsewhereATipShowsOnAboutOneRideInThree) {
 
 TEST(LiftRideHandler, TheRideTextsSurviveTheUpdateThatStartsTheRideAndGoWithIt) {
     LiftSession s;
+    // The first ride is saved at once; the save's own notices are not the ride's texts.
+    auto const ride_texts = [&s] {
+        std::vector<std::u32string> texts = s.Texts();
+        std::erase_if(texts, [](std::u32string const& t) { return t.starts_with(U"Sav"); });
+        return texts;
+    };
     s.KeepPlayerAtStart();
     s.session().context().general_handlers_.push_back(std::make_unique<game::LiftRideHandler>());
     game::update_scratch_t scratch;
@@ -201,12 +207,12 @@ TEST(LiftRideHandler, TheRideTextsSurviveTheUpdateThatStartsTheRideAndGoWithIt) 
     input.primary_touch_rel.pos = {0.5f, 0.5f};
     input.primary_phase = einput_phase::began;
     game::RunGameUpdate(s.session().context(), scratch, 1.0f, 1.0f / 30.0f, input);
-    EXPECT_EQ(s.Texts().size(), 2u) << s.Where();
+    EXPECT_EQ(ride_texts().size(), 2u) << s.Where();
     game::RunGameUpdate(s.session().context(), scratch, 1.1f, 1.0f / 30.0f, {});
-    EXPECT_EQ(s.Texts().size(), 2u);
+    EXPECT_EQ(ride_texts().size(), 2u);
     s.session().history().PushEmpty(EEvent::LiftRideCancelled, 1.2f);
     game::RunGameUpdate(s.session().context(), scratch, 1.3f, 1.0f / 30.0f, {});
-    EXPECT_TRUE(s.Texts().empty());
+    EXPECT_TRUE(ride_texts().empty());
 }
 
 // The whole way with the play buttons and the lift ride handler in their places of the handler list:
