@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "game_src/globals.h"
-#include "game_src/saves/saved_game_loading_info.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/environment/season_env.h"
 #include "game_src/session/session_info.h"
@@ -236,6 +235,8 @@ private:
     std::uint64_t hash_ = 14695981039346656037ull;
 };
 
+constexpr std::uint32_t kScriptRendererIds = 1000;
+
 std::uint64_t HashSession(game::GlobalsImpl& g) {
     SessionHash h;
     auto const& d = g.Session(g.die_or_ski_->WaitForWorker()).Data();
@@ -254,7 +255,9 @@ std::uint64_t HashSession(game::GlobalsImpl& g) {
     h.Add(g.frame_clock_.frame_count_);
     if (d.sessionstate_) {
         for (game::SimpleRenderer const& r : d.sessionstate_->simple_renderers_) {
-            h.Add(r.id_);
+            // The script numbers its renderers from 1; the others take their ids from the process's
+            // counter, which a second set of globals in the same process continues.
+            h.Add(r.id_ < kScriptRendererIds ? r.id_ : 0u);
             h.Add(r.start_time_);
             h.Add(r.frame_counter_);
         }
@@ -292,10 +295,6 @@ std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
                               : phase == 17 ? kestel::einput_phase::began_ended
                                             : kestel::einput_phase::none;
         f.Frame();
-        // The notices follow the saved game's writer thread, which keeps its own time: let each
-        // save the update asked for land before the next update reads its state.
-        f.driver().WaitForWorker();
-        f.g().savedgameholder_loadinginfo_->que_local.wait();
     }
     f.driver().WaitForWorker();
     return HashSession(f.g());
