@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game_src/globals.h"
+#include "game_src/saves/saved_game_loading_info.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/environment/season_env.h"
 #include "game_src/session/session_info.h"
@@ -295,6 +296,10 @@ std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
                               : phase == 17 ? kestel::einput_phase::began_ended
                                             : kestel::einput_phase::none;
         f.Frame();
+        // The save notices follow the saved game's writer, a thread that keeps its own time: each
+        // save an update asked for lands before the next update reads how it went.
+        f.driver().WaitForWorker();
+        f.g().savedgameholder_loadinginfo_->que_local.wait();
     }
     f.driver().WaitForWorker();
     return HashSession(f.g());
