@@ -272,6 +272,8 @@ std::uint64_t HashSession(game::GlobalsImpl& g) {
 std::uint64_t RunScript(FrameDriver& f, bool inline_jobs, int tap_offset = 0) {
     f.driver().SetInlineJobs(inline_jobs);
     EXPECT_TRUE(f.FinishLoadingDirectly());
+    f.driver().WaitForWorker();
+    f.g().savedgameholder_loadinginfo_->que_local.wait();  // the save the loading asked for
     f.AddHandler([next_id = std::uint32_t{1}](game::SessionInfo const& info, game::SessionMutator& m,
                                               kestel::input_state const& in) mutable {
         if (in.primary_phase == kestel::einput_phase::began && !info.event_history_.IsPopupOpen()) {

@@ -333,31 +333,34 @@ TEST(SaveStatusMessages, EachChangeShowsItsMessage) {
     };
     for (case_t const& c : cases) {
         game::post_player_memory_t memory;
-        auto const messages = game::SaveStatusMessages(memory, c.local, c.cloud, 0, false);
+        auto const messages = game::SaveStatusMessages(memory, c.local, c.cloud, 0, false, 0.0);
         ASSERT_EQ(messages.size(), 1u) << c.text;
         EXPECT_EQ(messages[0].text, c.text);
         EXPECT_EQ(messages[0].duration_ms, c.duration_ms);
-        EXPECT_TRUE(game::SaveStatusMessages(memory, c.local, c.cloud, 0, false).empty()) << "only on a change";
+        EXPECT_TRUE(game::SaveStatusMessages(memory, c.local, c.cloud, 0, false, 0.0).empty()) << "only on a change";
     }
 }
 
-TEST(SaveStatusMessages, TheSignInNoticeNamesThisPlatformsGameServiceOnce) {
+TEST(SaveStatusMessages, TheSignInNoticeComesWithAChangeNoRuleNamesAtMostOnceIn2000Ms) {
     game::post_player_memory_t memory;
-    auto const first = game::SaveStatusMessages(memory, 0, 0, 0, true);
+    EXPECT_TRUE(game::SaveStatusMessages(memory, 0, 0, 0, true, 0.0).empty()) << "no change, no notice";
+    // 2 then 0 of the local state: changes that no saving rule names.
+    auto const first = game::SaveStatusMessages(memory, 2, 0, 0, true, 1.0);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].text, "Signing in to Gamecenter...");
     EXPECT_EQ(first[0].text.find("Google"), std::string::npos);
     EXPECT_EQ(first[0].duration_ms, 2000);
     EXPECT_EQ(first[0].size_step, 0.5f);
-    EXPECT_TRUE(game::SaveStatusMessages(memory, 0, 0, 0, true).empty());
+    EXPECT_TRUE(game::SaveStatusMessages(memory, 0, 0, 0, true, 3.0).empty()) << "2000 ms after: still set";
+    EXPECT_EQ(game::SaveStatusMessages(memory, 2, 0, 0, true, 3.002).size(), 1u) << "past the limit: shown again";
     // A saving message takes precedence while the sign-in runs.
     game::post_player_memory_t saving;
-    auto const messages = game::SaveStatusMessages(saving, 1, 0, 0, true);
+    auto const messages = game::SaveStatusMessages(saving, 1, 0, 0, true, 0.0);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Saving...");
 }
 
-TEST(SaveStatusMessages, ImportChangesNameTheSourceOrShowAnEmptyMessage) {
+TEST(SaveStatusMessages, ImportChangesComeWithTheNextSaveStateChange) {
     struct case_t {
         std::uint32_t previous, now;
         char const* text;
@@ -375,10 +378,13 @@ TEST(SaveStatusMessages, ImportChangesNameTheSourceOrShowAnEmptyMessage) {
     for (case_t const& c : cases) {
         game::post_player_memory_t memory;
         memory.import_status = c.previous;
-        auto const messages = game::SaveStatusMessages(memory, 0, 0, c.now, false);
-        ASSERT_EQ(messages.size(), 1u) << c.previous << " to " << c.now;
-        EXPECT_EQ(messages[0].text, c.text) << c.previous << " to " << c.now;
-        EXPECT_EQ(messages[0].duration_ms, 3000);
+        EXPECT_TRUE(game::SaveStatusMessages(memory, 0, 0, c.now, false, 0.0).empty()) << "waits for a save";
+        EXPECT_EQ(memory.import_status, c.previous);
+        auto const messages = game::SaveStatusMessages(memory, 1, 0, c.now, false, 0.0);
+        ASSERT_EQ(messages.size(), 2u) << c.previous << " to " << c.now;
+        EXPECT_EQ(messages[0].text, "Saving...");
+        EXPECT_EQ(messages[1].text, c.text) << c.previous << " to " << c.now;
+        EXPECT_EQ(messages[1].duration_ms, 3000);
         EXPECT_EQ(memory.import_status, c.now);
     }
 }

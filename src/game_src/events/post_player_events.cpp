@@ -91,14 +91,19 @@ bool SignInRunning() {
 }  // namespace
 
 void handle_saved_game(SessionInfo const& info, SessionMutator& mutator) {
+    // The states are read before this update's save request: what the notices show follows the
+    // writer as it stood when the update began, never the race with a request made just now.
+    SavedGameHolderLoadingInfo const* status = mutator.context_.saving_status_;
+    bool const sign_in_running = SignInRunning();
+    std::uint8_t const local = status ? status->local_save_status.load() : 0;
+    std::uint8_t const cloud = status ? status->cloud_save_status.load() : 0;
     if (mutator.context_.saving_)
         mutator.saved_game_.SaveIfImportant(mutator.context_.saving_, mutator.context_.csp_);
-    SavedGameHolderLoadingInfo const* status = mutator.context_.saving_status_;
     if (!status)
         return;
     post_player_memory_t& memory = mutator.context_.game_data_.post_player_;
-    auto const messages = SaveStatusMessages(memory, status->local_save_status.load(), status->cloud_save_status.load(),
-                                             status->import_status.load(), SignInRunning());
+    auto const messages =
+        SaveStatusMessages(memory, local, cloud, status->import_status.load(), sign_in_running, info.time_);
     for (status_message_t const& m : messages) {
         if (!m.text.empty())
             LOG_I << "Notice:" << m.text;
@@ -225,28 +230,30 @@ std::optional<RestartPosition> StartLiftExit(SessionInfo const& info) {
 
 std::vector<status_message_t> SaveStatusMessages(post_player_memory_t& memory, std::uint8_t local,
                                                  std::uint8_t cloud, std::uint32_t import,
-                                                 bool sign_in_running) {
+                                                 bool sign_in_running, double now) {
     std::vector<status_message_t> messages;
     bool const changed = local != memory.local_save_status || cloud != memory.cloud_save_status;
-    bool said = false;
-    if (changed) {
-        said = true;
-        if (local == 1 || cloud == 1)
-            messages.push_back({.text = "Saving...", .duration_ms = 3000});
-        else if (local == 2 && cloud == 2)
-            messages.push_back({.text = "Save game failed", .duration_ms = 7000});
-        else if (cloud == 3)
-            messages.push_back({.text = "Saved to Gamecenter", .duration_ms = 3000});
-        else if (local == 3 && (cloud == 2 || cloud == 0))
-            messages.push_back({.text = "Saved locally", .duration_ms = 3000});
-        else
-            said = false;
+    memory.local_save_status = local;
+    memory.cloud_save_status = cloud;
+    if (!changed)
+        return messages;
+    // The sign-in notice stays set while it shows: 2000 ms of session time, counted in whole ms.
+    if (memory.sign_in_shown_at && std::llround((now - *memory.sign_in_shown_at) * 1000.0) > kSignInNoticeMs)
+        memory.sign_in_shown_at.reset();
+    if (local == 1 || cloud == 1) {
+        messages.push_back({.text = "Saving...", .duration_ms = 3000});
+    } else if (local == 2 && cloud == 2) {
+        messages.push_back({.text = "Save game failed", .duration_ms = 7000});
+    } else if (cloud == 3) {
+        messages.push_back({.text = "Saved to Gamecenter", .duration_ms = 3000});
+    } else if (local == 3 && (cloud == 2 || cloud == 0)) {
+        messages.push_back({.text = "Saved locally", .duration_ms = 3000});
+    } else if (sign_in_running && !memory.sign_in_shown_at) {
+        // The notice names this platform's game service, the one "Saved to Gamecenter" names.
+        messages.push_back({.text = "Signing in to Gamecenter...", .duration_ms = kSignInNoticeMs, .size_step = 0.5f});
+        memory.sign_in_shown_at = now;
     }
-    // The sign-in notice names this platform's game service, the one "Saved to Gamecenter" names.
-    if (!said && sign_in_running && !memory.sign_in_shown) {
-        messages.push_back({.text = "Signing in to Gamecenter...", .duration_ms = 2000, .size_step = 0.5f});
-        memory.sign_in_shown = true;
-    }
+    // An import is announced with the next change of a save state, normally when the next save starts.
     if (import != memory.import_status) {
         std::uint32_t const previous = memory.import_status;
         std::string text;
@@ -261,10 +268,8 @@ std::vector<status_message_t> SaveStatusMessages(post_player_memory_t& memory, s
         else if (import == 5)
             text = "Imported saved game from unknown source";
         messages.push_back({.text = std::move(text), .duration_ms = 3000});
+        memory.import_status = import;
     }
-    memory.local_save_status = local;
-    memory.cloud_save_status = cloud;
-    memory.import_status = import;
     return messages;
 }
 

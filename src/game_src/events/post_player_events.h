@@ -52,11 +52,14 @@ struct status_message_t {
 void handle_saved_game(SessionInfo const& info, SessionMutator& mutator);
 
 // The messages for the saving threads' statuses (see SavedGameHolderLoadingInfo) against the last
-// seen ones in `memory`, which are then updated. The sign-in notice is shown once, while the game
-// service signs in and no saving message is due.
+// seen ones in `memory`, which are then updated; nothing unless a save state changed. With the
+// change come the import's message, when the import source changed, and, while the game service
+// signs in and no saving message is due, the sign-in notice, at most once in its 2000 ms.
+// `now`: session seconds.
+inline constexpr int kSignInNoticeMs = 2000;
 std::vector<status_message_t> SaveStatusMessages(post_player_memory_t& memory, std::uint8_t local,
                                                  std::uint8_t cloud, std::uint32_t import,
-                                                 bool sign_in_running);
+                                                 bool sign_in_running, double now);
 
 // The message for a change of the current game controller (null: none), given its name; the last
 // seen identity in `last` is then updated.

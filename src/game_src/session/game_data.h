@@ -31,7 +31,7 @@ struct post_player_memory_t {
     std::uint8_t local_save_status = 0;  // last seen saving statuses, see SavedGameHolderLoadingInfo
     std::uint8_t cloud_save_status = 0;
     std::uint32_t import_status = 0;
-    bool sign_in_shown = false;
+    std::optional<double> sign_in_shown_at;  // session seconds; the notice is not shown again while set
     std::optional<std::uint64_t> controller;           // identity of the last seen controller
     std::optional<math::Vec3<float>> previous_center;  // the player's centre one update ago, metres
     std::optional<float> store_interval_start;         // game seconds

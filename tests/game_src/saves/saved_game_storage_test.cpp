@@ -158,7 +158,7 @@ TEST_F(SavedGameStorage, ChangesStayPendingUntilAWriteStoresThem) {
     EXPECT_FALSE(read(0).has_value());
     EXPECT_GE(log.lines_with("encoder refused").size(), 1u) << log.text();
     game::post_player_memory_t memory;
-    auto const messages = game::SaveStatusMessages(memory, 2, 2, 0, false);
+    auto const messages = game::SaveStatusMessages(memory, 2, 2, 0, false, 0.0);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Save game failed");
 
