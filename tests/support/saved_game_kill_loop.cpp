@@ -107,11 +107,34 @@ pid_t StartGame(std::string const& game, fs::path const& home, std::vector<std::
     _exit(127);
 }
 
+// Follows a growing log: each poll reads only what was added since the last.
+class log_follower_t {
+public:
+    explicit log_follower_t(fs::path const& path) : path_(path) {}
+    std::string const& poll() {
+        if (!in_.is_open())
+            in_.open(path_, std::ios::binary);
+        if (in_.is_open()) {
+            in_.clear();
+            char buffer[4096];
+            while (in_.read(buffer, sizeof buffer) || in_.gcount() > 0)
+                text_.append(buffer, static_cast<std::size_t>(in_.gcount()));
+        }
+        return text_;
+    }
+
+private:
+    fs::path path_;
+    std::ifstream in_;
+    std::string text_;
+};
+
 // Waits until the log holds `needle` (true), the game ends or the time runs out (false).
 bool WaitForLog(pid_t pid, fs::path const& log, std::initializer_list<char const*> needles, std::chrono::seconds limit) {
     auto const give_up = clock_t_::now() + limit;
+    log_follower_t follower(log);
     while (clock_t_::now() < give_up) {
-        std::string const text = ReadText(log);
+        std::string const& text = follower.poll();
         for (char const* n : needles)
             if (text.find(n) != std::string::npos)
                 return true;
@@ -123,20 +146,43 @@ bool WaitForLog(pid_t pid, fs::path const& log, std::initializer_list<char const
     return false;
 }
 
+// Waits until the log holds `count` lines with `needle` (true), the game ends or the time runs out.
+bool WaitForCount(pid_t pid, fs::path const& log, char const* needle, std::size_t count, std::chrono::seconds limit) {
+    auto const give_up = clock_t_::now() + limit;
+    log_follower_t follower(log);
+    std::size_t found = 0;
+    std::size_t searched = 0;  // where the next search starts
+    while (clock_t_::now() < give_up) {
+        std::string const& text = follower.poll();
+        for (std::size_t at = text.find(needle, searched); at != std::string::npos; at = text.find(needle, searched)) {
+            ++found;
+            searched = at + 1;
+        }
+        if (found >= count)
+            return true;
+        std::size_t const needle_size = std::char_traits<char>::length(needle);
+        searched = std::max(searched, text.size() >= needle_size ? text.size() - needle_size + 1 : 0);
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+}
+
 void Kill(pid_t pid) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
 }
 
-// A new item every few frames over a stretch long enough that a slow loading still leaves most of
-// them after it (the ones posted while loading arrive together in the first game frame); ids unique
-// to the run.
+// A new item every few frames from the start, over a stretch far longer than a run lives (the ones
+// posted while loading arrive together in the first game frame); ids unique to the run.
 fs::path WriteScript(fs::path const& chain, int run) {
     fs::path const path = chain / ("script_" + std::to_string(run) + ".txt");
     std::ofstream script(path);
-    for (int k = 0; k < 120; ++k)
-        script << 300 + 12 * k << " collect r" << run << "_" << k << "\n";
+    for (int k = 0; k < 400; ++k)
+        script << 6 + 6 * k << " collect r" << run << "_" << k << "\n";
     return path;
 }
 
@@ -168,9 +214,15 @@ run_outcome_t RunOnce(kill_loop_options_t const& o, chain_t& chain, std::mt19937
     if (kill_at_import) {
         if (!WaitForLog(pid, log, {kImported, kReadFailure}, std::chrono::seconds(300)))
             faults.push_back(where + ": no import in the log");
+    } else if (std::bernoulli_distribution(0.5)(random)) {
+        // Aimed at a write: a few milliseconds after one of the first save requests is logged.
+        std::size_t const request = std::uniform_int_distribution<std::size_t>(1, 6)(random);
+        if (!WaitForCount(pid, log, kRequested, request, std::chrono::seconds(300)))
+            faults.push_back(where + ": fewer than " + std::to_string(request) + " save requests in the log");
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            std::uniform_int_distribution<int>(0, o.max_write_kill_delay_us)(random)));
     } else {
-        bool const saving = WaitForLog(pid, log, {kRequested}, std::chrono::seconds(300));
-        if (!saving)
+        if (!WaitForLog(pid, log, {kRequested}, std::chrono::seconds(300)))
             faults.push_back(where + ": no save request in the log");
         std::this_thread::sleep_for(std::chrono::milliseconds(
             std::uniform_int_distribution<int>(0, o.max_kill_delay_ms)(random)));

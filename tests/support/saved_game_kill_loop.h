@@ -3,9 +3,10 @@
 // reported is lost. Shared by the kill test (tests/application_src) and its benchmark.
 //
 // Each chain is a data folder of its own. A run of the chain starts the game headless on a script
-// that collects a new item every few frames (each an important change, saved by the next update),
-// waits until the first save request is in its log, sleeps a random 0 to `max_kill_delay_ms`
-// and sends SIGKILL. The next run of the same chain must import at least the progress of the last
+// that collects a new item every few frames (each an important change, saved by the next update)
+// and sends SIGKILL: half the runs at a random 0 to `max_kill_delay_ms` after the first save request
+// is in the log, the others aimed at a write, 0 to `max_write_kill_delay_us` after one of the first
+// six requests. The next run of the same chain must import at least the progress of the last
 // save the killed run reported ("Saved game stored, progress N"), and no local or cloud copy that
 // was readable before a run may be missing or unreadable after it.
 
@@ -20,7 +21,8 @@ struct kill_loop_options_t {
     std::string folder;     // the chains' data folders go below it (emptied first)
     int kills = 200;        // runs killed, over all chains
     int chains = 4;         // run side by side
-    int max_kill_delay_ms = 3000;
+    int max_kill_delay_ms = 1500;
+    int max_write_kill_delay_us = 20000;
     std::uint32_t seed = 1;
 };
 
