@@ -60,7 +60,8 @@ TEST(ChallengeResults, NumbersAndKeysAsTheSavedStringsHoldThem) {
     };
     for (Case const c : {Case{5.0f, false, "5"}, Case{0.1f, false, "0.1"}, Case{1e-7f, false, "0"},
                          Case{12.5f, false, "12.5"}, Case{-0.25f, false, "-0.25"}, Case{2.96f, true, "2.9"},
-                         Case{-0.04f, true, "-0"}, Case{100.0f, true, "100"}}) {
+                         Case{-0.04f, true, "-0"}, Case{100.0f, true, "100"}, Case{70.2f, true, "70.2"},
+                         Case{70.25f, true, "70.2"}, Case{0.3f, true, "0.3"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(game::FloatToShortText(c.value, c.one_decimal), c.text);
     }

@@ -1,5 +1,7 @@
 // Keys and value texts of the achievements in the saved game's strings.
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -34,6 +36,12 @@ std::string SixDecimals(float value) {
     return buffer;
 }
 
+std::string ShortestDecimal(float value) {
+    char buffer[64];
+    auto const [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return error == std::errc() ? std::string(buffer, end) : SixDecimals(value);
+}
+
 }  // namespace
 
 std::string MakeSceneAchievementKey(std::string_view scene, std::string_view field) {
@@ -52,12 +60,14 @@ std::string MakeSceneAchievementKey(std::string_view scene, std::string_view fie
 }
 
 std::string FloatToShortText(float value, bool one_decimal) {
-    std::string text = SixDecimals(value);
+    // The one-decimal form cuts the shortest decimal that reads back as the same float: cut from the
+    // six-decimal form, 70.2 (70.199997) would be stored as 70.1, and every save would lower it again.
+    std::string text = one_decimal ? ShortestDecimal(value) : SixDecimals(value);
     std::size_t const point = text.find('.');
     if (point == std::string::npos)
-        return text;  // infinities and not-a-number
+        return text;  // whole numbers of the shortest form, infinities and not-a-number
     if (one_decimal)
-        text.resize(point + 2);
+        text.resize(std::min(text.size(), point + 2));
     while (text.back() == '0')
         text.pop_back();
     if (text.back() == '.')
