@@ -40,17 +40,7 @@ game::ns_scene::SceneInfo const& Info() {
 using strings_t = game::preference_map_t;
 
 game::SceneAchievements Build(game::SceneHeader const& scene, strings_t const& strings) {
-    auto const get = [&strings](std::string const& key) {
-        auto const it = strings.find(key);
-        return it == strings.end() ? std::string() : it->second;
-    };
-    auto const list = [&strings](std::string const& prefix) {
-        std::vector<std::string> keys;
-        for (auto it = strings.lower_bound(prefix); it != strings.end() && it->first.starts_with(prefix); ++it)
-            keys.push_back(it->first);
-        return keys;
-    };
-    return game::MakeSceneAchievements(Info(), scene, get, list);
+    return game::MakeSceneAchievements(Info(), scene, strings);
 }
 
 strings_t Write(game::SceneHeader const& scene, game::SceneAchievements const& record) {

@@ -17,7 +17,7 @@
 namespace {
 
 using pairs_t = std::vector<std::pair<std::string, std::string>>;
-using strings_t = std::map<std::string, std::string>;
+using strings_t = std::map<std::string, std::string, std::less<>>;  // the saved game's strings
 
 game::SceneHeader const kScene("alpine_bowl");
 std::string const kPrefix = "scene_achievements.alpine_bowl.";
@@ -32,17 +32,7 @@ pairs_t Emitted(game::SceneAchievements const& record, game::SceneAchivementFilt
 
 game::SceneAchievements Built(game::ns_scene::SceneInfo const& info, strings_t const& strings,
                               game::SceneHeader const& scene = kScene) {
-    auto const get = [&strings](std::string const& key) {
-        auto const it = strings.find(key);
-        return it == strings.end() ? std::string() : it->second;
-    };
-    auto const list = [&strings](std::string const& prefix) {
-        std::vector<std::string> keys;
-        for (auto it = strings.lower_bound(prefix); it != strings.end() && it->first.starts_with(prefix); ++it)
-            keys.push_back(it->first);
-        return keys;
-    };
-    return game::MakeSceneAchievements(info, scene, get, list);
+    return game::MakeSceneAchievements(info, scene, strings);
 }
 
 game::ChallengeInfo Challenge(std::uint8_t kind, std::string name) {

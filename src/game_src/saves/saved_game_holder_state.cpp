@@ -117,17 +117,7 @@ SceneAchievements const& SavedGameHolder::GetSceneAchivements(SceneHeader const&
     auto found = achievements_.find(scene);
     if (found != achievements_.end())
         return found->second;
-    auto const get = [this](std::string const& key) {
-        auto const it = strings_.find(key);
-        return it == strings_.end() ? std::string() : it->second;
-    };
-    auto const list = [this](std::string const& prefix) {
-        std::vector<std::string> keys;
-        for (auto it = strings_.lower_bound(prefix); it != strings_.end() && it->first.starts_with(prefix); ++it)
-            keys.push_back(it->first);
-        return keys;
-    };
-    return achievements_.emplace(scene, MakeSceneAchievements(info, scene, get, list)).first->second;
+    return achievements_.emplace(scene, MakeSceneAchievements(info, scene, strings_)).first->second;
 }
 
 SceneAchievements& SavedGameHolder::_GetSceneAchivements_Mutable(SceneHeader const& scene,

@@ -176,6 +176,9 @@ void SceneAchievementsToPrefStrings(SceneHeader const& header, SceneAchievements
 // kMaxAchievementSceneName gives the default record with a warning.
 SceneAchievements MakeSceneAchievements(ns_scene::SceneInfo const& info, SceneHeader const& header,
                                         achievement_get_fn const& get, achievement_list_fn const& list);
+// The same, read from the saved game's strings (a preference_map_t).
+SceneAchievements MakeSceneAchievements(ns_scene::SceneInfo const& info, SceneHeader const& header,
+                                        std::map<std::string, std::string, std::less<>> const& strings);
 
 // A recorded run's distance at `seconds` of play, interpolated between the samples around it; none
 // before the first sample and from the last on.

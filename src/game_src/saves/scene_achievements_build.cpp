@@ -262,4 +262,19 @@ SceneAchievements MakeSceneAchievements(ns_scene::SceneInfo const& info, SceneHe
     return sa;
 }
 
+SceneAchievements MakeSceneAchievements(ns_scene::SceneInfo const& info, SceneHeader const& header,
+                                        std::map<std::string, std::string, std::less<>> const& strings) {
+    auto const get = [&strings](std::string const& key) {
+        auto const it = strings.find(key);
+        return it == strings.end() ? std::string() : it->second;
+    };
+    auto const list = [&strings](std::string const& prefix) {
+        std::vector<std::string> keys;
+        for (auto it = strings.lower_bound(prefix); it != strings.end() && it->first.starts_with(prefix); ++it)
+            keys.push_back(it->first);
+        return keys;
+    };
+    return MakeSceneAchievements(info, header, get, list);
+}
+
 }  // namespace game
