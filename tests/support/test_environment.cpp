@@ -43,7 +43,13 @@ struct test_environment_t {
 extern "C" {
 
 // Read by the sanitizer runtimes at start-up, before any environment set-up could run.
-char const* __asan_default_options() { return "detect_leaks=1:strict_string_checks=1"; }
+// intercept_tls_get_addr=0: this runtime's __tls_get_addr hook takes a dynamic TLS block that happens
+// to start 16 bytes into a page for a glibc header older than 2.25 and reads the words before it as a
+// range; the leak checker's tracer then faults at exit ("Tracer caught signal 11"), now and then, in
+// any process with Mesa's driver loaded.
+char const* __asan_default_options() {
+    return "detect_leaks=1:strict_string_checks=1:intercept_tls_get_addr=0";
+}
 char const* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 // Third-party code that keeps allocations for the life of the process by design.
