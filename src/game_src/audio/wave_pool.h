@@ -8,9 +8,10 @@
 //   if (auto const found = pool.Find("sounds/menu_click0.ogg")) audio.play(*found, ...);
 //
 // Any thread: one lock covers the index and the registration in the audio handler's wave tables, so
-// a registration never overlaps a lookup through the pool. The audio handler keeps every wave where
-// it put it (its tables are node-based and never shrink), so a channel of the audio thread that
-// plays a wave is never moved under by a later registration.
+// a registration never overlaps a lookup through the pool. The audio handler's own lookup of a wave
+// (`play`) is not under this lock: the game plays on the thread that registers, the worker. The
+// audio handler keeps every wave where it put it (its tables are node-based and never shrink), so a
+// channel of the audio thread that plays a wave is never moved under by a later registration.
 
 #include <cstdint>
 #include <mutex>

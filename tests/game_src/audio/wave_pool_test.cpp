@@ -107,6 +107,25 @@ TEST(WavePool, IdsTable) {
     }
 }
 
+// A wave that plays stays where the mixer reads it while later waves register.
+TEST(WavePool, PlayingWaveStaysInPlaceWhileOthersRegister) {
+    audio_handler audio;
+    game::ns_audio::WavePool pool;
+    wave_holder tone;
+    tone.samples.assign(2048, 16384);
+    tone.frame_count = 2048;
+    tone.channels = 1;
+    tone.sample_rate = kestel::audio::k_output_rate;
+    std::uint64_t const id = pool.Insert(audio, "tone", std::move(tone));
+    ASSERT_TRUE(audio.play(id, false, 1.0f, 0.0f, 0.0f).started);
+    for (int i = 0; i < 300; ++i) pool.Insert(audio, "filler" + std::to_string(i), silent_wave(64, 2));
+
+    std::vector<float> out(512 * kestel::audio::k_output_channels);
+    kestel::audio::mix_channels(&audio.state(), reinterpret_cast<std::uint8_t*>(out.data()),
+                                static_cast<int>(out.size() * sizeof(float)));
+    for (float v : out) ASSERT_NEAR(v, 16384.0f / 32767.0f, 1e-4f);
+}
+
 // The loaders register on the worker while lookups may come from another game thread.
 TEST(WavePool, RegistrationDoesNotDisturbLookupsOnAnotherThread) {
     audio_handler audio;
