@@ -24,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+#include "game_src/audio/wave_pool.h"
 #include "game_src/frame/frame_clock.h"
 #include "game_src/session/game_data.h"
 #include "game_src/renderers/mesh_table.h"
@@ -125,6 +126,8 @@ public:
     // Queued by the update, run in order by the frame driver while the worker is idle.
     std::vector<render_thread_request_fn> render_thread_requests_;
     game_data_t game_data_;
+    // Every sound the audio handlers registered, by name.
+    ns_audio::WavePool wave_pool_;
     std::shared_ptr<CSPProxy> csp_proxy_ptr_;
     // The text dictionary and the display language; filled by the loading sequence, read by any
     // thread after it.

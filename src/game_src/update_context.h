@@ -46,8 +46,9 @@ struct UpdateContext {
     // null where no saving runs.
     std::shared_ptr<SavedGameHolderLoadingInfo> saving_;
     std::shared_ptr<CSPProxy> csp_;
-    // The sounds the frames' sound requests may start; null until the audio has registered its waves.
-    ns_audio::WavePool const* wave_pool_ = nullptr;
+    // The registered sounds: the audio handlers fill it, the frames' sound requests start from it.
+    // Null where no audio runs.
+    ns_audio::WavePool* wave_pool_ = nullptr;
 };
 
 }  // namespace game

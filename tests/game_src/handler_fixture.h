@@ -42,6 +42,10 @@ class HandlerFixture {
 public:
     static constexpr float kStep = SessionFixture::kStep;
 
+    // The handler is made from `args`.
+    template <typename... Args>
+    explicit HandlerFixture(Args&&... args) : handler_(std::forward<Args>(args)...) {}
+
     SessionFixture& session() { return session_; }
     Handler& handler() { return handler_; }
     Handler const& handler() const { return handler_; }

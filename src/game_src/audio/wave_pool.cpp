@@ -27,7 +27,9 @@ std::uint64_t wave_bytes(kestel::audio::wave_holder const& wave) {
 
 std::uint64_t WavePool::Insert(kestel::audio::audio_handler& audio, std::string_view name,
                                kestel::audio::wave_holder&& wave) {
-    total_bytes_ += wave_bytes(wave);
+    std::uint64_t const bytes = wave_bytes(wave);
+    std::lock_guard const lock(mutex_);
+    total_bytes_ += bytes;
     std::uint64_t const id = g_next_wave_id.fetch_add(1);
     audio.insert_wave(id, std::move(wave));
 
@@ -42,6 +44,29 @@ std::uint64_t WavePool::Insert(kestel::audio::audio_handler& audio, std::string_
     names_.emplace(at, name);
     ids_.insert(ids_.begin() + index, id);
     return id;
+}
+
+std::vector<std::string> WavePool::Names() const {
+    std::lock_guard const lock(mutex_);
+    return names_;
+}
+
+std::vector<std::uint64_t> WavePool::Ids() const {
+    std::lock_guard const lock(mutex_);
+    return ids_;
+}
+
+std::uint64_t WavePool::TotalBytes() const {
+    std::lock_guard const lock(mutex_);
+    return total_bytes_;
+}
+
+// The id registered under `name`; none when nothing is.
+std::optional<std::uint64_t> WavePool::Find(std::string_view name) const {
+    std::lock_guard const lock(mutex_);
+    auto const at = std::lower_bound(names_.begin(), names_.end(), name);
+    if (at == names_.end() || *at != name) return std::nullopt;
+    return ids_[static_cast<std::size_t>(std::distance(names_.begin(), at))];
 }
 
 }  // namespace game::ns_audio

@@ -115,6 +115,11 @@ struct game_data_t {
     bool first_session_ = false;
     // 1 once the loading sequence has begun.
     std::uint32_t loading_flag_ = 0;
+    // Set by the music once its stems are registered; the sound effects load after it.
+    bool music_loaded_ = false;
+    // Game seconds: renewed every update while the jukebox's button of the playing song is held;
+    // far in the past until then.
+    float jukebox_hold_time_ = -1.0e9f;
 };
 
 }  // namespace game

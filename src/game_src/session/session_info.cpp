@@ -45,7 +45,7 @@ constexpr std::array<std::string_view, 21> kSongNames = {
     "song_csong_toptobottom",
     "song_world_g",
     "song_world_old_maintheme",
-    "song_world_vuder",
+    "song_world_marvo",
     "song_world_flute",
     "song_world_eerie",
     "song_world_trailer",
