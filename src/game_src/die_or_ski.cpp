@@ -77,7 +77,8 @@ DieOrSki::DieOrSki(GlobalsImpl& globals)
                .render_thread_requests_ = globals.render_thread_requests_,
                .saving_status_ = globals.savedgameholder_loadinginfo_.get(),
                .saving_ = globals.savedgameholder_loadinginfo_,
-               .csp_ = globals.csp_proxy_ptr_},
+               .csp_ = globals.csp_proxy_ptr_,
+               .wave_pool_ = &globals.wave_pool_},
       worker_(std::make_shared<util::worker_thread>()),
       inline_jobs_(kestel::host_options().inline_worker),
       input_snapshot_(std::make_unique<kestel::input_state>()) {

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+#include "game_src/audio/wave_pool.h"
 #include "game_src/frame/frame_clock.h"
 #include "game_src/session/game_data.h"
 #include "game_src/renderers/mesh_table.h"
@@ -117,6 +118,8 @@ public:
     std::shared_ptr<SavedGameHolderLoadingInfo> savedgameholder_loadinginfo_;
     std::shared_ptr<MinimapDatabase> minimap_database_;
     FrameClock frame_clock_;
+    // Every loaded sound by name; filled by the music and sound-effect handlers on the worker.
+    ns_audio::WavePool wave_pool_;
     std::vector<std::unique_ptr<IGeneralHandler>> general_handlers_;  // in update order
     std::unique_ptr<DieOrSki> die_or_ski_;                            // empty until the end of construction
     MainThreadTasks main_thread_tasks_;

@@ -46,8 +46,9 @@ struct UpdateContext {
     // null where no saving runs.
     std::shared_ptr<SavedGameHolderLoadingInfo> saving_;
     std::shared_ptr<CSPProxy> csp_;
-    // The sounds the frames' sound requests may start; null until the audio has registered its waves.
-    ns_audio::WavePool const* wave_pool_ = nullptr;
+    // Every loaded sound by name (the globals' pool); the audio handlers register into it on the worker.
+    // Null where no globals stand behind the context.
+    ns_audio::WavePool* wave_pool_ = nullptr;
 };
 
 }  // namespace game

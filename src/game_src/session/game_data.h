@@ -75,6 +75,8 @@ struct game_data_t {
     bool is_not_ipad_ = true;
     std::string preferred_language_;  // UTF-8, the first preferred language
     ECameraDistance camera_distance_ = ECameraDistance::Normal;
+    // 1 once the music's waves are registered; the sound effects load after it. Worker thread.
+    std::int32_t music_loaded_ = 0;
     float camera_base_distance_ = 37.0f;  // metres, scaled by the camera distance setting
     // The drawable's size in pixels, the camera's aspect; the frame driver sets it before each update.
     math::Vec2<float> drawable_size_{1000.0f, 1000.0f};
