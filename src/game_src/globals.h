@@ -118,8 +118,6 @@ public:
     std::shared_ptr<SavedGameHolderLoadingInfo> savedgameholder_loadinginfo_;
     std::shared_ptr<MinimapDatabase> minimap_database_;
     FrameClock frame_clock_;
-    // Every loaded sound by name; filled by the music and sound-effect handlers on the worker.
-    ns_audio::WavePool wave_pool_;
     std::vector<std::unique_ptr<IGeneralHandler>> general_handlers_;  // in update order
     std::unique_ptr<DieOrSki> die_or_ski_;                            // empty until the end of construction
     MainThreadTasks main_thread_tasks_;
@@ -128,6 +126,8 @@ public:
     // Queued by the update, run in order by the frame driver while the worker is idle.
     std::vector<render_thread_request_fn> render_thread_requests_;
     game_data_t game_data_;
+    // Every sound the audio handlers registered, by name.
+    ns_audio::WavePool wave_pool_;
     std::shared_ptr<CSPProxy> csp_proxy_ptr_;
     // The text dictionary and the display language; filled by the loading sequence, read by any
     // thread after it.

@@ -46,8 +46,8 @@ struct UpdateContext {
     // null where no saving runs.
     std::shared_ptr<SavedGameHolderLoadingInfo> saving_;
     std::shared_ptr<CSPProxy> csp_;
-    // Every loaded sound by name (the globals' pool); the audio handlers register into it on the worker.
-    // Null where no globals stand behind the context.
+    // The registered sounds: the audio handlers fill it, the frames' sound requests start from it.
+    // Null where no audio runs.
     ns_audio::WavePool* wave_pool_ = nullptr;
 };
 

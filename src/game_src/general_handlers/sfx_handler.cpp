@@ -195,7 +195,7 @@ void SfxHandler::impl_update(SessionInfo const& info, SessionMutator& mutator, k
     SfxHandlerState& s = *state_;
     switch (s.load_state) {
     case SfxHandlerState::kWaiting:
-        if (mutator.context_.game_data_.music_loaded_ == 1)
+        if (mutator.context_.game_data_.music_loaded_)
             StartLoad(s, sources_.read);
         break;
     case SfxHandlerState::kLoading:

@@ -75,8 +75,6 @@ struct game_data_t {
     bool is_not_ipad_ = true;
     std::string preferred_language_;  // UTF-8, the first preferred language
     ECameraDistance camera_distance_ = ECameraDistance::Normal;
-    // 1 once the music's waves are registered; the sound effects load after it. Worker thread.
-    std::int32_t music_loaded_ = 0;
     float camera_base_distance_ = 37.0f;  // metres, scaled by the camera distance setting
     // The drawable's size in pixels, the camera's aspect; the frame driver sets it before each update.
     math::Vec2<float> drawable_size_{1000.0f, 1000.0f};
@@ -117,6 +115,11 @@ struct game_data_t {
     bool first_session_ = false;
     // 1 once the loading sequence has begun.
     std::uint32_t loading_flag_ = 0;
+    // Set by the music once its stems are registered; the sound effects load after it.
+    bool music_loaded_ = false;
+    // Game seconds: renewed every update while the jukebox's button of the playing song is held;
+    // far in the past until then.
+    float jukebox_hold_time_ = -1.0e9f;
 };
 
 }  // namespace game

@@ -79,7 +79,7 @@ TEST_F(SfxHandlerTest, LoadsOnceTheMusicHasLoadedAndMissingEffectsPlayAsSilence)
     EXPECT_EQ(handler->State().load_state, SfxHandlerState::kWaiting);
     EXPECT_TRUE(session.globals().wave_pool_.Names().empty());
 
-    session.globals().game_data_.music_loaded_ = 1;
+    session.globals().game_data_.music_loaded_ = true;
     Update(t += 0.016f);
     EXPECT_EQ(handler->State().load_state, SfxHandlerState::kLoading);
     UpdateUntilLoaded(t);
