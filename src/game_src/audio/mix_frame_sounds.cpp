@@ -104,10 +104,10 @@ math::Vec3<float> EntityPosition(Entity const& e) {
     return (e.box_.min + e.box_.max) * 0.5f;
 }
 
-// The entity of the sub-type named `sub` nearest to `p`, if any (none for a name the catalogue lacks).
-std::optional<math::Vec3<float>> NearestOfSubType(EntityTree const& tree, std::string_view name, math::Vec3<float> p) {
+// The entity of sub-type `sub` nearest to `p`, if any (none for a sub-type the catalogue lacks).
+std::optional<math::Vec3<float>> NearestOfSubType(EntityTree const& tree, std::optional<EGameItemSub> sub,
+                                                  math::Vec3<float> p) {
     std::optional<math::Vec3<float>> best;
-    std::optional<EGameItemSub> const sub = FindEntityTypeByName(name);
     if (!sub)
         return best;
     float best_sq = std::numeric_limits<float>::infinity();
@@ -120,6 +120,29 @@ std::optional<math::Vec3<float>> NearestOfSubType(EntityTree const& tree, std::s
         }
     }
     return best;
+}
+
+// The positional ambience: each sub-type's nearest entity sounds its loop, a later entry of the same
+// name replacing the earlier target.
+struct ambience_source_t {
+    std::optional<EGameItemSub> sub;
+    std::string_view sound;
+};
+
+// The sub-types the mixing listens for, looked up by name once.
+struct listened_subtypes_t {
+    std::optional<EGameItemSub> star = FindEntityTypeByName("Various_Star0");
+    std::array<ambience_source_t, 4> ambience = {{
+        {FindEntityTypeByName("House_Church0"), "church_bells"},
+        {FindEntityTypeByName("House_Church1"), "church_bells"},
+        {FindEntityTypeByName("House_Eldstad0"), "fire_cracking"},
+        {FindEntityTypeByName("Standing_TrainPassingBar0"), "train_crossing"},
+    }};
+};
+
+listened_subtypes_t const& ListenedSubTypes() {
+    static listened_subtypes_t const subtypes;
+    return subtypes;
 }
 
 // 2. The frame's requests.
@@ -239,7 +262,7 @@ void NearStar(SfxHandlerState& s, SessionInfo const& info, listener_t const& l, 
     EventHistory const& h = info.event_history_;
     float weight = 0.0f;
     if (std::optional<math::Vec3<float>> const star =
-            NearestOfSubType(info.entity_tree_, "Various_Star0", l.centre)) {
+            NearestOfSubType(info.entity_tree_, ListenedSubTypes().star, l.centre)) {
         weight = math::remap_clamped(math::length(*star - l.centre), 10.0f, 20.0f, 1.0f, 0.0f);
     }
     if (h.ActiveChallengePayload() != nullptr || h.CrashTimeIfActive())
@@ -303,13 +326,7 @@ void EventSounds(SfxHandlerState const& s, SessionInfo const& info, listener_t c
 
 // 6. Bells, fire and the level crossing from the nearest of their kind.
 void PositionalAmbience(SfxHandlerState& s, SessionInfo const& info, listener_t const& l, float g) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kSources = {{
-        {"House_Church0", "church_bells"},
-        {"House_Church1", "church_bells"},
-        {"House_Eldstad0", "fire_cracking"},
-        {"Standing_TrainPassingBar0", "train_crossing"},
-    }};
-    for (auto const& [sub, name] : kSources) {
+    for (auto const& [sub, name] : ListenedSubTypes().ambience) {
         std::optional<math::Vec3<float>> const at = NearestOfSubType(info.entity_tree_, sub, l.centre);
         if (!at)
             continue;

@@ -9,13 +9,18 @@
 #include <array>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "game_src/audio/sfx_state.h"
 #include "game_src/events/event_history.h"
 #include "game_src/events/game_event.h"
 #include "game_src/events/sound_request.h"
+#include "game_src/player/player_state.h"
 #include "game_src/scene/entity_subtypes.h"
+#include "game_src/scene/entity_tree.h"
+#include "math_src/bounds.h"
+#include "math_src/camera.h"
 #include "game_src/session/session_state.h"
 #include "game_src/session_fixture.h"
 #include "kestel_src/audio_handler.h"
@@ -185,6 +190,118 @@ TEST_F(MixFrameSoundsTest, LandingsPlayBySizeOfImpact) {
             EXPECT_EQ(now, name == c.sound) << name;
         }
     }
+}
+
+// The loops' targets after one frame of a rider on `surface` moving at `kmh` along +y.
+class RiderLoopsTest : public MixFrameSoundsTest {
+protected:
+    game::PlayerState& Rider(float kmh, game::SurfaceContact surface) {
+        game::PlayerState& player = session.immortal().players_[0];
+        player.velocity_ = {0.0f, kmh / 3.6f, 0.0f};
+        player.motion_.position_ = {0.0f, 0.0f, 100.0f};
+        player.center_ = player.motion_.position_;
+        player.motion_.surface_ = surface;
+        player.motion_.turn_rate_ = 0.0f;
+        return player;
+    }
+    // The loops named from `prefix` on given a target above silence this frame.
+    std::set<std::string> Sounding(std::string_view prefix) const {
+        std::set<std::string> out;
+        for (auto const& [name, loop] : sfx.loops)
+            if (name.starts_with(prefix) && loop.target_volume > 1e-4f)
+                out.insert(name);
+        return out;
+    }
+    float Target(std::string const& name) const { return sfx.loops.at(name).target_volume; }
+};
+
+TEST_F(RiderLoopsTest, SkiingSoundsFollowTheGroundUnderTheRider) {
+    using S = std::set<std::string>;
+    struct Case {
+        char const* what;
+        game::SurfaceContact surface;
+        S loops;
+    };
+    Case const cases[] = {
+        {"piste", game::TerrainContact(99.5f, {0, 0, 1}, 102), S{"loop_skiing_normal", "loop_skiing_pist"}},
+        {"groomed", game::TerrainContact(99.5f, {0, 0, 1}, 104), S{"loop_skiing_normal", "loop_skiing_pist"}},
+        {"powder", game::TerrainContact(99.5f, {0, 0, 1}, 101), S{"loop_skiing_powder"}},
+        {"other snow", game::TerrainContact(99.5f, {0, 0, 1}, 150), S{"loop_skiing_normal"}},
+        {"grass", game::TerrainContact(99.5f, {0, 0, 1}, 202), S{"loop_skiing_grass"}},
+        {"ice", game::TerrainContact(99.5f, {0, 0, 1}, 204), S{"loop_skiing_ice"}},
+        {"asphalt", game::TerrainContact(99.5f, {0, 0, 1}, 206), S{"loop_skiing_asphalt"}},
+        {"rock", game::TerrainContact(99.5f, {0, 0, 1}, 203), S{}},
+        {"in the air", game::TerrainContact(95.0f, {0, 0, 1}, 102), S{}},
+        {"water", {.height = 99.5f, .kind = game::kSurfaceWater}, S{"loop_skiing_water"}},
+        {"rail", {.height = 99.5f, .kind = game::kSurfaceRail}, S{"loop_skiing_rail_wood", "loop_skiing_rail_metal"}},
+    };
+    float t = 2.0f;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        sfx.loops.clear();
+        Rider(25.0f, c.surface);
+        Mix(t += 1.0f);
+        EXPECT_EQ(Sounding("loop_skiing_"), c.loops);
+    }
+}
+
+TEST_F(RiderLoopsTest, SkiingAndWindRiseWithSpeed) {
+    game::SurfaceContact const piste = game::TerrainContact(99.5f, {0, 0, 1}, 102);
+    // Top speed 30 m/s (108 km/h) without a bonus: the wind rises from half of it to 0.9 of it.
+    struct Case {
+        float kmh;
+        float normal;  // "loop_skiing_normal": 3 km/h -> 0, 25 km/h -> 0.8
+        float wind;    // "wind_speed0"
+    };
+    Case const cases[] = {{2.0f, 0.0f, 0.0f},          {14.0f, 0.4f, 0.0f},  {25.0f, 0.8f, 0.0f},
+                          {54.0f, 0.8f, 0.0f},         {75.6f, 0.8f, 0.5f},  {97.2f, 0.8f, 1.0f},
+                          {120.0f, 0.8f, 1.0f}};
+    float t = 2.0f;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.kmh);
+        Rider(c.kmh, piste);
+        Mix(t += 1.0f);
+        EXPECT_NEAR(Target("loop_skiing_normal"), c.normal, 1e-3f);
+        EXPECT_NEAR(Target("wind_speed0"), c.wind, 1e-3f);
+    }
+}
+
+TEST_F(RiderLoopsTest, TheLiftLoopIsFastWhileTheLiftRideIsFast) {
+    Rider(0.0f, game::TerrainContact(99.5f, {0, 0, 1}, 102));
+    float t = 2.0f;
+    Mix(t += 0.1f);
+    EXPECT_FALSE(sfx.loops.contains("loop_lift"));
+    game::GameEvent ride;
+    ride.type = EEvent::LiftRideStarted;
+    ride.time = t;
+    ride.payload.value = game::ns_events::lift_ride_t{};
+    session.history().PushEvent(std::move(ride));
+    Mix(t += 0.1f);
+    EXPECT_EQ(Target("loop_lift"), 1.0f);
+    EXPECT_EQ(Target("loop_lift_fast"), 0.0f);
+    session.state().fast_lift_ = true;
+    Mix(t += 0.1f);
+    EXPECT_EQ(Target("loop_lift"), 0.0f);
+    EXPECT_EQ(Target("loop_lift_fast"), 1.0f);
+}
+
+TEST_F(RiderLoopsTest, ChurchBellsRingFromTheNearestChurchWithin30Metres) {
+    Rider(0.0f, game::TerrainContact(99.5f, {0, 0, 1}, 102));
+    // The camera behind the rider, looking ahead along +y: the churches are in view.
+    session.immortal().camera_.SetPerspective({100.0f, 100.0f}, {1.0f, 1000.0f}, {0.0f, -10.0f, 100.0f},
+                                              {0.0f, 10.0f, 100.0f}, {0.0f, 0.0f, 1.0f}, 60.0f);
+    session.immortal().camera_.UpdateDerived();
+    auto const church = game::FindEntityTypeByName("House_Church0");
+    ASSERT_TRUE(church);
+    auto& tree = *session.immortal().entity_tree_;
+    tree.AddBody(*church, math::box_from_centre_size({0.0f, 40.0f, 100.0f}, {4, 4, 4}));
+    float t = 2.0f;
+    Mix(t += 0.1f);
+    EXPECT_EQ(Target("church_bells"), 0.0f);
+    // 25 m away: the distance gain 0.2 times the bells' own fade from 20 to 30 m, 0.5.
+    tree.AddBody(*church, math::box_from_centre_size({0.0f, 25.0f, 100.0f}, {4, 4, 4}));
+    Mix(t += 0.1f);
+    EXPECT_NEAR(Target("church_bells"), 0.1f, 1e-3f);
 }
 
 TEST(MixFrameSoundsCollisions, TheHitSoundFollowsTheSubType) {
