@@ -382,7 +382,10 @@ void Wind(SfxHandlerState& s, SessionInfo const& info, PlayerState const& player
     float const w0 = math::remap_clamped(std::clamp(r, 0.0f, 1.0f), 0.5f, 0.9f, 0.0f, 1.0f);
     SetLoopSound(s, "wind_speed0", l.now, g * w0 * SfxVolume(s, "wind_speed0"), 0.0f);
     float const step = 8.0f * l.dt;
-    s.air_wind = std::clamp(s.air_wind + (info.event_history_.IsAirborne() ? step : -step), 0.0f, 1.0f);
+    // Only after a take-off: the history calls the air window open also before any event ends it.
+    EventHistory const& history = info.event_history_;
+    bool const airborne = history.Newest(EEvent::TakeOff) != nullptr && history.IsAirborne();
+    s.air_wind = std::clamp(s.air_wind + (airborne ? step : -step), 0.0f, 1.0f);
     SetLoopSound(s, "wind_speed2", l.now, g * s.air_wind * SfxVolume(s, "wind_speed2"), 0.0f);
     float const summit = math::remap_clamped(h, 0.85f, 0.9f, 0.0f, 1.0f);
     SetLoopSound(s, "wind_mountain0", l.now, g * (1.0f - w0) * summit * SfxVolume(s, "wind_mountain0"), 0.0f);

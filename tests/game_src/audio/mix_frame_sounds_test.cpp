@@ -266,6 +266,21 @@ TEST_F(RiderLoopsTest, SkiingAndWindRiseWithSpeed) {
     }
 }
 
+TEST_F(RiderLoopsTest, TheAirWindRisesInTheAirAndFallsAfterTheLanding) {
+    Rider(30.0f, game::TerrainContact(99.5f, {0, 0, 1}, 102));
+    float t = 2.0f;
+    Run(t, 0.5f);
+    EXPECT_EQ(Target("wind_speed2"), 0.0f);  // never took off
+    session.history().PushEmpty(EEvent::TakeOff, t);
+    Run(t, 0.06f);  // 8 per second
+    EXPECT_NEAR(Target("wind_speed2"), 0.5f, 0.07f);
+    Run(t, 0.2f);
+    EXPECT_EQ(Target("wind_speed2"), 1.0f);
+    session.history().PushEmpty(EEvent::Landed, t);
+    Run(t, 0.2f);
+    EXPECT_EQ(Target("wind_speed2"), 0.0f);
+}
+
 TEST_F(RiderLoopsTest, TheLiftLoopIsFastWhileTheLiftRideIsFast) {
     Rider(0.0f, game::TerrainContact(99.5f, {0, 0, 1}, 102));
     float t = 2.0f;
