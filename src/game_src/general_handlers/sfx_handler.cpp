@@ -108,7 +108,13 @@ std::vector<sfx_loaded_t> LoadSfxWaves(std::vector<std::string> names, std::shar
         if (stop->load())
             break;
         std::string const file = name + ".ogg";
-        std::optional<sfx_file_t> found = read(file);
+        std::optional<sfx_file_t> found;
+        try {
+            found = read(file);
+        } catch (std::exception const& e) {
+            LOG_W << "Sound effect not read, it plays as silence:" << file << e.what();
+            continue;
+        }
         if (!found) {
             LOG_W << "Sound effect missing, it plays as silence:" << file;
             continue;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 #include "game_src/audio/sfx_state.h"
@@ -100,6 +101,20 @@ TEST_F(SfxHandlerTest, LoadsOnceTheMusicHasLoadedAndMissingEffectsPlayAsSilence)
     EXPECT_EQ(handler->State().volumes.size(), 158u);
     EXPECT_EQ(handler->State().ranges.size(), 158u);
     EXPECT_FLOAT_EQ(handler->State().volumes.at("hit_tree"), 1.0f);
+}
+
+TEST(SfxLoad, AnEffectWhoseReadFailsIsLeftOutAndTheOthersStillLoad) {
+    std::vector<std::uint8_t> const ogg = test::encode_sine(48000, 1, 440.0, 0.05);
+    auto const read = [&](std::string_view file) -> std::optional<game::ns_audio::sfx_file_t> {
+        if (file == "hit_tree.ogg")
+            throw std::runtime_error("asset list unreadable");
+        return game::ns_audio::sfx_file_t{.vpath = std::string(file), .bytes = ogg};
+    };
+    std::vector<game::ns_audio::sfx_loaded_t> const loaded = game::ns_audio::LoadSfxWaves(
+        {"hit_stone", "hit_tree", "hit_wood"}, std::make_shared<std::atomic<bool>>(false), read);
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].name, "hit_stone");
+    EXPECT_EQ(loaded[1].name, "hit_wood");
 }
 
 TEST_F(SfxHandlerTest, AStereoEffectIsRegisteredAsOneChannelAtItsDecodedRate) {
