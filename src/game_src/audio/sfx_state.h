@@ -25,7 +25,7 @@
 
 #include "kestel_src/audio_handler.h"
 #include "kestel_src/wave_holder.h"
-#include "game_src/general_handlers/sfx_handler.h"
+#include "game_src/audio/sfx_files.h"
 #include "math_src/vec.h"
 
 namespace game::ns_audio {

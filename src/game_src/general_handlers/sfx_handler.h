@@ -13,14 +13,9 @@
 //
 // impl_update: worker thread.
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "game_src/audio/sfx_files.h"
 #include "game_src/general_handlers/general_handler.h"
 
 namespace kestel::audio {
@@ -30,14 +25,6 @@ class audio_handler;
 namespace game::ns_audio {
 
 struct SfxHandlerState;
-
-// A sound file found for a name: its asset path and bytes.
-struct sfx_file_t {
-    std::string vpath;
-    std::vector<std::uint8_t> bytes;
-};
-// None when the file is not there or cannot be read. Called on the load task's thread.
-using sfx_file_reader_fn = std::function<std::optional<sfx_file_t>(std::string_view file_name)>;
 
 // Where the handler reads its files and registers its waves: by default the game's assets and the
 // env's audio handler.
