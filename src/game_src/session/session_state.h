@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "game_src/camera/camera_state.h"
@@ -87,6 +88,19 @@ struct telescope_view_t {
     math::Vec3<float> eye;     // the camera position, eased
 };
 
+// The last loop request of one sound name (SessionMutator::PlaySound with one_shot 0), remembered
+// across frames by the sound mixing until the session state is reset.
+struct loop_source_t {
+    std::string name;
+    float gain = 0.0f;  // smoothed
+    float pan = 0.0f;   // smoothed
+    math::Vec3<float> position;
+    bool positional = false;
+    float requested_volume = 0.0f;
+    float requested_pan = 0.0f;
+    bool non_positional = false;
+};
+
 struct SessionState {
     // The lists are reserved for this many entries when the state is created.
     static constexpr std::size_t kReservedRequests = 14;
@@ -108,6 +122,8 @@ struct SessionState {
     telescope_view_t telescope_;
     player_step_block_t player_step_block_;
     std::vector<sound_request_t> sound_requests_;            // emptied by the sound step
+    std::vector<loop_source_t> loop_sources_;                // sorted by name, one per name
+    bool fast_lift_ = false;  // a lift ride with the touch held; set by the sound-effect handler
     std::optional<math::Vec3<float>> map_pin_wpos_;          // metres; empty: no pin
     // How far the map page highlights something, in [0, 1]; published by the map page every update
     // it runs. The menu's bottom bar offers no areas while it is above 0.5.
