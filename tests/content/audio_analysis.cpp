@@ -4,6 +4,8 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+
+#include <lodepng.h>
 #include <numbers>
 
 namespace test {
@@ -107,6 +109,31 @@ float seam_jump(signal_t const& s) {
     std::nth_element(steps.begin(), q, steps.end());
     float const typical = std::max(*q, 1e-4f);
     return std::abs(s[0] - s[n - 1]) / typical;
+}
+
+void write_spectrogram_png(std::string const& path, signal_t const& s) {
+    std::size_t const window = 2048;
+    std::size_t const rows = 256;
+    std::size_t const columns = std::clamp<std::size_t>(s.size() / 1024, 1, 1600);
+    std::size_t const hop = std::max<std::size_t>(1, (s.size() > window ? s.size() - window : 0) / columns);
+    std::vector<unsigned char> pixels(columns * rows, 0);
+    for (std::size_t c = 0; c < columns; ++c) {
+        std::vector<std::complex<double>> a(window);
+        for (std::size_t i = 0; i < window; ++i) {
+            std::size_t const at = c * hop + i;
+            double const hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / window);
+            a[i] = at < s.size() ? s[at] * hann : 0.0;
+        }
+        fft(a);
+        for (std::size_t r = 0; r < rows; ++r) {
+            double const hz = 40.0 * std::pow(16000.0 / 40.0, static_cast<double>(r) / (rows - 1));
+            auto const bin = static_cast<std::size_t>(hz * window / k_rate);
+            double const magnitude = std::abs(a[std::min(bin, window / 2 - 1)]) / (window / 4.0);
+            double const db = 20.0 * std::log10(std::max(magnitude, 1e-6));
+            pixels[(rows - 1 - r) * columns + c] = static_cast<unsigned char>(std::clamp((db + 80.0) / 80.0, 0.0, 1.0) * 255.0);
+        }
+    }
+    lodepng::encode(path, pixels, static_cast<unsigned>(columns), static_cast<unsigned>(rows), LCT_GREY, 8);
 }
 
 void write_wav(std::string const& path, signal_t const& s) {

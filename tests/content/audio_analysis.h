@@ -29,6 +29,10 @@ float peak_over_median(std::vector<float> const& spectrum, float from_hz, float 
 // loop; a jump (a click) gives a large value.
 float seam_jump(signal_t const& s);
 
+// A picture of the sound: time left to right, frequency bottom (40 Hz) to top (16 kHz) on a
+// logarithmic scale, level as brightness from -80 dB to full scale.
+void write_spectrogram_png(std::string const& path, signal_t const& s);
+
 // Writes 16-bit mono PCM at 48000 frames/s.
 void write_wav(std::string const& path, signal_t const& s);
 

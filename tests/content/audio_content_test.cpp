@@ -337,11 +337,13 @@ TEST(AudioContent, WritesListeningCopiesAndALevelReport) {
             for (std::size_t i = 0; i < d->mono.size(); ++i) mix[i] += d->mono[i];
         }
         test::write_wav(dir + "/" + song + ".wav", mix);
+        test::write_spectrogram_png(dir + "/" + song + ".png", mix);
     }
     for (std::string const& name : {"church_bells", "wind_mountain0", "loop_skiing_powder", "loop_skiing_ice",
                                     "loop_skiing_rail_metal", "wolf0", "train_horn", "player_landed_hard", "eerie_birdbkg0",
                                     "challenge_finished0"}) {
         test::write_wav(dir + "/" + name + ".wav", effects().at(name).mono);
+        test::write_spectrogram_png(dir + "/" + name + ".png", effects().at(name).mono);
     }
     std::ofstream report(dir + "/levels.txt", std::ios::trunc);
     report << "name seconds peak rms centroid_hz\n";

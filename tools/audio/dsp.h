@@ -79,7 +79,12 @@ public:
         float high;
     };
     out_t step(float x, float cutoff_hz, float q) {
-        double const g = std::tan(std::numbers::pi * std::min<double>(cutoff_hz, 0.45 * k_rate) / k_rate);
+        if (cutoff_hz != cutoff_) {
+            // The tangent is the costly part; most callers hold the cutoff for many samples.
+            cutoff_ = cutoff_hz;
+            g_ = std::tan(std::numbers::pi * std::min<double>(cutoff_hz, 0.45 * k_rate) / k_rate);
+        }
+        double const g = g_;
         double const k = 1.0 / q;
         double const a1 = 1.0 / (1.0 + g * (g + k));
         double const v3 = x - ic2_;
@@ -98,6 +103,8 @@ public:
 private:
     double ic1_ = 0.0;
     double ic2_ = 0.0;
+    float cutoff_ = -1.0f;
+    double g_ = 0.0;
 };
 
 class low_pass {

@@ -86,14 +86,15 @@ mono mallet(double hz, float decay) {
 
 mono pad(double hz, double length, float attack, float release, float cutoff_hz) {
     mono out(frames_of(length + release));
-    double const detune[] = {-0.11, 0.0, 0.13};
+    // Three saws a few cents apart (-11, 0, +13).
+    double const steps[] = {hz * std::pow(2.0, -0.11 / 12.0) / k_rate, hz / k_rate, hz * std::pow(2.0, 0.13 / 12.0) / k_rate};
     double phases[] = {0.0, 0.31, 0.67};
     svf filter;
     for (std::size_t i = 0; i < out.size(); ++i) {
         float const t = seconds(i);
         float v = 0.0f;
         for (int k = 0; k < 3; ++k) {
-            phases[k] += hz * std::pow(2.0, detune[k] / 12.0) / k_rate;
+            phases[k] += steps[k];
             v += saw(phases[k]);
         }
         v += 0.6f * static_cast<float>(std::sin(k_two_pi * hz * 0.5 * t));
@@ -106,7 +107,9 @@ mono pad(double hz, double length, float attack, float release, float cutoff_hz)
 
 mono strings(double hz, double length, float attack) {
     mono out(frames_of(length + 0.6));
-    double const detune[] = {-0.08, 0.07, 0.15, -0.14};
+    double const detune[] = {-0.08, 0.07, 0.15, -0.14};  // semitones
+    double steps[4];
+    for (int k = 0; k < 4; ++k) steps[k] = hz * std::pow(2.0, detune[k] / 12.0) / k_rate;
     double phases[] = {0.0, 0.21, 0.52, 0.77};
     svf filter;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -114,7 +117,7 @@ mono strings(double hz, double length, float attack) {
         double const vibrato = 1.0 + 0.004 * std::sin(k_two_pi * 5.2 * t) * std::min(1.0, t / 0.4);
         float v = 0.0f;
         for (int k = 0; k < 4; ++k) {
-            phases[k] += hz * vibrato * std::pow(2.0, detune[k] / 12.0) / k_rate;
+            phases[k] += steps[k] * vibrato;
             v += saw(phases[k]);
         }
         float const amp = env_gate(t, attack, static_cast<float>(length), 0.5f);

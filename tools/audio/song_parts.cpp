@@ -10,6 +10,21 @@ namespace {
 
 double hz_of(key_t const& key, int degree, int octave) { return midi_hz(key.pitch(degree) + 12 * octave); }
 
+// The pitch of `degree` over a chord root voiced within [low, low + 12): the chord's notes keep their
+// intervals above the root whatever the key's tonic, so beds and bass lines stay in their register.
+double voiced_hz(key_t const& key, int root, int degree, int low) {
+    int root_midi = key.pitch(root);
+    while (root_midi < low) root_midi += 12;
+    while (root_midi >= low + 12) root_midi -= 12;
+    return midi_hz(root_midi + key.pitch(degree) - key.pitch(root));
+}
+
+// The lowest note of a chord root for `octave` (0: from middle C, -1: the octave below).
+int register_of(int octave) { return 60 + 12 * octave; }
+
+// Bass roots sound between A1 and G#2.
+constexpr int k_bass_low = 33;
+
 double slot_seconds(stem_t const& stem, std::size_t slots) {
     return stem.timeline().beat_seconds() * stem.timeline().beats_per_bar / static_cast<double>(slots);
 }
@@ -55,19 +70,16 @@ void play_bass(stem_t& stem, key_t const& key, progression_t const& chords, std:
     each_step(stem.timeline(), steps, [&](int bar, int s, char c) {
         int const root = chord_root(chords, bar);
         int degree = root;
-        int shift = 0;
         if (c == 't') degree = root + 2;
         if (c == 'f') degree = root + 4;
-        if (c == 'o') shift = 1;
+        if (c == 'o') degree = root + 7;
         std::size_t held = 1;
         while (static_cast<std::size_t>(s) + held < steps.size() && steps[static_cast<std::size_t>(s) + held] == '.') {
             ++held;
         }
         double const length = slot * static_cast<double>(held) * 0.85;
-        // Keep the line within an octave: roots above the fifth degree sound an octave lower.
-        int const fold = root > 4 ? -1 : 0;
         stem.add(slot_beat(stem.timeline(), bar, s, static_cast<int>(steps.size())),
-                 bass(hz_of(key, degree, octave + shift + fold), length, growl), gain);
+                 bass(voiced_hz(key, root, degree, k_bass_low + 12 * (octave + 2)), length, growl), gain);
     });
 }
 
@@ -78,9 +90,7 @@ void play_chords(stem_t& stem, key_t const& key, progression_t const& chords, in
     for (int bar = 0; bar < t.bars; ++bar) {
         int const root = chord_root(chords, bar);
         for (int degree : chord_degrees(root, size)) {
-            // Voice-lead: chords on high roots move down an octave so the bed stays in one place.
-            int const fold = root > 3 ? -1 : 0;
-            stem.add(bar * t.beats_per_bar, voice(hz_of(key, degree, octave + fold), bar_seconds, 1.0f),
+            stem.add(bar * t.beats_per_bar, voice(voiced_hz(key, root, degree, register_of(octave)), bar_seconds, 1.0f),
                      gain / static_cast<float>(size));
         }
     }
@@ -92,10 +102,9 @@ void play_arpeggio(stem_t& stem, key_t const& key, progression_t const& chords, 
     each_step(stem.timeline(), steps, [&](int bar, int s, char c) {
         int const index = c - '0';
         int const root = chord_root(chords, bar);
-        int const fold = root > 3 ? -1 : 0;
         int const degree = root + 2 * (index % 3) + 7 * (index / 3);
         stem.add(slot_beat(stem.timeline(), bar, s, static_cast<int>(steps.size())),
-                 voice(hz_of(key, degree, octave + fold), slot * 0.9, 1.0f), gain);
+                 voice(voiced_hz(key, root, degree, register_of(octave)), slot * 0.9, 1.0f), gain);
     });
 }
 
@@ -104,11 +113,10 @@ void play_stabs(stem_t& stem, key_t const& key, progression_t const& chords, int
     double const slot = slot_seconds(stem, steps.size());
     each_step(stem.timeline(), steps, [&](int bar, int s, char c) {
         int const root = chord_root(chords, bar);
-        int const fold = root > 3 ? -1 : 0;
         float const level = c == 'o' ? 0.5f : 1.0f;
         for (int degree : chord_degrees(root, 3)) {
             stem.add(slot_beat(stem.timeline(), bar, s, static_cast<int>(steps.size())),
-                     voice(hz_of(key, degree, octave + fold), slot * 0.7, level), gain * level / 3.0f);
+                     voice(voiced_hz(key, root, degree, register_of(octave) - 5), slot * 0.7, level), gain * level / 3.0f);
         }
     });
 }

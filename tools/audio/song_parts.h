@@ -25,16 +25,18 @@ struct drum_steps_t {
 // Plays the patterns on every bar, leaving bars `rest` says yes to empty.
 void play_drums(stem_t& stem, drum_steps_t const& steps, std::function<bool(int bar)> const& rest = {});
 
-// A bass line: 'r' root, 't' third, 'f' fifth, 'o' octave, each held until the next symbol.
+// A bass line: 'r' root, 't' third, 'f' fifth, 'o' octave, each held until the next symbol; roots
+// sound between A1 and G#2 at `octave` -2 (each octave more one higher).
 void play_bass(stem_t& stem, key_t const& key, progression_t const& chords, std::string_view steps, int octave,
                float growl, float gain);
 
-// The chord of each bar held for the bar by `voice` (`size` 3 or 4 notes from `octave`).
+// The chord of each bar held for the bar by `voice` (`size` 3 or 4 notes), its root within the
+// octave from C4 (`octave` 0) or C3 (-1).
 void play_chords(stem_t& stem, key_t const& key, progression_t const& chords, int octave, int size,
                  voice_fn const& voice, float gain);
 
-// Broken chords: each digit of `steps` is the index of a chord tone (from `octave`, '4'.. reach
-// above), each slot one note of `steps.size()` per bar.
+// Broken chords: each digit of `steps` is the index of a chord tone ('3' and up reach into the
+// next octave) over a root voiced as in `play_chords`, each slot one note of `steps.size()` per bar.
 void play_arpeggio(stem_t& stem, key_t const& key, progression_t const& chords, int octave, std::string_view steps,
                    voice_fn const& voice, float gain);
 
