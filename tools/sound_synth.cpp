@@ -34,8 +34,7 @@ using namespace audio_synth;
 
 namespace {
 
-// Vorbis qualities: effects are short and often transient, so they get more bits than the songs.
-constexpr float k_effect_quality = 0.3f;
+// Vorbis quality of the songs; effects carry their own (short, often transient sounds get more bits).
 constexpr float k_song_quality = 0.1f;
 
 std::vector<std::vector<std::string>> read_list(fs::path const& file) {
@@ -104,7 +103,7 @@ void bake_effects(fs::path const& list, fs::path const& dir) {
     for (std::string const& name : listed) {
         jobs.emplace_back([name, &dir] {
             sound_t const s = render_effect(name);
-            write_ogg(dir / (name + ".ogg"), s.samples, s.channels, k_effect_quality);
+            write_ogg(dir / (name + ".ogg"), s.samples, s.channels, s.quality);
         });
     }
     run_all(jobs);

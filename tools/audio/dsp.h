@@ -19,11 +19,12 @@ constexpr double k_two_pi = 2.0 * std::numbers::pi;
 
 using mono = std::vector<float>;
 
-// A finished sound: `samples` interleaved by `channels`.
+// A finished sound: `samples` interleaved by `channels`, to be encoded at Vorbis quality `quality`.
 struct sound_t {
     std::string name;
     int channels = 1;
     std::vector<float> samples;
+    float quality = 0.3f;
 };
 
 inline std::size_t frames_of(double seconds) { return static_cast<std::size_t>(std::lround(seconds * k_rate)); }

@@ -129,14 +129,20 @@ sound_t pickup_chime() {
     return s;
 }
 
+// Encoded as they first were, at quality 0.4.
+sound_t as_first_made(sound_t s) {
+    s.quality = 0.4f;
+    return s;
+}
+
 }  // namespace
 
 void add_demo_effects(effect_table_t& table) {
-    table.add_sound("loop_skiing_normal", true, skiing_loop);
-    table.add_sound("loop_wind", true, wind_loop);
-    table.add_sound("player_landed_soft", false, landing_thump);
-    table.add_sound("menu_click0", false, menu_click);
-    table.add_sound("inventoryitem_collected", false, pickup_chime);
+    table.add_sound("loop_skiing_normal", true, [] { return as_first_made(skiing_loop()); });
+    table.add_sound("loop_wind", true, [] { return as_first_made(wind_loop()); });
+    table.add_sound("player_landed_soft", false, [] { return as_first_made(landing_thump()); });
+    table.add_sound("menu_click0", false, [] { return as_first_made(menu_click()); });
+    table.add_sound("inventoryitem_collected", false, [] { return as_first_made(pickup_chime()); });
 }
 
 }  // namespace audio_synth
