@@ -257,27 +257,27 @@ TEST(AudioContent, SeamCheckFindsTheClickOfALoopCutShort) {
 }
 
 TEST(AudioContent, SoundsHaveTheCharacterTheirNamesSay) {
-    auto spec = [](std::string const& name) { return test::spectrum(effects().at(name).mono); };
+    auto spectrum_of = [](std::string const& name) { return test::spectrum(effects().at(name).mono); };
     // Wind is a low roar: more energy below 1 kHz than above 2 kHz.
     for (std::string const& wind : {"wind_mountain0", "wind_speed0", "loop_wind", "loop_avalanche"}) {
-        auto const s = spec(wind);
+        auto const s = spectrum_of(wind);
         EXPECT_GT(test::band_energy(s, 20.0f, 1000.0f), 2.0f * test::band_energy(s, 2000.0f, 24000.0f)) << wind;
     }
     // Snow under the skis: powder is soft and low, groomed piste brighter, ice brightest.
-    float const powder = test::centroid_hz(spec("loop_skiing_powder"));
-    float const piste = test::centroid_hz(spec("loop_skiing_pist"));
-    float const ice = test::centroid_hz(spec("loop_skiing_ice"));
+    float const powder = test::centroid_hz(spectrum_of("loop_skiing_powder"));
+    float const piste = test::centroid_hz(spectrum_of("loop_skiing_pist"));
+    float const ice = test::centroid_hz(spectrum_of("loop_skiing_ice"));
     EXPECT_LT(powder * 2.0f, piste);
     EXPECT_LT(piste * 1.2f, ice);
     // A metal rail rings: sharp resonances stand far above the noise; snow hiss has none.
-    EXPECT_GT(test::peak_over_median(spec("loop_skiing_rail_metal"), 800.0f, 7000.0f), 30.0f);
-    EXPECT_LT(test::peak_over_median(spec("loop_skiing_pist"), 800.0f, 7000.0f), 30.0f);
+    EXPECT_GT(test::peak_over_median(spectrum_of("loop_skiing_rail_metal"), 800.0f, 7000.0f), 30.0f);
+    EXPECT_LT(test::peak_over_median(spectrum_of("loop_skiing_pist"), 800.0f, 7000.0f), 30.0f);
     // Bells have a clear partial at their note: the church bell's G4 and the crossing bell.
-    EXPECT_GT(test::peak_over_median(spec("church_bells"), 380.0f, 404.0f), 100.0f);
-    EXPECT_GT(test::peak_over_median(spec("train_crossing"), 1150.0f, 1210.0f), 100.0f);
+    EXPECT_GT(test::peak_over_median(spectrum_of("church_bells"), 380.0f, 404.0f), 100.0f);
+    EXPECT_GT(test::peak_over_median(spectrum_of("train_crossing"), 1150.0f, 1210.0f), 100.0f);
     // The train horn is a chord of three reed tones.
     for (float hz : {311.1f, 370.0f, 466.2f}) {
-        EXPECT_GT(test::peak_over_median(spec("train_horn"), hz - 8.0f, hz + 8.0f), 50.0f) << hz;
+        EXPECT_GT(test::peak_over_median(spectrum_of("train_horn"), hz - 8.0f, hz + 8.0f), 50.0f) << hz;
     }
     // Landings and blows are thuds: loud at once, low-weighted, and soon over.
     for (std::string const& thud : {"player_landed_soft", "player_landed_medium", "player_landed_hard", "hit_stone", "hit_tree"}) {
@@ -295,7 +295,7 @@ TEST(AudioContent, SoundsHaveTheCharacterTheirNamesSay) {
     // The star group's notes climb: each catch sound is pitched above the one before.
     float previous = 0.0f;
     for (std::string const& star : numbered("stargroup_catch", 0, 10, 2)) {
-        auto const s = spec(star);
+        auto const s = spectrum_of(star);
         auto const strongest = std::max_element(s.begin() + 10, s.end()) - s.begin();
         EXPECT_GT(test::bin_hz(static_cast<std::size_t>(strongest)), previous) << star;
         previous = test::bin_hz(static_cast<std::size_t>(strongest));
