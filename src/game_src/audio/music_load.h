@@ -8,7 +8,7 @@
 //
 // A song's stems are the assets whose paths contain the song's name followed by "/", a ".", ".ogg"
 // and the sample rate in decimal; each file's name without its extension names its stem
-// (MusicStemFromText), e.g. "music48000/song_menu/full_mix.ogg". Missing or broken files are logged
+// (MusicStemFromText), e.g. "music/48000/song_menu/pad_0.ogg". Missing or broken files are logged
 // once and left out: the song then plays without them, or not at all.
 
 #include <atomic>

@@ -89,7 +89,7 @@ private:
 };
 
 std::string StemPath(std::string const& song, std::string const& stem) {
-    return "music48000/" + song + "/" + stem + ".ogg";
+    return "music/48000/" + song + "/" + stem + ".ogg";
 }
 
 // A short quiet stereo tone.
