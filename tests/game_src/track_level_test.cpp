@@ -2,54 +2,56 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace {
 
 using game::control_channels_t;
 using game::control_record_t;
 
-// The slots that hold something after raw value `index` alone was `value`.
-std::set<std::size_t> SlotsLitBy(std::size_t index, float value, control_record_t* out = nullptr) {
-    control_record_t record;
-    control_channels_t raw{};
-    raw[index] = value;
-    control_record_t const r = game::TrackLevel(record, raw, 1.0f, {});
-    std::set<std::size_t> lit;
-    for (std::size_t s = 0; s < r.slots.size(); ++s)
-        if (r.slots[s].value != 0.0f)
-            lit.insert(s);
-    if (out)
-        *out = r;
-    return lit;
-}
-
-TEST(TrackLevel, EachRawValueFillsItsClampedSlotAndItsRawTwin) {
-    struct Case {
-        std::size_t raw;
-        std::set<std::size_t> positive;  // slots lit by +0.5: the clamped slot and any raw twin
-        std::set<std::size_t> negative;  // slots lit by -0.5: the raw twin only
+// Which slots each channel drives: a positive value its first slot, a negative one its second.
+TEST(TrackLevel, EachChannelDrivesItsSlots) {
+    using enum game::EControl;
+    struct case_t {
+        std::size_t channel;
+        game::EControl positive_slot;
+        std::optional<game::EControl> negative_slot;  // none: the negative part is dropped
     };
-    Case const cases[] = {
-        {0, {0, 1}, {1}},     {1, {2, 3}, {3}},     {12, {4, 5}, {5}},    {2, {6, 7}, {7}},
-        {3, {8}, {}},         {4, {9}, {}},         {5, {10}, {}},        {6, {11, 12}, {12}},
-        {17, {13}, {}},       {7, {14}, {}},        {8, {15, 16}, {16}},  {9, {17, 18}, {18}},
-        {10, {19, 20}, {20}}, {11, {21, 22}, {22}}, {13, {23}, {}},       {14, {24}, {}},
-        {15, {26}, {}},       {16, {27, 28}, {28}},
+    case_t const cases[] = {
+        {0, SteerRight, SteerLeft},
+        {1, SpinRight, SpinLeft},
+        {12, SpinPressNose, SpinPressTail},
+        {2, Frontflip, Backflip},
+        {3, Brake, {}},
+        {4, SharpTurn, {}},
+        {5, Jump, {}},
+        {6, PoleSwingRight, PoleSwingLeft},
+        {17, PoleSwingSteered, {}},
+        {7, SpinGrab, {}},
+        {8, GrabIn, GrabOut},
+        {9, FrontflipGrab, BackflipGrab},
+        {10, RollLeft, RollRight},
+        {11, RightUpperRight, RightUpperLeft},
+        {13, SlideTurn, {}},
+        {14, ButtonA, {}},
+        {15, TailPress, {}},
+        {16, AirSteerLeft, AirSteerRight},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.raw);
-        EXPECT_EQ(SlotsLitBy(c.raw, 0.5f), c.positive);
-        control_record_t r;
-        EXPECT_EQ(SlotsLitBy(c.raw, -0.5f, &r), c.negative);
-        for (std::size_t s : c.negative)
-            EXPECT_EQ(r.slots[s].value, -0.5f);
-        // Above 1 the clamped slot holds 1, the raw twin the value.
-        control_record_t big;
-        SlotsLitBy(c.raw, 3.0f, &big);
-        EXPECT_EQ(big.slots[*c.positive.begin()].value, 1.0f);
-        if (c.positive.size() == 2)
-            EXPECT_EQ(big.slots[*c.positive.rbegin()].value, 3.0f);
+    for (auto const& c : cases) {
+        for (float const value : {0.5f, -0.5f, 3.0f, -3.0f}) {
+            control_record_t record;
+            control_channels_t raw{};
+            raw[c.channel] = value;
+            control_record_t const next = game::TrackLevel(record, raw, 2.0f, {});
+            std::optional<game::EControl> const lit = value > 0 ? c.positive_slot : c.negative_slot;
+            float const expected = std::min(std::abs(value), 1.0f);
+            for (std::size_t slot = 0; slot < game::kControlSlotCount; ++slot)
+                EXPECT_FLOAT_EQ(next.slots[slot].value, lit && static_cast<std::size_t>(*lit) == slot ? expected : 0.0f)
+                    << "channel " << c.channel << " value " << value << " slot " << slot;
+            EXPECT_EQ(next, record);  // the record itself was updated in place
+        }
     }
 }
 
@@ -60,7 +62,7 @@ TEST(TrackLevel, SlotsStampWhenTheyTurnActiveAndInactive) {
     record.slots[30].value = -0.2f;
     control_channels_t raw{};
     auto const at = [&](float value, float now) {
-        raw[3] = value;  // slot 8, clamped
+        raw[3] = value;  // the brake, slot 8
         return game::TrackLevel(record, raw, now, {1, 2, 3, 4});
     };
     control_record_t r = at(0.5f, 1.0f);
@@ -82,8 +84,23 @@ TEST(TrackLevel, SlotsStampWhenTheyTurnActiveAndInactive) {
     r = at(0.02f, 4.0f);
     EXPECT_EQ(r.slots[8].activation_time, 4.0f);
     EXPECT_EQ(r.slots[8].release_time, 3.0f);
-    // The record itself was updated in place.
-    EXPECT_EQ(record, r);
+}
+
+// Steering left is the negative part of the steering axis: it lights SteerLeft alone, so the player
+// step reads a left turn, and swapping sides stamps each slot once.
+TEST(TrackLevel, SteeringLeftThenRightStampsEachSideOnce) {
+    control_record_t record;
+    control_channels_t raw{};
+    raw[0] = -0.8f;
+    game::TrackLevel(record, raw, 1.0f, {});
+    EXPECT_FLOAT_EQ(record[game::EControl::SteerLeft].value, 0.8f);
+    EXPECT_FLOAT_EQ(record[game::EControl::SteerRight].value, 0.0f);
+    EXPECT_FALSE(record[game::EControl::SteerRight].activation_time);
+    raw[0] = 0.8f;
+    game::TrackLevel(record, raw, 2.0f, {});
+    EXPECT_EQ(record[game::EControl::SteerLeft].activation_time, 1.0f);
+    EXPECT_EQ(record[game::EControl::SteerLeft].release_time, 2.0f);
+    EXPECT_EQ(record[game::EControl::SteerRight].activation_time, 2.0f);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "game_src/player/player_simulation.h"
 #include "game_src/player/player_state.h"
 #include "game_src/input/player_input.h"
+#include "game_src/input/track_level.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_info.h"
@@ -272,9 +273,7 @@ void StepPlayer(SessionInfo const& info, MiscImmortalData& immortal, kestel::inp
     control_channels_t const channels =
         ReadPlayerInput(d.player_input_.schemes[SchemeSlot(scheme)], scheme, input,
                         InputOptions(info.context_.preferences_), now);
-    control_record_t next;
-    UpdateControlRecord(next, d.control_, channels, now, {});
-    step(next, false);
+    step(TrackLevel(d.control_, channels, now, {}), false);
 }
 
 // Writes the working copy back on every way out, an exception included.

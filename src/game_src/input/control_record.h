@@ -12,9 +12,9 @@
 namespace game {
 
 // The control slots, named by what the player simulation does with them; the value is the slot's
-// index in control_record_t::slots. After each name: the channel of UpdateControlRecord that fills
-// the slot (a pair takes the channel's positive part in its first slot, the negative part in its
-// second).
+// index in control_record_t::slots. After each name: the channel of TrackLevel (track_level.h) that
+// fills the slot (a pair takes the channel's positive part in its first slot, the negative part in
+// its second).
 //
 //   if (IsActive(controls[EControl::Brake])) ...
 enum class EControl : std::uint8_t {
@@ -69,18 +69,10 @@ struct control_record_t {
     friend bool operator==(control_record_t const&, control_record_t const&) = default;
 };
 
-// The channel values the input mapping derives each frame (see UpdateControlRecord).
+// The channel values the input mapping derives each frame (see TrackLevel).
 using control_channels_t = std::array<float, 18>;
 
 // A slot is active while its absolute value exceeds this.
 inline constexpr float kControlActiveThreshold = 0.01f;
-
-// Renews `previous` from the frame's channels a0..a17 and copies it whole into `next`. Each slot
-// takes its channel as EControl lists it, limited to [0, 1]; NosePress is set to 0, the spare slots
-// keep their values.
-// A written slot that becomes active gets `now` as its activation time, one that becomes inactive
-// `now` as its release time. `tail` is stored after the slots.
-void UpdateControlRecord(control_record_t& next, control_record_t& previous, control_channels_t const& a,
-                         float now, std::array<float, 4> const& tail);
 
 }  // namespace game

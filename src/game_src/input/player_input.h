@@ -14,7 +14,7 @@
 // triggers steer when the left stick is centred, and its buttons add channels; the key crosses are
 // controller buttons, so their drags count unless a stick is moved.
 //
-// Channels (a0..a17 of UpdateControlRecord; the player step gives the slots their meaning):
+// Channels (a0..a17 of TrackLevel; the player step gives the slots their meaning):
 //   a0 steering: +1 left side only, -1 right side only, the combined drags with both (controller:
 //      the left stick, else the triggers); a1 double tap: +1 left, -1 right;
 //   a2 / a12 horizontal drag of the left / right side (right minus left sector);

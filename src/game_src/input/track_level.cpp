@@ -8,19 +8,22 @@
 namespace game {
 namespace {
 
-// Which raw value a slot takes, and whether clamped to 0..1; none: the slot is set to 0.
+// Which raw value a slot takes and which part of it; none: the slot is set to 0.
 struct slot_source_t {
+    enum class part_t : std::uint8_t { positive, negative };
     std::optional<std::uint8_t> raw;
-    bool clamped = true;
+    part_t part = part_t::positive;
 };
+constexpr auto kNegative = slot_source_t::part_t::negative;
 
-// Slots 0..28 in order.
+// Slots 0..28 in order (see EControl); 29 and 30 are never written.
 constexpr std::array<slot_source_t, 29> kSlotSources = {{
-    {0, true},  {0, false},  {1, true},  {1, false},  {12, true}, {12, false}, {2, true},  {2, false},
-    {3, true},  {4, true},   {5, true},  {6, true},   {6, false}, {17, true},  {7, true},  {8, true},
-    {8, false}, {9, true},   {9, false}, {10, true},  {10, false}, {11, true}, {11, false}, {13, true},
-    {14, true}, {std::nullopt, true},    {15, true},  {16, true}, {16, false},
+    {0},  {0, kNegative},  {1},  {1, kNegative},  {12}, {12, kNegative}, {2},  {2, kNegative},
+    {3},  {4},             {5},  {6},             {6, kNegative},        {17}, {7},
+    {8},  {8, kNegative},  {9},  {9, kNegative},  {10}, {10, kNegative}, {11}, {11, kNegative},
+    {13}, {14},            {std::nullopt},        {15}, {16},            {16, kNegative},
 }};
+static_assert(kSlotSources.size() == static_cast<std::size_t>(EControl::Spare29));
 
 void Track(control_slot_t& slot, float value, float now) {
     bool const was = std::fabs(slot.value) > kControlActiveThreshold;
@@ -41,8 +44,9 @@ control_record_t TrackLevel(control_record_t& record, control_channels_t const& 
         float value = 0.0f;
         if (source.raw) {
             value = raw[*source.raw];
-            if (source.clamped)
-                value = std::clamp(value, 0.0f, 1.0f);
+            if (source.part == kNegative)
+                value = -value;
+            value = std::clamp(value, 0.0f, 1.0f);
         }
         Track(record.slots[i], value, now);
     }

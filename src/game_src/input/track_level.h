@@ -1,12 +1,13 @@
 #pragma once
-// The control slots as raw levels: once per frame each of the 18 raw control values goes into its
-// slots, a clamped copy (0..1) and, for the axes that have one, the raw value with its sign; every
-// slot stamps the time it became active (|value| > 0.01) or inactive.
+// The frame's control slots: once per frame, before the player step, each of the 18 raw control
+// values goes into its slots and every slot stamps the time it became active (|value| > 0.01) or
+// inactive.
 //
-//   game::control_record_t const now = game::TrackLevel(record, raw, t, words);
+//   control_record_t const next = game::TrackLevel(d.control_, channels, now, words);
 //
-// Where UpdateControlRecord (control_record.h) splits an axis into its positive and negative parts,
-// this record keeps the raw value beside its clamped twin. Pure; any thread.
+// A signed axis fills two slots: its positive part (clamped to 0..1) and its negative part (the
+// negated value clamped to 0..1), as EControl names them; the player simulation reads steering left
+// from the second slot. Pure; any thread.
 
 #include <array>
 
@@ -14,7 +15,7 @@
 
 namespace game {
 
-// Writes the slots of `record` from `raw` at `now` (slot 25 always 0, slots 29 and 30 untouched),
+// Writes the slots of `record` from `raw` at `now` (NosePress always 0, the spare slots untouched),
 // stores `words` after the slots, and returns a copy of the record.
 control_record_t TrackLevel(control_record_t& record, control_channels_t const& raw, float now,
                             std::array<float, 4> const& words);
