@@ -13,6 +13,7 @@ InstancedBatch MaterialBatch(gl::ShaderUse& use, material_instances_t const& ins
     return {.instance_matrices = {.models = instances.models.data(), .normals = instances.normals.data()},
             .upload_normal_matrices = true,
             .binding = &use,
+            .parts = instances.parts,
             .batch_size = kInstancesPerDraw,
             .instance_count = instances.models.size()};
 }
@@ -21,6 +22,13 @@ InstancedBatch MaterialBatch(gl::ShaderUse& use, material_instances_t const& ins
 
 void DrawMaterialBatch(gl::ShaderUse& use, material_instances_t const& instances) {
     DrawInstancedBatch(MaterialBatch(use, instances), false);
+}
+
+void DrawMaterialBatchWithPartColours(gl::ShaderUse& use, material_instances_t const& instances, float factor) {
+    InstancedBatch batch = MaterialBatch(use, instances);
+    batch.set_part_colour = true;
+    batch.part_colour_factor = factor;
+    DrawInstancedBatch(batch, false);
 }
 
 void DrawMaterialBatchWithAlpha(gl::ShaderUse& use, material_instances_t const& instances, float alpha) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "gfx_src/obj_vbo.h"
 #include "gl_draw_fixture.h"
 #include "gl_src/gl_shader_use.h"
 #include "gl_src/gl_vbo_holder.h"
@@ -22,12 +23,13 @@ constexpr char const* kVertex = R"(
 uniform mat4 uModelMatrices[24];
 uniform mat3 uModelNormalMatrices[24];
 uniform float uAlpha;
+uniform vec3 uMaterialColor;
 in vec3 aVertex;
 out vec4 vColor;
 void main() {
     int i = gl_InstanceID;
     gl_Position = uModelMatrices[i] * vec4(uModelNormalMatrices[i] * aVertex, 1.0);
-    vColor = vec4(1.0, 1.0, 1.0, uAlpha);
+    vColor = vec4(uMaterialColor, uAlpha);
 }
 )";
 
@@ -70,6 +72,20 @@ protected:
         for (gl_call_t const& c : test::gl_calls_named("glDrawArraysInstanced"))
             out.push_back(c.args[3]);
         return out;
+    }
+    // (first vertex, vertex count, instances) of every draw call, in order.
+    static std::vector<std::array<double, 3>> Draws() {
+        std::vector<std::array<double, 3>> out;
+        for (gl_call_t const& c : test::gl_calls_named("glDrawArraysInstanced"))
+            out.push_back({c.args[1], c.args[2], c.args[3]});
+        return out;
+    }
+    std::size_t ColourUploads() const {
+        GLint const at = program_.uniform_location("uMaterialColor", GL_FLOAT_VEC3);
+        std::size_t n = 0;
+        for (gl_call_t const& c : test::gl_calls_named("glUniform3fv"))
+            n += c.args[0] == at ? 1 : 0;
+        return n;
     }
     std::vector<double> AlphaUploads() const {
         std::vector<double> out;
@@ -114,6 +130,29 @@ TEST_F(MaterialBatchDrawTest, TheAlphaBatchSetsItsOpacityOnlyWhenItDraws) {
     gfx::DrawMaterialBatchWithAlpha(*use_, First(0), 0.5f);
     EXPECT_TRUE(DrawnInstances().empty());
     EXPECT_TRUE(AlphaUploads().empty());
+}
+
+// A mesh's parts are drawn per chunk of instances, its "id_" markers never; with part colours each
+// part first sets its own colour.
+TEST_F(MaterialBatchDrawTest, EachChunkDrawsTheMeshPartsAndPartColoursGoBeforeTheirPart) {
+    std::vector<gfx::ObjGroup> parts(3);
+    parts[0] = {.name = "body", .first_vertex = 0, .vertex_count = 3, .color = {1, 0, 0}};
+    parts[1] = {.name = "id_anchor", .first_vertex = 0, .vertex_count = 3, .color = {0, 0, 1}};
+    parts[2] = {.name = "roof", .first_vertex = 3, .vertex_count = 3, .color = {0, 1, 0}};
+    gfx::material_instances_t instances = First(30);
+    instances.parts = &parts;
+    using draws_t = std::vector<std::array<double, 3>>;
+    draws_t const expected = {{0, 3, 24}, {3, 3, 24}, {0, 3, 6}, {3, 3, 6}};
+
+    gfx::DrawMaterialBatch(*use_, instances);
+    EXPECT_EQ(Draws(), expected);
+    EXPECT_EQ(ColourUploads(), 0u);
+
+    test::clear_gl_calls();
+    gfx::DrawMaterialBatchWithPartColours(*use_, instances, 0.5f);
+    EXPECT_EQ(Draws(), expected);
+    EXPECT_EQ(ColourUploads(), 4u);  // red and green alternate: each part uploads its own
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

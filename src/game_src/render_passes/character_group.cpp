@@ -7,6 +7,7 @@
 #include "game_src/environment/season_env.h"
 #include "gfx_src/instanced_batch.h"
 #include "gfx_src/lit_material.h"
+#include "gfx_src/material_batch_draw.h"
 #include "gfx_src/multi_obj_vbo.h"
 #include "gfx_src/render_loop_data.h"
 #include "gfx_src/shader_catalogue.h"
@@ -152,15 +153,12 @@ void DrawMaterialBatchesGroup(MaterialPassInput const& input, std::uint8_t first
         binding.use->SetMaterialUniforms(ToGlMaterial(key.material), scale);
         binding.use->SetVec2("uSnowyMaterial", key.fixed_param == 1 ? kNoSnow : snow_standing);
         auto const* mesh = static_cast<gfx::SubObjVBO const*>(key.mesh);
-        gfx::DrawInstancedBatch({.instance_matrices = {entry.second.models.data(), entry.second.normals.data()},
-                                .upload_normal_matrices = true,
-                                .binding = &*binding.use,
-                                .parts = &mesh->parts,
-                                .set_part_colour = key.part_colours == 1,
-                                .part_colour_factor = scale,
-                                .batch_size = 24,
-                                .instance_count = entry.second.size()},
-                               false);
+        gfx::material_instances_t const instances{
+            .models = entry.second.models, .normals = entry.second.normals, .parts = &mesh->parts};
+        if (key.part_colours == 1)
+            gfx::DrawMaterialBatchWithPartColours(*binding.use, instances, scale);
+        else
+            gfx::DrawMaterialBatch(*binding.use, instances);
     }
     RequestState(blend, true, true);
 }
