@@ -401,7 +401,7 @@ void Lift(SfxHandlerState& s, SessionInfo const& info, listener_t const& l, floa
 }
 
 // 11. Skiing by ground material, turning and crashing.
-void Surfaces(SfxHandlerState& s, SessionInfo const& info, PlayerState const& player, listener_t const& l, float g) {
+void Surfaces(SfxHandlerState& s, PlayerState const& player, listener_t const& l, float g) {
     PlayerMotion const& m = player.motion_;
     SurfaceContact const& surface = m.surface_;
     float const z = m.position_.z;
@@ -600,7 +600,7 @@ void MixFrameSounds(SfxHandlerState& sfx, kestel::audio::audio_handler& audio,
     // held at its weight with no point (0).
     SetLoopSound(sfx, "loop_avalanche", l.now, g * SfxRange(sfx, "loop_avalanche", 0.0f), 0.0f);
     Lift(sfx, info, l, g);
-    Surfaces(sfx, info, player, l, g);
+    Surfaces(sfx, player, l, g);
 
     float const volume = SfxOutputVolume(sfx_volume_index);
     UpdateLoops(sfx, audio, f, l.now, l.dt, volume);
