@@ -7,4 +7,5 @@ source "$(dirname "$0")/env.sh"
 "$repo_root/scripts/build.sh" test
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir "$repo_root/build/test" --output-on-failure -j "$jobs" "$@"
-"$repo_root/scripts/tsan.sh"
+# The sanitized session chooses its own audio driver: one whose thread mixes like a device.
+env -u SDL_AUDIODRIVER "$repo_root/scripts/tsan.sh"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game under ThreadSanitizer (build/tsan: the game binary and its content only) and plays
 # a scripted session of 2,000 frames through the frame loop with its worker thread, touches and a
-# virtual game controller, on a fixed time step, headless. Any report fails the run (exit code 66).
+# virtual game controller, on a fixed time step, headless, with the mixer's audio thread running.
+# Any report fails the run (exit code 66).
 #   scripts/tsan.sh              build, then run
 #   scripts/tsan.sh --no-build   run the binary already built
 set -euo pipefail
@@ -47,7 +48,14 @@ log="$tree/tsan_session.log"
 # Suppressions only for third-party libraries (see the file for why each is there).
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
 export TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$repo_root/scripts/tsan.supp"
-export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
+# Real audio: unless the caller chose a driver, SDL's disk driver mixes on its own thread as a device
+# would and writes the output into the build tree, so the mixer thread runs under the sanitizer too.
+audio_file=""
+if [[ -z "${SDL_AUDIODRIVER:-}" ]]; then
+  audio_file="$tree/tsan_session_audio.f32"
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio_file"
+fi
 # Mesa's software rasteriser draws on the calling thread: its own worker threads are not instrumented
 # and hand texture storage between them in ways TSan cannot see, so a texture upload would report
 # races that are wholly inside the driver.
@@ -60,6 +68,8 @@ mkdir -p "$XDG_DATA_HOME"
 status=0
 "$tree/bin/zuvella" --frames 2010 --fixed-step 0.0166667 --window 320x240 --script "$script" >"$log" 2>&1 ||
   status=$?
+# The recorded output (some 380 KB a second of the run) is not looked at.
+[[ -z "$audio_file" ]] || rm -f "$audio_file"
 if ((status != 0)); then
   grep -A40 "WARNING: ThreadSanitizer" "$log" | head -120 >&2 || tail -40 "$log" >&2
   echo "tsan: the session failed with exit code $status; the whole log is $log" >&2

@@ -78,6 +78,8 @@ struct mixer_state {
     // after claiming a stopping slot knows that no callback is inside the mixer now, and that the
     // next one reads the slot's new state.
     std::atomic<std::uint8_t> mixing{0};
+    // Frames every callback has filled so far.
+    std::atomic<std::uint64_t> mixed_frames{0};
 };
 
 wave_holder::wave_holder() = default;
@@ -219,6 +221,7 @@ void mix_channels(void* mixer, std::uint8_t* out, int len) noexcept {
     for (std::uint64_t i = 0; i < frames * k_output_channels; ++i) {
         samples[i] = std::fmin(std::fmax(samples[i], -limit), limit);
     }
+    s.mixed_frames.fetch_add(frames, std::memory_order_relaxed);
 }
 
 audio_handler::audio_handler() : state_(std::make_unique<mixer_state>()) {}
@@ -304,6 +307,9 @@ bool audio_handler::device_open() const { return state_->device_open != 0; }
 bool audio_handler::running() const { return state_->running.load() != 0; }
 int audio_handler::obtained_rate() const { return state_->obtained.freq; }
 int audio_handler::obtained_buffer_frames() const { return state_->obtained.samples; }
+std::uint64_t audio_handler::mixed_frames() const {
+    return state_->mixed_frames.load(std::memory_order_relaxed);
+}
 
 void audio_handler::set_output_limit(float limit) {
     // A NaN limit would disable the clamp; a negative one would flip it.

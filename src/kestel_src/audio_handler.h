@@ -61,6 +61,10 @@ public:
     bool running() const;
     int obtained_rate() const;
     int obtained_buffer_frames() const;
+    // Output frames the mixer has filled into device buffers since construction or the last
+    // `reset_device` (any thread). Read in a game frame, it marks a recording of the output: nothing
+    // that game frame starts or changes afterwards is heard before this frame of the recording.
+    std::uint64_t mixed_frames() const;
 
     // Game threads. Every output sample is clamped to [-limit, +limit]; 1 at construction.
     void set_output_limit(float limit);

@@ -390,6 +390,25 @@ TEST(AudioMixer, EmptyWaveRegistersAndPlaysNothing) {
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
 }
 
+// The count of mixed frames places a recording of the output against the game: every callback adds
+// the frames it filled, silent ones included, whether or not a channel plays.
+TEST(AudioMixer, CountsEveryFrameItFills) {
+    audio_handler audio;
+    EXPECT_EQ(audio.mixed_frames(), 0u);
+    mix(audio, 1024);  // nothing playing
+    EXPECT_EQ(audio.mixed_frames(), 1024u);
+    audio.insert_wave(1, ramp_wave(100));
+    audio.play(1, /*one_shot=*/true, 1.0f, 0.0f, 0.0f);
+    mix(audio, 300);  // the sound ends inside this buffer
+    mix(audio, 0);
+    mix(audio, 17);
+    EXPECT_EQ(audio.mixed_frames(), 1024u + 300u + 17u);
+    std::vector<float> half(7, 0.0f);  // a buffer of 3.5 frames fills 3
+    mix_channels(&audio.state(), reinterpret_cast<std::uint8_t*>(half.data()),
+                 static_cast<int>(half.size() * sizeof(float)));
+    EXPECT_EQ(audio.mixed_frames(), 1024u + 300u + 17u + 3u);
+}
+
 }  // namespace
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"
+#include "kestel_src/audio_handler.h"
+#include "kestel_src/env.h"
 
 namespace game {
 namespace {
@@ -40,10 +42,11 @@ char const* StateName(PlayerMotion const& m) {
 }  // namespace
 
 std::string PlayerTraceHeader() {
-    return "frame\ttime\tx\ty\tz\tvx\tvy\tvz\tspeed\theading\tstate\tmaterial\tground\tevents";
+    return "frame\ttime\tx\ty\tz\tvx\tvy\tvz\tspeed\theading\tstate\tmaterial\tground\tevents\taudio";
 }
 
-std::string PlayerTraceLine(long frame, float time, PlayerState const& player, PlayerStepContext const& ctx) {
+std::string PlayerTraceLine(long frame, float time, PlayerState const& player, PlayerStepContext const& ctx,
+                            std::uint64_t audio_frames) {
     PlayerMotion const& m = player.motion_;
     math::Vec3<float> const v = Velocity(m);
     math::Vec3<float> const f = FacingDirection(m);
@@ -62,6 +65,8 @@ std::string PlayerTraceLine(long frame, float time, PlayerState const& player, P
             line += ',';
         line += std::to_string(static_cast<int>(ctx.types[i]));
     }
+    line += '\t';
+    line += std::to_string(audio_frames);
     return line;
 }
 
@@ -80,7 +85,8 @@ void WritePlayerTrace(float time, PlayerState const& player, PlayerStepContext c
     std::lock_guard const lock(t.mutex);
     if (!t.out.is_open())
         return;
-    t.out << PlayerTraceLine(t.frame++, time, player, ctx) << '\n';
+    std::uint64_t const audio = kestel::env::exists() ? kestel::env::the().audio().mixed_frames() : 0;
+    t.out << PlayerTraceLine(t.frame++, time, player, ctx, audio) << '\n';
     t.out.flush();
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 // A per-frame trace of the player for tuning and end-to-end checks: one tab-separated line per
 // game frame after the player step, the first line naming the columns
-//   frame time x y z vx vy vz speed heading state material events
+//   frame time x y z vx vy vz speed heading state material ground events audio
 // (metres, m/s, heading in degrees from +x counter-clockwise; state one of riding, air, grinding,
 // water, tumbling; material the ground material index, 255 off the terrain; events the type ids
-// the player step raised that frame, comma-separated).
+// the player step raised that frame, comma-separated; audio the output frames the mixer had filled
+// when the line was written, so a recording of the output from that frame on follows this game
+// frame).
 //
 //   game::StartPlayerTrace("run.tsv");   // main thread, before the game starts
 //
 // Written on the worker thread (or the main thread with the worker inline); one writer at a time.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,8 +26,10 @@ struct PlayerStepContext;
 void StartPlayerTrace(std::string const& path);
 // The header line and one frame's line, without the newline.
 std::string PlayerTraceHeader();
-std::string PlayerTraceLine(long frame, float time, PlayerState const& player, PlayerStepContext const& ctx);
-// Appends the frame's line when a trace was started; otherwise nothing.
+std::string PlayerTraceLine(long frame, float time, PlayerState const& player, PlayerStepContext const& ctx,
+                            std::uint64_t audio_frames);
+// Appends the frame's line when a trace was started, with the env's mixed output frames (0 without
+// an env); otherwise nothing.
 void WritePlayerTrace(float time, PlayerState const& player, PlayerStepContext const& ctx);
 
 }  // namespace game

@@ -112,7 +112,7 @@ RunResult RideFirnhorn(Mountain const& mountain, game::EntityTree const& tree) {
         game::PlayerStepContext ctx{.terrain = terrain, .history = history, .frame = events, .sink = history,
                                     .time = t, .entities = &tree};
         game::StepPlayer(player, ctx, controls, false, block, kStep);
-        out << game::PlayerTraceLine(frame, t, player, ctx) << '\n';
+        out << game::PlayerTraceLine(frame, t, player, ctx, 0) << '\n';
         game::PlayerMotion const& m = player.motion_;
         run.lowest_gap = std::min(run.lowest_gap, m.position_.z - terrain.Height({m.position_.x, m.position_.y}));
         t += kStep;

@@ -2,7 +2,8 @@
 // (skate pushes, turns left and right, a jump; scripts/<mountain>_ride.txt) rides for 60 s of game
 // time at a fixed step of 1/60 s, from the mountain's start. The trace the game writes (--trace)
 // shows at least 150 m of descent, the rider never below the terrain and no fall, and it is the
-// same, byte for byte, whether the frame driver's worker runs its jobs on its thread or inline.
+// same, byte for byte, whether the frame driver's worker runs its jobs on its thread or inline (but
+// for its "audio" column, the output frames mixed so far, which the wall clock paces).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -102,6 +103,29 @@ std::vector<row_t> ParseTrace(std::string const& trace) {
     return rows;
 }
 
+// The trace without the column named `name`.
+std::string WithoutColumn(std::string const& trace, std::string const& name) {
+    std::istringstream in(trace);
+    std::string line, out;
+    std::size_t drop = std::string::npos;
+    for (bool header = true; std::getline(in, line); header = false) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');)
+            cells.push_back(cell);
+        if (header)
+            drop = static_cast<std::size_t>(std::find(cells.begin(), cells.end(), name) - cells.begin());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i == drop)
+                continue;
+            out += cells[i];
+            out += '\t';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
 bool Raised(row_t const& row, int type) {
     return std::find(row.events.begin(), row.events.end(), type) != row.events.end();
 }
@@ -144,9 +168,10 @@ TEST_P(ScriptedRide, AMinuteDescendsWithoutFallingAndRepeatsInline) {
     EXPECT_TRUE(jumped);
     EXPECT_TRUE(airborne);
     // Byte for byte: the same game frames, times and events on the worker thread and inline.
-    EXPECT_TRUE(worker.trace == inline_run.trace) << "the traces differ; first rows:\n"
-                                                   << worker.trace.substr(0, 300) << "\n"
-                                                   << inline_run.trace.substr(0, 300);
+    EXPECT_TRUE(WithoutColumn(worker.trace, "audio") == WithoutColumn(inline_run.trace, "audio"))
+        << "the traces differ; first rows:\n"
+        << worker.trace.substr(0, 300) << "\n"
+        << inline_run.trace.substr(0, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoMountains, ScriptedRide, testing::Values("firnhorn", "kaltsee"));

@@ -1,0 +1,439 @@
+// The game heard end to end: the game binary plays fixtures/heard_ride.txt on Firnhorn (the title
+// menu, the ride with a jump and its landing, the village drag lift) with SDL's disk audio driver,
+// which writes the mixed output to a file as it is mixed (48000 frames/s, stereo 32-bit float, paced
+// by the wall clock). The trace's "audio" column ties its game frames to that file: the output that
+// follows trace row i starts at sample frame audio[i].
+//
+// The run is made twice side by side, with the music at its default volume and with the music off,
+// so the sound effects are measured without the songs over them. The measures are plain: the RMS
+// level, its parts below and above about 2 kHz (a one-pole low-pass and what it leaves), and zero
+// crossings. Heard are: the menu song before play (and nothing in the menu without the music); the
+// ski and wind loops, whose level follows the speed; a transient at the landing; the lift's loop,
+// duller than the ride and louder below 2 kHz than standing still at the lift's top. The log shows
+// the music loaded before the sound effects. The figures are printed, and a short stereo WAV of the
+// run with music (menu, ride, landing, lift) is written beside the test output for listening.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+constexpr std::size_t kRate = 48000;
+constexpr int kLanded = 114;
+constexpr int kTakeOff = 99;
+
+struct row_t {
+    float time = 0.0f;
+    float speed = 0.0f;
+    std::string state;
+    std::vector<int> events;
+    std::uint64_t audio = 0;
+};
+
+// The mixed output, mono ((left + right) / 2) beside its part above about 2 kHz.
+struct sound_t {
+    std::vector<float> stereo;
+    std::vector<float> mono;
+    std::vector<float> high;
+    std::size_t frames() const { return mono.size(); }
+};
+
+struct run_t {
+    int exit_code = -1;
+    std::string log;
+    std::vector<row_t> rows;
+    sound_t sound;
+};
+
+std::vector<std::string> Split(std::string const& line, char separator) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, separator);)
+        cells.push_back(cell);
+    return cells;
+}
+
+// The trace's rows by the names of its first line.
+std::vector<row_t> ReadTrace(std::string const& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> const names = Split(line, '\t');
+    auto const column = [&](char const* name) {
+        auto const at = std::find(names.begin(), names.end(), name);
+        EXPECT_NE(at, names.end()) << "no column " << name;
+        return static_cast<std::size_t>(at - names.begin());
+    };
+    std::size_t const time = column("time"), speed = column("speed"), state = column("state"),
+                      events = column("events"), audio = column("audio");
+    std::vector<row_t> rows;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells = Split(line, '\t');
+        cells.resize(names.size());
+        row_t row{.time = std::stof(cells[time]),
+                  .speed = std::stof(cells[speed]),
+                  .state = cells[state],
+                  .audio = cells[audio].empty() ? 0 : std::stoull(cells[audio])};
+        for (std::string const& type : Split(cells[events], ','))
+            row.events.push_back(std::stoi(type));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+sound_t ReadSound(std::string const& path) {
+    sound_t sound;
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    auto const bytes = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+    in.seekg(0);
+    sound.stereo.resize(bytes / (2 * sizeof(float)) * 2);
+    in.read(reinterpret_cast<char*>(sound.stereo.data()),
+            static_cast<std::streamsize>(sound.stereo.size() * sizeof(float)));
+    float const a = std::exp(-2.0f * std::numbers::pi_v<float> * 2000.0f / static_cast<float>(kRate));
+    float low = 0.0f;
+    sound.mono.resize(sound.stereo.size() / 2);
+    sound.high.resize(sound.mono.size());
+    for (std::size_t i = 0; i < sound.mono.size(); ++i) {
+        float const x = 0.5f * (sound.stereo[2 * i] + sound.stereo[2 * i + 1]);
+        low = (1.0f - a) * x + a * low;
+        sound.mono[i] = x;
+        sound.high[i] = x - low;
+    }
+    return sound;
+}
+
+// Runs the game on Firnhorn with the ride script and a preference folder of its own, `preferences`
+// added to the preference file.
+run_t RunHeard(std::string const& name, std::string const& preferences) {
+    std::filesystem::path const dir = std::filesystem::path(test::output_dir()) / ("heard_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::path const prefs = dir / "xdg" / "brenholt" / "zuvella";
+    std::filesystem::create_directories(prefs);
+    std::ofstream(prefs / "brenholt_preferences_local.json")
+        << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n"
+        << preferences;
+    std::string const trace = (dir / "trace.tsv").string();
+    std::string const output = (dir / "output.f32").string();
+    std::string const environment = "XDG_DATA_HOME='" + (dir / "xdg").string() +
+                                    "' ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen "
+                                    "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                                    output + "'";
+    std::string const command = environment +
+                                " '" ZUVELLA_BIN
+                                "' --frames 6000 --fixed-step 0.0166667 --window 64x64"
+                                " --script '" ZUV_HEARD_SCRIPT "' --trace '" +
+                                trace + "' 2>&1";
+    run_t run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        run.log.append(buffer.data(), n);
+    int const status = pclose(pipe);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.rows = ReadTrace(trace);
+    run.sound = ReadSound(output);
+    return run;
+}
+
+struct level_t {
+    double rms = 0.0;
+    double low = 0.0;        // RMS of the part below about 2 kHz
+    double high = 0.0;       // RMS of the part above
+    double crossings = 0.0;  // zero crossings per second
+    double brightness() const { return rms > 0.0 ? high / rms : 0.0; }
+};
+
+level_t Measure(sound_t const& sound, std::uint64_t begin, std::uint64_t end) {
+    end = std::min<std::uint64_t>(end, sound.frames());
+    if (begin >= end)
+        return {};
+    double sum = 0.0, low = 0.0, high = 0.0;
+    std::size_t crossings = 0;
+    for (std::uint64_t i = begin; i < end; ++i) {
+        double const x = sound.mono[i], h = sound.high[i];
+        sum += x * x;
+        low += (x - h) * (x - h);
+        high += h * h;
+        if (i > begin && (sound.mono[i] >= 0.0f) != (sound.mono[i - 1] >= 0.0f))
+            ++crossings;
+    }
+    auto const n = static_cast<double>(end - begin);
+    return {.rms = std::sqrt(sum / n),
+            .low = std::sqrt(low / n),
+            .high = std::sqrt(high / n),
+            .crossings = static_cast<double>(crossings) * double{kRate} / n};
+}
+
+std::ostream& operator<<(std::ostream& out, level_t const& l) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "rms %.4f, below 2 kHz %.4f, above %.4f (%.2f of the rms), %.0f crossings/s", l.rms, l.low,
+                  l.high, l.brightness(), l.crossings);
+    return out << text;
+}
+
+bool Raised(row_t const& row, int type) {
+    return std::find(row.events.begin(), row.events.end(), type) != row.events.end();
+}
+
+// The first row after which the game clock jumps by more than a second: the lift ride, during which
+// the player is not stepped. The row count when there is none.
+std::size_t LiftGap(std::vector<row_t> const& rows) {
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        if (rows[i + 1].time - rows[i].time > 1.0f)
+            return i;
+    return rows.size();
+}
+
+// The first landing after a take-off; the row count when there is none.
+std::size_t FirstLanding(std::vector<row_t> const& rows) {
+    bool off = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        off = off || Raised(rows[i], kTakeOff);
+        if (off && Raised(rows[i], kLanded))
+            return i;
+    }
+    return rows.size();
+}
+
+// Half-second groups of the ride (30 game frames, none across the lift): the mean speed and the
+// level of the output over them.
+struct stretch_t {
+    double speed = 0.0;
+    level_t level;
+};
+
+std::vector<stretch_t> Stretches(run_t const& run) {
+    constexpr std::size_t kGroup = 30;
+    std::vector<stretch_t> stretches;
+    for (std::size_t g = 0; g + kGroup < run.rows.size(); g += kGroup) {
+        if (run.rows[g + kGroup].time - run.rows[g].time > kGroup / 60.0f + 0.05f)
+            continue;
+        double speed = 0.0;
+        for (std::size_t k = g; k < g + kGroup; ++k)
+            speed += run.rows[k].speed;
+        stretches.push_back({.speed = speed / kGroup,
+                             .level = Measure(run.sound, run.rows[g].audio, run.rows[g + kGroup].audio)});
+    }
+    return stretches;
+}
+
+double Correlation(std::vector<double> const& xs, std::vector<double> const& ys) {
+    auto const n = static_cast<double>(xs.size());
+    double mx = 0.0, my = 0.0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        mx += xs[i] / n;
+        my += ys[i] / n;
+    }
+    double c = 0.0, vx = 0.0, vy = 0.0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        c += (xs[i] - mx) * (ys[i] - my);
+        vx += (xs[i] - mx) * (xs[i] - mx);
+        vy += (ys[i] - my) * (ys[i] - my);
+    }
+    return vx > 0.0 && vy > 0.0 ? c / std::sqrt(vx * vy) : 0.0;
+}
+
+// The mean level of the stretches whose speed lies in [lo, hi).
+level_t MeanLevel(std::vector<stretch_t> const& stretches, double lo, double hi, std::size_t& count) {
+    level_t mean;
+    count = 0;
+    for (stretch_t const& s : stretches)
+        if (s.speed >= lo && s.speed < hi) {
+            mean.rms += s.level.rms;
+            mean.low += s.level.low;
+            mean.high += s.level.high;
+            mean.crossings += s.level.crossings;
+            ++count;
+        }
+    if (count > 0) {
+        mean.rms /= static_cast<double>(count);
+        mean.low /= static_cast<double>(count);
+        mean.high /= static_cast<double>(count);
+        mean.crossings /= static_cast<double>(count);
+    }
+    return mean;
+}
+
+// The RMS of each whole block of 1024 frames (one mixer buffer) in [begin, end).
+std::vector<double> BlockLevels(sound_t const& sound, std::uint64_t begin, std::uint64_t end) {
+    std::vector<double> levels;
+    for (std::uint64_t at = begin; at + 1024 <= std::min<std::uint64_t>(end, sound.frames()); at += 1024)
+        levels.push_back(Measure(sound, at, at + 1024).rms);
+    return levels;
+}
+
+// Writes stretches of the output one after another as 16-bit PCM stereo at 48000 Hz, each faded in
+// and out over 10 ms so the joins do not click.
+void WriteWav(std::string const& path, sound_t const& sound,
+              std::vector<std::pair<std::uint64_t, std::uint64_t>> const& parts) {
+    std::vector<std::int16_t> pcm;
+    constexpr std::uint64_t kFade = kRate / 100;
+    for (auto [begin, end] : parts) {
+        end = std::min<std::uint64_t>(end, sound.frames());
+        for (std::uint64_t i = begin; i < end; ++i) {
+            double const fade = std::min({1.0, double(i - begin) / kFade, double(end - i) / kFade});
+            for (int c = 0; c < 2; ++c) {
+                double const v = std::clamp(double{sound.stereo[2 * i + c]} * fade, -1.0, 1.0);
+                pcm.push_back(static_cast<std::int16_t>(std::lround(v * 32767.0)));
+            }
+        }
+    }
+    auto const data_bytes = static_cast<std::uint32_t>(pcm.size() * sizeof(std::int16_t));
+    std::ofstream out(path, std::ios::binary);
+    auto const put32 = [&](std::uint32_t v) { out.write(reinterpret_cast<char const*>(&v), 4); };
+    auto const put16 = [&](std::uint16_t v) { out.write(reinterpret_cast<char const*>(&v), 2); };
+    out.write("RIFF", 4);
+    put32(36 + data_bytes);
+    out.write("WAVEfmt ", 8);
+    put32(16);
+    put16(1);  // PCM
+    put16(2);
+    put32(kRate);
+    put32(kRate * 2 * 2);
+    put16(4);
+    put16(16);
+    out.write("data", 4);
+    put32(data_bytes);
+    out.write(reinterpret_cast<char const*>(pcm.data()), data_bytes);
+}
+
+void ExpectInOrder(std::string const& log, std::vector<std::string> const& needles) {
+    std::size_t from = 0;
+    for (auto const& needle : needles) {
+        std::size_t const at = log.find(needle, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << needle << "\nlog:\n" << log;
+        from = at + needle.size();
+    }
+}
+
+TEST(HeardGame, MenuSongRideLoopsLandingAndLiftAreInTheMixedOutput) {
+    run_t music, effects;
+    std::thread other([&] { effects = RunHeard("effects", "volume_idx_music:0\n"); });
+    music = RunHeard("music", "");
+    other.join();
+    for (run_t const* run : {&music, &effects}) {
+        ASSERT_EQ(run->exit_code, 0) << run->log;
+        EXPECT_EQ(run->log.find("(E)"), std::string::npos) << run->log;
+        ExpectInOrder(run->log, {"Installed scene firnhorn", "Music loaded in", "Sfx Loaded in"});
+        ASSERT_GT(run->rows.size(), 600u) << "the rider never moved: is the menu still open?\n" << run->log;
+        // The trace's last row lies within the recorded output.
+        ASSERT_LE(run->rows.back().audio, run->sound.frames());
+        ASSERT_GT(run->rows.front().audio, 3 * kRate) << "less than 3 s of output before play";
+    }
+
+    // The menu: its last 3 s before play.
+    std::uint64_t const play_music = music.rows.front().audio;
+    std::uint64_t const play_effects = effects.rows.front().audio;
+    level_t const menu = Measure(music.sound, play_music - 3 * kRate, play_music);
+    level_t const menu_without_music = Measure(effects.sound, play_effects - 3 * kRate, play_effects);
+    std::cout << "menu, last 3 s before play: " << menu << "\n"
+              << "  the same with the music off: " << menu_without_music << "\n";
+    EXPECT_GT(menu.rms, 0.005) << "the menu is silent";
+    EXPECT_LT(menu.brightness(), 0.3) << "the menu plays noise, not a song";
+    EXPECT_LT(menu_without_music.rms, menu.rms * 0.1) << "what plays in the menu is not the music";
+
+    // The ride, music off: the noise of wind and skis rises and falls with the speed.
+    std::vector<stretch_t> const stretches = Stretches(effects);
+    std::vector<double> speeds, highs;
+    for (stretch_t const& s : stretches) {
+        speeds.push_back(s.speed);
+        highs.push_back(s.level.high);
+    }
+    double const correlation = Correlation(speeds, highs);
+    std::size_t still_count = 0, slow_count = 0, fast_count = 0;
+    level_t const still = MeanLevel(stretches, 0.0, 1.0, still_count);
+    level_t const slow = MeanLevel(stretches, 1.0, 20.0, slow_count);
+    level_t const fast = MeanLevel(stretches, 25.0, 1000.0, fast_count);
+    std::cout << "ride, music off, over " << stretches.size()
+              << " half-second stretches: correlation of speed and "
+              << "the level above 2 kHz " << correlation << "\n"
+              << "  standing (< 1 m/s, " << still_count << "): " << still << "\n"
+              << "  slow (1..20 m/s, " << slow_count << "): " << slow << "\n"
+              << "  fast (>= 25 m/s, " << fast_count << "): " << fast << "\n";
+    ASSERT_GT(still_count, 4u);
+    ASSERT_GT(fast_count, 10u);
+    EXPECT_GT(correlation, 0.7);
+    EXPECT_GT(fast.high, 4.0 * still.high) << "the wind and ski loops do not follow the speed";
+    EXPECT_GT(fast.brightness(), 0.35) << "the fast ride is not heard as noise";
+    // The skis hiss from a walking pace on; the wind, lower, joins above half the top speed.
+    EXPECT_GT(slow.high, 2.0 * still.high) << "no ski loop while riding slowly";
+    EXPECT_GT(fast.low, 2.0 * slow.low) << "no wind at speed";
+
+    // The landing, music off: a transient within 6 game frames after the landing, louder than every
+    // mixer buffer of the half second before it.
+    std::size_t const landing = FirstLanding(effects.rows);
+    ASSERT_LT(landing + 6, effects.rows.size()) << "no landing in the trace";
+    std::vector<double> const before = BlockLevels(
+        effects.sound, effects.rows[landing >= 30 ? landing - 30 : 0].audio, effects.rows[landing].audio);
+    std::vector<double> const after =
+        BlockLevels(effects.sound, effects.rows[landing].audio, effects.rows[landing + 6].audio + 1024);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    double const loudest_before = *std::max_element(before.begin(), before.end());
+    double const loudest_after = *std::max_element(after.begin(), after.end());
+    std::cout << "landing at " << effects.rows[landing].time << " s of game time: loudest buffer "
+              << loudest_after << " after, " << loudest_before << " in the half second before\n";
+    EXPECT_GT(loudest_after, 1.5 * loudest_before) << "the landing makes no sound";
+
+    // The lift, music off: between the rows around the gap, its middle part (the ride's loops have
+    // faded, the ride's end has not come).
+    std::size_t const gap = LiftGap(effects.rows);
+    ASSERT_LT(gap + 1, effects.rows.size()) << "no lift ride in the trace";
+    std::uint64_t const lift_begin = effects.rows[gap].audio, lift_end = effects.rows[gap + 1].audio;
+    ASSERT_GT(lift_end - lift_begin, kRate) << "a lift ride of less than a second of output";
+    level_t const lift = Measure(effects.sound, lift_begin + (lift_end - lift_begin) / 4,
+                                 lift_begin + (lift_end - lift_begin) * 9 / 10);
+    // Standing at the lift's top afterwards, at the same place without the lift.
+    level_t const top =
+        Measure(effects.sound, effects.rows[std::min(gap + 120, effects.rows.size() - 1)].audio,
+                effects.rows.back().audio);
+    std::cout << "lift ride, " << (lift_end - lift_begin) / double{kRate} << " s of output: " << lift << "\n"
+              << "  standing at the top afterwards: " << top << "\n";
+    // The birds sing in both, above 2 kHz; the lift's rumble lies below, and it is duller than the
+    // ride and the birds.
+    EXPECT_GT(lift.low, 3.0 * top.low) << "the lift ride is as quiet as standing still";
+    EXPECT_LT(lift.crossings, 0.7 * fast.crossings) << "the lift sounds like the ride";
+    EXPECT_LT(lift.crossings, 0.7 * top.crossings) << "the lift sounds like standing still";
+
+    // A listening copy of the run with music: the menu into the start of the ride, the landing, the
+    // lift ride.
+    std::size_t const landing_music = FirstLanding(music.rows);
+    std::size_t const gap_music = LiftGap(music.rows);
+    ASSERT_LT(landing_music, music.rows.size());
+    ASSERT_LT(gap_music + 1, music.rows.size());
+    std::uint64_t const land_at = music.rows[landing_music].audio;
+    std::uint64_t const lift_music_begin = music.rows[gap_music].audio,
+                        lift_music_end = music.rows[gap_music + 1].audio;
+    std::cout << "lift ride with music: "
+              << Measure(music.sound, lift_music_begin + (lift_music_end - lift_music_begin) / 4,
+                         lift_music_begin + (lift_music_end - lift_music_begin) * 9 / 10)
+              << "\n";
+    std::string const wav = (std::filesystem::path(test::output_dir()) / "heard_game.wav").string();
+    WriteWav(wav, music.sound,
+             {{play_music - 5 * kRate, play_music + 5 * kRate},
+              {land_at - 3 * kRate, land_at + 3 * kRate},
+              {music.rows[gap_music].audio - 2 * kRate, music.rows[gap_music + 1].audio + 2 * kRate}});
+    std::cout << "listen: " << wav << "\n";
+}
+
+}  // namespace
