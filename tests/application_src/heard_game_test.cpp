@@ -434,6 +434,11 @@ TEST(HeardGame, MenuSongRideLoopsLandingAndLiftAreInTheMixedOutput) {
               {land_at - 3 * kRate, land_at + 3 * kRate},
               {music.rows[gap_music].audio - 2 * kRate, music.rows[gap_music + 1].audio + 2 * kRate}});
     std::cout << "listen: " << wav << "\n";
+    // The recordings (some 380 KB a second each) stay only for a run that failed.
+    if (!HasFailure()) {
+        for (char const* name : {"heard_music", "heard_effects"})
+            std::filesystem::remove(std::filesystem::path(test::output_dir()) / name / "output.f32");
+    }
 }
 
 }  // namespace
