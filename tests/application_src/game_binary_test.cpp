@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,12 +34,9 @@ run_result_t RunGame(std::string const& args, std::string const& video_driver = 
     std::string const command = environment + " ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=" + video_driver +
                                 " SDL_AUDIODRIVER=dummy '" ZUVELLA_BIN "' " + args + " 2>&1";
     run_result_t result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) result.log.append(buffer.data(), n);
-    int const status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test::shell_result_t const shell = test::run_shell(command);
+    result.exit_code = shell.exit_code;
+    result.log = shell.output;
     return result;
 }
 
@@ -336,7 +332,7 @@ TEST(GameBinary, EachMountainKeepsItsCharactersMovingThroughAWarpAndARestart) {
         bool put_back = false;
         while (std::getline(lines, line)) {
             float x = 0.0f, y = 0.0f;
-            ASSERT_EQ(std::sscanf(line.c_str(), "%*ld\t%*f\t%f\t%f", &x, &y), 2) << line;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%*d\t%*f\t%f\t%f", &x, &y), 2) << line;
             if (first) {
                 x0 = x;
                 y0 = y;

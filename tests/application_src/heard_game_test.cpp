@@ -14,10 +14,8 @@
 // run with music (menu, ride, landing, lift) is written beside the test output for listening.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -141,14 +139,9 @@ run_t RunHeard(std::string const& name, std::string const& preferences) {
                                 " --script '" ZUV_HEARD_SCRIPT "' --trace '" +
                                 trace + "' 2>&1";
     run_t run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        run.log.append(buffer.data(), n);
-    int const status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test::shell_result_t const shell = test::run_shell(command);
+    run.exit_code = shell.exit_code;
+    run.log = shell.output;
     run.rows = ReadTrace(trace);
     run.sound = ReadSound(output);
     return run;

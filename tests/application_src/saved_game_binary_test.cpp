@@ -2,10 +2,7 @@
 // it quits, and the next start imports it.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,14 +25,9 @@ run_t RunWithScript(std::string const& home, std::string const& script) {
                                 "' --frames 100000 --fixed-step 0.0166667 --window 64x48 --script '" +
                                 script + "' 2>&1";
     run_t result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        result.log.append(buffer.data(), n);
-    int const status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test::shell_result_t const shell = test::run_shell(command);
+    result.exit_code = shell.exit_code;
+    result.log = shell.output;
     return result;
 }
 

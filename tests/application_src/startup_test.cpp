@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,14 +39,9 @@ run_result_t RunGame(std::string const& binary, fs::path const& data_home, std::
                                 "' --frames 3000 --fixed-step 0.0166667 --window 64x64 --script '" +
                                 script.string() + "' " + extra_args + " 2>&1";
     run_result_t result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        result.log.append(buffer.data(), n);
-    int const status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test::shell_result_t const shell = test::run_shell(command);
+    result.exit_code = shell.exit_code;
+    result.log = shell.output;
     return result;
 }
 
@@ -246,15 +238,9 @@ TEST(Startup, AStartWithoutAWindowEndsWithItsErrorAfterTheGlobalsBuiltAhead) {
     fs::path const home = FreshDir("startup_no_window");
     std::string const command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" + home.string() +
                                 "' '" + std::string(ZUVELLA_BIN) + "' --frames 10 --window 64x64 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string log;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        log.append(buffer.data(), n);
-    int const status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << log;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << log;
+    test::shell_result_t const run = test::run_shell(command);
+    std::string const& log = run.output;
+    EXPECT_EQ(run.exit_code, 1) << log;
     EXPECT_NE(log.find("(E) sdl_window was nullptr"), std::string::npos) << log;
     EXPECT_NE(log.find("(i) Killing Globals..."), std::string::npos) << log;
     EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;

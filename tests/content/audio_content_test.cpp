@@ -245,7 +245,7 @@ TEST(AudioContent, SeamCheckFindsTheClickOfALoopCutShort) {
     // where the wave meets its start again may not).
     int clicks = 0;
     int cuts = 0;
-    for (std::string const& name : {"tutorial_loop", "weapon_obstacle_holding", "weapon_bullet_holding"}) {
+    for (std::string const name : {"tutorial_loop", "weapon_obstacle_holding", "weapon_bullet_holding"}) {
         signal_t const& whole = effects().at(name).mono;
         for (double fraction : {0.31, 0.45, 0.6, 0.77, 0.9}) {
             signal_t const cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(whole.size()) * fraction));
@@ -259,7 +259,7 @@ TEST(AudioContent, SeamCheckFindsTheClickOfALoopCutShort) {
 TEST(AudioContent, SoundsHaveTheCharacterTheirNamesSay) {
     auto spectrum_of = [](std::string const& name) { return test::spectrum(effects().at(name).mono); };
     // Wind is a low roar: more energy below 1 kHz than above 2 kHz.
-    for (std::string const& wind : {"wind_mountain0", "wind_speed0", "loop_wind", "loop_avalanche"}) {
+    for (std::string const wind : {"wind_mountain0", "wind_speed0", "loop_wind", "loop_avalanche"}) {
         auto const s = spectrum_of(wind);
         EXPECT_GT(test::band_energy(s, 20.0f, 1000.0f), 2.0f * test::band_energy(s, 2000.0f, 24000.0f)) << wind;
     }
@@ -280,7 +280,7 @@ TEST(AudioContent, SoundsHaveTheCharacterTheirNamesSay) {
         EXPECT_GT(test::peak_over_median(spectrum_of("train_horn"), hz - 8.0f, hz + 8.0f), 50.0f) << hz;
     }
     // Landings and blows are thuds: loud at once, low-weighted, and soon over.
-    for (std::string const& thud : {"player_landed_soft", "player_landed_medium", "player_landed_hard", "hit_stone", "hit_tree"}) {
+    for (std::string const thud : {"player_landed_soft", "player_landed_medium", "player_landed_hard", "hit_stone", "hit_tree"}) {
         signal_t const& m = effects().at(thud).mono;
         signal_t const head(m.begin(), m.begin() + 4800);
         signal_t const tail(m.end() - 4800, m.end());
@@ -289,7 +289,7 @@ TEST(AudioContent, SoundsHaveTheCharacterTheirNamesSay) {
         EXPECT_GT(test::band_energy(s, 20.0f, 400.0f), test::band_energy(s, 4000.0f, 24000.0f)) << thud;
     }
     // Menu clicks are short ticks.
-    for (std::string const& click : {"menu_click0", "menu_click1", "menu_mappin_grabbed"}) {
+    for (std::string const click : {"menu_click0", "menu_click1", "menu_mappin_grabbed"}) {
         EXPECT_LT(effects().at(click).mono.size(), 48000u / 5) << click;
     }
     // The star group's notes climb: each catch sound is pitched above the one before.
@@ -318,7 +318,7 @@ TEST(AudioContent, EverySongAndEffectHasItsConfigurationLevels) {
         EXPECT_LE(level, 1.0f) << name;
     }
     // The loops whose driving value goes through a range.
-    for (std::string const& name : {"loop_avalanche", "loop_turning_boost", "loop_crashing"}) {
+    for (std::string const name : {"loop_avalanche", "loop_turning_boost", "loop_crashing"}) {
         ASSERT_NE(values.find_value("sfx.interval." + name), nullptr) << name;
         math::Vec4<float> const r = values.get_vec4("sfx.interval." + name, {9, 9, 9, 9});
         EXPECT_LT(r.x, r.y) << name;
@@ -328,7 +328,7 @@ TEST(AudioContent, EverySongAndEffectHasItsConfigurationLevels) {
 // Not a check: copies to listen to, and the levels and brightness of every sound for the record.
 TEST(AudioContent, WritesListeningCopiesAndALevelReport) {
     std::string const dir = listening_dir();
-    for (std::string const& song : {"song_menu", "song_world_g", "song_world_trailer", "song_csong_gate", "song_star_catched1", "song_death"}) {
+    for (std::string const song : {"song_menu", "song_world_g", "song_world_trailer", "song_csong_gate", "song_star_catched1", "song_death"}) {
         signal_t mix;
         for (std::string const& vpath : kestel::assets::get_vpaths_containing({song + "/", ".", ".ogg", "48000"})) {
             auto const d = decode(vpath);
@@ -339,7 +339,7 @@ TEST(AudioContent, WritesListeningCopiesAndALevelReport) {
         test::write_wav(dir + "/" + song + ".wav", mix);
         test::write_spectrogram_png(dir + "/" + song + ".png", mix);
     }
-    for (std::string const& name : {"church_bells", "wind_mountain0", "loop_skiing_powder", "loop_skiing_ice",
+    for (std::string const name : {"church_bells", "wind_mountain0", "loop_skiing_powder", "loop_skiing_ice",
                                     "loop_skiing_rail_metal", "wolf0", "train_horn", "player_landed_hard", "eerie_birdbkg0",
                                     "challenge_finished0"}) {
         test::write_wav(dir + "/" + name + ".wav", effects().at(name).mono);

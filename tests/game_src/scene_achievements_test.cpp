@@ -265,8 +265,9 @@ TEST(SceneAchievementsBuilder, DamagedChallengeValuesAreDroppedWithTheirWarnings
         EXPECT_TRUE(a.cname_to_seconds_to_distance_.at("Gate Race").empty()) << c.what;
         EXPECT_FALSE(a.cname_to_last_result_.contains("Gate Race")) << c.what;
         EXPECT_EQ(log.lines_with("(w)").size(), *c.warning ? 1u : 0u) << c.what << "\n" << log.text();
-        if (*c.warning)
+        if (*c.warning) {
             EXPECT_EQ(log.lines_with(std::string(c.warning) + " Gate Race ").size(), 1u) << log.text();
+        }
     }
     EXPECT_EQ(Built(info, {{kPrefix + "cname_to_gatetimes_.gate_race", "10 -2 12"}}).cname_to_gatetimes_.at("Gate Race"),
               (std::vector<float>{10, 12}));
@@ -497,8 +498,9 @@ TEST(SceneAchievementQueries, TheRecordedRunsDistanceBetweenItsSamples) {
                            case_t{25, std::nullopt}, case_t{-1, std::nullopt}}) {
         std::optional<float> const d = a.SecondsToDistanceAt("Run", c.t);
         ASSERT_EQ(d.has_value(), c.d.has_value()) << c.t;
-        if (d)
+        if (d) {
             EXPECT_FLOAT_EQ(*d, *c.d) << c.t;
+        }
     }
     EXPECT_FALSE(a.SecondsToDistanceAt("Other", 5).has_value());
 }

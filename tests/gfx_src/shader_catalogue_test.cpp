@@ -74,8 +74,9 @@ TEST(ShaderCatalogue, GenericVariantsFollowTheCallersBase) {
     std::vector<std::string> const names = gfx::BuildShaderCatalogue(3, {.gamma = true, .film_grain = 0.5f});
     ASSERT_EQ(names.size(), standard.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (i < 41 || i > 44)
+        if (i < 41 || i > 44) {
             EXPECT_EQ(names[i], standard[i]) << i;
+        }
     EXPECT_EQ(std::vector<std::string>(names.begin() + 41, names.begin() + 45),
               (std::vector<std::string>{
                   gfx::PostProcessGenericProgramName({.gamma = true, .film_grain = 1.0f}, 3),

@@ -4,9 +4,12 @@
 #include <GLES3/gl3.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <link.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +98,19 @@ std::vector<unsigned char> HeadlessGL::read_pixels() const {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+shell_result_t run_shell(std::string const& command) {
+    shell_result_t result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        result.output.append(buffer.data(), n);
+    int const status = pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 std::string output_dir() {

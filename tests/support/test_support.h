@@ -69,6 +69,15 @@ private:
 // Keeps the GL driver libraries loaded until exit so that the leak checker can name their stacks.
 void keep_gl_drivers_loaded();
 
+// What a shell command gave: its exit code (-1 when it did not exit normally) and its standard output.
+struct shell_result_t {
+    int exit_code = -1;
+    std::string output;
+};
+
+// Runs `command` through /bin/sh and waits for it; add " 2>&1" to the command to capture its errors too.
+shell_result_t run_shell(std::string const& command);
+
 // Where tests write files a person may look at ($ZUV_TEST_OUTPUT, else the working folder).
 std::string output_dir();
 

@@ -57,19 +57,6 @@ std::string Lower(std::string_view text) {
 // The mix of the gate-course songs and the world rotation: wrapping 64-bit arithmetic.
 std::uint64_t SpreadHash(std::uint64_t x) { return (x * 0x3FFE0003ull) ^ (x * 0x7FFFull) ^ x; }
 
-// The text a song choice carries, in whichever text alternative its producer filled.
-std::optional<std::string_view> EventText(GameEvent const& e) {
-    if (e.payload.value.valueless_by_exception()) return std::nullopt;
-    return std::visit(
-        [](auto const& p) -> std::optional<std::string_view> {
-            if constexpr (requires { std::string_view(p.text); })
-                return std::string_view(p.text);
-            else
-                return std::nullopt;
-        },
-        e.payload.value);
-}
-
 bool IsZen() { return ActiveToolState::Get() == ActiveToolState::kZenMode; }
 
 std::string_view MountainName(SessionInfo const& info) {
@@ -492,7 +479,7 @@ float MusicPlayer::Level(std::string_view song) const {
 void MusicPlayer::RestartFromJukebox(SessionInfo const& info, MusicOutput& output) {
     GameEvent const* chosen = info.frame_events_.FindLast(EEvent::SongChosen);
     if (chosen == nullptr) return;
-    std::optional<std::string_view> const name = EventText(*chosen);
+    std::optional<std::string_view> const name = chosen->payload.Text();
     if (!name) return;
     auto const it = states_.find(*name);
     if (it == states_.end()) return;

@@ -6,6 +6,19 @@
 
 namespace game {
 
+std::optional<std::string_view> GameEventPayload::Text() const {
+    if (value.valueless_by_exception())
+        return std::nullopt;
+    return std::visit(
+        [](auto const& p) -> std::optional<std::string_view> {
+            if constexpr (requires { std::string_view(p.text); })
+                return std::string_view(p.text);
+            else
+                return std::nullopt;
+        },
+        value);
+}
+
 void MakeEventBulletFired(GameEvent& e, math::Vec3<float> position, math::Vec3<float> velocity,
                           std::uint64_t id, std::uint32_t owner, std::uint8_t kind, std::uint32_t target,
                           std::uint8_t has_target, float time, float charge) {

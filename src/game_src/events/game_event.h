@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -466,6 +467,10 @@ struct GameEventPayload {
     T const* GetIf() const {
         return std::get_if<T>(&value);
     }
+
+    // The text of whichever alternative owns one (a song choice carries its name in the text
+    // alternative its producer filled); none for the others.
+    std::optional<std::string_view> Text() const;
 
     friend bool operator==(GameEventPayload const&, GameEventPayload const&) = default;
 };

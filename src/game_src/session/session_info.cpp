@@ -60,21 +60,6 @@ constexpr std::array<std::string_view, 21> kSongNames = {
     "song_meanwhile",
 };
 
-// The text of any payload alternative that owns one: a song choice (SongChosen) carries its name in
-// whichever text alternative its producer filled.
-std::optional<std::string_view> PayloadText(GameEventPayload const& payload) {
-    if (payload.value.valueless_by_exception())
-        return std::nullopt;
-    return std::visit(
-        [](auto const& p) -> std::optional<std::string_view> {
-            if constexpr (requires { std::string_view(p.text); })
-                return std::string_view(p.text);
-            else
-                return std::nullopt;
-        },
-        payload.value);
-}
-
 std::optional<std::uint8_t> PageOf(GameEvent const& e) {
     auto const* page = e.PayloadIf<EEvent::MenuPage>();
     return page ? std::optional<std::uint8_t>(page->page) : std::nullopt;
@@ -205,7 +190,7 @@ bool SessionInfo::MinimapSceneAfterChallenge(EventHistory const& history) {
 std::string_view SessionInfo::CurrentSongName(EventHistory const& history) {
     GameEvent const* newest = history.Newest(EEvent::SongChosen);
     if (newest) {
-        if (auto const text = PayloadText(newest->payload)) {
+        if (auto const text = newest->payload.Text()) {
             auto const known = std::find(kSongNames.begin(), kSongNames.end(), *text);
             if (known != kSongNames.end())
                 return *known;

@@ -6,10 +6,8 @@
 // for its "audio" column, the output frames mixed so far, which the wall clock paces).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,14 +45,9 @@ run_t RideMountain(std::string const& mountain, std::string const& script, bool 
                                 script + "' --trace '" + trace_path + "'" +
                                 (inline_worker ? " --inline-worker" : "") + " 2>&1";
     run_t run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        run.log.append(buffer.data(), n);
-    int const status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test::shell_result_t const shell = test::run_shell(command);
+    run.exit_code = shell.exit_code;
+    run.log = shell.output;
     std::ifstream in(trace_path);
     std::ostringstream text;
     text << in.rdbuf();

@@ -147,8 +147,9 @@ TEST(PlayerStep, RisingTerrainJustAheadIsAWall) {
         std::vector<game::ContactEntry> contacts;
         game::BuildContacts(m, ctx, contacts);
         EXPECT_EQ(!contacts.empty(), c.wall) << c.name;
-        if (!contacts.empty())
+        if (!contacts.empty()) {
             EXPECT_TRUE(contacts[0].Has(game::kCodeBounce)) << c.name;
+        }
     }
 }
 

@@ -322,8 +322,9 @@ TEST(SkierRide, EveryPoseOfARideKeepsTheBodyTogetherAndTheSkisOnTheSnow) {
                 V3 const ankle = Joint(p, 4 + side);
                 float const ground = slope.Height(ankle.y);
                 EXPECT_GT(ankle.z, ground - 0.01f) << k.what << ": ankle " << side << " frame " << i;
-                if (grounded)
+                if (grounded) {
                     EXPECT_LT(ankle.z, ground + 0.35f) << k.what << ": ankle " << side << " frame " << i;
+                }
             }
         }
     }

@@ -139,8 +139,9 @@ class SavedGameCandidate : public ::testing::TestWithParam<parse_case_t> {};
 TEST_P(SavedGameCandidate, ReadsAsTheCaseSays) {
     auto const c = game::ns_savedgameutil::rawdata_to_parseddata_func(GetParam().bytes, EParsedDataSrc::Cloud);
     EXPECT_EQ(c.progress_, GetParam().progress);
-    if (GetParam().keys != kAnyKeys)
+    if (GetParam().keys != kAnyKeys) {
         EXPECT_EQ(c.prefstrings_.size(), GetParam().keys);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
