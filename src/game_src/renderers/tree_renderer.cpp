@@ -422,6 +422,8 @@ void TreeRenderer::doEdited(GameItemRendererParams_Edited& params) {
     if (params.sceneinfo == nullptr)
         return;
     BuildTreeBodies(params.sceneinfo->trees_, meshes_, params.height_query.sun_dir_, params.entity_tree);
+    // The new trees carry no season colours yet: the environment handler colours them again.
+    params.session_state.trees_season_id_.reset();
 }
 
 void TreeRenderer::doUpdate(GameItemRendererParams_Edited& params) {

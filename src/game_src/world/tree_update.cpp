@@ -16,6 +16,7 @@
 #include "math_src/bounds.h"
 #include "math_src/direction.h"
 #include "math_src/remap.h"
+#include "util_src/log.h"
 
 namespace game {
 namespace {
@@ -108,6 +109,8 @@ void UpdateTree(Entity& entity, SessionInfo const& info, SessionMutator& mutator
         V3 const away = t->fall_reversed_ != 0 ? t->trigger_point_ - t->rest_base_ : t->rest_base_ - t->trigger_point_;
         t->fall_direction_ = math::direction_or_default({{}, away}, {0.0f, 1.0f, 0.0f});
         t->fall_speed_ = kEntryFallSpeed;
+        LOG_I << "Tree" << GetEntityTypeNames()[to_index(entity.subtype_)] << "falls at" << t->rest_base_.x
+              << t->rest_base_.y;
         // Room for the trunk lying on the ground, as after a fall by impact.
         tree.SetBodyBox(id, math::scaled_box_bounds(entity.box_, {5.0f, 5.0f}, 1.0f));
     }
@@ -145,6 +148,9 @@ void UpdateTree(Entity& entity, SessionInfo const& info, SessionMutator& mutator
     }
     if (!IsDeadTree(entity.subtype_))
         mutator.PlaySound(WorldSound("tree_rustle", 1.0f, t->rest_base_, now));
+    if (falls || hitter.subtype_ == EGameItemSub::Character_PlayerProxy)
+        LOG_I << "Tree" << GetEntityTypeNames()[to_index(entity.subtype_)] << (falls ? "falls" : "rustles") << "at"
+              << t->rest_base_.x << t->rest_base_.y;
     t->last_touch_time_ = now;
     t->last_toucher_ = near->first;
     t->snow_left_rate_ = avalanche ? 2.0f : -6.0f;
