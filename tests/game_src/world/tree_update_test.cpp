@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game_src/events/event_history.h"
+#include "game_src/player/posture_state.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/session/session_state.h"
 #include "game_src/world/tree_data.h"
@@ -214,6 +215,31 @@ TEST(TreeUpdate, AChallengeOnlyTreeIsLeftAloneWithoutAChallenge) {
     EXPECT_EQ(w.Update(3.0f, {tree}), Sounds{});
     EXPECT_EQ(w.data(tree).fallen_, 0);
     EXPECT_FALSE(w.data(tree).last_touch_time_.has_value());
+}
+
+// The world sees the rider through the player's proxy: it follows the posed body with one moving
+// capsule, so a tree the rider brushes past rustles.
+TEST(TreeUpdate, TheRiderTouchesTreesThroughThePlayersProxy) {
+    world_t w;
+    std::uint32_t const tree = w.AddTree(S::Tree_Gran_Tall0, {50, 50, 10});
+    std::uint32_t const proxy = w.tree().AddPointBody(S::Character_PlayerProxy);
+    game::PlayerState& player = w.s.immortal().players_[0];
+    player.motion_.position_ = {51.5f, 50.0f, 10.0f};
+    player.velocity_ = {0.0f, 9.0f, 0.0f};
+    game::PoseUpright(player.posture_, player.motion_);
+    {
+        auto frame = w.s.Frame(3.0f, kStep);
+        game::UpdatePlayerProxy(w.tree().entity(proxy), frame->info, frame->mutator);
+    }
+    game::Entity const& e = w.tree().entity(proxy);
+    ASSERT_EQ(e.shapes_.size(), 1u);
+    auto const& body = std::get<math::Capsule>(e.shapes_[0].geometry);
+    EXPECT_NEAR(body.a.x, 51.5f, 0.5f);
+    EXPECT_GT(body.b.z, body.a.z + 1.0f);  // feet to head
+    EXPECT_FLOAT_EQ(e.shapes_[0].speed, 9.0f);
+    EXPECT_GT(e.box_.max.z - e.box_.min.z, 1.0f);
+    EXPECT_EQ(w.Update(3.0f, {tree}), Sounds{"tree_rustle"});
+    EXPECT_EQ(w.data(tree).last_toucher_, proxy);
 }
 
 }  // namespace
