@@ -184,6 +184,11 @@ TEST(TreeBodies, CensusCapsulesAndBeamRule) {
         scene.push_back(Placement(S::Tree_Twisted0, {10.0f * i, 80.0f, 100.0f}, 1.0f));
     for (int i = 0; i < 12; ++i)
         scene.push_back(Placement(S::Tree_Gran_Rundel2, {10.0f * i, 100.0f, 100.0f}, 1.0f, 1));
+    // Sub-type numbers no tree kind has, from a damaged scene: no body.
+    for (std::int32_t const bad : {-3, 100000}) {
+        scene.push_back(Placement(S::Tree_Gran_Tall0, {0.0f, 120.0f, 100.0f}, 1.0f));
+        scene.back().subtype_ = bad;
+    }
     EntityTree tree(-100, -100, 600, 600);
     game::BuildTreeBodies(scene, f.meshes, {0.0f, -0.6f, 0.8f}, tree);
 
