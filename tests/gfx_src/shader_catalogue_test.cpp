@@ -109,7 +109,7 @@ TEST(ShaderCatalogue, FixedProgramsFallBackToLowQualityForOtherBytes) {
 // Programs of the catalogue that no shipped source backs yet. Each program a drawing part of the
 // game starts to use gets its source, and leaves this list.
 std::set<std::string> const kProgramsWithoutSource = {
-    "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern", "Tree_BirchTrunk", "TreeLeaves", "FogParticles",
+    "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern", "FogParticles",
     "GenericParticlesSquare", "Net", "SnowBalls_Instanced", "IceBalls_Instanced",
     "SimpleMaterial_NormalMap_Instanced", "SimpleMaterial_3Frames_Instanced", "Glass",
     "SimpleMaterial_Flat_Instanced_uMaterialColors", "DefaultSolidColor",

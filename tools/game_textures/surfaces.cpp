@@ -88,6 +88,20 @@ canvas lights_fade() {
     return c;
 }
 
+// Birch bark: nearly white, with short dark dashes running around the trunk (u) at random heights
+// (v), and a faint grain. Tiles in both directions.
+canvas birch_trunk() {
+    canvas c(128, 128);
+    c.set([](vec2 p) {
+        double const grain = 0.9 + 0.08 * periodic_fbm(0xB12Cu, p.x, p.y, 8, 3);
+        double const band = periodic_fbm(0xB12Du, p.x * 0.25, p.y * 4.0, 16, 2);
+        double const mask = periodic_fbm(0xB12Eu, p.x, p.y * 2.0, 4, 2);
+        double const dash = smoothstep(0.62, 0.7, band) * smoothstep(0.45, 0.55, mask);
+        return grey(std::clamp(grain * (1.0 - 0.8 * dash), 0.0, 1.0));
+    });
+    return c;
+}
+
 canvas text_background() {
     canvas c(64, 64);
     shape const core = box({0.5, 0.5}, {0.22, 0.22}, 0.1);
@@ -363,6 +377,7 @@ void add_surfaces(std::vector<entry_t>& out, fonts_t const& f) {
     add("glyph_gradient_square_variant5_r", [] { return gradient_square([](vec2 p) { return 1.0 - std::abs(p.x - 0.5) * 2; }); });
     add("glyph_gradient_square_variant6_r", [] { return gradient_square([](vec2 p) { return 1.0 - (p.x + p.y) / 2; }); });
     add("lights_fade_r", lights_fade);
+    add("birch_trunk_r", birch_trunk);
     add("minimap_bkg_r", minimap_background);
     add("moving_clouds_r", moving_clouds);
     add("new_particles_texture1_anim16f_r", [] { return atlas(sparkle); });

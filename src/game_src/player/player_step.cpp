@@ -23,6 +23,7 @@
 #include "game_src/session/random_sequences.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"
+#include "game_src/world/tree_data.h"
 #include "game_src/scene/scene_sampling.h"
 #include "game_src/events/sound_request.h"
 #include "math_src/remap.h"
@@ -46,11 +47,16 @@ ns_events::bytes_t<I, N> Bytes(T... values) {
     return out;
 }
 
-// A character placed for a challenge only is not there until one runs. Standing props and trees
-// carry the same flag in their payloads once their renderers make them; proxies never take part.
+// A character or a tree placed for a challenge only is not there until one runs. Standing props
+// carry the same flag in their payloads once their renderer makes them; proxies never take part.
 bool ChallengeOnly(Entity const& e) {
-    if (IsSubTypeOfKind(e.subtype_) || e.base_type_ != EGameItemBaseType::NPC ||
-        e.subtype_ == EGameItemSub::NPC_Control_EndOfPist)
+    if (IsSubTypeOfKind(e.subtype_))
+        return false;
+    if (e.base_type_ == EGameItemBaseType::Tree) {
+        auto const* tree = dynamic_cast<ns_entitydata::Tree const*>(e.data_.get());
+        return tree != nullptr && tree->challenge_only_ != 0;
+    }
+    if (e.base_type_ != EGameItemBaseType::NPC || e.subtype_ == EGameItemSub::NPC_Control_EndOfPist)
         return false;
     ns_entitydata::NPCData const* npc = GetNPCData(e);
     return npc && npc->challenge_only_ == 1;

@@ -12,6 +12,7 @@
 #include "game_src/ghost/ghost_recorder.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
+#include "game_src/scene/entity_tree.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/session/session_info.h"
 #include "game_src/session/session_state.h"
@@ -156,6 +157,10 @@ template class GameItemRenderer<CharacterRenderData>;
 
 void CharacterRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     LoadModels(params.mesh_caches.GetOrInsert("vnf"));
+}
+
+void CharacterRenderer::doEdited(GameItemRendererParams_Edited& params) {
+    params.entity_tree.AddPointBody(EGameItemSub::Character_PlayerProxy);
 }
 
 void CharacterRenderer::LoadModels(gfx::MultiObjVBO& vnf) {

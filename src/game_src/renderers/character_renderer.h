@@ -77,8 +77,9 @@ class CharacterRenderer final : public GameItemRenderer<ns_framedata::CharacterR
 public:
     CharacterRenderer() : GameItemRenderer(EGameItemBaseType::Character) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
-    // The rider is the session's player, not a placed item.
-    void doEdited(GameItemRendererParams_Edited&) override {}
+    // The rider is the session's player, not a placed item: a new scene gets the one entity through
+    // which the world sees the rider (the world update moves it with the player).
+    void doEdited(GameItemRendererParams_Edited& params) override;
 
     // The arrow and every outfit into the shared buffer (CPU side; the loading step uploads it), and
     // the outfits' piece tables into the store. Throws what the mesh loading throws.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gfx_src/multi_obj_vbo.h"
 #include "math_src/bounds.h"
 #include "math_src/camera.h"
 #include "math_src/direction.h"
@@ -158,6 +159,32 @@ void CullSortPackQuadBatch(NamedQuadBatch& batch, math::Camera const& camera, fl
     }
     batch.quads.clear();
     batch.packed = true;
+}
+
+math::Mat4 SceneObjectWorldMatrix(scene_object_pose_t const& object) {
+    math::Mat4 m = math::mat4_mul(object.base, object.second);
+    for (std::size_t row = 0; row < 3; ++row) {
+        float const o[3] = {object.offset.x, object.offset.y, object.offset.z};
+        for (std::size_t col = 0; col < 4; ++col)
+            m.m[row * 4 + col] += o[row] * m.m[12 + col];
+    }
+    for (std::size_t row = 0; row < 4; ++row)
+        for (std::size_t col = 0; col < 3; ++col)
+            m.m[row * 4 + col] *= object.scale;
+    return m;
+}
+
+math::Line3<float> SceneObjectAxisSegment(scene_object_pose_t const& object) {
+    math::Mat4 const m = SceneObjectWorldMatrix(object);
+    return {math::transform_point(m, {0.0f, 0.0f, 0.0f}), math::transform_point(m, {0.0f, 0.0f, 1.0f})};
+}
+
+math::BoundingBox TransformedMeshBounds(math::Mat4 const& matrix, gfx::SubObjVBO const& mesh) {
+    math::BoundingBox box;
+    for (gfx::ObjGroup const& part : mesh.parts)
+        for (math::Vec3<float> const& p : part.positions)
+            box = math::merge_bounds(box, math::transform_point(matrix, p));
+    return box;
 }
 
 }  // namespace game

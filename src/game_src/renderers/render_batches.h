@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "game_src/environment/season_env.h"
+#include "math_src/bounds.h"
 #include "math_src/mat4.h"
 #include "math_src/vec.h"
 
@@ -32,6 +33,7 @@ struct Camera;
 
 namespace gfx {
 class ObjVBO;
+struct SubObjVBO;
 }
 
 namespace game {
@@ -156,6 +158,21 @@ LightQuad MakeMatrixQuad(math::Mat4 const& matrix, math::Vec4<float> colour, mat
                          std::optional<math::Vec3<float>> secondary);
 // One quarter of a 2 x 2 atlas: 1 top right, 2 bottom left, 3 bottom right, anything else top left.
 math::Vec4<float> AtlasQuadrantRect(std::uint32_t index);
+
+// A placed object of the scene info: base matrix, second matrix, offset and uniform scale.
+struct scene_object_pose_t {
+    math::Mat4 base = math::mat4_identity();
+    math::Mat4 second = math::mat4_identity();
+    math::Vec3<float> offset;
+    float scale = 1.0f;
+};
+// T(offset) x base x second x diag(scale, scale, scale, 1): the object's world matrix.
+math::Mat4 SceneObjectWorldMatrix(scene_object_pose_t const& object);
+// From the object's origin to the tip of its local z axis, both in the world.
+math::Line3<float> SceneObjectAxisSegment(scene_object_pose_t const& object);
+// The bounds of every vertex of the mesh's parts under the matrix; an empty box for a mesh without
+// vertices.
+math::BoundingBox TransformedMeshBounds(math::Mat4 const& matrix, gfx::SubObjVBO const& mesh);
 
 // Drops the quads outside the camera's frustum, sorts the rest farthest first and packs them into the
 // batch's vertex lists, each primary alpha times `alpha_factor`; then empties the quad list.

@@ -129,6 +129,8 @@ struct SessionState {
     // it runs. The menu's bottom bar offers no areas while it is above 0.5.
     float map_highlight_blend_ = 0.0f;
     std::vector<std::uint32_t> snow_slides_fired_;           // the snow-slide triggers already fired
+    // When the last tree started falling (game seconds); trees start falling at most every 0.05 s.
+    std::optional<float> last_tree_fall_time_;
     // The snow slide as the snow-slide handler eases it towards its newest trigger.
     float snow_slide_strength_ = 0.0f;
     float snow_slide_length_ = 0.0f;   // metres

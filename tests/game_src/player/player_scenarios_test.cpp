@@ -10,6 +10,7 @@
 #include "game_src/player/player_step.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"
+#include "game_src/world/tree_data.h"
 #include "math_src/bounds.h"
 #include "player_fixture.h"
 
@@ -153,18 +154,26 @@ TEST(RiderScenario, ATreeTrunkDeflectsTheRiderOnce) {
     EXPECT_EQ(o.rider.Count(Crash), 0u);
 }
 
-// A character placed for a challenge only is met only while a challenge runs.
+// A character or a tree placed for a challenge only is met only while a challenge runs.
 TEST(RiderScenario, AChallengeOnlyCharacterIsThereOnlyDuringAChallenge) {
-    for (bool const challenge : {false, true}) {
-        float const ground = std::tan(5.0f * kPi / 180.0f) * 290.0f;
-        Obstacle o(game::EGameItemSub::NPC_AnimatedDeer0,
-                   math::box_from_min_max({200.55f, 289.8f, ground - 1}, {200.95f, 290.2f, ground + 2}));
-        auto npc = std::make_unique<game::ns_entitydata::NPCData>();
-        npc->challenge_only_ = 1;
-        o.rider.entities->entity(o.id).data_ = std::move(npc);
-        o.rider.challenge_active = challenge;
-        o.rider.Frames(2 * 60);
-        EXPECT_EQ(o.rider.Count(Collision), challenge ? 1u : 0u) << "challenge " << challenge;
+    for (game::EGameItemSub const sub : {game::EGameItemSub::NPC_AnimatedDeer0, game::EGameItemSub::Tree_Gran_Tall0}) {
+        for (bool const challenge : {false, true}) {
+            float const ground = std::tan(5.0f * kPi / 180.0f) * 290.0f;
+            Obstacle o(sub, math::box_from_min_max({200.55f, 289.8f, ground - 1}, {200.95f, 290.2f, ground + 2}));
+            if (sub == game::EGameItemSub::NPC_AnimatedDeer0) {
+                auto npc = std::make_unique<game::ns_entitydata::NPCData>();
+                npc->challenge_only_ = 1;
+                o.rider.entities->entity(o.id).data_ = std::move(npc);
+            } else {
+                auto tree = std::make_unique<game::ns_entitydata::Tree>();
+                tree->challenge_only_ = 1;
+                o.rider.entities->entity(o.id).data_ = std::move(tree);
+            }
+            o.rider.challenge_active = challenge;
+            o.rider.Frames(2 * 60);
+            EXPECT_EQ(o.rider.Count(Collision), challenge ? 1u : 0u)
+                << game::GetEntityTypeNames()[game::to_index(sub)] << " challenge " << challenge;
+        }
     }
 }
 

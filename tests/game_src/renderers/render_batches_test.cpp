@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx_src/multi_obj_vbo.h"
 #include "math_src/camera.h"
 
 namespace {
@@ -93,6 +94,49 @@ TEST(RenderBatches, LightQuadsOutOfViewAreCulledAndTheRestPackedFarthestFirst) {
     EXPECT_EQ(batch.primary_colours[1].w, 0.25f);
     EXPECT_EQ(batch.positions[0].m[3], 0.0f);  // u min completes the first row
     EXPECT_EQ(batch.positions[0].m[11], 1.0f);  // u max the third
+}
+
+// A placed object: turned by its base matrix (a quarter turn about z), tilted by its second (a
+// quarter turn about x), scaled, then moved by its offset; a base matrix with a translation of its
+// own keeps it unscaled.
+TEST(SceneObjectHelpers, WorldMatrixAxisAndMeshBounds) {
+    game::scene_object_pose_t pose;
+    pose.base = {{0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};    // x -> y
+    pose.second = {{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1}};  // y -> z, z -> -y
+    pose.offset = {10, 20, 30};
+    pose.scale = 2.0f;
+    struct row_t {
+        math::Vec3<float> local, world;
+    };
+    math::Mat4 const w = game::SceneObjectWorldMatrix(pose);
+    for (row_t const& r : {row_t{{0, 0, 0}, {10, 20, 30}}, row_t{{1, 0, 0}, {10, 22, 30}},
+                           row_t{{0, 1, 0}, {10, 20, 32}}, row_t{{0, 0, 1}, {12, 20, 30}}}) {
+        math::Vec3<float> const p = math::transform_point(w, r.local);
+        EXPECT_NEAR(math::length(p - r.world), 0.0f, 1e-5f) << r.local.x << r.local.y << r.local.z;
+    }
+    math::Line3<float> const axis = game::SceneObjectAxisSegment(pose);
+    EXPECT_EQ(axis.start, (math::Vec3<float>{10, 20, 30}));
+    EXPECT_NEAR(math::length(axis.end - math::Vec3<float>{12, 20, 30}), 0.0f, 1e-5f);
+
+    game::scene_object_pose_t moved;
+    moved.base = math::mat4_identity();
+    moved.base.m[3] = 1.0f;  // its own translation is not scaled
+    moved.scale = 3.0f;
+    EXPECT_EQ(math::transform_point(game::SceneObjectWorldMatrix(moved), {0, 0, 0}), (math::Vec3<float>{1, 0, 0}));
+
+    gfx::SubObjVBO mesh;
+    mesh.parts.resize(2);
+    mesh.parts[0].positions = {{-1, -1, 0}, {1, 1, 0}};
+    mesh.parts[1].positions = {{0, 0, 5}};
+    math::BoundingBox const box = game::TransformedMeshBounds(w, mesh);
+    EXPECT_NEAR(box.min.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(box.max.x, 20.0f, 1e-5f);  // the top, 5 m up the tilted axis, twice the size
+    EXPECT_NEAR(box.min.y, 18.0f, 1e-5f);
+    EXPECT_NEAR(box.max.y, 22.0f, 1e-5f);
+    EXPECT_NEAR(box.min.z, 28.0f, 1e-5f);
+    EXPECT_NEAR(box.max.z, 32.0f, 1e-5f);
+    EXPECT_NEAR(box.radius, 0.5f * std::sqrt(100.0f + 16.0f + 16.0f), 1e-4f);
+    EXPECT_TRUE(math::is_empty_box(game::TransformedMeshBounds(w, gfx::SubObjVBO{})));
 }
 
 }  // namespace
