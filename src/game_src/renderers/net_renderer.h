@@ -75,6 +75,7 @@ struct NetFabricDraw {
     math::Vec3<float> colour;
     std::uint64_t first_vertex = 0;
     std::uint64_t vertex_count = 0;
+    friend bool operator==(NetFabricDraw const&, NetFabricDraw const&) = default;
 };
 
 struct NetRenderData {
