@@ -91,6 +91,14 @@ void AddRailFenceRail(EntityTree& tree, rail_fence_rail_t const& rail, ENetPoleM
     AppendCapsule(tree.entity(id), ca, cb, 0.75f);
 }
 
+// True, with a warning, once a gap has its most rails.
+bool TooManyRails(std::vector<float> const& heights, V3 const& at) {
+    if (heights.size() < kMaxRailsPerGap)
+        return false;
+    LOG_W << "Rail fence at" << at.x << at.y << "cut to" << kMaxRailsPerGap << "rails in a gap: its scale is too large";
+    return true;
+}
+
 V3 StretchFromMiddle(V3 p, V3 mid, float f) { return mid + (p - mid) * f; }
 
 // The bridge's side points A and B of point i, 3.5 apart across the polyline.
@@ -261,7 +269,7 @@ void BuildGarsGardStraight(SceneProxy const&, std::vector<V3> points, point_scal
         float const limit = std::min(a.z + 4.0f * sa, b.z + 4.0f * sb);
         std::vector<float> heights;
         float t = (a.z - 1.0f + b.z - 1.0f) / 2.0f;
-        for (std::uint64_t q = base + 2; t <= limit; ++q) {
+        for (std::uint64_t q = base + 2; t <= limit && !TooManyRails(heights, a); ++q) {
             heights.push_back(t);
             t += RandomFloatAt(q) * 0.36f + 0.44f;
         }
@@ -301,7 +309,7 @@ void BuildGarsGardAligned(SceneProxy const&, std::vector<V3> points, point_scale
         std::vector<float> heights;
         if (span > 1.0f) {
             float t = 1.0f;
-            for (std::uint64_t q = c + 2; t < span; ++q) {
+            for (std::uint64_t q = c + 2; t < span && !TooManyRails(heights, a); ++q) {
                 heights.push_back(t);
                 t += RandomFloatAt(q) * 0.36f + 0.44f;
             }
@@ -466,7 +474,14 @@ void BuildStoneWall(SceneProxy const& proxy, std::vector<V3> points, point_scale
         float const gb = TerrainHeight(proxy, b.x, b.y);
         float const lo = std::min(ga, gb);
         float const top = g + std::max(ga, gb);
-        int const layers = std::max(1, static_cast<int>(std::ceil((top - lo) / 2.0f)));
+        if (!std::isfinite(top - lo)) {
+            LOG_W << "Stone wall gap at" << a.x << a.y << "has no height (scale" << g << "): no stones";
+            continue;
+        }
+        float const wanted = std::ceil((top - lo) / 2.0f);
+        if (wanted > static_cast<float>(kMaxWallLayers))
+            LOG_W << "Stone wall gap at" << a.x << a.y << "cut to" << kMaxWallLayers << "layers: its scale is too large";
+        int const layers = static_cast<int>(std::clamp(wanted, 1.0f, static_cast<float>(kMaxWallLayers)));
         float const thickness = (top - lo) / static_cast<float>(layers);
         math::Vec2<float> const flat{b.x - a.x, b.y - a.y};
         float const len = math::length(flat);

@@ -55,6 +55,12 @@ std::uint32_t AddNetBar(EntityTree& tree, std::uint64_t& counter, math::Vec3<flo
                         ENetPoleMaterial material, std::optional<float> collision, bool plain, int mode,
                         float thickness);
 
+// Item scales reach the builders unchecked: a rail fence gap gets at most kMaxRailsPerGap rails and
+// a wall gap at most kMaxWallLayers layers (each cut short with a logged warning), and a wall gap
+// whose height is not a number gets no stones.
+inline constexpr std::size_t kMaxRailsPerGap = 256;
+inline constexpr int kMaxWallLayers = 64;
+
 void BuildGarsGardStraight(SceneProxy const& proxy, std::vector<math::Vec3<float>> points,
                            point_scale_map_t const& scales, ENetPoleMaterial material, net_radiuses_mul_t k,
                            EntityTree& tree);

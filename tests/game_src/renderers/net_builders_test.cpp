@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -332,6 +333,27 @@ TEST_F(NetBuild, PlanksWithAZeroOrNegativeSpacingAreRefusedAndTheBuildFinishes) 
         EXPECT_TRUE(Ids(fresh, S::Net_Proxy_HardPole0).empty());
         EXPECT_TRUE(Ids(fresh, S::Net_Proxy_HardPole_Railable0).empty());
         EXPECT_EQ(Ids(fresh, S::Net_Stone0).size(), 1u);
+    }
+}
+
+// Item scales reach the builders unchecked: a huge one made a rail fence lay rails, or a wall stack
+// layers, by the million, and a scale that is not a number made a wall's layer count undefined.
+TEST_F(NetBuild, HugeOrUndefinedScalesGiveBoundedFencesAndWalls) {
+    struct case_t {
+        EGameItemSub sub;
+        float scale;
+        std::size_t most_bodies;
+    };
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    for (case_t const c : {case_t{S::Net_GarsGard_Straight0, 1e7f, 2 + nru::kMaxRailsPerGap},
+                           case_t{S::Net_GarsGard_Aligned0, 1e7f, 2 + nru::kMaxRailsPerGap},
+                           case_t{S::Net_Stone0, 1e7f, nru::kMaxWallLayers},
+                           case_t{S::Net_Stone0, nan, 0}, case_t{S::Net_GarsGard_Straight1, nan, 2}}) {
+        SCOPED_TRACE(static_cast<int>(c.sub));
+        SCOPED_TRACE(c.scale);
+        game::EntityTree fresh(0.0f, 0.0f, 200.0f, 200.0f);
+        game::BuildNetEntities(terrain.proxy, Row(c.sub, 2, 3.0f, c.scale), fresh, 1.0f);
+        EXPECT_LE(fresh.entity_count(), c.most_bodies);
     }
 }
 
