@@ -27,8 +27,13 @@ void main()
     vec3 n = mix(aNormal, mix(aNormalSwing1, aNormalSwing0, side), near);
     vWorldPosition = v;
     vNormal = n;
-    // The mesh runs along the net (its horizontal extent) and up it.
-    vMeshCoord = vec2(aVertex.x + aVertex.y, aVertex.z);
+    // The mesh runs along the net (the horizontal direction in its plane) and up it, whichever way
+    // the net runs. Rejected: world x + y, which is constant along a net running from north-west
+    // to south-east, so its holes became horizontal stripes.
+    vec2 across = vec2(-aNormal.y, aNormal.x);
+    float across_length = length(across);
+    vec2 along = across_length > 0.001 ? across / across_length : vec2(1.0, 0.0);
+    vMeshCoord = vec2(dot(aVertex.xy, along), aVertex.z);
     gl_Position = uViewProjectionMatrix * vec4(v, 1.0);
 }
 
