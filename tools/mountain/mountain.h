@@ -97,6 +97,18 @@ struct item_desc_t {
     std::string text;
 };
 
+// A straight run of net items (a fence, a fabric net, a wall): one item every `spacing` metres from
+// `from` to `to`, both ends included, each scaled by `scale`, each carrying `text`. The net renderer
+// joins the items of one sub-type that lie within 20 m of each other into one polyline.
+struct net_line_desc_t {
+    std::string subtype;  // a sub-type of base type Net
+    float scale = 1.0f;
+    float spacing = 2.0f;
+    math::Vec2<float> from;
+    math::Vec2<float> to;
+    std::string text;
+};
+
 // What the mountain holds for play beyond its terrain and items (the scene info's lists). Names are
 // the rest of their line; heights come from the terrain.
 struct lift_desc_t {
@@ -166,6 +178,7 @@ struct desc_t {
     std::vector<ice_t> ice;
     forest_t forest;
     std::vector<item_desc_t> items;
+    std::vector<net_line_desc_t> nets;
     play_lists_t play;
 };
 

@@ -265,6 +265,17 @@ model_t Build(desc_t const& d) {
         m.items.push_back(
             make_item(m, i.subtype, i.at, i.rot_z_degrees * std::numbers::pi_v<float> / 180.0f, i.text));
 
+    for (net_line_desc_t const& n : d.nets) {
+        float const length = math::length(n.to - n.from);
+        int const gaps = std::max(1, static_cast<int>(std::lround(length / n.spacing)));
+        for (int k = 0; k <= gaps; ++k) {
+            game::GameItem item = make_item(m, n.subtype, math::lerp(n.from, n.to, static_cast<float>(k) / gaps), 0.0f,
+                                            n.text);
+            item.scale_ = {n.scale, n.scale, n.scale};
+            m.items.push_back(std::move(item));
+        }
+    }
+
     // Grass around the houses of the valley.
     for (game::GameItem const& item : m.items) {
         if (game::GetBaseTypeOfEntityType(item.subtype_) != game::EGameItemBaseType::House ||

@@ -134,6 +134,20 @@ desc_t ParseDesc(std::string const& text, std::string const& file) {
             i.rot_z_degrees = r.number();
             i.text = r.rest();
             d.items.push_back(i);
+        } else if (key == "net") {
+            net_line_desc_t n;
+            n.subtype = r.word();
+            auto const sub = game::FindEntityTypeByName(n.subtype);
+            if (!sub || game::GetBaseTypeOfEntityType(*sub) != game::EGameItemBaseType::Net)
+                r.fail("not a net sub-type: " + n.subtype);
+            n.scale = r.number();
+            n.spacing = r.number();
+            if (!(n.scale > 0.0f) || !(n.spacing > 0.0f))
+                r.fail("net scale and spacing must be positive");
+            n.from = r.point();
+            n.to = r.point();
+            n.text = r.rest();
+            d.nets.push_back(n);
         } else if (ParsePlayListLine(key, r.rest(), file + ":" + std::to_string(number), d.play)) {
         } else {
             r.fail("unknown key " + key);

@@ -3,6 +3,7 @@
 #include "game_src/frame/frame_info.h"
 #include "game_src/render_passes/character_group.h"
 #include "game_src/render_passes/tree_group.h"
+#include "game_src/render_passes/net_group.h"
 #include "game_src/environment/season_env.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/material_set.h"
@@ -43,8 +44,11 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::LightLines:
             DrawLightLinesGroup(input);
             return;
+        case EMaterialGroup::Nets:
+            DrawNetGroup(input);
+            return;
         // The other groups draw the render data of the train, ball, lift, bird, character-line,
-        // water, net and particle renderers and the frame's coloured batches; no renderer fills them
+        // water and particle renderers and the frame's coloured batches; no renderer fills them
         // yet, so they have nothing to draw.
         default:
             return;

@@ -9,6 +9,7 @@
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
 #include "game_src/renderers/tree_renderer.h"
+#include "game_src/renderers/net_renderer.h"
 #include "game_src/scene/game_item.h"
 
 namespace game {
@@ -83,7 +84,7 @@ item_renderers_t CreateGameItemRenderers() {
     renderers.push_back(std::make_unique<CharacterRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Lift));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Water));
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Net));
+    renderers.push_back(std::make_unique<NetRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Particles));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Various));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Weapon));
