@@ -20,6 +20,7 @@
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/posture_state.h"
+#include "game_src/renderers/standing_data.h"
 #include "game_src/session/random_sequences.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"
@@ -46,9 +47,13 @@ ns_events::bytes_t<I, N> Bytes(T... values) {
     return out;
 }
 
-// A character placed for a challenge only is not there until one runs. Standing props and trees
-// carry the same flag in their payloads once their renderers make them; proxies never take part.
+// A character or standing prop placed for a challenge only is not there until one runs. Trees carry
+// the same flag in their payloads once their renderer makes them; proxies never take part.
 bool ChallengeOnly(Entity const& e) {
+    if (e.base_type_ == EGameItemBaseType::Standing) {
+        auto const* prop = dynamic_cast<ns_entitydata::StandingData const*>(e.data_.get());
+        return prop != nullptr && prop->challenge_only_ == 1;
+    }
     if (IsSubTypeOfKind(e.subtype_) || e.base_type_ != EGameItemBaseType::NPC ||
         e.subtype_ == EGameItemSub::NPC_Control_EndOfPist)
         return false;
