@@ -193,7 +193,10 @@ pending_entity_t MakePole(SceneProxy const& terrain, gfx::SubObjVBO const& pole,
 
 void AddGroundBeams(SceneProxy const& terrain, std::uint32_t challenge, V3 a, V3 b,
                     std::vector<pending_entity_t>& out) {
-    std::size_t const n = GroundBeamPieceCount(math::length(b - a));
+    std::size_t const pieces = GroundBeamPieceCount(math::length(b - a));
+    if (pieces == 0)
+        return;
+    std::size_t const n = pieces + 1;  // the points the pieces run between
     auto end = [&](float t) {
         V3 const on_line = a + (b - a) * t;
         float const z = std::max(GroundHeight(terrain, on_line.x, on_line.y) + 0.5f, on_line.z - 4.0f);
