@@ -20,6 +20,7 @@
 #include "game_src/player/player_state.h"
 #include "game_src/player/player_step.h"
 #include "game_src/player/posture_state.h"
+#include "game_src/renderers/standing_data.h"
 #include "game_src/session/random_sequences.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/entity_tree.h"
@@ -47,19 +48,29 @@ ns_events::bytes_t<I, N> Bytes(T... values) {
     return out;
 }
 
-// A character or a tree placed for a challenge only is not there until one runs. Standing props
-// carry the same flag in their payloads once their renderer makes them; proxies never take part.
+// A character, tree or standing prop placed for a challenge only is not there until one runs;
+// proxies never take part.
 bool ChallengeOnly(Entity const& e) {
     if (IsSubTypeOfKind(e.subtype_))
         return false;
-    if (e.base_type_ == EGameItemBaseType::Tree) {
+    switch (e.base_type_) {
+    case EGameItemBaseType::Tree: {
         auto const* tree = dynamic_cast<ns_entitydata::Tree const*>(e.data_.get());
         return tree != nullptr && tree->challenge_only_ != 0;
     }
-    if (e.base_type_ != EGameItemBaseType::NPC || e.subtype_ == EGameItemSub::NPC_Control_EndOfPist)
+    case EGameItemBaseType::Standing: {
+        auto const* prop = dynamic_cast<ns_entitydata::StandingData const*>(e.data_.get());
+        return prop != nullptr && prop->challenge_only_ == 1;
+    }
+    case EGameItemBaseType::NPC: {
+        if (e.subtype_ == EGameItemSub::NPC_Control_EndOfPist)
+            return false;
+        ns_entitydata::NPCData const* npc = GetNPCData(e);
+        return npc && npc->challenge_only_ == 1;
+    }
+    default:
         return false;
-    ns_entitydata::NPCData const* npc = GetNPCData(e);
-    return npc && npc->challenge_only_ == 1;
+    }
 }
 
 void AddEntityContacts(PlayerMotion const& m, PlayerStepContext const& ctx, std::vector<ContactEntry>& contacts) {

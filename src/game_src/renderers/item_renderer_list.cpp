@@ -8,8 +8,10 @@
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
-#include "game_src/renderers/tree_renderer.h"
 #include "game_src/renderers/net_renderer.h"
+#include "game_src/renderers/slalom_pole_renderer.h"
+#include "game_src/renderers/standing_renderer.h"
+#include "game_src/renderers/tree_renderer.h"
 #include "game_src/scene/game_item.h"
 
 namespace game {
@@ -73,9 +75,9 @@ item_renderers_t CreateGameItemRenderers() {
     renderers.reserve(kItemRendererOrder.size());
     // One line per renderer, in kItemRendererOrder; a written renderer replaces its placeholder line.
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Custom));
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::SlalomPole));
+    renderers.push_back(std::make_unique<SlalomPoleRenderer>());
     renderers.push_back(std::make_unique<TreeRenderer>());
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Standing));
+    renderers.push_back(std::make_unique<StandingRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Moving));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::House));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::NPC));
