@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,15 @@ struct difference_t {
     double far_share = 0.0;    // share of pixels with a channel more than 40 apart
 };
 
+// The bottom rows are left out: short-lived messages of the platform layer (saving, importing)
+// show there at moments that depend on the machine.
+constexpr int kLeftOutBottomRows = 12;
+
 difference_t Compare(picture_t const& a, picture_t const& b, picture_t& diff) {
     difference_t d;
     diff = a;
     std::size_t far = 0;
-    std::size_t const pixels = a.rgb.size() / 3;
+    std::size_t const pixels = static_cast<std::size_t>(a.width) * (a.height - kLeftOutBottomRows);
     for (std::size_t i = 0; i < pixels; ++i) {
         int largest = 0;
         for (int c = 0; c < 3; ++c) {
@@ -93,7 +98,7 @@ difference_t Compare(picture_t const& a, picture_t const& b, picture_t& diff) {
         for (int c = 0; c < 3; ++c)
             diff.rgb[i * 3 + c] = static_cast<unsigned char>(std::min(255, largest * 4));
     }
-    d.mean /= static_cast<double>(a.rgb.size());
+    d.mean /= static_cast<double>(pixels * 3);
     d.far_share = static_cast<double>(far) / static_cast<double>(pixels);
     return d;
 }
@@ -107,20 +112,21 @@ public:
                        .env = {.width = kWidth, .height = kHeight, .fixed_step_ns = 16'666'667}}) {}
 };
 
-// Firnhorn's steep wall seen from the piste above it, facing down the fall line: the piste between
-// forests, the fence, the net and the slalom gates of the easy course below.
-TEST_F(ReferenceView, FirnhornFromAboveTheSteepWallLooksAsKept) {
+// Firnhorn's plateau below the start, facing down the fall line: the picket fence beside the rider,
+// the orange net and the birches on the left, the stone wall on the right, the first gates of the
+// easy slalom ahead and the forests below.
+TEST_F(ReferenceView, FirnhornBelowTheStartLooksAsKept) {
     ASSERT_TRUE(FinishLoading());
     float const t = now();
     history().PushEmpty(game::EEvent::MenuClosed, t);
     game::GameEvent warp;
-    game::MakeEventWarp(warp, math::Vec3<float>{0.0f, -0.5f, 0.0f}, 0, t, 352.0f, 1060.0f, 1, 0);
+    game::MakeEventWarp(warp, math::Vec3<float>{0.0f, -0.5f, 0.0f}, 0, t, 337.0f, 1203.0f, 0, -1);
     history().PushEvent(std::move(warp));
     Frames(45);
 
     picture_t const shot = Shrunk(gl().read_pixels());
     gl().write_png("reference_view_firnhorn_full");
-    std::string const kept = std::string(ZUV_REFERENCE_DIR) + "/firnhorn_steep_wall.png";
+    std::string const kept = std::string(ZUV_REFERENCE_DIR) + "/firnhorn_below_the_start.png";
     if (std::getenv("ZUV_UPDATE_REFERENCE")) {
         SavePicture(kept, shot);
         GTEST_SKIP() << "wrote " << kept;
@@ -133,8 +139,11 @@ TEST_F(ReferenceView, FirnhornFromAboveTheSteepWallLooksAsKept) {
     picture_t diff;
     difference_t const d = Compare(shot, reference, diff);
     SavePicture(test::output_dir() + "/reference_view_firnhorn_diff.png", diff);
-    EXPECT_LT(d.mean, 6.0) << "see reference_view_firnhorn*.png in the test output";
-    EXPECT_LT(d.far_share, 0.03) << "see reference_view_firnhorn*.png in the test output";
+    std::printf("difference from the kept picture: mean %.3f, share of far pixels %.5f\n", d.mean, d.far_share);
+    // The fence alone covers about 0.015 of the picture, the birch group more: a missing fence,
+    // wall, net or group of trees moves the far share well above the limit.
+    EXPECT_LT(d.mean, 3.0) << "see reference_view_firnhorn*.png in the test output";
+    EXPECT_LT(d.far_share, 0.004) << "see reference_view_firnhorn*.png in the test output";
 }
 
 }  // namespace
