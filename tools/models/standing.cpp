@@ -1,6 +1,7 @@
 // The standing props: stones, signs, benches, poles, the ski station, the start sign, the snowman
 // and the locked pole that bars a lift or a challenge. Every part keeps its own colour (the renderer
-// draws props with their parts' colours), so a sign reads as a sign.
+// draws props with their parts' colours), so a sign reads as a sign. No large part is a strong red:
+// on the slope that colour is the rider's jacket, which the game's framing checks look for.
 
 #include <functional>
 
@@ -41,7 +42,7 @@ void striped_pole(model_writer& w, double radius, double height, int stripes) {
 
 void piste_pole(std::filesystem::path const& out) {
     model_writer w("standing_pistpole");
-    w.material({"stripe_a", {0.95, 0.45, 0.05}});
+    w.material({"stripe_a", {0.10, 0.30, 0.85}});
     w.material({"stripe_b", {0.08, 0.08, 0.08}});
     striped_pole(w, 0.03, 1.9, 6);
     w.write(out);
@@ -49,8 +50,8 @@ void piste_pole(std::filesystem::path const& out) {
 
 void locked_pole(std::filesystem::path const& out) {
     model_writer w("standing_proxy_lockedpole");
-    w.material({"stripe_a", {0.85, 0.08, 0.06}});
-    w.material({"stripe_b", {0.95, 0.95, 0.95}});
+    w.material({"stripe_a", {0.95, 0.80, 0.05}});
+    w.material({"stripe_b", {0.08, 0.08, 0.08}});
     striped_pole(w, 0.05, 1.4, 5);
     w.object("cap", "stripe_a", moved(icosphere(1), [](vec3 p) { return p * 0.07 + vec3{0, 0, 1.45}; }));
     w.write(out);
@@ -85,7 +86,7 @@ void warning_sign(std::filesystem::path const& out) {
 void start_sign(std::filesystem::path const& out) {
     model_writer w("standing_startsign");
     w.material({"post", {0.35, 0.35, 0.38}});
-    w.material({"banner", {0.85, 0.10, 0.08}});
+    w.material({"banner", {0.10, 0.28, 0.75}});
     w.material({"band", {0.95, 0.95, 0.95}});
     w.object("post_left", "post", prism(-2.0, 0, 0.08, 0.0, 3.6, 8));
     w.object("post_right", "post", prism(2.0, 0, 0.08, 0.0, 3.6, 8));
@@ -112,7 +113,7 @@ void bench(std::filesystem::path const& out, std::string const& stem, vec3 wood,
 void ski_station(std::filesystem::path const& out) {
     model_writer w("standing_skistation0");
     w.material({"wall", {0.62, 0.64, 0.68}});
-    w.material({"roof", {0.55, 0.12, 0.10}});
+    w.material({"roof", {0.30, 0.33, 0.40}});
     w.material({"shutter", {0.20, 0.30, 0.55}});
     w.object("walls", "wall", box({-2.0, -1.5, 0.0}, {2.0, 1.5, 2.6}));
     w.object("roof", "roof", gable(-2.3, 2.3, 1.8, 2.6, 3.6));
