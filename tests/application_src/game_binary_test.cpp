@@ -551,7 +551,8 @@ TEST(GameBinary, TheRiderAndTheDirectionArrowAreDrawnWhereTheChaseCameraPutsThem
                 bool const dark = std::max({r, g, b}) < 70 && y > image.height * 4 / 10;
                 if (middle && (red || dark))
                     ++c.rider;
-                if (g > r + 25 && g > b + 15)
+                // The arrow is a light green; spruces are a dark one.
+                if (g > r + 25 && g > b + 15 && g > 150)
                     ++c.arrow;
             }
         return c;

@@ -219,3 +219,16 @@ TEST_F(ShippedProgramDrawTest, OcclusionDepthHidesWhatLiesBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frames draw the nets at quality 3 for now; the holes of quality 5 and the softened cords of
+// quality 7 are only built here, so a fault in their branches shows before a frame asks for them.
+TEST_F(ShippedProgramDrawTest, TheNetProgramBuildsAtEveryQuality) {
+    for (char const* name : {"Net:GFX_QUALITY 3", "Net:GFX_QUALITY 5", "Net:GFX_QUALITY 7"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW({ gl::ShaderUse use = gl::GLShaderFetcher::UseShader(name); });
+    }
+}
+
+}  // namespace
