@@ -551,8 +551,8 @@ TEST(GameBinary, TheRiderAndTheDirectionArrowAreDrawnWhereTheChaseCameraPutsThem
                 bool const dark = std::max({r, g, b}) < 70 && y > image.height * 4 / 10;
                 if (middle && (red || dark))
                     ++c.rider;
-                // The arrow is a light green; spruces are a dark one.
-                if (g > r + 25 && g > b + 15 && g > 150)
+                // The arrow is a pale green; the sunlit side of a spruce is a saturated one.
+                if (g > r + 25 && g > b + 15 && r > 100)
                     ++c.arrow;
             }
         return c;

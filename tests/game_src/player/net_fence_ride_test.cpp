@@ -1,5 +1,5 @@
 // End to end through the game binary: on Firnhorn a scripted ride (scripts/firnhorn_fence_ride.txt)
-// pushes off from the start straight down the plateau, along the low picket fence placed there.
+// pushes off from the start down the plateau and turns onto the low picket fence beside the line.
 // The rider rides onto its top rail and grinds it: the player step raises RailOn (132) and the
 // trace shows the state "grinding" for a stretch of the fence, with the rider above the snow.
 
@@ -100,10 +100,11 @@ TEST(ScriptedRideFence, TheRiderGrindsFirnhornsPicketFenceFromTheStart) {
         EXPECT_GT(r.z - r.ground, 1.2f) << "row " << i;
     }
     EXPECT_GE(rail_ons, 1u);
-    // The fence runs from y = 1196 to 1166 down the plateau: the rider grinds most of it.
+    // The fence runs from y = 1196 to 1166 down the plateau, 5 m east of the start's line: the rider
+    // turns onto it in its upper half and grinds it to its end.
     EXPECT_GE(grinding, 60u);
     EXPECT_LE(grind_from, 1197.0f);
-    EXPECT_GE(grind_from, 1190.0f);
+    EXPECT_GE(grind_from, 1181.0f);
     EXPECT_LE(grind_to, 1175.0f);
     EXPECT_GE(grind_to, 1160.0f);
     EXPECT_NE(rows.back().state, "tumbling");
