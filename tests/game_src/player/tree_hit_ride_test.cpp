@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "support/test_support.h"
 
@@ -35,14 +33,9 @@ run_t Ride(std::string const& mountain, std::string const& script) {
                                 "' --fixed-step 0.0166667 --window 64x64 --script '" +
                                 script + "' --trace '" + trace_path + "' 2>&1";
     run_t run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        run.log.append(buffer.data(), n);
-    int const status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test::shell_result_t const shell = test::run_shell(command);
+    run.exit_code = shell.exit_code;
+    run.log = shell.output;
     std::ifstream in(trace_path);
     std::ostringstream text;
     text << in.rdbuf();

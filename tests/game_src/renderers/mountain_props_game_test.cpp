@@ -1,7 +1,9 @@
 // The whole game on each demo mountain: once the mountain is installed, and again after a restart,
 // the entity index holds a pole body for each pole of its challenges (both poles of every gate, only
-// the first gate of the single-gate kinds), ground beam pieces, and one standing body for every
-// standing item the scene places (so every standing sub-type the demo mountains use has a model).
+// the first gate of the single-gate kinds), ground beam pieces, one standing body for every standing
+// item the scene places (so every standing sub-type the demo mountains use has a model), one tree
+// body for every tree the scene places with some light-beam proxies among them, and the posts,
+// rails, stones and fabric of its nets and fences, a grindable rail among them.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,9 @@ struct census_t {
     std::size_t poles = 0;
     std::size_t ground_beams = 0;
     std::map<std::string, std::size_t> standing;  // by sub-type name, locked poles left out
+    std::map<std::string, std::size_t> trees;     // by sub-type name, light-beam proxies left out
+    std::size_t tree_beams = 0;
+    std::map<std::string, std::size_t> nets;      // every net body, by sub-type name
     friend bool operator==(census_t const&, census_t const&) = default;
 };
 
@@ -37,10 +42,19 @@ census_t Census(game::EntityTree const& tree) {
         if (sub != EGameItemSub::Standing_Proxy_LockedPole)
             ++c.standing[game::GetEntityTypeNames()[game::to_index(sub)]];
     }
+    for (std::uint32_t const id : tree.CollectByBaseType(game::EGameItemBaseType::Tree)) {
+        EGameItemSub const sub = tree.entity(id).subtype_;
+        if (sub == EGameItemSub::Tree_Scattering_Proxy)
+            ++c.tree_beams;
+        else
+            ++c.trees[game::GetEntityTypeNames()[game::to_index(sub)]];
+    }
+    for (std::uint32_t const id : tree.CollectByBaseType(game::EGameItemBaseType::Net))
+        ++c.nets[game::GetEntityTypeNames()[game::to_index(tree.entity(id).subtype_)]];
     return c;
 }
 
-// What the scene asks for.
+// What the scene asks for (nets are joined into lines by their builders: only counted after).
 census_t Expected(game::immortal_data_t const& d) {
     census_t c;
     for (game::ChallengeInfo const& challenge : d.scene_info_->challenges_)
@@ -48,13 +62,15 @@ census_t Expected(game::immortal_data_t const& d) {
     for (game::GameItem const& item : d.editor_scene_->items_)
         if (game::GetBaseTypeOfEntityType(item.subtype_) == game::EGameItemBaseType::Standing)
             ++c.standing[game::GetEntityTypeNames()[game::to_index(item.subtype_)]];
+        else if (game::GetBaseTypeOfEntityType(item.subtype_) == game::EGameItemBaseType::Tree)
+            ++c.trees[game::GetEntityTypeNames()[game::to_index(item.subtype_)]];
     return c;
 }
 
-class MountainProps : public ::testing::TestWithParam<std::string>, public test::GameFixture {
+class MountainFurniture : public ::testing::TestWithParam<std::string>, public test::GameFixture {
 public:
-    MountainProps()
-        : GameFixture({.prefs_name = "mountain_props_" + GetParam(),
+    MountainFurniture()
+        : GameFixture({.prefs_name = "mountain_furniture_" + GetParam(),
                        .preferences = "start_location:" + GetParam() + "\nis_sport_selected:1\nplayer_sport:1\n"}) {}
 
     census_t Now() {
@@ -63,7 +79,7 @@ public:
     }
 };
 
-TEST_P(MountainProps, StandAfterInstallAndAfterARestart) {
+TEST_P(MountainFurniture, StandAfterInstallAndAfterARestart) {
     ASSERT_TRUE(FinishLoading());
     Frames(3);
     census_t expected;
@@ -80,12 +96,23 @@ TEST_P(MountainProps, StandAfterInstallAndAfterARestart) {
     EXPECT_EQ(installed.poles, expected.poles);
     EXPECT_GT(installed.ground_beams, 0u);
     EXPECT_EQ(installed.standing, expected.standing);
+    EXPECT_GT(expected.trees.size(), 3u);
+    EXPECT_EQ(installed.trees, expected.trees);
+    EXPECT_GT(installed.tree_beams, 0u);
+    auto const nets = [&](char const* sub) {
+        auto const it = installed.nets.find(sub);
+        return it == installed.nets.end() ? std::size_t{0} : it->second;
+    };
+    EXPECT_GT(nets("Net_Proxy_HardPole_Railable0"), 0u) << "a grindable rail";
+    EXPECT_GT(nets("Net_Proxy_HardPole0"), 0u) << "posts";
+    EXPECT_GT(nets("Net_Stone0"), 0u) << "wall stones";
+    EXPECT_GT(nets("Net_Proxy_Fabric"), 0u) << "a fabric net";
 
     history().PushEmpty(game::EEvent::Restart, now() + 0.01f);
     Frames(3);
     EXPECT_EQ(Now(), installed);
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoMountains, MountainProps, ::testing::Values("firnhorn", "kaltsee"));
+INSTANTIATE_TEST_SUITE_P(DemoMountains, MountainFurniture, ::testing::Values("firnhorn", "kaltsee"));
 
 }  // namespace
