@@ -1,6 +1,8 @@
 #include "game_src/renderers/render_batches.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "gfx_src/multi_obj_vbo.h"
 #include "math_src/bounds.h"
@@ -185,6 +187,29 @@ math::BoundingBox TransformedMeshBounds(math::Mat4 const& matrix, gfx::SubObjVBO
         for (math::Vec3<float> const& p : part.positions)
             box = math::merge_bounds(box, math::transform_point(matrix, p));
     return box;
+}
+
+math::BoundingBox TransformedModelBounds(gfx::SubObjVBO const& model, math::Mat4 const& m) {
+    float const far = std::numeric_limits<float>::max();
+    math::Vec3<float> lo{far, far, far};
+    math::Vec3<float> hi = lo * -1.0f;
+    auto take = [&](math::Vec3<float> const& local) {
+        math::Vec3<float> const p = math::transform_point(m, local);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    };
+    bool any = false;
+    for (gfx::ObjGroup const& part : model.parts)
+        for (math::Vec3<float> const& p : part.positions) {
+            take(p);
+            any = true;
+        }
+    if (!any)
+        for (math::Vec3<float> const& p : model.corners)
+            take(p);
+    if (lo.x > hi.x)
+        lo = hi = math::transform_point(m, {});
+    return math::box_from_min_max(lo, hi);
 }
 
 }  // namespace game

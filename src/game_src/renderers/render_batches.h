@@ -173,6 +173,9 @@ math::Line3<float> SceneObjectAxisSegment(scene_object_pose_t const& object);
 // The bounds of every vertex of the mesh's parts under the matrix; an empty box for a mesh without
 // vertices.
 math::BoundingBox TransformedMeshBounds(math::Mat4 const& matrix, gfx::SubObjVBO const& mesh);
+// The box of a placed model: its parts' vertices under `m`; a model without vertices gives the box of
+// its corners, one without either the point `m` puts its origin at.
+math::BoundingBox TransformedModelBounds(gfx::SubObjVBO const& model, math::Mat4 const& m);
 
 // Drops the quads outside the camera's frustum, sorts the rest farthest first and packs them into the
 // batch's vertex lists, each primary alpha times `alpha_factor`; then empties the quad list.

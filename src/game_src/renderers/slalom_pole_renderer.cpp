@@ -96,28 +96,6 @@ V3 Normalised(V3 v) {
     return l > 0.0f ? v / l : V3{0.0f, 0.0f, 1.0f};
 }
 
-// The box of the model's points under `m`.
-math::BoundingBox BoundsUnder(gfx::SubObjVBO const& model, math::Mat4 const& m) {
-    V3 lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-    V3 hi = lo * -1.0f;
-    auto take = [&](V3 const& local) {
-        V3 const p = math::transform_point(m, local);
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    };
-    bool any = false;
-    for (gfx::ObjGroup const& part : model.parts)
-        for (V3 const& p : part.positions) {
-            take(p);
-            any = true;
-        }
-    if (!any)
-        for (V3 const& p : model.corners)
-            take(p);
-    if (lo.x > hi.x)
-        lo = hi = math::transform_point(m, {});
-    return math::box_from_min_max(lo, hi);
-}
 
 // The thin capsule a live pole is hit through.
 collision_shape_t HitCapsule(math::Capsule const& c) {
@@ -186,7 +164,7 @@ pending_entity_t MakePole(SceneProxy const& terrain, gfx::SubObjVBO const& pole,
     data->beam_transform_ = math::mat4_mul(math::mat4_mul(Translation(base), RotationZ(angle)), tilt);
     data->hit_capsule_ = HitCapsule(data->capsule_);
     return pending_entity_t{.subtype_ = EGameItemSub::SlalomPole_GateCornerProxy0,
-                            .box_ = BoundsUnder(beam, transform),
+                            .box_ = TransformedModelBounds(beam, transform),
                             .data_ = std::move(data),
                             .transform_ = transform};
 }

@@ -38,27 +38,6 @@ bool OneOf(S sub, std::initializer_list<S> list) { return std::find(list.begin()
 
 bool InRange(S sub, S first, S last) { return to_index(sub) >= to_index(first) && to_index(sub) <= to_index(last); }
 
-math::BoundingBox BoundsUnder(gfx::SubObjVBO const& model, math::Mat4 const& m) {
-    V3 lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-    V3 hi = lo * -1.0f;
-    auto take = [&](V3 const& local) {
-        V3 const p = math::transform_point(m, local);
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    };
-    bool any = false;
-    for (gfx::ObjGroup const& part : model.parts)
-        for (V3 const& p : part.positions) {
-            take(p);
-            any = true;
-        }
-    if (!any)
-        for (V3 const& p : model.corners)
-            take(p);
-    if (lo.x > hi.x)
-        lo = hi = math::transform_point(m, {});
-    return math::box_from_min_max(lo, hi);
-}
 
 collision_shape_t CapsuleShape(math::Capsule c) {
     if (c.a == c.b)
@@ -88,7 +67,7 @@ std::array<float, 9> NormalMatrix(math::Mat4 const& m) {
 // Makes the body, moves the payload in and sets its collision shapes.
 std::uint32_t AddStandingBody(EntityTree& tree, S sub, gfx::SubObjVBO const& model, std::unique_ptr<StandingData> data,
                               std::vector<collision_shape_t> const& shapes) {
-    math::BoundingBox const box = BoundsUnder(model, data->transform_);
+    math::BoundingBox const box = TransformedModelBounds(model, data->transform_);
     data->model_height_ = box.max.z - box.min.z;
     math::Mat4 const transform = data->transform_;
     std::uint32_t const id = tree.AddBody(sub, box, std::nullopt, transform);
