@@ -50,7 +50,7 @@ void stone_row(std::filesystem::path const& out) {
     model_writer w("net_stone");
     w.material({"stone", {0.45, 0.44, 0.42}});
     for (int k = 0; k < 4; ++k) {
-        mesh_t m = icosphere(2);
+        mesh_t m = icosphere(1);
         double const centre_y = -0.75 + 0.5 * k;
         for (std::size_t i = 0; i < m.v.size(); ++i) {
             double const r = 0.85 + 0.2 * bump(static_cast<std::uint32_t>(i), 31 + k);
