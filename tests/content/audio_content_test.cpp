@@ -317,8 +317,8 @@ TEST(AudioContent, EverySongAndEffectHasItsConfigurationLevels) {
         EXPECT_GT(level, 0.0f) << name;
         EXPECT_LE(level, 1.0f) << name;
     }
-    // The loops whose driving value goes through a range.
-    for (std::string const name : {"loop_avalanche", "loop_turning_boost", "loop_crashing"}) {
+    // The sound handler reads a range for every effect: one left out is a warning on every run.
+    for (std::string const& name : effect_names()) {
         ASSERT_NE(values.find_value("sfx.interval." + name), nullptr) << name;
         math::Vec4<float> const r = values.get_vec4("sfx.interval." + name, {9, 9, 9, 9});
         EXPECT_LT(r.x, r.y) << name;
