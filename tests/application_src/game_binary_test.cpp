@@ -536,7 +536,8 @@ TEST(GameBinary, TheRiderAndTheDirectionArrowAreDrawnWhereTheChaseCameraPutsThem
 
     struct counts_t {
         int rider = 0;  // in the middle of the picture
-        int arrow = 0;  // anywhere: the chase camera waits ahead of the rider, so the arrow points at it
+        int arrow = 0;  // in the middle column: the chase camera waits ahead of the rider, so the arrow
+                        // points at it
     };
     auto const count = [](image_t const& image) {
         counts_t c;
@@ -551,8 +552,10 @@ TEST(GameBinary, TheRiderAndTheDirectionArrowAreDrawnWhereTheChaseCameraPutsThem
                 bool const dark = std::max({r, g, b}) < 70 && y > image.height * 4 / 10;
                 if (middle && (red || dark))
                     ++c.rider;
-                // The arrow is a pale green; the sunlit side of a spruce is a saturated one.
-                if (g > r + 25 && g > b + 15 && r > 100)
+                // The arrow is a pale green; the sunlit side of a spruce is a saturated one, and a
+                // spruce in pale light stands beside the line, out of the middle column.
+                bool const column = x > image.width * 4 / 10 && x < image.width * 6 / 10;
+                if (column && g > r + 25 && g > b + 15 && r > 100)
                     ++c.arrow;
             }
         return c;
