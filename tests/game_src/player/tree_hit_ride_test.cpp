@@ -1,6 +1,7 @@
 // End to end through the game binary: on Firnhorn a script steers the rider from the start into the
-// spruce that stands right of the first straight. The trace shows the trunk hit the player step raised
-// (TreeTrunkHit, event 89), and the log the tree's reaction: it rustles (or, rarely, falls).
+// spruce that stands right of the first straight, over the picket fence beside it. The trace shows
+// the trunk hit the player step raised (TreeTrunkHit, event 89), and the log the tree's reaction: it
+// rustles (or, rarely, falls).
 
 #include <gtest/gtest.h>
 
