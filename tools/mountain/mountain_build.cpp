@@ -145,6 +145,23 @@ game::GameItem make_item(model_t const& m, std::string const& subtype, V2 at, fl
     return item;
 }
 
+// Distance from p to the segment from a to b.
+float distance_to_segment(V2 p, V2 a, V2 b) {
+    V2 const ab = b - a;
+    float const len_sq = math::length_sq(ab);
+    float const t = len_sq > 0.0f ? std::clamp(math::dot(p - a, ab) / len_sq, 0.0f, 1.0f) : 0.0f;
+    return math::length(p - (a + ab * t));
+}
+
+// True when p lies within `clearance` of a lift's line, from its bottom station to its top.
+bool near_lift_line(play_lists_t const& play, V2 p, float clearance) {
+    for (lift_desc_t const& lift : play.lifts)
+        for (std::size_t k = 0; k + 1 < lift.poles.size(); ++k)
+            if (distance_to_segment(p, lift.poles[k], lift.poles[k + 1]) < clearance)
+                return true;
+    return false;
+}
+
 void place_trees(desc_t const& d, model_t& m) {
     if (d.forest.kinds.empty())
         return;
@@ -174,6 +191,8 @@ void place_trees(desc_t const& d, model_t& m) {
             blocked = blocked || in_ellipse(e, p);
         for (V2 const& q : taken)
             blocked = blocked || math::length_sq(p - q) < 4.0f * 4.0f;
+        // A lift's line is cleared through the forest, as on every real mountain.
+        blocked = blocked || near_lift_line(d.play, p, 15.0f);
         if (blocked || slope_at(m, p) > 0.9f)
             continue;
         std::string const& name = d.forest.kinds[std::min(

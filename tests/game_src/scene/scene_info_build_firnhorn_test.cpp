@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +84,27 @@ TEST(SceneInfoBuildFirnhorn, TheForestAndTheVillageStand) {
     build::BuildHousePositions(tables, info);
     EXPECT_GT(info.trees_.size(), 500u);
     EXPECT_EQ(info.house_positions_.size(), 6u);
+}
+
+// A lift's line is cleared through the forest: no tree stands within 15 m of the line between two of
+// its poles, so the cable runs free and a rider can reach the bottom station from above.
+TEST(SceneInfoBuildFirnhorn, TheForestLeavesTheLiftLinesClear) {
+    mountain::model_t const& m = Firnhorn().model;
+    ASSERT_EQ(m.play.lifts.size(), 2u);
+    std::size_t trees = 0;
+    for (game::GameItem const& item : m.items) {
+        if (game::GetBaseTypeOfEntityType(item.subtype_) != game::EGameItemBaseType::Tree)
+            continue;
+        ++trees;
+        math::Vec2<float> const p{item.pos_.x, item.pos_.y};
+        for (mountain::lift_desc_t const& lift : m.play.lifts)
+            for (std::size_t k = 0; k + 1 < lift.poles.size(); ++k) {
+                math::Vec2<float> const a = lift.poles[k], ab = lift.poles[k + 1] - a;
+                float const t = std::clamp(math::dot(p - a, ab) / math::length_sq(ab), 0.0f, 1.0f);
+                EXPECT_GE(math::length(p - (a + ab * t)), 15.0f) << item.pos_.x << " " << item.pos_.y << " by " << lift.name;
+            }
+    }
+    EXPECT_GT(trees, 1000u);
 }
 
 }  // namespace
