@@ -141,9 +141,12 @@ TEST_F(ReferenceView, FirnhornBelowTheStartLooksAsKept) {
     SavePicture(test::output_dir() + "/reference_view_firnhorn_diff.png", diff);
     std::printf("difference from the kept picture: mean %.3f, share of far pixels %.5f\n", d.mean, d.far_share);
     // The fence alone covers about 0.015 of the picture, the birch group more: a missing fence,
-    // wall, net or group of trees moves the far share well above the limit.
+    // wall, net or group of trees moves the far share well above the limit. How many frames the
+    // loading takes depends on the machine's load, and with it the trees' sway and the rider's
+    // settling at the moment of the shot: on a busy machine the edges of the trees, the fence and
+    // the net made a far share of 0.005 (0.0001 on a quiet one).
     EXPECT_LT(d.mean, 3.0) << "see reference_view_firnhorn*.png in the test output";
-    EXPECT_LT(d.far_share, 0.004) << "see reference_view_firnhorn*.png in the test output";
+    EXPECT_LT(d.far_share, 0.008) << "see reference_view_firnhorn*.png in the test output";
 }
 
 }  // namespace
