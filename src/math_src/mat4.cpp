@@ -13,6 +13,32 @@ Mat4 mat4_identity() {
     return r;
 }
 
+Mat4 mat4_translation(Vec3<float> const& offset) {
+    Mat4 r = mat4_identity();
+    r.m[3] = offset.x;
+    r.m[7] = offset.y;
+    r.m[11] = offset.z;
+    return r;
+}
+
+Mat4 mat4_scaling(Vec3<float> const& factors) {
+    Mat4 r = mat4_identity();
+    r.m[0] = factors.x;
+    r.m[5] = factors.y;
+    r.m[10] = factors.z;
+    return r;
+}
+
+Mat4 mat4_rotation_x(float radians) {
+    float const c = std::cos(radians), s = std::sin(radians);
+    return {{1, 0, 0, 0, 0, c, -s, 0, 0, s, c, 0, 0, 0, 0, 1}};
+}
+
+Mat4 mat4_rotation_z(float radians) {
+    float const c = std::cos(radians), s = std::sin(radians);
+    return {{c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+}
+
 Vec3<float> transform_point(Mat4 const& m, Vec3<float> const& p) {
     auto const& a = m.m;
     return {a[0] * p.x + a[1] * p.y + a[2] * p.z + a[3], a[4] * p.x + a[5] * p.y + a[6] * p.z + a[7],

@@ -38,6 +38,13 @@ static_assert(sizeof(ModelMatrices) == 164 && std::is_trivially_copyable_v<Model
 
 Mat4 mat4_identity();
 
+// The basic transforms, for column vectors (translation in elements 3, 7 and 11); rotations are
+// counter-clockwise by `radians` seen from the positive axis.
+Mat4 mat4_translation(Vec3<float> const& offset);
+Mat4 mat4_scaling(Vec3<float> const& factors);
+Mat4 mat4_rotation_x(float radians);
+Mat4 mat4_rotation_z(float radians);
+
 // The affine transform by rows 0 to 2; row 3 is ignored (no division by w).
 Vec3<float> transform_point(Mat4 const& m, Vec3<float> const& p);
 

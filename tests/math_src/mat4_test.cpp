@@ -66,6 +66,32 @@ TEST(Mat4, ProductAppliesTheRightMatrixFirst) {
                 math::transform_point(t, math::transform_point(r, math::transform_point(s, p))));
 }
 
+// The library's basic transforms against the hand-written ones above, on points where a wrong sign
+// or a swapped element shows.
+TEST(Mat4, BasicTransformsMovePointsAsTheirNamesSay) {
+    float const quarter = 0.5f * std::acos(-1.0f);
+    struct case_t {
+        char const* name;
+        Mat4 got;
+        V3 point;
+        V3 want;
+    } const cases[] = {
+        {"translation", math::mat4_translation({1, 2, 3}), {1, 1, 1}, {2, 3, 4}},
+        {"scaling", math::mat4_scaling({2, 3, 4}), {1, 1, 1}, {2, 3, 4}},
+        {"rotation about z turns x into y", math::mat4_rotation_z(quarter), {1, 0, 0}, {0, 1, 0}},
+        {"rotation about z turns y into -x", math::mat4_rotation_z(quarter), {0, 1, 0}, {-1, 0, 0}},
+        {"rotation about x turns y into z", math::mat4_rotation_x(quarter), {0, 1, 0}, {0, 0, 1}},
+        {"rotation about x turns z into -y", math::mat4_rotation_x(quarter), {0, 0, 1}, {0, -1, 0}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_near(math::transform_point(c.got, c.point), c.want);
+        EXPECT_EQ(c.got.m[15], 1.0f);
+    }
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(math::mat4_rotation_z(0.7f).m[i], rotation_z(0.7f).m[i], 1e-6f) << i;
+}
+
 TEST(Mat4, TransposeSwapsRowsAndColumns) {
     Mat4 m;
     for (int i = 0; i < 16; ++i)
