@@ -42,7 +42,8 @@ void small_house(std::filesystem::path const& out) {
     w.write(out);
 }
 
-// frame and the three strips come out the same length.
+// A small bird, one key frame of its triangle soup (wings up, level or down): every frame adds the
+// same corners in the same order, so the loader pairs them across the three frames.
 mesh_t bird_frame(double tip_z, double tip_y) {
     mesh_t m;
     // Body: a stretched octahedron from the beak to the tail.
@@ -67,8 +68,14 @@ mesh_t bird_frame(double tip_z, double tip_y) {
                  {front, back, tip}, {front, tip, spar}, {back, spar, tip}, {front, spar, back}})
             add_face(m, t, centre);
     }
-    for (vec3& p : m.v)
+    // Built beak along +x; the moving renderer's yaw (heading + pi/2) wants the beak along -y, so
+    // turn the whole bird a quarter turn clockwise about z.
+    for (vec3& p : m.v) {
+        double const x = p.x;
+        p.x = p.y;
+        p.y = -x;
         p.z += 0.3;  // perched above its origin, so every frame stays above ground
+    }
     return m;
 }
 
@@ -326,6 +333,8 @@ int main(int argc, char** argv) {
     write_net_models(out);
     write_slalom_pole_models(out);
     write_standing_models(out);
+    write_npc_models(out);
+    write_moving_models(out);
     small_house(out);
     bird(out / "animated");
     for (outfit_t const& outfit : outfits())

@@ -10,5 +10,10 @@ void write_tree_models(std::filesystem::path const& out);
 void write_net_models(std::filesystem::path const& out);
 void write_slalom_pole_models(std::filesystem::path const& out);
 void write_standing_models(std::filesystem::path const& out);
+// The people and vehicles (static models) with the standing moose; the walking animals go to
+// out/animated. Both drawn by the renderer at 1.33 times their size, so written at `scale` of it.
+void write_npc_models(std::filesystem::path const& out);
+void write_animal_models(std::filesystem::path const& animated, std::filesystem::path const& out, double scale);
+void write_moving_models(std::filesystem::path const& out);
 
 }  // namespace models

@@ -148,6 +148,20 @@ struct restart_desc_t {
     math::Vec2<float> at;
     float facing_degrees = 0.0f;  // from +x, counter-clockwise
 };
+// A snow-slide trigger: a circle on the snow that sets off a slide along `heading_degrees` (from +x,
+// counter-clockwise) at `kmh`.
+struct snowslide_desc_t {
+    math::Vec2<float> at;
+    float radius = 1.0f;
+    float heading_degrees = 0.0f;
+    float kmh = 50.0f;
+};
+// An avalanche: its start line from `from` to `to` and the circles that set it off.
+struct avalanche_desc_t {
+    math::Vec2<float> from;
+    math::Vec2<float> to;
+    std::vector<math::Vec3<float>> triggers;  // x, y, radius
+};
 struct play_lists_t {
     std::vector<lift_desc_t> lifts;
     std::vector<challenge_desc_t> challenges;
@@ -155,6 +169,8 @@ struct play_lists_t {
     std::vector<stargroup_desc_t> stargroups;
     std::vector<infotext_desc_t> infotexts;
     std::vector<restart_desc_t> restarts;
+    std::vector<snowslide_desc_t> snowslides;
+    std::vector<avalanche_desc_t> avalanches;
 };
 
 struct desc_t {

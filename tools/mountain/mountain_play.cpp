@@ -122,6 +122,29 @@ bool ParsePlayListLine(std::string const& key, std::string const& rest, std::str
         t.radius = r.number();
         t.text = r.name();
         play.infotexts.push_back(t);
+    } else if (key == "snowslide") {
+        snowslide_desc_t s;
+        s.at = r.point();
+        s.radius = r.number();
+        s.heading_degrees = r.number();
+        s.kmh = r.number();
+        if (!(s.radius > 0.0f))
+            r.fail("a snow slide's radius must be positive");
+        play.snowslides.push_back(s);
+    } else if (key == "avalanche") {
+        avalanche_desc_t a;
+        a.from = r.point();
+        a.to = r.point();
+        if (!(math::length(a.to - a.from) > 0.0f))
+            r.fail("an avalanche's start line needs two different ends");
+        play.avalanches.push_back(a);
+    } else if (key == "avalanche_trigger") {
+        avalanche_desc_t& a = last_of(play.avalanches, r, "avalanche_trigger", "avalanche");
+        math::Vec2<float> const at = r.point();
+        float const radius = r.number();
+        if (!(radius > 0.0f))
+            r.fail("an avalanche trigger's radius must be positive");
+        a.triggers.push_back({at.x, at.y, radius});
     } else if (key == "restart") {
         restart_desc_t s;
         s.at = r.point();
@@ -159,6 +182,26 @@ std::vector<game::GameItem> PlayListItems(model_t const& m) {
         text.text_ = d.text;
         items.push_back(std::move(text));
     }
+    for (snowslide_desc_t const& d : p.snowslides) {
+        // The slide runs a quarter turn left of the item's rotation.
+        game::GameItem slide = on_ground(m, "Particles_SnowSlideTrigger0", d.at);
+        slide.scale_ = {d.radius, d.radius, d.radius};
+        slide.rot_z_ = radians(d.heading_degrees - 90.0f);
+        slide.text_ = std::to_string(static_cast<int>(std::lround(d.kmh)));
+        items.push_back(std::move(slide));
+    }
+    for (avalanche_desc_t const& d : p.avalanches) {
+        // Start points at most 5 m apart, so the builder chains them into one line.
+        int const gaps = std::max(1, static_cast<int>(std::ceil(math::length(d.to - d.from) / 5.0f)));
+        for (int k = 0; k <= gaps; ++k)
+            items.push_back(
+                on_ground(m, "Particles_Avalanche0", math::lerp(d.from, d.to, static_cast<float>(k) / gaps)));
+        for (math::Vec3<float> const& t : d.triggers) {
+            game::GameItem trigger = on_ground(m, "Particles_AvalancheTrigger", {t.x, t.y});
+            trigger.scale_ = {t.z, t.z, t.z};
+            items.push_back(std::move(trigger));
+        }
+    }
     for (restart_desc_t const& d : p.restarts) {
         // An event spot faces a quarter turn left of its rotation.
         game::GameItem spot = on_ground(m, "Various_EventSpot0", d.at);
@@ -192,6 +235,12 @@ void CheckPlayLists(model_t const& m, game::ns_scene::SceneInfo const& info) {
                          [&d](game::ChallengeInfo const& c) { return c.text_ == d.name; }))
             fail("challenge " + d.name + " was not made from its gates");
     }
+    if (info.avalanches_.size() != p.avalanches.size())
+        fail("the avalanche start points make " + std::to_string(info.avalanches_.size()) + " avalanches, not " +
+             std::to_string(p.avalanches.size()) + ": start lines of different avalanches must lie over 10 m apart");
+    for (auto const& a : info.avalanches_)
+        if (a.triggers_.empty())
+            fail("an avalanche has no trigger: give each avalanche an avalanche_trigger line");
     std::size_t const stargroups = std::count_if(p.stargroups.begin(), p.stargroups.end(),
                                                  [](stargroup_desc_t const& g) { return g.stars.size() >= 2; });
     if (info.stargroups_.size() != stargroups)
