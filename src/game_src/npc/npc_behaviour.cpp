@@ -630,7 +630,7 @@ void UpdateNPC(Entity& entity, SessionInfo const& info, SessionMutator& mutator)
     step_t s{entity, *data, profile, terrain, info, mutator, tree, mutator.immortal_.Data().random_cursor_, now};
     if (data->call_counter_ % 3 == 0 || data->state_.state_ == 0 || slapped)
         think(s, slapped);
-    MoveNPC(entity, *data, profile, info, mutator, previous_state);
+    MoveNPC(entity, *data, profile, terrain, info, mutator, previous_state);
     if (slapped) {
         data->knocked_ = 1;
         data->knocked_time_ = now;

@@ -4,18 +4,21 @@
 #include <cmath>
 #include <numbers>
 
+#include "game_src/npc/npc_looks.h"
 #include "game_src/npc/npc_paths.h"
 #include "game_src/session/random_sequences.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_proxy.h"
+#include "util_src/string_util.h"
 
 namespace game {
 namespace {
 
 using S = EGameItemSub;
 
-// Width (x), length (y) and height of a kind's body, metres, until the models give the boxes.
-math::Vec3<float> body_size(EGameItemSub sub) {
+}  // namespace
+
+math::Vec3<float> NPCBodySize(EGameItemSub sub) {
     switch (sub) {
     case S::NPC_AnimatedBear0:
     case S::NPC_AnimatedMoose0:
@@ -42,8 +45,6 @@ math::Vec3<float> body_size(EGameItemSub sub) {
     }
 }
 
-}  // namespace
-
 ns_entitydata::NPCData* GetNPCData(Entity& entity) {
     return dynamic_cast<ns_entitydata::NPCData*>(entity.data_.get());
 }
@@ -69,6 +70,8 @@ ns_entitydata::NPCData MakeNPCData(GameItem const& item, SceneProxy const& terra
     d.leg_start_ = d.position_;
     d.forward_ = {forward.x, forward.y, 0.0f, 0.0f};
     d.challenge_only_ = item.flag_ ? 1 : 0;
+    d.tint_ = NPCTint(item.subtype_, item.pos_.x, item.pos_.y);
+    d.label_key_ = util::trim_whitespace(item.text_);
     std::uint32_t const c = static_cast<std::uint32_t>(++random_cursor);
     d.call_counter_ = (c ^ (c * 0x7fffu) ^ (c * 0x3ffe0003u)) % 31u;
     return d;
@@ -84,7 +87,7 @@ std::vector<pending_entity_t> MakeNPCEntities(std::span<GameItem const> items, S
             continue;
         auto data = std::make_unique<ns_entitydata::NPCData>(MakeNPCData(item, terrain, random_cursor));
         // Square in plan, so that the box holds the body whichever way it faces.
-        math::Vec3<float> size = body_size(item.subtype_);
+        math::Vec3<float> size = NPCBodySize(item.subtype_);
         size.x = size.y = std::max(size.x, size.y);
         math::Vec3<float> const centre = data->position_ + math::Vec3<float>{0.0f, 0.0f, size.z / 2.0f};
         pending_entity_t entity;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
@@ -79,9 +80,17 @@ struct NPCData : entity_data_base_t {
     std::uint8_t challenge_only_ = 0;  // takes part only while a challenge runs
     float knocked_time_ = 0.0f;        // session seconds of the slap
     std::uint8_t knocked_ = 0;         // set once by a slap, never cleared
+
+    // Drawing: the figure's colour (npc_looks.h) and its name label's text key, empty for none.
+    math::Vec3<float> tint_{1.0f, 1.0f, 1.0f};
+    std::string label_key_;
 };
 
 }  // namespace ns_entitydata
+
+// Width (x), length (y, the way the body faces) and height of a kind's body, metres, standing on
+// the origin; until the models give the shapes.
+math::Vec3<float> NPCBodySize(EGameItemSub sub);
 
 // The character's record, or null when the entity has none (not a character).
 ns_entitydata::NPCData* GetNPCData(Entity& entity);

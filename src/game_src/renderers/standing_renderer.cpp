@@ -127,6 +127,28 @@ void AddStandingModel(standing_models_t& models, S sub, gfx::SubObjVBO model) {
     models.models.insert_or_assign(sub, std::move(model));
 }
 
+void AddWindowAndGlowInstances(material_batches_t& batches, standing_models_t const& models, EGameItemSub sub,
+                               EnvMaterial const& glow, math::ModelMatrices const& block) {
+    if (auto const w = models.windows.find(sub); w != models.windows.end())
+        AddMaterialInstance(batches,
+                            MaterialBatchKey{.first_group = 0,
+                                             .opaque = 0,
+                                             .mesh = &w->second,
+                                             .fixed_param = 1,
+                                             .material = EnvMaterial{.color_ = {1.0f, 0.0f, 0.0f, 1.0f},
+                                                                     .alpha_ = 1.0f,
+                                                                     .emission_ = 1.0f,
+                                                                     .sunSpecular_ = 1.0f,
+                                                                     .sunShine_ = 1.0f},
+                                             .part_colours = 1},
+                            block);
+    if (auto const g = models.glows.find(sub); g != models.glows.end())
+        AddMaterialInstance(batches,
+                            MaterialBatchKey{.first_group = 1, .opaque = 1, .mesh = &g->second, .fixed_param = 1,
+                                             .material = glow, .part_colours = 1},
+                            block);
+}
+
 std::optional<float> LiftBaseStationDistance(std::int32_t lift_subtype) {
     auto const sub = static_cast<S>(lift_subtype);
     if (sub == S::Lift_ElLedning0 || sub == S::Lift_ElLedning1)
@@ -316,24 +338,7 @@ void StandingRenderer::CreateRenderData(GameItemRendererParams_CreateRenderData&
             continue;
         math::ModelMatrices block;
         math::make_model_matrices(block, m);
-        if (auto const w = models_.windows.find(e.subtype_); w != models_.windows.end())
-            AddMaterialInstance(params.material_batches,
-                                MaterialBatchKey{.first_group = 0,
-                                                 .opaque = 0,
-                                                 .mesh = &w->second,
-                                                 .fixed_param = 1,
-                                                 .material = EnvMaterial{.color_ = {1.0f, 0.0f, 0.0f, 1.0f},
-                                                                         .alpha_ = 1.0f,
-                                                                         .emission_ = 1.0f,
-                                                                         .sunSpecular_ = 1.0f,
-                                                                         .sunShine_ = 1.0f},
-                                                 .part_colours = 1},
-                                block);
-        if (auto const g = models_.glows.find(e.subtype_); g != models_.glows.end())
-            AddMaterialInstance(params.material_batches,
-                                MaterialBatchKey{.first_group = 1, .opaque = 1, .mesh = &g->second,
-                                                 .fixed_param = 1, .material = glow, .part_colours = 1},
-                                block);
+        AddWindowAndGlowInstances(params.material_batches, models_, e.subtype_, glow, block);
         bool const is_stone = IsStoneStanding(e.subtype_);
         EnvMaterial const& body = is_stone                        ? stone
                                   : IsCarStanding(e.subtype_)      ? car

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/render_batches.h"
 #include "game_src/renderers/standing_data.h"
 #include "game_src/scene/entity_tree.h"
 #include "gfx_src/multi_obj_vbo.h"
@@ -55,6 +56,11 @@ bool IsMetallicStanding(EGameItemSub sub);
 
 // Puts `model` under `sub`, moving the parts named "window..." and "glow..." to their own entries.
 void AddStandingModel(standing_models_t& models, EGameItemSub sub, gfx::SubObjVBO model);
+
+// The window part (glass, lit from within) and the glow part of `sub`'s model, where it has them, as
+// material instances at `block`; the glow part in `glow`.
+void AddWindowAndGlowInstances(material_batches_t& batches, standing_models_t const& models, EGameItemSub sub,
+                               EnvMaterial const& glow, math::ModelMatrices const& block);
 
 // The radius around a lift's bottom station inside which the station stands; none for lifts whose
 // stations have no room around them (power lines).

@@ -17,7 +17,7 @@
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info.h"
-#include "game_src/npc/npc_terrain_fixture.h"
+#include "game_src/npc_step_fixture.h"
 
 namespace {
 
@@ -27,96 +27,7 @@ using game::ns_entitydata::NPCData;
 
 constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
 
-// A session on a 200 m square (flat or sloping towards -y) with an empty entity index, the camera
-// looking at the middle of it from the south. Characters stand at (100, 100) unless placed elsewhere.
-class NPCStep : public testing::Test {
-protected:
-    void Install(float slope) {
-        game::immortal_data_t& d = s_.immortal();
-        d.editor_scene_ = test::MakeSlopeScene(slope);
-        d.scene_data_ = test::MakeOpenSceneData();
-        d.scene_info_ = std::make_unique<game::ns_scene::SceneInfo>();
-        d.entity_tree_ = std::make_unique<game::EntityTree>(-200.0f, -200.0f, 400.0f, 400.0f);
-        d.camera_ = game::MakePerspectiveCamera(90.0f, 1000.0f, 1000.0f, 1.0f, 1000.0f, {100, 40, 40},
-                                                {100, 100, 0}, {0, 0, 1});
-        slope_ = slope;
-    }
-
-    game::EntityTree& tree() { return *s_.immortal().entity_tree_; }
-    game::ns_scene::SceneInfo& scene_info() { return *s_.immortal().scene_info_; }
-
-    // A character facing `heading_degrees` (the item's rotation is a quarter turn less).
-    std::uint32_t AddNPC(S sub, V3 at = {100, 100, 0}, float heading_degrees = 90.0f, bool challenge_only = false) {
-        game::GameItem item;
-        item.subtype_ = sub;
-        item.pos_ = at;
-        item.rot_z_ = (heading_degrees - 90.0f) * kDeg;
-        item.flag_ = challenge_only;
-        std::vector<game::pending_entity_t> pending =
-            game::MakeNPCEntities({&item, 1}, game::MakeSceneProxy(*s_.immortal().editor_scene_, nullptr),
-                                  s_.immortal().random_cursor_);
-        tree().InsertEntities(pending);
-        std::uint32_t const id = tree().subtype_list(sub).back();
-        Data(id).call_counter_ = 0;
-        return id;
-    }
-
-    // The player's proxy standing on the ground at (x, y), moving with `velocity` (m/s).
-    std::uint32_t AddPlayer(float x, float y, V3 velocity) {
-        float const z = slope_ * y;
-        math::BoundingBox const box = math::box_from_min_max({x - 0.4f, y - 0.4f, z}, {x + 0.4f, y + 0.4f, z + 1.8f});
-        std::uint32_t const id = tree().AddBody(S::Character_PlayerProxy, box);
-        SetMotion(id, velocity);
-        return id;
-    }
-
-    void SetMotion(std::uint32_t id, V3 velocity) {
-        game::Entity& e = tree().MoveBody(id, math::BoundingBox(tree().entity(id).box_), 2);
-        float const speed = math::length(velocity);
-        e.shapes_[0].speed = speed;
-        if (speed > 0.0f)
-            e.shapes_[0].direction = velocity / speed;
-    }
-
-    NPCData& Data(std::uint32_t id) { return *game::GetNPCData(tree().entity(id)); }
-
-    // One call of the step at session time t.
-    void Step(std::uint32_t id, float t) {
-        std::unique_ptr<test::SessionFixture::frame_t> frame = s_.Frame(t);
-        game::UpdateNPC(tree().entity(id), frame->info, frame->mutator);
-    }
-    // The next call is a deciding one (every third).
-    void StepDeciding(std::uint32_t id, float t) {
-        Data(id).call_counter_ = 2;
-        Step(id, t);
-    }
-
-    void PushPoleSwing(V3 at, float t) {
-        game::ns_events::bytes_t<37, 20> payload;
-        std::memcpy(payload.bytes.data() + 4, &at, sizeof at);
-        game::GameEvent e;
-        game::FillEvent<game::EEvent::PoleSwing>(e, t, at, payload);
-        s_.history().PushEvent(std::move(e));
-    }
-
-    std::vector<std::string> Sounds() {
-        std::vector<std::string> names;
-        for (game::sound_request_t const& r : s_.state().sound_requests_)
-            names.emplace_back(r.Name());
-        return names;
-    }
-
-    std::vector<game::GameEvent> Pushed(game::EEvent type) {
-        std::vector<game::GameEvent> found;
-        for (game::GameEvent const& e : s_.history().Incoming())
-            if (e.type == type)
-                found.push_back(e);
-        return found;
-    }
-
-    test::SessionFixture s_;
-    float slope_ = 0.0f;
-};
+using test::NPCStep;
 
 TEST_F(NPCStep, ChoosesAStateFromTheKindAndWhatIsNear) {
     struct player_t {
@@ -241,6 +152,7 @@ TEST_F(NPCStep, ASlappedCharacterFallsOverOnceAndStaysDown) {
         std::uint32_t const npc = AddNPC(c.sub);
         Step(npc, t0 + 1.0f);
         Data(npc).call_counter_ = 7;  // the slap forces a decision on a call that would not decide
+        Data(npc).position_ = {100, 100, 0};  // back where it stood before its first step
 
         PushPoleSwing({101, 100, 1}, t0 + 1.5f);
         s_.Frame(t0 + 1.55f);  // the swing reaches the history
@@ -347,6 +259,7 @@ TEST_F(NPCStep, AHuntedDeerFleesDownTheFallLine) {
 
     // The wolf comes within 3 m of where the deer is heading: a new point 10 m down the fall line.
     Data(deer).target_ = {100, 102, 30.6f};
+    Data(deer).position_ = {100, 100, 30};  // back where it stood before its first step
     StepDeciding(deer, 1.2f);
     NPCData const& d = Data(deer);
     EXPECT_EQ(d.state_.state_, 4u);
@@ -545,6 +458,7 @@ TEST_F(NPCStep, EachStateAimsAtItsTarget) {
         std::uint32_t const player = AddPlayer(100, c.player_y, c.player_velocity);
         Step(npc, 1.0f);
         NPCData& d = Data(npc);
+        d.position_ = {100, 100, 0};  // back where it stood before its first step
         d.state_.state_ = c.state;
         d.state_.target_entity_ = player;
         d.state_.start_time_ = 1.0f;
