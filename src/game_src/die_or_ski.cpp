@@ -210,8 +210,10 @@ void DieOrSki::RunLoadingFrame(kestel::env& env) {
 }
 
 void DieOrSki::RecordWorldStats(WorkerIdle const&) {
-    if (auto const counts = std::exchange(globals_.game_data_.world_update_, std::nullopt))
+    if (auto const counts = std::exchange(globals_.game_data_.world_update_, std::nullopt)) {
         FrameStatsRecordWorldUpdate(counts->entities, counts->characters);
+        FrameStatsRecordBirds(counts->birds);
+    }
 }
 
 void DieOrSki::RunRenderThreadRequests() {

@@ -134,6 +134,23 @@ math::Vec3<float> RemoveNormalComponent(math::Vec3<float> n, math::Vec3<float> v
     return {};
 }
 
+math::Vec3<float> LimitHorizontalSpeed(math::Vec3<float> v, float cap, float t, float k) {
+    if (math::length_sq(v) < 1.0000001e-6f)
+        return v;
+    float const horizontal_before = std::sqrt(v.x * v.x + v.y * v.y);
+    float const len = math::length(v);
+    if (len > cap)
+        v *= cap / len;
+    math::Vec3<float> const hv{v.x, v.y, 0.0f};
+    float const hl_sq = math::length_sq(hv);
+    if (hl_sq <= math::zero_length_sq)
+        return v;
+    float const hl = std::sqrt(hl_sq);
+    float const cut = std::min(horizontal_before, 10.0f * t * k * horizontal_before);
+    math::Vec3<float> const shrunk = hv * (std::max(hl - cut, 0.0f) / hl);
+    return {shrunk.x, shrunk.y, v.z};
+}
+
 float AngleBetween(math::Vec3<float> a, math::Vec3<float> b) {
     float const la = math::length(a);
     float const lb = math::length(b);

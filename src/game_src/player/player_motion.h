@@ -128,6 +128,9 @@ math::Vec3<float> NormalizeOrDefault(math::Vec3<float> v, math::Vec3<float> fall
 math::Vec3<float> ProjectHeadingOntoSurface(math::Vec3<float> normal, math::Vec2<float> heading);
 math::Vec3<float> ProjectDirectionOntoSurface(math::Vec3<float> normal, math::Vec3<float> direction);
 math::Vec3<float> RemoveNormalComponent(math::Vec3<float> normal, math::Vec3<float> v);
+// v capped to length `cap`, then its horizontal part shortened by 10 t k times the horizontal speed
+// it had before the cap (air drag over t seconds). A near-zero v is returned as it is.
+math::Vec3<float> LimitHorizontalSpeed(math::Vec3<float> v, float cap, float t, float k);
 // Radians; the cosine clamped to [-0.999, 0.999].
 float AngleBetween(math::Vec3<float> a, math::Vec3<float> b);
 // Positive when the direction leads downhill, in [-pi/2, pi/2]; 0 when airborne.

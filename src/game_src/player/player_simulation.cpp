@@ -77,7 +77,9 @@ void StepPlayerSimulation(PlayerState& player, SessionInfo const& info, control_
                           .participants = info.session_state_.multiplayer_
                                               ? &info.session_state_.multiplayer_->participants_
                                               : nullptr,
-                          .challenge_active = info.event_history_.ActiveChallengePayload() != nullptr};
+                          .challenge_active = info.event_history_.ActiveChallengePayload() != nullptr,
+                          .slide = {.speed = info.session_state_.snow_slide_.PushSpeed(),
+                                    .heading = info.session_state_.snow_slide_.heading}};
     StepPlayer(player, ctx, control, frozen, block, dt);
     WritePlayerTrace(time, player, ctx);
 }

@@ -84,24 +84,6 @@ void DropSpeed(PlayerMotion& m, float amount) {
     m.speed_ -= std::clamp(amount, 0.0f, m.speed_);
 }
 
-// Caps the length, then takes 10 t k of the horizontal speed off the horizontal part.
-V3 LimitHorizontalSpeed(V3 v, float cap, float t, float k) {
-    if (math::length_sq(v) < 1.0000001e-6f)
-        return v;
-    float const horizontal_before = math::length(Horizontal(v));
-    float const len = math::length(v);
-    if (len > cap)
-        v *= cap / len;
-    V3 const hv = Horizontal(v);
-    float const hl_sq = math::length_sq(hv);
-    if (hl_sq <= math::zero_length_sq)
-        return v;
-    float const hl = std::sqrt(hl_sq);
-    float const cut = std::min(horizontal_before, 10.0f * t * k * horizontal_before);
-    V3 const shrunk = hv * (std::max(hl - cut, 0.0f) / hl);
-    return {shrunk.x, shrunk.y, v.z};
-}
-
 void ApplyGravityAndAir(frame_t& f) {
     PlayerMotion& m = f.m;
     SetVelocity(m, Velocity(m) + V3{0.0f, 0.0f, -9.82f * kDt});

@@ -109,6 +109,14 @@ void StageSkiMarkRegions(ns_skimarkshandler::SkimarksHandler& marks, skimarks_st
     rects.erase(rects.begin(), rects.begin() + static_cast<std::ptrdiff_t>(handled));
 }
 
+std::uint32_t StagedSkiMarkCells(skimarks_staging_t const& staging) {
+    std::uint32_t cells = 0;
+    for (std::size_t i = 0; i < staging.region_count && i < staging.regions.size(); ++i)
+        if (staging.regions[i].level == 0)
+            cells += static_cast<std::uint32_t>(staging.regions[i].width * staging.regions[i].height);
+    return cells;
+}
+
 void UploadSkiMarkRegions(skimarks_staging_t const& staging, gl::GLTextureHolder const& texture,
                           std::int32_t texture_grid_id) {
     if (staging.region_count == 0 || !texture.texture || staging.grid_id != texture_grid_id ||

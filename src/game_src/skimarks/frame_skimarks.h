@@ -26,6 +26,9 @@ struct SkimarksHandler;
 // that upload brings every texel and clears the list.
 void StageSkiMarkRegions(ns_skimarkshandler::SkimarksHandler& marks, skimarks_staging_t& staging);
 
+// The full-size cells the staging holds (its level-0 regions), for the statistics.
+std::uint32_t StagedSkiMarkCells(skimarks_staging_t const& staging);
+
 // Main thread. Writes every staged region into its level of the texture when the texture holds the
 // grid the regions were cut from (`texture_grid_id` is the grid id of its last full upload and the
 // sizes agree); any other staging is skipped, a full upload of its grid follows or has replaced it.

@@ -30,8 +30,10 @@ struct run_t {
 // Runs the game on `mountain` with a preference folder of its own: the mountain is where it starts,
 // and the sport is chosen already (else the first start asks for it in a popup that holds the
 // rider).
-run_t RideMountain(std::string const& mountain, std::string const& script, bool inline_worker) {
-    std::string const name = mountain + (inline_worker ? "_inline" : "_worker");
+run_t RideMountain(std::string const& mountain, std::string const& script, bool inline_worker,
+                   int frames = 6000) {
+    std::string const name = mountain + (inline_worker ? "_inline" : "_worker") +
+                             (frames == 6000 ? "" : "_" + std::to_string(frames));
     std::filesystem::path const dir = std::filesystem::path(test::output_dir()) / ("ride_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::path const prefs = dir / "xdg" / "brenholt" / "zuvella";
@@ -41,7 +43,7 @@ run_t RideMountain(std::string const& mountain, std::string const& script, bool 
     std::string const trace_path = (dir / "trace.tsv").string();
     std::string const command = "XDG_DATA_HOME='" + (dir / "xdg").string() +
                                 "' ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" ZUVELLA_BIN
-                                "' --frames 6000 --fixed-step 0.0166667 --window 64x64 --script '" +
+                                "' --frames " + std::to_string(frames) + " --fixed-step 0.0166667 --window 64x64 --script '" +
                                 script + "' --trace '" + trace_path + "'" +
                                 (inline_worker ? " --inline-worker" : "") + " 2>&1";
     run_t run;
@@ -165,6 +167,23 @@ TEST_P(ScriptedRide, AMinuteDescendsWithoutFallingAndRepeatsInline) {
         << "the traces differ; first rows:\n"
         << worker.trace.substr(0, 300) << "\n"
         << inline_run.trace.substr(0, 300);
+}
+
+// The first steep stretch from the start crosses the mountain's snow-slide trigger and the trigger
+// circle of its avalanche: each is set off once (outside a challenge the slide carries nobody).
+TEST_P(ScriptedRide, TheFirstStretchSetsOffTheSnowSlideAndTheAvalancheOnce) {
+    std::string const mountain = GetParam();
+    std::string const script = std::string(ZUV_PLAYER_SCRIPTS) + "/" + mountain + "_ride.txt";
+    run_t const run = RideMountain(mountain, script, false, 1250);
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    auto const count = [&run](std::string const& what) {
+        std::size_t n = 0;
+        for (std::size_t at = run.log.find(what); at != std::string::npos; at = run.log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Snow slide set off by trigger"), 1u) << run.log;
+    EXPECT_EQ(count("Avalanche started at"), 1u) << run.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoMountains, ScriptedRide, testing::Values("firnhorn", "kaltsee"));
