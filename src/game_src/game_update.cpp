@@ -81,6 +81,8 @@ void UpdateAndCount(std::uint32_t id, SessionInfo const& info, SessionMutator& m
     ++counts.entities;
     if (family == EWorldFamily::NonPlayerCharacter)
         ++counts.characters;
+    if (family == EWorldFamily::Bird)
+        ++counts.birds;
 }
 
 world_update_counts_t UpdateWorldEntities(EntityTree const& tree, SessionInfo const& info, SessionMutator& mutator,
@@ -282,6 +284,9 @@ void RunGameUpdate(UpdateContext& context, update_scratch_t& scratch, float time
     SessionMutator mutator = BuildSessionMutator(context);
     SessionState& state = mutator.session_state_;
 
+    // The player as the previous update left it: the proxy's motion and the ski tracks run from it
+    // to the player this update steps.
+    d.players_[1] = d.players_[0];
     EventHandler::ProcessEvents_InclPlayer(info, immortal, input, mutator);
     EventHandler::ProcessEvents_PostPlayer(info, immortal, input, mutator);
     d.camera_ = UpdateCamera(context.game_data_.camera_base_distance_, d.camera_, info, state.camera_state_);

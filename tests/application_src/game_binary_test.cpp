@@ -407,9 +407,23 @@ rider_extent_t MeasureRider(image_t const& image) {
         add_border(x1 - 1, y);
     }
     std::array<int, 3> const snow{median(border[0]), median(border[1]), median(border[2])};
+    // The rider's own tracks trail behind it as shaded snow: the snow's colour at half to nine tenths
+    // of its brightness. They stand out from the snow around, but they are not the rider.
+    auto const shaded_snow = [&](std::array<int, 3> const& p) {
+        int const lit = snow[0] + snow[1] + snow[2];
+        float const k = lit > 0 ? static_cast<float>(p[0] + p[1] + p[2]) / static_cast<float>(lit) : 0.0f;
+        if (k < 0.5f || k > 0.95f)
+            return false;
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(static_cast<float>(p[c]) - k * static_cast<float>(snow[c])) > 12.0f)
+                return false;
+        return true;
+    };
     auto const stands_out = [&](int x, int y) {
         auto const p = image.at(x, y);
-        return std::abs(p[0] - snow[0]) + std::abs(p[1] - snow[1]) + std::abs(p[2] - snow[2]) > 60;
+        std::array<int, 3> const rgb{int{p[0]}, int{p[1]}, int{p[2]}};
+        return std::abs(p[0] - snow[0]) + std::abs(p[1] - snow[1]) + std::abs(p[2] - snow[2]) > 60 &&
+               !shaded_snow(rgb);
     };
 
     int const gap = std::max(2, image.height / 50);

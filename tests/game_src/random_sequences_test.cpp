@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -95,6 +96,35 @@ TEST(RandomFloatSequence, ParsesWholeLittleEndianValuesAndRefusesBadTables) {
         EXPECT_FALSE(read.error.empty()) << c.what;
         EXPECT_TRUE(read.floats.empty()) << c.what;
     }
+}
+
+// The circle direction reads the table at a scrambled index of the next cursor value, worked out by
+// hand in 32-bit arithmetic: a cursor past 2^32 must wrap, not read outside the table.
+TEST(RandomCircleDirection, ReadsTheScrambledIndexOfTheNextCursorValue) {
+    struct case_t {
+        std::uint64_t cursor;
+        std::uint32_t index;
+    };
+    case_t const cases[] = {
+        {0, 32765},              // n = 1: 0x7fff ^ 3 ^ 1
+        {9, 65506},              // n = 10: 0x4fff6 ^ 0x1e ^ 0xa = 0x4ffe2
+        {70000, 19373},
+        {0xFFFFFFFFull, 0},      // n = 2^32 is 0 in 32 bits
+        {0x1FFFFFFFEull, 32771},  // n = 2^33 - 1 acts as -1: 0xffff8001 ^ 0xfffffffd ^ 0xffffffff
+    };
+    for (case_t const& c : cases) {
+        std::uint64_t cursor = c.cursor;
+        math::Vec2<float> const v = game::random_circle_direction(cursor);
+        EXPECT_EQ(cursor, c.cursor + 1);
+        float const angle = game::RandomFloatAt(c.index) * 628.31854f;
+        EXPECT_NEAR(v.x, std::cos(angle), 1e-5f) << c.cursor;
+        EXPECT_NEAR(v.y, std::sin(angle), 1e-5f) << c.cursor;
+        EXPECT_NEAR(math::length(v), 1.0f, 1e-5f) << c.cursor;
+    }
+    std::uint64_t cursor = 0;
+    math::Vec2<float> const first = game::random_circle_direction(cursor);
+    math::Vec2<float> const second = game::random_circle_direction(cursor);
+    EXPECT_NE(first, second) << "two draws in a row differ";
 }
 
 }  // namespace

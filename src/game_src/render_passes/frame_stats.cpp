@@ -18,8 +18,10 @@ struct frame_stats_t {
     std::vector<double> intervals_ms;
     std::array<std::vector<double>, kRenderPassCount> passes_ms;
     std::vector<std::uint32_t> text_items;  // per drawn frame
+    std::vector<std::uint32_t> ski_mark_cells;  // per drawn frame
     std::vector<std::uint32_t> world_entities;  // per game update in which the world moved
     std::vector<std::uint32_t> characters;      // the same updates
+    std::vector<std::uint32_t> birds;           // the same updates
     std::size_t entities_at_quit = 0;
 };
 
@@ -152,12 +154,49 @@ std::string FormatTextItemStats(std::span<std::uint32_t const> per_frame) {
     return line;
 }
 
+void FrameStatsRecordSkiMarkCells(std::uint32_t count) {
+    frame_stats_t& s = stats();
+    if (s.enabled)
+        s.ski_mark_cells.push_back(count);
+}
+
+std::string FormatSkiMarkStats(std::span<std::uint32_t const> per_frame) {
+    std::vector<double> const counts(per_frame.begin(), per_frame.end());
+    std::uint32_t const largest = per_frame.empty() ? 0 : *std::max_element(per_frame.begin(), per_frame.end());
+    std::size_t const frames_with_any =
+        static_cast<std::size_t>(std::count_if(per_frame.begin(), per_frame.end(), [](std::uint32_t n) { return n > 0; }));
+    std::uint64_t total = 0;
+    for (std::uint32_t const n : per_frame)
+        total += n;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "frame stats: ski-mark cells uploaded per frame median %.0f, maximum %u, in %zu frames, %llu in all\n",
+                  Percentile(counts, 0.5), largest, frames_with_any, static_cast<unsigned long long>(total));
+    return line;
+}
+
 void FrameStatsRecordWorldUpdate(std::uint32_t entities, std::uint32_t characters) {
     frame_stats_t& s = stats();
     if (!s.enabled)
         return;
     s.world_entities.push_back(entities);
     s.characters.push_back(characters);
+}
+
+void FrameStatsRecordBirds(std::uint32_t birds) {
+    frame_stats_t& s = stats();
+    if (s.enabled)
+        s.birds.push_back(birds);
+}
+
+std::string FormatBirdStats(std::span<std::uint32_t const> birds_per_update) {
+    double const median = MedianAndFewest(birds_per_update).first;
+    std::uint32_t const most =
+        birds_per_update.empty() ? 0 : *std::max_element(birds_per_update.begin(), birds_per_update.end());
+    char line[120];
+    std::snprintf(line, sizeof line, "frame stats: birds updated per game update median %.0f, most %u\n", median,
+                  most);
+    return line;
 }
 
 void FrameStatsRecordEntitiesAtQuit(std::size_t count) {
@@ -194,7 +233,8 @@ std::string FrameStatsReport() {
         return {};
     return FormatFrameStats(SummariseFrameStats(s.frames, s.intervals_ms, s.passes_ms),
                             s.options.time_passes) +
-           FormatTextItemStats(s.text_items) + FormatWorldStats(s.entities_at_quit, s.world_entities, s.characters);
+           FormatTextItemStats(s.text_items) + FormatSkiMarkStats(s.ski_mark_cells) +
+           FormatWorldStats(s.entities_at_quit, s.world_entities, s.characters) + FormatBirdStats(s.birds);
 }
 
 }  // namespace game

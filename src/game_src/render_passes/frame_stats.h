@@ -1,7 +1,8 @@
 #pragma once
 // Frame-time statistics of a run, printed when the game quits (the host's "--frame-stats" option):
 // the number of frames drawn, the median and 99th-percentile time between two drawn frames, the
-// median time of each render pass, how many 2D text items a frame drew, and how much of the world
+// median time of each render pass, how many 2D text items a frame drew, how many ski-mark cells a
+// frame uploaded, and how much of the world
 // lived: the entities in the entity index at quit and how many world entities (and non-player
 // characters among them) each game update moved.
 //
@@ -75,10 +76,20 @@ void FrameStatsRecordTextItems(std::uint32_t count);
 // the frames recorded (0 and 0 for none). Pure.
 std::string FormatTextItemStats(std::span<std::uint32_t const> per_frame);
 
+// RenderFrame: the number of ski-mark cells (full-size level) the frame wrote into the texture.
+void FrameStatsRecordSkiMarkCells(std::uint32_t count);
+// The line on the ski marks: over the frames recorded, the median and the largest number of cells
+// uploaded per frame, how many frames uploaded any and the cells in all (all 0 for none). Pure.
+std::string FormatSkiMarkStats(std::span<std::uint32_t const> per_frame);
+
 // The frame driver, after its wait for the worker: the world entities and the characters among them
 // that one game update moved. Updates in which the world stood still (menu or modal popup) are not
 // recorded.
 void FrameStatsRecordWorldUpdate(std::uint32_t entities, std::uint32_t characters);
+// The same moment: the birds (a swarm counting once) among the entities that update moved.
+void FrameStatsRecordBirds(std::uint32_t birds);
+// The line on the birds: the median and the most birds updated per recorded game update. Pure.
+std::string FormatBirdStats(std::span<std::uint32_t const> birds_per_update);
 // The quit path, before the scene goes: the number of entities in the entity index.
 void FrameStatsRecordEntitiesAtQuit(std::size_t count);
 // The lines on the world: the entities at quit; the median and the fewest world entities updated per

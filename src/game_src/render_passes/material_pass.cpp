@@ -2,8 +2,10 @@
 
 #include "game_src/frame/frame_info.h"
 #include "game_src/render_passes/character_group.h"
+#include "game_src/render_passes/figure_group.h"
 #include "game_src/render_passes/tree_group.h"
 #include "game_src/render_passes/net_group.h"
+#include "game_src/render_passes/particle_group.h"
 #include "game_src/environment/season_env.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/material_set.h"
@@ -47,8 +49,14 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::Nets:
             DrawNetGroup(input);
             return;
-        // The other groups draw the render data of the train, ball, lift, bird, character-line,
-        // water and particle renderers and the frame's coloured batches; no renderer fills them
+        case EMaterialGroup::BirdsAndCharacters:
+            DrawBirdsAndCharactersGroup(input);
+            return;
+        case EMaterialGroup::ParticleSystems:
+            DrawParticleSystemsGroup(input);
+            return;
+        // The other groups draw the render data of the train, ball, lift, character-line,
+        // water and avalanche and fog particles and the frame's coloured batches; no renderer fills them
         // yet, so they have nothing to draw.
         default:
             return;

@@ -5,6 +5,7 @@
 #include "game_src/frame/frame_info.h"
 #include "game_src/render_passes/character_group.h"
 #include "game_src/renderers/character_renderer.h"
+#include "game_src/renderers/npc_renderer.h"
 #include "gfx_src/instanced_batch.h"
 #include "gfx_src/multi_obj_vbo.h"
 #include "gfx_src/render_loop_data.h"
@@ -22,6 +23,14 @@ bool HasOcclusionInstances(FrameInfo const& frame) {
     return std::any_of(
         frame.occlusion_batches_.begin(), frame.occlusion_batches_.end(),
         [](auto const& entry) { return !entry.second.empty() && entry.first.mesh != nullptr; });
+}
+
+bool HasAnimatedCharacters(FrameInfo const& frame) {
+    ns_framedata::NPCRenderData const* data = NPCRenderer::RenderDataIn(frame, EGameItemBaseType::NPC);
+    if (data == nullptr)
+        return false;
+    return std::any_of(data->occlusion_instances_.begin(), data->occlusion_instances_.end(),
+                       [](auto const& entry) { return !entry.second.view_model_matrices_.empty(); });
 }
 
 bool HasRider(FrameInfo const& frame) {
@@ -55,6 +64,40 @@ void DrawOcclusionBatches(FrameInfo const& frame, gfx::MultiObjVBO const& vnf, g
     }
 }
 
+// The animated characters, blended between their key frames as the material pass draws them.
+void DrawAnimatedCharacters(FrameInfo const& frame, gfx::RenderLoopData const& loop, gl::RenderState& state,
+                            gl::GLGlobalState& gls) {
+    if (!HasAnimatedCharacters(frame))
+        return;
+    auto const found = gl::BinarySearchByName(loop.meshes.names(), "3f");
+    if (!found.found || !loop.meshes.buffers()[found.index].uploaded())
+        return;
+    gfx::MultiObjVBO const& frames = loop.meshes.buffers()[found.index];
+    ns_framedata::NPCRenderData const& data = *NPCRenderer::RenderDataIn(frame, EGameItemBaseType::NPC);
+    std::uint8_t const quality = frame.gfx_quality_[0];
+    state.cull = quality != kQualityTwoSided;
+    gls.mark_out_of_sync();
+    gl::ShaderUse use =
+        gl::GLShaderFetcher::UseShader(gfx::FixedProgramName("Occlusion_3Frames_Instanced", quality));
+    use.EnableAttribute("aVertex0", frames.gl_vertex_buffer(), 0);
+    use.EnableAttribute("aVertex1", frames.gl_vertex_buffer(), 2);
+    use.EnableAttribute("aVertex2", frames.gl_vertex_buffer(), 4);
+    use.DisableUnusedAttributes();
+    for (auto const& [sub, lists] : data.occlusion_instances_) {
+        gfx::SubObjVBO const* mesh = data.AnimatedMesh(sub);
+        std::size_t const count = lists.view_model_matrices_.size();
+        if (mesh == nullptr || count == 0 || lists.frame_values_.size() < count)
+            continue;
+        gfx::DrawInstancedBatch({.model_view_projections = lists.view_model_matrices_.data(),
+                                .floats1 = {"uFrameInterpolations", lists.frame_values_.data()},
+                                .binding = &use,
+                                .vertex_range = gfx::VertexRange{mesh->first_vertex, mesh->vertex_count},
+                                .batch_size = 24,
+                                .instance_count = count},
+                               false);
+    }
+}
+
 // The local rider, piece by piece, with the pieces' own model matrices.
 void DrawRider(FrameInfo const& frame, gfx::MultiObjVBO const& vnf, gl::RenderState& state,
                gl::GLGlobalState& gls) {
@@ -82,7 +125,7 @@ void DrawRider(FrameInfo const& frame, gfx::MultiObjVBO const& vnf, gl::RenderSt
 }  // namespace
 
 bool FrameHasShadowCasters(FrameInfo const& frame) {
-    return HasOcclusionInstances(frame) || HasRider(frame);
+    return HasOcclusionInstances(frame) || HasRider(frame) || HasAnimatedCharacters(frame);
 }
 
 EOcclusionWork OcclusionPassWork(FrameInfo const& frame, bool target_cleared) {
@@ -104,6 +147,7 @@ void DrawOcclusionPass(FrameInfo const& frame, gfx::RenderLoopData const& loop) 
     state.polygon_offset_units = 0.0f;
     gls.mark_out_of_sync();
 
+    DrawAnimatedCharacters(frame, loop, state, gls);
     auto const vnf_index = gl::BinarySearchByName(loop.meshes.names(), "vnf");
     if (!vnf_index.found)
         return;

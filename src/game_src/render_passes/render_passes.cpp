@@ -298,6 +298,7 @@ void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const&
     // stamp is lost.
     UploadSkiMarkRegions(frame.skimarks_, r.render_state.skimarks_texture_, r.render_state.skimarks_grid_id_);
     ++r.skimarks.region_uploads;
+    FrameStatsRecordSkiMarkCells(StagedSkiMarkCells(frame.skimarks_));
     StageSkiMarkBytes(frame, loop, gls, r.skimarks);
     RequestOpaqueState(gls);
     gls.requested().clear_depth = 1.0f;

@@ -90,6 +90,31 @@ void AddGhost(SessionInfo const& info, PlayerState const& player, CharacterPiece
     BuildCharacterRenderParts(parts, table, info.camera_, {.instances = &data.translucent_instances});
 }
 
+// The run chosen in the map panel, at the replay viewer's time, drawn solid with its outline.
+void AddReplayRider(SessionInfo const& info, replay_selection_t const& selection, CharacterPieceTable const& table,
+                    CharacterRenderData& data) {
+    character_parts_track_t const* track =
+        FindGhostTrack(info.session_state_, selection.ghost_list, selection.challenge);
+    if (track == nullptr)
+        return;
+    replay_view_t const& replay = info.session_state_.replay_;
+    float const t = std::max(std::min(replay.time, replay.length), 0.0f);
+    CharacterParts const parts = SampleCharacterPartsTrack(*track, t);
+    if (parts.empty())
+        return;
+    data.translucent_flag = 1;
+    BuildCharacterRenderParts(parts, table, info.camera_,
+                              {.instances = &data.main_instances,
+                               .line_points = &data.outline_points,
+                               .line_colours = &data.outline_colours,
+                               .whitening = kWhitening});
+}
+
+// The local rider is not drawn half way through a transition.
+bool RiderHiddenByTransition(SessionState const& state) {
+    return state.transition_value_ >= 0.1f && state.transition_value_ <= 0.9f;
+}
+
 V3 PlayerForward(PlayerState const& player) {
     PlayerMotion const& m = player.motion_;
     V3 const f = m.heading_ * m.heading_length_;
@@ -209,7 +234,8 @@ void CharacterRenderer::FillRenderData(SessionInfo const& info, CharacterRenderD
     std::uint8_t const model = info.context_.preferences_.GetCharacterModelIdx(store_.indices);
     CharacterPieceTable const& table = store_.piece_tables.at(model);
 
-    if (!info.event_history_.ActiveReplay().has_value()) {
+    std::optional<replay_selection_t> const replay = info.event_history_.ActiveReplay();
+    if (!replay && !RiderHiddenByTransition(info.session_state_)) {
         CharacterParts parts;
         PlaceCharacterParts(parts, player, kRiderLift);
         character_render_style_t style = TintedStyle(&data.main_instances, ParticipantTint(info, info.game_data_.local_id_));
@@ -222,6 +248,8 @@ void CharacterRenderer::FillRenderData(SessionInfo const& info, CharacterRenderD
         AddRoomRiders(info, *room, table, data);
     else if (room == nullptr)
         AddGhost(info, player, table, data);
+    if (replay)
+        AddReplayRider(info, *replay, table, data);
 
     float const alpha = DirectionArrowAlpha(player.motion_.speed_);
     if (arrow_ == nullptr || alpha <= 0.01f || !DirectionArrowAllowed(info, player))

@@ -3,7 +3,8 @@
 // it puts the direction arrow and every catalogue outfit into the shared "vnf" buffer and builds each
 // outfit's piece table; every frame it poses the local rider and turns the pose into drawable part
 // instances (drawn by the material pass), adds the riders of the other participants of a room or,
-// outside a room, the ghost of the running challenge as translucent instances, and places the
+// outside a room, the ghost of the running challenge as translucent instances, draws the run chosen
+// in the map panel at the replay viewer's time in place of the rider, and places the
 // direction arrow shown while the rider stands or moves slowly (a late material batch).
 //
 //   CharacterRenderer renderer;

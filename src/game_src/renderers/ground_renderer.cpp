@@ -9,6 +9,7 @@
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_proxy.h"
 #include "game_src/session/session_info.h"
+#include "game_src/session/session_state.h"
 #include "game_src/update_context.h"
 #include "math_src/camera.h"
 
@@ -179,7 +180,7 @@ void GroundRenderer::CreateRenderData(GameItemRendererParams_CreateRenderData& p
     data.bounds = {proxy.world_min_.x, proxy.world_min_.y, proxy.world_max_.x, proxy.world_max_.y};
     data.bounds2 = {proxy.skimarks_rect_.x0, proxy.skimarks_rect_.y0, proxy.skimarks_rect_.x1,
                     proxy.skimarks_rect_.y1};
-    data.drift_offset = {0.0f, 0.0f};
+    data.drift_offset = info.session_state_.snow_slide_.drift_offset;
     data.quality = GroundQuality(info.context_.preferences_.GetUInt("gfx_quality", 3));
     if (info.scene_data_ == nullptr || info.scene_data_->blockhandlers_.empty()) {
         // Scenes without generated ground (dropped editor scenes) have no ground mesh to draw.

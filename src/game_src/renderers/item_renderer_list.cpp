@@ -4,11 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "game_src/npc/npc_data.h"
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
+#include "game_src/renderers/moving_renderer.h"
 #include "game_src/renderers/net_renderer.h"
+#include "game_src/renderers/npc_renderer.h"
+#include "game_src/renderers/particle_renderer.h"
 #include "game_src/renderers/slalom_pole_renderer.h"
 #include "game_src/renderers/standing_renderer.h"
 #include "game_src/renderers/tree_renderer.h"
@@ -36,23 +38,6 @@ private:
     void CreateRenderData(GameItemRendererParams_CreateRenderData&, placeholder_renderdata_t&) override {}
 };
 
-// Stands in for the NPC renderer until that is written: it draws nothing, but its edit pass makes
-// the scene's non-player characters the way the renderer does, so that every new-scene pass and,
-// the base type being dynamic, every items-changed pass gives them back fresh.
-class NPCStandInRenderer final : public GameItemRenderer<placeholder_renderdata_t> {
-public:
-    NPCStandInRenderer() : GameItemRenderer(EGameItemBaseType::NPC) {}
-    void doEdited(GameItemRendererParams_Edited& params) override {
-        std::vector<pending_entity_t> characters =
-            MakeNPCEntities(params.gameitems, params.height_query, params.random_cursor);
-        for (pending_entity_t& character : characters)
-            params.new_entities.push_back(std::move(character));
-    }
-
-private:
-    void CreateRenderData(GameItemRendererParams_CreateRenderData&, placeholder_renderdata_t&) override {}
-};
-
 }  // namespace
 
 IGameItemRenderer* PublishedHouseRenderer() {
@@ -65,8 +50,6 @@ void WithdrawHouseRenderer(IGameItemRenderer* renderer) {
 }
 
 std::unique_ptr<IGameItemRenderer> MakePlaceholderItemRenderer(EGameItemBaseType base) {
-    if (base == EGameItemBaseType::NPC)
-        return std::make_unique<NPCStandInRenderer>();
     return std::make_unique<PlaceholderItemRenderer>(base);
 }
 
@@ -78,16 +61,16 @@ item_renderers_t CreateGameItemRenderers() {
     renderers.push_back(std::make_unique<SlalomPoleRenderer>());
     renderers.push_back(std::make_unique<TreeRenderer>());
     renderers.push_back(std::make_unique<StandingRenderer>());
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Moving));
+    renderers.push_back(std::make_unique<MovingRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::House));
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::NPC));
+    renderers.push_back(std::make_unique<NPCRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Train));
     renderers.push_back(std::make_unique<GroundRenderer>());
     renderers.push_back(std::make_unique<CharacterRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Lift));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Water));
     renderers.push_back(std::make_unique<NetRenderer>());
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Particles));
+    renderers.push_back(std::make_unique<ParticleRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Various));
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Weapon));
     for (auto const& renderer : renderers)

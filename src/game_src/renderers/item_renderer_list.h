@@ -26,7 +26,7 @@ IGameItemRenderer* PublishedHouseRenderer();
 void WithdrawHouseRenderer(IGameItemRenderer* renderer);
 
 // The placeholder of `base`: loads nothing, fills an empty render-data record and places no
-// entities; NPC's places one per non-player character of its items (npc_data.h).
+// entities.
 std::unique_ptr<IGameItemRenderer> MakePlaceholderItemRenderer(EGameItemBaseType base);
 
 }  // namespace game

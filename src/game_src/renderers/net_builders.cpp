@@ -67,9 +67,9 @@ void AddRailFenceRail(EntityTree& tree, rail_fence_rail_t const& rail, ENetPoleM
     V3 const d = rail.b - rail.a;
     float const length = math::length(d);
     V3 const dir = Unit(d, {0.0f, 1.0f, 0.0f});
-    math::Mat4 model = math::mat4_mul(Translation(rail.a), math::rotation_between({0.0f, 0.0f, 1.0f}, dir));
-    model = math::mat4_mul(model, RotationZ(2.0f * std::numbers::pi_v<float> * rail.roll));
-    model = math::mat4_mul(model, Scaling({3.5f * k1, 3.5f * k1, length}));
+    math::Mat4 model = math::mat4_mul(math::mat4_translation(rail.a), math::rotation_between({0.0f, 0.0f, 1.0f}, dir));
+    model = math::mat4_mul(model, math::mat4_rotation_z(2.0f * std::numbers::pi_v<float> * rail.roll));
+    model = math::mat4_mul(model, math::mat4_scaling({3.5f * k1, 3.5f * k1, length}));
     ns_entitydata::NetPole pole;
     pole.position = rail.a;
     pole.axis = dir;
@@ -230,15 +230,15 @@ std::uint32_t AddNetBar(EntityTree& tree, std::uint64_t& counter, V3 a, V3 b, EN
         if (dir.x < 0.0f)
             yaw = std::numbers::pi_v<float> - yaw;
         yaw += std::numbers::pi_v<float> / 2.0f;
-        rotation = math::mat4_mul(RotationZ(yaw), RotationX(pitch));
+        rotation = math::mat4_mul(math::mat4_rotation_z(yaw), math::mat4_rotation_x(pitch));
     } else {
         ++counter;
         float const r = RandomFloatAt(counter);
         float const roll = mode == 0 ? 2.0f * std::numbers::pi_v<float> * r : r * 0.34906584f - 0.17453292f;
-        rotation = math::mat4_mul(math::rotation_between({0.0f, 0.0f, 1.0f}, dir), RotationZ(roll));
+        rotation = math::mat4_mul(math::rotation_between({0.0f, 0.0f, 1.0f}, dir), math::mat4_rotation_z(roll));
     }
-    math::Mat4 model = math::mat4_mul(Translation(a), rotation);
-    model = math::mat4_mul(model, Scaling({thickness, thickness, math::length(d)}));
+    math::Mat4 model = math::mat4_mul(math::mat4_translation(a), rotation);
+    model = math::mat4_mul(model, math::mat4_scaling({thickness, thickness, math::length(d)}));
     ns_entitydata::NetPole pole;
     pole.position = a;
     pole.axis = dir;

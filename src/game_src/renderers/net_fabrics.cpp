@@ -49,7 +49,7 @@ std::vector<std::array<V3, 3>> const& PostTemplate() {
 }
 
 void AppendPost(std::vector<V3>& out, V3 at, V3 dir) {
-    math::Mat4 const m = math::mat4_mul(Translation(at), math::rotation_between({0.0f, 0.0f, 1.0f}, dir));
+    math::Mat4 const m = math::mat4_mul(math::mat4_translation(at), math::rotation_between({0.0f, 0.0f, 1.0f}, dir));
     for (auto const& t : PostTemplate())
         for (V3 const& v : t)
             out.push_back(math::transform_point(m, v));
@@ -218,9 +218,9 @@ void BuildFabricNet(SceneProxy const& proxy, std::span<V3 const> points, EGameIt
         auto const it = scales.find(p);
         float const s = it == scales.end() ? 1.0f : it->second;
         std::uint64_t const h = std::hash<V3>{}(p);
-        math::Mat4 model = math::mat4_mul(Translation(p), math::rotation_between({0.0f, 0.0f, 1.0f}, up[i]));
-        model = math::mat4_mul(model, RotationZ(2.0f * std::numbers::pi_v<float> * RandomFloatAt(h + 1)));
-        model = math::mat4_mul(model, Scaling({3.0f, 3.0f, 2.0f * s / model_height}));
+        math::Mat4 model = math::mat4_mul(math::mat4_translation(p), math::rotation_between({0.0f, 0.0f, 1.0f}, up[i]));
+        model = math::mat4_mul(model, math::mat4_rotation_z(2.0f * std::numbers::pi_v<float> * RandomFloatAt(h + 1)));
+        model = math::mat4_mul(model, math::mat4_scaling({3.0f, 3.0f, 2.0f * s / model_height}));
         V3 const top = p + up[i] * (2.0f * s);
         ns_entitydata::NetPole pole;
         pole.position = p;

@@ -22,42 +22,6 @@ inline V3 Unit(V3 v, V3 fallback) {
     return l2 <= math::zero_length_sq ? fallback : v / std::sqrt(l2);
 }
 
-inline math::Mat4 Translation(V3 p) {
-    math::Mat4 m = math::mat4_identity();
-    m.m[3] = p.x;
-    m.m[7] = p.y;
-    m.m[11] = p.z;
-    return m;
-}
-
-inline math::Mat4 Scaling(V3 s) {
-    math::Mat4 m = math::mat4_identity();
-    m.m[0] = s.x;
-    m.m[5] = s.y;
-    m.m[10] = s.z;
-    return m;
-}
-
-inline math::Mat4 RotationZ(float a) {
-    math::Mat4 m = math::mat4_identity();
-    float const c = std::cos(a), s = std::sin(a);
-    m.m[0] = c;
-    m.m[1] = -s;
-    m.m[4] = s;
-    m.m[5] = c;
-    return m;
-}
-
-inline math::Mat4 RotationX(float a) {
-    math::Mat4 m = math::mat4_identity();
-    float const c = std::cos(a), s = std::sin(a);
-    m.m[5] = c;
-    m.m[6] = -s;
-    m.m[9] = s;
-    m.m[10] = c;
-    return m;
-}
-
 // Columns x = normalise(y x z) (y itself when degenerate), y and z, scaled, translated to `position`.
 inline math::Mat4 MakeAxesTransform(V3 y, V3 z, V3 position, float sx, float sy, float sz) {
     V3 const c = math::cross(y, z);

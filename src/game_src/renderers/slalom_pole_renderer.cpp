@@ -67,24 +67,6 @@ constexpr bool In(std::int32_t s, std::int32_t first, std::int32_t last) { retur
 
 bool IsHiscoreGateKind(std::int32_t s) { return In(s, 326, 329) || In(s, 338, 342); }
 
-math::Mat4 Translation(V3 p) {
-    math::Mat4 m = math::mat4_identity();
-    m.m[3] = p.x;
-    m.m[7] = p.y;
-    m.m[11] = p.z;
-    return m;
-}
-
-math::Mat4 RotationZ(float a) {
-    math::Mat4 m = math::mat4_identity();
-    float const c = std::cos(a), s = std::sin(a);
-    m.m[0] = c;
-    m.m[1] = -s;
-    m.m[4] = s;
-    m.m[5] = c;
-    return m;
-}
-
 math::Mat4 Scaled(math::Mat4 const& m, float s) {
     math::Mat4 scale = math::mat4_identity();
     scale.m[0] = scale.m[5] = scale.m[10] = s;
@@ -143,12 +125,13 @@ pending_entity_t MakePole(SceneProxy const& terrain, gfx::SubObjVBO const& pole,
         orientation = math::rotation_between({0.0f, 1.0f, 0.0f}, forward);
         flip_index = second ? k + 1 : k;
     } else {
-        orientation = RotationZ(RandomFloatAt((second ? k + 2 : k) % kRandomTableSize) * kTwoPi);
+        orientation = math::mat4_rotation_z(RandomFloatAt((second ? k + 2 : k) % kRandomTableSize) * kTwoPi);
         flip_index = second ? k + 3 : k + 1;
     }
-    math::Mat4 const flip = RandomDoubleAt(flip_index % kRandomTableSize) >= 0.5 ? RotationZ(kPi) : math::mat4_identity();
+    math::Mat4 const flip =
+        RandomDoubleAt(flip_index % kRandomTableSize) >= 0.5 ? math::mat4_rotation_z(kPi) : math::mat4_identity();
     math::Mat4 const transform =
-        math::mat4_mul(math::mat4_mul(math::mat4_mul(Translation(base), orientation), flip), tilt);
+        math::mat4_mul(math::mat4_mul(math::mat4_mul(math::mat4_translation(base), orientation), flip), tilt);
 
     math::Vec2<float> along{q.x - p.x, q.y - p.y};
     float angle = math::length_sq(along) <= kDegenerateSq ? kPi / 2.0f : std::atan2(along.y, along.x);
@@ -161,7 +144,8 @@ pending_entity_t MakePole(SceneProxy const& terrain, gfx::SubObjVBO const& pole,
     data->base_point_ = base;
     data->subtype_ = static_cast<std::uint32_t>(s);
     data->capsule_ = math::TransformCapsule(transform, pole.capsule);
-    data->beam_transform_ = math::mat4_mul(math::mat4_mul(Translation(base), RotationZ(angle)), tilt);
+    data->beam_transform_ =
+        math::mat4_mul(math::mat4_mul(math::mat4_translation(base), math::mat4_rotation_z(angle)), tilt);
     data->hit_capsule_ = HitCapsule(data->capsule_);
     return pending_entity_t{.subtype_ = EGameItemSub::SlalomPole_GateCornerProxy0,
                             .box_ = TransformedModelBounds(beam, transform),

@@ -69,14 +69,6 @@ std::optional<gfx::SubObjVBO> KeepParts(gfx::SubObjVBO const& mesh, std::string_
     return copy;
 }
 
-math::Mat4 Translation(V3 p) {
-    math::Mat4 m = math::mat4_identity();
-    m.m[3] = p.x;
-    m.m[7] = p.y;
-    m.m[11] = p.z;
-    return m;
-}
-
 V3 Column(math::Mat4 const& m, std::size_t col) { return {m.m[col], m.m[4 + col], m.m[8 + col]}; }
 
 // The trunk capsule along base -> top; a trunk of no length points 0.05 radii down instead.
@@ -126,9 +118,11 @@ math::Mat4 TreeMatrix(tree_frame_inputs_t const& in, Tree const& t) {
     float const sway = t.sway_amplitude_ * math::length(in.wind) * math::remap_clamped(dir.z, 0.5f, 1.0f, 0.0f, 1.0f);
     math::Mat4 const swaying = math::wobble_matrix(seed, 2.0f * in.time, sway);
     if (rest_dir != dir)
-        return math::mat4_mul(math::mat4_mul(Translation(t.position_), math::rotation_between(rest_dir, dir)),
-                              math::mat4_mul(t.transform_, swaying));
-    math::Mat4 const placed = math::mat4_mul(math::mat4_mul(Translation(t.position_), t.transform_), swaying);
+        return math::mat4_mul(
+            math::mat4_mul(math::mat4_translation(t.position_), math::rotation_between(rest_dir, dir)),
+            math::mat4_mul(t.transform_, swaying));
+    math::Mat4 const placed =
+        math::mat4_mul(math::mat4_mul(math::mat4_translation(t.position_), t.transform_), swaying);
     float const rustle = t.last_touch_time_
                              ? math::remap_clamped(in.time - *t.last_touch_time_, 0.0f, 2.0f, 2.0f, 0.0f)
                              : 0.0f;
@@ -305,7 +299,8 @@ void ResetTrees(tree_meshes_t const& meshes, EntityTree& tree) {
             continue;
         if (t->fallen_ != 0) {
             if (gfx::SubObjVBO const* full = meshes.full.find(e.subtype_))
-                tree.SetBodyBox(id, TransformedMeshBounds(math::mat4_mul(Translation(t->position_), t->transform_), *full));
+                tree.SetBodyBox(id, TransformedMeshBounds(
+                                        math::mat4_mul(math::mat4_translation(t->position_), t->transform_), *full));
         }
         t->current_base_ = t->rest_base_;
         t->current_top_ = t->rest_top_;

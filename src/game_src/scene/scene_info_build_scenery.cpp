@@ -41,18 +41,6 @@ float RandomOf(GameItem const& item, std::uint32_t k) {
     return RandomFloatAt((c + kGolden + k) % 65536u);
 }
 
-math::Mat4 RotationZ(float a) {
-    float const c = std::cos(a);
-    float const s = std::sin(a);
-    return {{c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-}
-
-math::Mat4 RotationX(float a) {
-    float const c = std::cos(a);
-    float const s = std::sin(a);
-    return {{1, 0, 0, 0, 0, c, -s, 0, 0, s, c, 0, 0, 0, 0, 1}};
-}
-
 bool IsFallTrigger(EGameItemSub sub) {
     return sub == EGameItemSub::Tree_Trigger_FallAway || sub == EGameItemSub::Tree_Trigger_FallTowards;
 }
@@ -85,8 +73,8 @@ ns_sceneinfo_types::TreeInfo MakeTree(GameItem const& tree, std::span<GameItem c
         tilt = RandomOf(tree, 113) * 0.17453292f - 0.08726646f;  // -5 to +5 degrees
         yaw = RandomOf(tree, 567) * 6.2831855f;
     }
-    info.yaw_ = RotationZ(yaw);
-    info.tilt_ = RotationX(tilt);
+    info.yaw_ = math::mat4_rotation_z(yaw);
+    info.tilt_ = math::mat4_rotation_x(tilt);
     info.transform_ = math::mat4_mul(info.yaw_, info.tilt_);
     for (std::size_t row = 0; row < 4; ++row) {
         for (std::size_t col = 0; col < 3; ++col)

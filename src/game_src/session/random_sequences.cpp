@@ -83,6 +83,14 @@ math::Vec3<float> RandomUnitVectorFromTable(std::uint32_t i) {
     return v / math::length(v);
 }
 
+math::Vec2<float> random_circle_direction(std::uint64_t& random_cursor) {
+    std::uint64_t const n = random_cursor + 1;
+    std::uint32_t const m = static_cast<std::uint32_t>(n);
+    float const angle = RandomFloatAt((m * 0x7fffu) ^ (m * 3u) ^ m) * 628.31854f;
+    random_cursor = n;
+    return {std::cos(angle), std::sin(angle)};
+}
+
 random_floats_read_t ParseRandomFloats(std::span<unsigned char const> bytes) {
     random_floats_read_t read;
     std::size_t const count = bytes.size() / 4;

@@ -29,6 +29,10 @@ std::span<float const> RandomFloatSequence();
 // A unit vector from two angles of the float table: a = r[i] x 50 + 10 and b = r[i x i + 10] x 50
 // + 10 (the product in 32-bit unsigned arithmetic); (cos a sin b, sin a sin b, cos b), normalised.
 math::Vec3<float> RandomUnitVectorFromTable(std::uint32_t i);
+// A unit vector of the ground plane from the float table at the next cursor value: with n the
+// cursor plus one, the entry at (n x 0x7fff ^ n x 3 ^ n) mod 65,536 (32-bit arithmetic) times 200 pi
+// is the angle. Stores n as the cursor. Game update thread, like every user of the session's cursor.
+math::Vec2<float> random_circle_direction(std::uint64_t& random_cursor);
 
 // The float table of a random-float file: headerless little-endian 32-bit floats, trailing bytes
 // that make no whole value ignored. Readers index the table modulo 65,536, so a file of fewer

@@ -19,6 +19,7 @@
 #include "game_src/ghost/ghost_store.h"
 #include "game_src/player/player_step_block.h"
 #include "game_src/renderers/simple_renderer.h"
+#include "game_src/session/snow_slide_state.h"
 #include "game_src/events/sound_request.h"
 #include "game_src/events/weapon_trigger_state.h"
 #include "gfx_src/render_context.h"
@@ -128,13 +129,17 @@ struct SessionState {
     // How far the map page highlights something, in [0, 1]; published by the map page every update
     // it runs. The menu's bottom bar offers no areas while it is above 0.5.
     float map_highlight_blend_ = 0.0f;
-    std::vector<std::uint32_t> snow_slides_fired_;           // the snow-slide triggers already fired
     // When the last tree started falling (game seconds); trees start falling at most every 0.05 s.
     std::optional<float> last_tree_fall_time_;
-    // The snow slide as the snow-slide handler eases it towards its newest trigger.
-    float snow_slide_strength_ = 0.0f;
-    float snow_slide_length_ = 0.0f;   // metres
-    float snow_slide_heading_ = 0.0f;  // radians
+    // The snow slide as the snow-slide handler eases it towards its newest trigger; its ids are the
+    // triggers already fired (snow_slide_state.h).
+    SnowSlideState snow_slide_;
+    // Added to every position a moving body stamps into the ski marks before it is wrapped into the
+    // ski-mark rectangle (metres).
+    math::Vec2<float> ski_mark_offset_;
+    // How far a change of the rider's place or view has come, in [0, 1]; the local rider is not
+    // drawn while it lies within [0.1, 0.9].
+    float transition_value_ = 0.0f;
     WeaponTriggerState weapon_trigger_;
     // The environment handler's choices for this session: the light of the day cycle (the frames
     // copy it), the id of the season it applied (empty: none yet, so it draws one) and the season

@@ -71,6 +71,29 @@ TEST(FrameStats, TheTextLineHasTheMedianAndTheLargestCountOfTextsPerFrame) {
         << report;
 }
 
+// A run without tracks reads as nothing uploaded; a run that laid some tells how often and how much.
+TEST(FrameStats, TheSkiMarkLineCountsTheCellsUploadedPerFrame) {
+    struct Case {
+        std::vector<std::uint32_t> per_frame;
+        char const* want;
+    };
+    for (Case const& c : std::vector<Case>{
+             {{}, "frame stats: ski-mark cells uploaded per frame median 0, maximum 0, in 0 frames, 0 in all\n"},
+             {{0, 0, 0}, "frame stats: ski-mark cells uploaded per frame median 0, maximum 0, in 0 frames, 0 in all\n"},
+             {{0, 12, 30, 12, 0},
+              "frame stats: ski-mark cells uploaded per frame median 12, maximum 30, in 3 frames, 54 in all\n"},
+         })
+        EXPECT_EQ(game::FormatSkiMarkStats(c.per_frame), c.want);
+
+    game::EnableFrameStats({});
+    game::FrameStatsRecordSkiMarkCells(5);
+    game::FrameStatsRecordSkiMarkCells(0);
+    std::string const report = game::FrameStatsReport();
+    EXPECT_NE(report.find("\nframe stats: ski-mark cells uploaded per frame median 0, maximum 5, in 1 frames, 5 in all\n"),
+              std::string::npos)
+        << report;
+}
+
 // An empty world and a living one read differently: the entities left at quit, and per game update
 // the median and the fewest entities and characters moved.
 TEST(FrameStats, TheWorldLinesTellAnEmptyWorldFromALivingOne) {
@@ -101,6 +124,21 @@ TEST(FrameStats, TheWorldLinesTellAnEmptyWorldFromALivingOne) {
                           "frame stats: world entities updated per game update median 6, fewest 6, over 2 updates\n"
                           "frame stats: characters updated per game update median 1, fewest 1\n"),
               std::string::npos)
+        << report;
+}
+
+// Birds near the view or none: the median and the most birds moved per game update, on their own line.
+TEST(FrameStats, TheBirdLineCountsTheBirdsEachUpdateMoved) {
+    EXPECT_EQ(game::FormatBirdStats({}), "frame stats: birds updated per game update median 0, most 0\n");
+    std::vector<std::uint32_t> const birds{12, 30, 14};
+    EXPECT_EQ(game::FormatBirdStats(birds), "frame stats: birds updated per game update median 14, most 30\n");
+
+    game::EnableFrameStats({});
+    game::FrameStatsRecordBirds(3);
+    game::FrameStatsRecordBirds(5);
+    game::FrameStatsRecordBirds(4);
+    std::string const report = game::FrameStatsReport();
+    EXPECT_NE(report.find("\nframe stats: birds updated per game update median 4, most 5\n"), std::string::npos)
         << report;
 }
 

@@ -1,5 +1,6 @@
-// The character renderer's riders besides the local one: the other participants of a room, each
-// translucent in its own tint, and outside a room the ghost of the running challenge.
+// The character renderer's riders: the local one (not while a transition is half way), the other
+// participants of a room, each translucent in its own tint, outside a room the ghost of the running
+// challenge, and the run chosen in the map panel.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "game_src/events/game_event.h"
 #include "game_src/ghost/ghost_recorder.h"
 #include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/player/posture_state.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/renderers/character_mesh.h"
 #include "game_src/renderers/character_renderer.h"
@@ -244,6 +246,53 @@ TEST_F(CharacterRendererTest, TheGhostOfTheRunningChallengeRidesAtItsPlaceInTheR
         alpha_before = data.translucent_alpha;
     }
     EXPECT_EQ(alpha_before, 0.0f);
+}
+
+TEST_F(CharacterRendererTest, TheRiderIsHiddenWhileATransitionIsHalfWay) {
+    game::PlayerState& player = s_.immortal().players_[0];
+    game::PoseUpright(player.posture_, player.motion_);
+    struct {
+        float value;
+        bool drawn;
+    } const cases[] = {{0.0f, true}, {0.09f, true}, {0.1f, false}, {0.5f, false}, {0.9f, false}, {0.91f, true},
+                       {1.0f, true}};
+    for (auto const& c : cases) {
+        s_.state().transition_value_ = c.value;
+        game::ns_framedata::CharacterRenderData const data = Render(2.0f);
+        EXPECT_EQ(!data.main_instances.empty(), c.drawn) << "transition " << c.value;
+        EXPECT_EQ(!data.outline_points.empty(), c.drawn) << "transition " << c.value;
+    }
+}
+
+TEST_F(CharacterRendererTest, TheRunChosenInTheMapIsDrawnAtTheViewersTimeInPlaceOfTheRider) {
+    game::PlayerState& player = s_.immortal().players_[0];
+    game::PoseUpright(player.posture_, player.motion_);
+    game::character_parts_track_t track;
+    for (int k = 0; k < 5; ++k) {
+        track.times.push_back(static_cast<float>(k));
+        track.parts.push_back(TorsoAt({200.0f + 10.0f * static_cast<float>(k), 0, 0}));
+    }
+    s_.state().ghost_best_[4].track = track;
+    game::GameEvent e;
+    game::MakeEventReplayStarted(e, "run", 4, 1, 1.0f);
+    s_.history().PushEvent(std::move(e));
+    s_.state().replay_.length = 3.0f;  // the viewer shows only the first three seconds
+    struct {
+        float time;
+        V3 at;
+    } const cases[] = {{-2.0f, {200, 0, 0.3f}}, {1.5f, {215, 0, 0.3f}}, {3.5f, {230, 0, 0.3f}}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE("replay time " + std::to_string(c.time));
+        s_.state().replay_.time = c.time;
+        game::ns_framedata::CharacterRenderData const data = Render(2.0f);
+        // Only the replayed run: the local rider is not drawn.
+        ASSERT_EQ(data.main_instances.size(), TorsoPieces());
+        ExpectNear(Translation(data.main_instances.front()), c.at);
+        EXPECT_EQ(data.translucent_flag, 1);
+        EXPECT_TRUE(data.translucent_instances.empty());
+    }
+    s_.state().ghost_best_[4].track = {};  // a run that is gone draws nothing
+    EXPECT_TRUE(Render(2.0f).main_instances.empty());
 }
 
 }  // namespace

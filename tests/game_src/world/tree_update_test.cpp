@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game_src/events/event_history.h"
+#include "game_src/player/player_state.h"
 #include "game_src/player/posture_state.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/session/session_state.h"
@@ -223,10 +224,17 @@ TEST(TreeUpdate, TheRiderTouchesTreesThroughThePlayersProxy) {
     world_t w;
     std::uint32_t const tree = w.AddTree(S::Tree_Gran_Tall0, {50, 50, 10});
     std::uint32_t const proxy = w.tree().AddPointBody(S::Character_PlayerProxy);
+    // The rider came 0.15 m up the y axis since the previous update: 9 m/s.
+    game::PlayerState& previous = w.s.immortal().players_[1];
+    previous.motion_.position_ = {51.5f, 49.85f, 10.0f};
+    game::PoseUpright(previous.posture_, previous.motion_);
+    previous.posture_.has_pose_ = 1;
+    game::SyncPlayerSummary(previous);
     game::PlayerState& player = w.s.immortal().players_[0];
     player.motion_.position_ = {51.5f, 50.0f, 10.0f};
-    player.velocity_ = {0.0f, 9.0f, 0.0f};
     game::PoseUpright(player.posture_, player.motion_);
+    player.posture_.has_pose_ = 1;
+    game::SyncPlayerSummary(player);
     {
         auto frame = w.s.Frame(3.0f, kStep);
         game::UpdatePlayerProxy(w.tree().entity(proxy), frame->info, frame->mutator);
@@ -236,7 +244,7 @@ TEST(TreeUpdate, TheRiderTouchesTreesThroughThePlayersProxy) {
     auto const& body = std::get<math::Capsule>(e.shapes_[0].geometry);
     EXPECT_NEAR(body.a.x, 51.5f, 0.5f);
     EXPECT_GT(body.b.z, body.a.z + 1.0f);  // feet to head
-    EXPECT_FLOAT_EQ(e.shapes_[0].speed, 9.0f);
+    EXPECT_NEAR(e.shapes_[0].speed, 9.0f, 1e-3f);
     EXPECT_GT(e.box_.max.z - e.box_.min.z, 1.0f);
     EXPECT_EQ(w.Update(3.0f, {tree}), Sounds{"tree_rustle"});
     EXPECT_EQ(w.data(tree).last_toucher_, proxy);
