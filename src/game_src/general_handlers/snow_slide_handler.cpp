@@ -92,8 +92,12 @@ void Handler_SnowSlide::impl_update(SessionInfo const& info, SessionMutator& mut
         else
             LOG_W << "snowslide: a snow-slide report without its 16 bytes is ignored";
     }
-    if (StepSnowSlide(mutator.session_state_.snow_slide_, step))
+    SessionState& state = mutator.session_state_;
+    if (StepSnowSlide(state.snow_slide_, step))
         mutator.event_history_.PushEmptyAt(EEvent::SnowSlideEnded, kNoEventPosition, info.time_);
+    // The ground draws the marks moved by the drift (it samples them at world - drift), so fresh
+    // tracks are stamped against it and still appear under the skis that make them.
+    state.ski_mark_offset_ = {-state.snow_slide_.drift_offset.x, -state.snow_slide_.drift_offset.y};
 }
 
 }  // namespace game

@@ -135,7 +135,7 @@ struct SessionState {
     // triggers already fired (snow_slide_state.h).
     SnowSlideState snow_slide_;
     // Added to every position a moving body stamps into the ski marks before it is wrapped into the
-    // ski-mark rectangle (metres).
+    // ski-mark rectangle (metres): the opposite of the snow slide's drift, which the ground adds back.
     math::Vec2<float> ski_mark_offset_;
     // How far a change of the rider's place or view has come, in [0, 1]; the local rider is not
     // drawn while it lies within [0.1, 0.9].

@@ -157,8 +157,11 @@ TEST_F(SnowSlideHandler, ARestartEndsTheSlideAndClearsIt) {
     Update(2.0f);
     ASSERT_EQ(slide().active, 1);
     EXPECT_LT(slide().drift_offset.x, 0.0f);
+    // While the snow drifts, tracks are stamped against the drift so that they show where they are laid.
+    EXPECT_EQ(state().ski_mark_offset_, (math::Vec2<float>{-slide().drift_offset.x, -slide().drift_offset.y}));
     history().PushEmpty(EEvent::Restart, 2.5f);
     auto const raised = Update(3.0f);
+    EXPECT_EQ(state().ski_mark_offset_, (math::Vec2<float>{0.0f, 0.0f}));
     EXPECT_EQ(Count(raised, EEvent::SnowSlideEnded), 1u);
     EXPECT_EQ(slide().active, 0);
     EXPECT_TRUE(slide().ids.empty());
