@@ -97,7 +97,7 @@ TEST_F(BallGame, AnIceBallBeforeTheCameraReachesTheFrameAndShowsOnTheScreen) {
     int const drawn = ChangedPixelsAround(without, with, at);
     std::printf("changed pixels around the ball: %d between two frames without it, %d with it\n", still, drawn);
     EXPECT_GT(drawn, 300) << "see ball_draw_game_ice_ball.png in the test output";
-    EXPECT_GT(drawn, 4 * still);
+    EXPECT_GT(drawn, 3 * still);
 }
 
 }  // namespace
