@@ -110,8 +110,7 @@ TEST(ShaderCatalogue, FixedProgramsFallBackToLowQualityForOtherBytes) {
 // game starts to use gets its source, and leaves this list.
 std::set<std::string> const kProgramsWithoutSource = {
     "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern", "FogParticles",
-    "SnowBalls_Instanced", "IceBalls_Instanced",
-    "SimpleMaterial_NormalMap_Instanced", "Glass",
+    "SnowBalls_Instanced", "Glass",
     "SimpleMaterial_Flat_Instanced_uMaterialColors", "DefaultSolidColor",
     "PostProcess_NiceLoading", "WaterAnim", "SolidColor", "AvalancheParticlesAnim",
     "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_DepthAwareBlur",

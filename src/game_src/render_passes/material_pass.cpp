@@ -1,6 +1,7 @@
 #include "game_src/render_passes/material_pass.h"
 
 #include "game_src/frame/frame_info.h"
+#include "game_src/render_passes/ball_group.h"
 #include "game_src/render_passes/character_group.h"
 #include "game_src/render_passes/figure_group.h"
 #include "game_src/render_passes/tree_group.h"
@@ -43,6 +44,9 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::Trees:
             DrawTreeGroup(input);
             return;
+        case EMaterialGroup::BallsAndNormalMapped:
+            DrawBallsGroup(input);
+            return;
         case EMaterialGroup::LightLines:
             DrawLightLinesGroup(input);
             return;
@@ -55,7 +59,7 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::ParticleSystems:
             DrawParticleSystemsGroup(input);
             return;
-        // The other groups draw the render data of the train, ball, lift, character-line,
+        // The other groups draw the render data of the train, lift, character-line,
         // water and avalanche and fog particles and the frame's coloured batches; no renderer fills them
         // yet, so they have nothing to draw.
         default:

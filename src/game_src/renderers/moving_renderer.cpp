@@ -4,21 +4,29 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/moving_loose_objects.h"
+#include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "game_src/session/random_sequences.h"
 #include "game_src/session/session_info.h"
+#include "game_src/session/session_state.h"
+#include "game_src/update_context.h"
 #include "gfx_src/mesh_map.h"
 #include "gfx_src/multi_obj_vbo.h"
+#include "gfx_src/obj_loader.h"
 #include "gfx_src/obj_vbo.h"
 #include "kestel_src/assets.h"
 #include "math_src/bounds.h"
 #include "util_src/log.h"
 #include "util_src/object_id.h"
+#include "util_src/string_util.h"
 
 template class game::GameItemRenderer<game::ns_framedata::MovingRenderData>;
 
@@ -320,6 +328,23 @@ void AppendBirdInstances(Entity const& entity, float time, ns_framedata::MovingR
 }
 
 void MovingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
+    gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
+    for (S const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Moving)) {
+        if (!IsSliderSubType(sub) && !IsRollerSubType(sub))
+            continue;
+        std::string const& name = GetEntityTypeNames()[to_index(sub)];
+        gfx::SubObjVBO const* mesh = vnf.Find(name);
+        std::string const file = name + ".obj";
+        if (mesh == nullptr && kestel::assets::can_find_vpath(file)) {
+            // Balls take planar texture coordinates for their normal texture and a smoother shading.
+            bool const ball = util::icontains(name, "snowball") || util::icontains(name, "iceball");
+            mesh = &vnf.AddMesh(name, gfx::LoadObjNew(file, 1, ball ? 0.25f : 0.95f));
+        }
+        if (mesh != nullptr)
+            loose_meshes_[sub] = mesh;
+        else
+            LOG_W << "No model" << file << ": that loose object is left out";
+    }
     gfx::MultiObjVBO& animated = params.mesh_caches.GetOrInsert("3f");
     if (gfx::SubObjVBO const* stored = animated.Find(kBirdMeshName)) {
         bird_mesh_ = stored;
@@ -333,6 +358,10 @@ void MovingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
 }
 
 void MovingRenderer::doEdited(GameItemRendererParams_Edited& params) {
+    std::vector<std::uint32_t> const loose =
+        AddLooseItemBodies(params.gameitems, params.sceneinfo, params.height_query, loose_meshes_, params.entity_tree);
+    if (!loose.empty())
+        LOG_I << "Loose objects:" << loose.size() << "sliders and rollers";
     std::vector<std::uint32_t> const placed =
         AddBirdItemBodies(params.gameitems, params.sceneinfo, params.height_query, params.entity_tree);
     std::vector<pending_entity_t> ambient = MakeAmbientBirds(params.sceneinfo, params.height_query);
@@ -355,10 +384,21 @@ void MovingRenderer::CreateRenderData(GameItemRendererParams_CreateRenderData& p
     data.wing_phase.clear();
     data.tints.clear();
     data.bird_mesh = bird_mesh_;
-    float const time = params.sessioninfo.time_;
+    SessionInfo const& info = params.sessioninfo;
+    float const time = info.time_;
+    loose_materials_t const materials = MakeLooseMaterials(info.context_.immortal_.Data().season_env_);
+    float const colour_scale = info.session_state_.light_.material_color_scale_;
+    loose_draw_targets_t const targets{.occlusion_camera = params.occlusion_camera,
+                                       .material_batches = params.material_batches,
+                                       .coloured_batches = params.coloured_batches,
+                                       .occlusion_batches = params.occlusion_batches};
     for (std::uint32_t const index : params.visible) {
         Entity const& entity = params.entities[index];
         bool const hidden = std::binary_search(params.occlusion_only.begin(), params.occlusion_only.end(), index);
+        if (IsSliderSubType(entity.subtype_) || IsRollerSubType(entity.subtype_)) {
+            AppendLooseObjectDraws(entity, hidden, loose_meshes_, materials, colour_scale, targets, data);
+            continue;
+        }
         if (hidden && entity.subtype_ == S::Moving_BirdSwarm)
             continue;
         AppendBirdInstances(entity, time, data);

@@ -8,11 +8,12 @@
 //   std::vector<std::uint32_t> ids = AddBirdItemBodies(items, scene_info, terrain, tree);
 //   std::vector<pending_entity_t> more = MakeAmbientBirds(scene_info, terrain);
 //
-// The base type is dynamic: every items change erases the birds and makes them afresh.
-// Sliding and rolling objects (skis, sledges, snowballs, wheels, rocks) are not made yet: their
-// items are passed over.
+// The base type is dynamic: every items change erases the birds and makes them afresh. The sliding
+// and rolling objects (skis, sledges, snowballs, wheels, rocks, logs) are made and drawn by the
+// functions of moving_loose_objects.h.
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -37,7 +38,7 @@ struct SceneInfo;
 
 namespace ns_framedata {
 
-// A snowball or ice ball drawn with the normal-mapped ball programs.
+// A snowball or ice ball drawn with the normal-mapped ball programs, one instance per record.
 struct BallDrawRecord {
     MaterialBatchKey key;
     math::ModelMatrices matrices{};
@@ -97,6 +98,8 @@ private:
                           ns_framedata::MovingRenderData& data) override;
 
     gfx::SubObjVBO const* bird_mesh_ = nullptr;
+    // The sliders' and rollers' models in the "vnf" buffer; a sub-type without its model file is absent.
+    std::map<EGameItemSub, gfx::SubObjVBO const*> loose_meshes_;
 };
 
 }  // namespace game

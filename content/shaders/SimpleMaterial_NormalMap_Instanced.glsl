@@ -1,0 +1,52 @@
+// Lit meshes of one material with a repeating normal texture (snowballs): instance i is placed by
+// uModelMatrices[i] and its normals turned by uModelNormalMatrices[i]. The model's planar texture
+// coordinates, times uNormalTextureScale, pick the bumps; the rest of the light comes from the
+// lit-material binding (include_lit_material.glsl).
+@vert
+uniform mat4 uViewProjectionMatrix;
+uniform mat4 uModelMatrices[kdefault_num_instances];
+uniform mat3 uModelNormalMatrices[kdefault_num_instances];
+
+in vec3 aVertex;                     // model space, metres
+in vec3 aNormal;                     // unit, from normalised shorts
+in vec2 aFlatAmbientOcclusionCoord;  // planar texture coordinate of the model, from normalised bytes
+
+out vec3 vWorldPosition;
+out vec3 vNormal;
+out vec2 vNormalUV;
+
+void main()
+{
+    vec4 world = uModelMatrices[gl_InstanceID] * vec4(aVertex, 1.0);
+    vWorldPosition = world.xyz;
+    vNormal = uModelNormalMatrices[gl_InstanceID] * aNormal;
+    vNormalUV = aFlatAmbientOcclusionCoord;
+    gl_Position = uViewProjectionMatrix * world;
+}
+
+@frag
+#define ZUV_LIT_NO_CREASES 1
+#include "include_lit_material.glsl"
+
+uniform vec3 uMaterialColor;  // linear RGB, already scaled by the light's colour scale
+uniform float uMaterialAlpha;
+uniform vec2 uSnowyMaterial;       // snow sharpness and amount; (10, 0) is no snow
+uniform sampler2D uNormalTexture;  // tangent-space normals in rgb, z out of the surface
+uniform float uNormalTextureScale;
+
+in vec3 vWorldPosition;
+in vec3 vNormal;
+in vec2 vNormalUV;
+
+void main()
+{
+    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+    // Any tangent will do for noise bumps: the one across the world's z axis, x near the poles.
+    vec3 axis = abs(n.z) < 0.9 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
+    vec3 t = normalize(cross(axis, n));
+    vec3 b = cross(n, t);
+    vec3 m = texture(uNormalTexture, vNormalUV / max(uNormalTextureScale, 0.001)).rgb * 2.0 - 1.0;
+    n = normalize(t * m.x + b * m.y + n * max(m.z, 0.3));
+    KESTEL_SET_FRAGCOLOR(vec4(zuv_lit_colour(uMaterialColor, vWorldPosition, n, vec2(0.0), uSnowyMaterial),
+                              uMaterialAlpha));
+}
