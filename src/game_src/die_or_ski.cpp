@@ -213,6 +213,7 @@ void DieOrSki::RecordWorldStats(WorkerIdle const&) {
     if (auto const counts = std::exchange(globals_.game_data_.world_update_, std::nullopt)) {
         FrameStatsRecordWorldUpdate(counts->entities, counts->characters);
         FrameStatsRecordBirds(counts->birds);
+        FrameStatsRecordPebbles(counts->pebbles);
     }
 }
 

@@ -103,6 +103,7 @@ world_update_counts_t UpdateWorldEntities(EntityTree const& tree, SessionInfo co
         for (std::uint32_t const id : scratch.to_update)
             UpdateAndCount(id, info, mutator, counts);
     }
+    counts.pebbles = static_cast<std::uint32_t>(tree.subtype_list(EGameItemSub::Moving_SnowPebble).size());
     return counts;
 }
 

@@ -22,6 +22,7 @@ struct frame_stats_t {
     std::vector<std::uint32_t> world_entities;  // per game update in which the world moved
     std::vector<std::uint32_t> characters;      // the same updates
     std::vector<std::uint32_t> birds;           // the same updates
+    std::vector<std::uint32_t> pebbles;         // the same updates
     std::size_t entities_at_quit = 0;
 };
 
@@ -199,6 +200,22 @@ std::string FormatBirdStats(std::span<std::uint32_t const> birds_per_update) {
     return line;
 }
 
+void FrameStatsRecordPebbles(std::uint32_t pebbles) {
+    frame_stats_t& s = stats();
+    if (s.enabled)
+        s.pebbles.push_back(pebbles);
+}
+
+std::string FormatPebbleStats(std::span<std::uint32_t const> pebbles_per_update) {
+    double const median = MedianAndFewest(pebbles_per_update).first;
+    std::uint32_t const most =
+        pebbles_per_update.empty() ? 0 : *std::max_element(pebbles_per_update.begin(), pebbles_per_update.end());
+    char line[120];
+    std::snprintf(line, sizeof line, "frame stats: snow pebbles per game update median %.0f, most %u\n", median,
+                  most);
+    return line;
+}
+
 void FrameStatsRecordEntitiesAtQuit(std::size_t count) {
     frame_stats_t& s = stats();
     if (s.enabled)
@@ -234,7 +251,8 @@ std::string FrameStatsReport() {
     return FormatFrameStats(SummariseFrameStats(s.frames, s.intervals_ms, s.passes_ms),
                             s.options.time_passes) +
            FormatTextItemStats(s.text_items) + FormatSkiMarkStats(s.ski_mark_cells) +
-           FormatWorldStats(s.entities_at_quit, s.world_entities, s.characters) + FormatBirdStats(s.birds);
+           FormatWorldStats(s.entities_at_quit, s.world_entities, s.characters) + FormatBirdStats(s.birds) +
+           FormatPebbleStats(s.pebbles);
 }
 
 }  // namespace game

@@ -3,8 +3,8 @@
 // the number of frames drawn, the median and 99th-percentile time between two drawn frames, the
 // median time of each render pass, how many 2D text items a frame drew, how many ski-mark cells a
 // frame uploaded, and how much of the world
-// lived: the entities in the entity index at quit and how many world entities (and non-player
-// characters among them) each game update moved.
+// lived: the entities in the entity index at quit, how many world entities (and non-player
+// characters and birds among them) each game update moved and how many snow pebbles were about.
 //
 //   game::EnableFrameStats({.time_passes = true});
 //   ...                                  // RenderFrame records every frame it draws
@@ -90,6 +90,10 @@ void FrameStatsRecordWorldUpdate(std::uint32_t entities, std::uint32_t character
 void FrameStatsRecordBirds(std::uint32_t birds);
 // The line on the birds: the median and the most birds updated per recorded game update. Pure.
 std::string FormatBirdStats(std::span<std::uint32_t const> birds_per_update);
+// The same moment: the snow pebbles the rider's spray has in the world after that update.
+void FrameStatsRecordPebbles(std::uint32_t pebbles);
+// The line on the snow pebbles: the median and the most pebbles per recorded game update. Pure.
+std::string FormatPebbleStats(std::span<std::uint32_t const> pebbles_per_update);
 // The quit path, before the scene goes: the number of entities in the entity index.
 void FrameStatsRecordEntitiesAtQuit(std::size_t count);
 // The lines on the world: the entities at quit; the median and the fewest world entities updated per

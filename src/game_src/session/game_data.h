@@ -61,6 +61,7 @@ struct world_update_counts_t {
     std::uint32_t entities = 0;    // entities a family step updated (world_entity_update.h)
     std::uint32_t characters = 0;  // of those, non-player characters
     std::uint32_t birds = 0;       // of those, birds (each swarm counts once)
+    std::uint32_t pebbles = 0;     // snow pebbles in the entity index after the update
 };
 
 // The camera distance setting.

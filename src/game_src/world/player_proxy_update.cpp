@@ -14,6 +14,8 @@
 #include "game_src/skimarks/skimarks_stamps.h"
 #include "game_src/world/entity_motion.h"
 #include "game_src/world/player_ski_contact.h"
+#include "game_src/world/snow_pebble_data.h"
+#include "game_src/world/snow_spray.h"
 #include "game_src/world/world_families.h"
 #include "math_src/bounds.h"
 
@@ -74,12 +76,15 @@ void LaySkiTracks(SessionInfo const& info, SessionMutator& mutator) {
 
 // The rest of the world sees the rider through this entity: its box is the posed body's, its one
 // shape a capsule from the feet to the head moving with the rider's centre. Off a lift the rider
-// also lays its tracks into the ski marks.
+// also lays its tracks into the ski marks and, fast on special snow, throws snow off the skis; old
+// pebbles go wherever they lie.
 void UpdatePlayerProxy(Entity& entity, SessionInfo const& info, SessionMutator& mutator) {
     FollowPlayer(entity, info, mutator);
+    RemoveExpiredSnowPebbles(info.time_, mutator);
     if (info.event_history_.ActiveLiftRidePayload() != nullptr)
         return;
     LaySkiTracks(info, mutator);
+    ThrowSnowPebbles(info, mutator);  // adds entities: `entity` may have moved in memory
 }
 
 }  // namespace game

@@ -3,7 +3,8 @@
 // time at a fixed step of 1/60 s, from the mountain's start. The trace the game writes (--trace)
 // shows at least 150 m of descent, the rider never below the terrain and no fall, and it is the
 // same, byte for byte, whether the frame driver's worker runs its jobs on its thread or inline (but
-// for its "audio" column, the output frames mixed so far, which the wall clock paces).
+// for its "audio" column, the output frames mixed so far, which the wall clock paces). The turns on
+// the mountain's steep snow throw snow pebbles, which the frame statistics count.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ run_t RideMountain(std::string const& mountain, std::string const& script, bool 
     std::string const command = "XDG_DATA_HOME='" + (dir / "xdg").string() +
                                 "' ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" ZUVELLA_BIN
                                 "' --frames " + std::to_string(frames) + " --fixed-step 0.0166667 --window 64x64 --script '" +
-                                script + "' --trace '" + trace_path + "'" +
+                                script + "' --frame-stats --trace '" + trace_path + "'" +
                                 (inline_worker ? " --inline-worker" : "") + " 2>&1";
     run_t run;
     test::shell_result_t const shell = test::run_shell(command);
@@ -162,6 +163,14 @@ TEST_P(ScriptedRide, AMinuteDescendsWithoutFallingAndRepeatsInline) {
     EXPECT_FALSE(fell);
     EXPECT_TRUE(jumped);
     EXPECT_TRUE(airborne);
+    std::size_t const pebbles_at = worker.log.find("frame stats: snow pebbles per game update median ");
+    ASSERT_NE(pebbles_at, std::string::npos) << worker.log;
+    unsigned median = 0, most = 0;
+    ASSERT_EQ(std::sscanf(worker.log.c_str() + pebbles_at,
+                          "frame stats: snow pebbles per game update median %u, most %u", &median, &most),
+              2);
+    std::cout << mountain << ": snow pebbles per update median " << median << ", most " << most << "\n";
+    EXPECT_GE(most, 5u) << "the turns threw no snow";
     // Byte for byte: the same game frames, times and events on the worker thread and inline.
     EXPECT_TRUE(WithoutColumn(worker.trace, "audio") == WithoutColumn(inline_run.trace, "audio"))
         << "the traces differ; first rows:\n"

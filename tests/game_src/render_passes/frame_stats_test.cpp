@@ -142,4 +142,23 @@ TEST(FrameStats, TheBirdLineCountsTheBirdsEachUpdateMoved) {
         << report;
 }
 
+// The snow pebbles the spray keeps in the world: the median and the most per game update, on their own
+// line after the birds'.
+TEST(FrameStats, ThePebbleLineCountsThePebblesAfterEachUpdate) {
+    EXPECT_EQ(game::FormatPebbleStats({}), "frame stats: snow pebbles per game update median 0, most 0\n");
+    std::vector<std::uint32_t> const pebbles{0, 40, 7};
+    EXPECT_EQ(game::FormatPebbleStats(pebbles), "frame stats: snow pebbles per game update median 7, most 40\n");
+
+    game::EnableFrameStats({});
+    game::FrameStatsRecordBirds(2);
+    game::FrameStatsRecordPebbles(0);
+    game::FrameStatsRecordPebbles(9);
+    game::FrameStatsRecordPebbles(3);
+    std::string const report = game::FrameStatsReport();
+    EXPECT_NE(report.find("\nframe stats: birds updated per game update median 2, most 2\n"
+                          "frame stats: snow pebbles per game update median 3, most 9\n"),
+              std::string::npos)
+        << report;
+}
+
 }  // namespace

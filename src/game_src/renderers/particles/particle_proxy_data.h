@@ -6,6 +6,7 @@
 // (UpdateParticleProxy); the renderer's render-data job draws them.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -23,7 +24,16 @@ struct ParticleProxyData : entity_data_base_t {
     ns_particles::ParticleSystem system;
     std::uint32_t remove_when_empty = 0;  // 1: the proxy goes once its particles are gone
     std::uint32_t update_count = 0;
-    std::uint8_t disabled = 0;
+    std::uint8_t disabled = 0;  // 1: finished by its owner, no longer updated
 };
 
 }  // namespace game::ns_entitydata
+
+namespace game {
+
+// Adds a Particles_ParticlesProxy0 entity (no tag) with the box and the record; its id. May move
+// every entity of the index in memory.
+std::uint32_t AddParticleProxyEntity(EntityTree& tree, math::BoundingBox const& box,
+                                     std::unique_ptr<ns_entitydata::ParticleProxyData> proxy);
+
+}  // namespace game
