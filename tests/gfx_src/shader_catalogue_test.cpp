@@ -113,7 +113,7 @@ std::set<std::string> const kProgramsWithoutSource = {
     "SnowBalls_Instanced", "IceBalls_Instanced",
     "SimpleMaterial_NormalMap_Instanced", "Glass",
     "SimpleMaterial_Flat_Instanced_uMaterialColors", "DefaultSolidColor",
-    "PostProcess_NiceLoading", "WaterAnim", "SolidColor", "AvalancheParticlesAnim",
+    "PostProcess_NiceLoading", "WaterAnim", "SolidColor",
     "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_DepthAwareBlur",
 };
 
