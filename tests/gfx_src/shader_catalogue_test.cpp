@@ -112,7 +112,7 @@ std::set<std::string> const kProgramsWithoutSource = {
     "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern", "FogParticles",
     "SnowBalls_Instanced", "Glass",
     "SimpleMaterial_Flat_Instanced_uMaterialColors", "DefaultSolidColor",
-    "PostProcess_NiceLoading", "WaterAnim", "SolidColor", "AvalancheParticlesAnim",
+    "PostProcess_NiceLoading", "WaterAnim", "SolidColor",
     "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_DepthAwareBlur",
 };
 

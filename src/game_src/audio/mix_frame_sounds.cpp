@@ -26,6 +26,7 @@
 #include "game_src/session/session_info.h"
 #include "game_src/session/session_state.h"
 #include "game_src/update_context.h"
+#include "game_src/world/snow_slide_data.h"
 #include "kestel_src/audio_handler.h"
 #include "math_src/fade_times.h"
 #include "math_src/remap.h"
@@ -255,6 +256,30 @@ void UpdateLoopSources(SfxHandlerState& s, std::vector<loop_source_t>& sources, 
         source.pan += (target.pan - source.pan) * k;
         SetLoopSound(s, source.name, l.now, g * SfxVolume(s, source.name) * source.gain, source.pan);
     }
+}
+
+// 9. The roar of running avalanches: from the front point nearest the rider, louder the nearer
+// (silent from 150 m) and the faster it moves (from 3 to 20 m/s).
+void Avalanche(SfxHandlerState& s, SessionInfo const& info, listener_t const& l, float g) {
+    float nearest_sq = std::numeric_limits<float>::infinity();
+    float speed = 0.0f;
+    for (std::uint32_t const id : info.entity_tree_.subtype_list(EGameItemSub::Particles_AvalancheProxy0)) {
+        auto const* a = dynamic_cast<ns_entitydata::AvalancheData const*>(info.entity_tree_.entity(id).data_.get());
+        if (a == nullptr || a->state != ns_entitydata::AvalancheData::kRunning)
+            continue;
+        for (std::size_t i = 0; i < a->front.size(); ++i) {
+            float const d_sq = math::length_sq(a->front[i] - l.centre);
+            if (d_sq < nearest_sq) {
+                nearest_sq = d_sq;
+                speed = i < a->velocities.size() ? a->velocities[i].speed : 0.0f;
+            }
+        }
+    }
+    float weight = 0.0f;
+    if (std::isfinite(nearest_sq))
+        weight = math::remap_clamped(std::sqrt(nearest_sq), 0.0f, 150.0f, 1.0f, 0.0f) *
+                 math::remap_clamped(speed, 3.0f, 20.0f, 0.0f, 1.0f);
+    SetLoopSound(s, "loop_avalanche", l.now, g * SfxRange(s, "loop_avalanche", weight), 0.0f);
 }
 
 // 4. The near star's shimmer.
@@ -596,9 +621,7 @@ void MixFrameSounds(SfxHandlerState& sfx, kestel::audio::audio_handler& audio,
     float const h = HeightFraction(sfx, info, l.centre.z);
     Birds(sfx, l, h, g);
     Wind(sfx, info, player, l, h, g);
-    // Avalanches: no running avalanche carries its points in the entity index yet, so the loop is
-    // held at its weight with no point (0).
-    SetLoopSound(sfx, "loop_avalanche", l.now, g * SfxRange(sfx, "loop_avalanche", 0.0f), 0.0f);
+    Avalanche(sfx, info, l, g);
     Lift(sfx, info, l, g);
     Surfaces(sfx, player, l, g);
 

@@ -6,6 +6,7 @@
 #include "game_src/render_passes/figure_group.h"
 #include "game_src/render_passes/tree_group.h"
 #include "game_src/render_passes/net_group.h"
+#include "game_src/render_passes/avalanche_group.h"
 #include "game_src/render_passes/particle_group.h"
 #include "game_src/environment/season_env.h"
 #include "gl_src/gl_global_state.h"
@@ -59,8 +60,11 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::ParticleSystems:
             DrawParticleSystemsGroup(input);
             return;
+        case EMaterialGroup::AvalancheParticles:
+            DrawAvalancheGroup(input);
+            return;
         // The other groups draw the render data of the train, lift, character-line,
-        // water and avalanche and fog particles and the frame's coloured batches; no renderer fills them
+        // water and fog particles and the frame's coloured batches; no renderer fills them
         // yet, so they have nothing to draw.
         default:
             return;

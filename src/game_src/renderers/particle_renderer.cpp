@@ -129,6 +129,30 @@ void ParticleRenderer::CreateRenderData(GameItemRendererParams_CreateRenderData&
             group.atlas.push_back(r.frame_uv);
         }
     }
+    data.avalanches.clear();
+    for (std::uint32_t const id : info.entity_tree_.subtype_list(EGameItemSub::Particles_AvalancheProxy0)) {
+        if (id >= params.entities.size())
+            continue;
+        auto const* a = dynamic_cast<ns_entitydata::AvalancheData const*>(params.entities[id].data_.get());
+        if (a != nullptr && a->state != ns_entitydata::AvalancheData::kArmed)
+            data.avalanches.push_back(CopyAvalanche(*a));
+    }
+}
+
+ns_framedata::AvalancheRenderRecord CopyAvalanche(ns_entitydata::AvalancheData const& avalanche) {
+    ns_framedata::AvalancheRenderRecord r{.trails = avalanche.trails,
+                                          .sources = avalanche.sources,
+                                          .positions = avalanche.front,
+                                          .velocities = avalanche.velocities,
+                                          .started = avalanche.started,
+                                          .stopped = avalanche.stopped};
+    std::size_t const n = r.positions.size();
+    r.trails.resize(n);
+    r.sources.resize(n);
+    r.velocities.resize(n);
+    r.started.resize(n);
+    r.stopped.resize(n);
+    return r;
 }
 
 ParticleDrawGroup& FindParticleGroup(std::vector<ParticleDrawGroup>& groups, ns_particles::ParticleSystem const& system) {

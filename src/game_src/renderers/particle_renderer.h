@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
 #include "game_src/renderers/particles/particle_system.h"
+#include "game_src/world/snow_slide_data.h"
 #include "math_src/mat4.h"
 #include "math_src/vec.h"
 
@@ -40,11 +42,23 @@ struct ParticleDrawGroup {
     }
 };
 
+// The renderer's copy of a running avalanche: every list holds one entry per front point (the
+// positions decide the count), so the draw can index them together.
+struct AvalancheRenderRecord {
+    std::vector<std::vector<ns_entitydata::avalanche_trail_sample_t>> trails;
+    std::vector<math::Vec3<float>> sources;
+    std::vector<math::Vec3<float>> positions;
+    std::vector<ns_entitydata::avalanche_velocity_t> velocities;
+    std::vector<std::optional<float>> started;  // game seconds
+    std::vector<std::optional<float>> stopped;
+};
+
 struct ParticleRenderData {
     std::vector<ParticleDrawGroup> groups;  // kept across frames; only grows
     // The quad every particle is drawn with: 4 vertices (-1, 0, -1) .. (1, 0, 1) as a strip, with uv.
     std::shared_ptr<gl::GLVBOHolder const> quad;
     std::vector<ns_particles::render_particle_t> scratch;  // reused for every proxy
+    std::vector<AvalancheRenderRecord> avalanches;          // the avalanches not armed, rebuilt every frame
 };
 
 }  // namespace ns_framedata
@@ -64,6 +78,9 @@ private:
 };
 
 // --- The rules of the frame's gathering, each testable alone.
+
+// The draw's copy of an avalanche that has left its armed state, every list sized to its positions.
+ns_framedata::AvalancheRenderRecord CopyAvalanche(ns_entitydata::AvalancheData const& avalanche);
 
 // The group of this key: the one that has it, else the first free one (which takes it), else a new one.
 ns_framedata::ParticleDrawGroup& FindParticleGroup(std::vector<ns_framedata::ParticleDrawGroup>& groups,

@@ -2,7 +2,8 @@
 // The payloads of the avalanche and the snow-slide trigger in the entity index, and how they are made
 // from the scene: an avalanche from each of the scene info's avalanche definitions (its start line
 // and trigger spheres), a snow-slide trigger from each snow-slide item. The world update starts the
-// avalanche (avalanche_update.cpp) and raises the slide reports (snow_slide_trigger_update.cpp).
+// avalanche and runs it down the slope (avalanche_update.cpp) and raises the slide reports
+// (snow_slide_trigger_update.cpp).
 
 #include <cstdint>
 #include <optional>

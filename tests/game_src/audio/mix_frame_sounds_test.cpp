@@ -23,12 +23,14 @@
 #include "math_src/camera.h"
 #include "game_src/session/session_state.h"
 #include "game_src/session_fixture.h"
+#include "game_src/world/snow_slide_data.h"
 #include "kestel_src/audio_handler.h"
 
 namespace {
 
 using game::EEvent;
 using game::ns_audio::SfxHandlerState;
+using V3 = math::Vec3<float>;
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr std::uint64_t kProbe = 1;
@@ -317,6 +319,33 @@ TEST_F(RiderLoopsTest, ChurchBellsRingFromTheNearestChurchWithin30Metres) {
     tree.AddBody(*church, math::box_from_centre_size({0.0f, 25.0f, 100.0f}, {4, 4, 4}));
     Mix(t += 0.1f);
     EXPECT_NEAR(Target("church_bells"), 0.1f, 1e-3f);
+}
+
+TEST_F(RiderLoopsTest, ARunningAvalancheRoarsFromItsPointNearestTheRider) {
+    using game::ns_entitydata::AvalancheData;
+    Rider(0.0f, game::TerrainContact(99.5f, {0, 0, 1}, 102));
+    auto& tree = *session.immortal().entity_tree_;
+    auto add = [&](std::uint8_t state, std::vector<V3> points, std::vector<float> speeds) {
+        auto d = std::make_unique<AvalancheData>();
+        d->state = state;
+        d->sources = d->front = points;
+        for (float s : speeds)
+            d->velocities.push_back({.direction = {1, 0, 0}, .speed = s});
+        std::uint32_t const id =
+            tree.AddBody(game::EGameItemSub::Particles_AvalancheProxy0, math::make_bounds_sphere(d->front));
+        tree.entity(id).data_ = std::move(d);
+    };
+    float t = 2.0f;
+    // An armed avalanche next to the rider is silent.
+    add(AvalancheData::kArmed, {{0, 5, 100}}, {20.0f});
+    Mix(t += 0.1f);
+    EXPECT_EQ(Target("loop_avalanche"), game::ns_audio::SfxRange(sfx, "loop_avalanche", 0.0f));
+    // Running: its nearest point, 75 m away at 11.5 m/s, gives half for the distance and half for
+    // the speed; the farther, faster point does not count.
+    add(AvalancheData::kRunning, {{0, 75, 100}, {0, 140, 100}}, {11.5f, 30.0f});
+    Mix(t += 0.1f);
+    EXPECT_NEAR(Target("loop_avalanche"), game::ns_audio::SfxRange(sfx, "loop_avalanche", 0.25f), 1e-5f);
+    EXPECT_GT(Target("loop_avalanche"), game::ns_audio::SfxRange(sfx, "loop_avalanche", 0.0f));
 }
 
 TEST(MixFrameSoundsCollisions, TheHitSoundFollowsTheSubType) {

@@ -179,11 +179,12 @@ TEST_P(ScriptedRide, AMinuteDescendsWithoutFallingAndRepeatsInline) {
 }
 
 // The first steep stretch from the start crosses the mountain's snow-slide trigger and the trigger
-// circle of its avalanche: each is set off once (outside a challenge the slide carries nobody).
+// circle of its avalanche: each is set off once (outside a challenge the slide carries nobody), and
+// the avalanche flows on down the slope.
 TEST_P(ScriptedRide, TheFirstStretchSetsOffTheSnowSlideAndTheAvalancheOnce) {
     std::string const mountain = GetParam();
     std::string const script = std::string(ZUV_PLAYER_SCRIPTS) + "/" + mountain + "_ride.txt";
-    run_t const run = RideMountain(mountain, script, false, 1250);
+    run_t const run = RideMountain(mountain, script, false, 1500);
     ASSERT_EQ(run.exit_code, 0) << run.log;
     auto const count = [&run](std::string const& what) {
         std::size_t n = 0;
@@ -193,6 +194,7 @@ TEST_P(ScriptedRide, TheFirstStretchSetsOffTheSnowSlideAndTheAvalancheOnce) {
     };
     EXPECT_EQ(count("Snow slide set off by trigger"), 1u) << run.log;
     EXPECT_EQ(count("Avalanche started at"), 1u) << run.log;
+    EXPECT_GE(count("has flowed about 50 m"), 1u) << run.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoMountains, ScriptedRide, testing::Values("firnhorn", "kaltsee"));

@@ -18,6 +18,7 @@
 #include "game_src/session_fixture.h"
 #include "game_src/world/snow_slide_data.h"
 #include "game_src/world/world_families.h"
+#include "math_src/bounds.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(SnowSlideTrigger, DuringAChallengeTheSlidePushesTheRiderAlongItsHeading) 
 
 struct ArmedAvalanche : ::testing::Test {
     test::SessionFixture s;
-    game::Entity avalanche;
+    std::uint32_t id = 0;
     AvalancheData* data = nullptr;
 
     void SetUp() override {
@@ -168,12 +169,13 @@ struct ArmedAvalanche : ::testing::Test {
         d->front = d->sources;
         d->triggers = {{.centre = {10, -20, 5}, .radius = 10.0f}, {.centre = {40, -20, 5}, .radius = 10.0f}};
         data = d.get();
-        avalanche.data_ = std::move(d);
-        avalanche.subtype_ = game::EGameItemSub::Particles_AvalancheProxy0;
+        game::EntityTree& tree = *s.immortal().entity_tree_;
+        id = tree.AddBody(game::EGameItemSub::Particles_AvalancheProxy0, math::make_bounds_sphere(d->sources));
+        tree.entity(id).data_ = std::move(d);
     }
     std::vector<game::GameEvent> Step(float t) {
         return Raised(s, t, [&](game::SessionInfo const& info, game::SessionMutator& m) {
-            game::UpdateAvalanche(avalanche, info, m);
+            game::UpdateAvalanche(m.entity_tree_.entity(id), info, m);
         });
     }
 };
@@ -200,6 +202,7 @@ TEST_F(ArmedAvalanche, StartsAtTheSourceNearestTheRiderOnce) {
     EXPECT_TRUE(data->trails[0].empty());
     EXPECT_EQ(data->front, data->sources);
     EXPECT_EQ(Count(Step(2.1f), EEvent::AvalancheStarted), 0u);
+    EXPECT_EQ(data->state, AvalancheData::kRunning);
 }
 
 TEST_F(ArmedAvalanche, WaitsForTheEndOfALiftRide) {
