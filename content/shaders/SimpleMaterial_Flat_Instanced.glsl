@@ -3,25 +3,14 @@
 // use instance 0. The part colour comes in uMaterialColor, the rest of the light from the
 // lit-material binding (include_lit_material.glsl).
 @vert
-uniform mat4 uViewProjectionMatrix;
-uniform mat4 uModelMatrices[kdefault_num_instances];
-uniform mat3 uModelNormalMatrices[kdefault_num_instances];
+#include "include_instanced_lit_vert.glsl"
 
-in vec3 aVertex;                     // model space, metres
-in vec3 aNormal;                     // unit, from normalised shorts
-in vec2 aFlatAmbientOcclusionCoord;  // crease coordinate in the bevel texture, from normalised bytes
-
-out vec3 vWorldPosition;
-out vec3 vNormal;
-out vec2 vCreaseCoord;
+out vec2 vCreaseCoord;  // crease coordinate in the bevel texture
 
 void main()
 {
-    vec4 world = uModelMatrices[gl_InstanceID] * vec4(aVertex, 1.0);
-    vWorldPosition = world.xyz;
-    vNormal = uModelNormalMatrices[gl_InstanceID] * aNormal;
+    zuv_place_instance();
     vCreaseCoord = aFlatAmbientOcclusionCoord;
-    gl_Position = uViewProjectionMatrix * world;
 }
 
 @frag

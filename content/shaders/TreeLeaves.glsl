@@ -3,28 +3,18 @@
 // scaled by the light's colour scale, and the snow lying on it). Snow settles on the faces that look
 // up, as sharp as the season's uSnowyMaterial.x says.
 @vert
-uniform mat4 uViewProjectionMatrix;
-uniform mat4 uModelMatrices[kdefault_num_instances];
-uniform mat3 uModelNormalMatrices[kdefault_num_instances];
+#include "include_instanced_lit_vert.glsl"
+
 uniform vec4 uMaterialColorsAndSnowLevels[kdefault_num_instances];
 
-in vec3 aVertex;                     // model space, metres
-in vec3 aNormal;                     // unit, from normalised shorts
-in vec2 aFlatAmbientOcclusionCoord;  // crease coordinate in the bevel texture, from normalised bytes
-
-out vec3 vWorldPosition;
-out vec3 vNormal;
-out vec2 vCreaseCoord;
+out vec2 vCreaseCoord;  // crease coordinate in the bevel texture
 out vec4 vColorAndSnow;
 
 void main()
 {
-    vec4 world = uModelMatrices[gl_InstanceID] * vec4(aVertex, 1.0);
-    vWorldPosition = world.xyz;
-    vNormal = uModelNormalMatrices[gl_InstanceID] * aNormal;
+    zuv_place_instance();
     vCreaseCoord = aFlatAmbientOcclusionCoord;
     vColorAndSnow = uMaterialColorsAndSnowLevels[gl_InstanceID];
-    gl_Position = uViewProjectionMatrix * world;
 }
 
 @frag

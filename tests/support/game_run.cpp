@@ -4,8 +4,12 @@
 
 #include "game_src/die_or_ski.h"
 #include "game_src/events/event_history.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/frame/frame_pool.h"
 #include "game_src/globals.h"
 #include "game_src/loading/load_game.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/scene/entity_tree.h"
 #include "game_src/saves/preferences_local.h"
 #include "kestel_src/host_options.h"
 #include "support/gl_state.h"
@@ -143,6 +147,29 @@ float GameFixture::now() {
 void GameFixture::Frames(int n) {
     for (int i = 0; i < n; ++i)
         Frame();
+}
+
+void GameFixture::InsertEntitiesAndRun(std::vector<game::pending_entity_t> pending, int frames) {
+    immortal().entity_tree_->InsertEntities(pending);
+    Frames(frames);
+    driver().WaitForWorker();
+}
+
+GameFixture::ready_frame_t::ready_frame_t(game::FramePool& pool, std::unique_ptr<game::FrameInfo> frame)
+    : pool_(pool), frame_(std::move(frame)) {}
+
+GameFixture::ready_frame_t::~ready_frame_t() {
+    GiveBack();
+}
+
+void GameFixture::ready_frame_t::GiveBack() {
+    if (frame_ != nullptr)
+        pool_.PushReady(std::move(frame_));
+}
+
+GameFixture::ready_frame_t GameFixture::TakeNewestFrame() {
+    game::FramePool& pool = driver().Frames();
+    return {pool, pool.TakeNewestReady()};
 }
 
 void GameFixture::AppendHandler(std::unique_ptr<ScriptedHandler> handler) {

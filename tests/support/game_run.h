@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kestel_src/env.h"
 #include "support/scripted_handler.h"
@@ -26,8 +27,11 @@
 namespace game {
 class DieOrSki;
 class EventHistory;
+class FramePool;
 class GlobalsImpl;
+struct FrameInfo;
 struct immortal_data_t;
+struct pending_entity_t;
 }  // namespace game
 
 namespace test {
@@ -146,6 +150,29 @@ public:
         AppendHandler(std::move(handler));
         return added;
     }
+
+    // Puts the entities into the mountain while the worker is idle, runs `frames` frames and waits for
+    // the worker again: the newest ready frame then holds what the renderers made of them.
+    void InsertEntitiesAndRun(std::vector<game::pending_entity_t> pending, int frames = 4);
+
+    // The newest frame the worker has made ready, taken out of the frame pool to be looked at. Give it
+    // back before running more frames; it goes back by itself if the test ends first.
+    class ready_frame_t {
+    public:
+        ready_frame_t(game::FramePool& pool, std::unique_ptr<game::FrameInfo> frame);
+        ~ready_frame_t();
+        ready_frame_t(ready_frame_t const&) = delete;
+        ready_frame_t& operator=(ready_frame_t const&) = delete;
+        explicit operator bool() const { return frame_ != nullptr; }
+        game::FrameInfo& operator*() const { return *frame_; }
+        game::FrameInfo* operator->() const { return frame_.get(); }
+        void GiveBack();
+
+    private:
+        game::FramePool& pool_;
+        std::unique_ptr<game::FrameInfo> frame_;
+    };
+    ready_frame_t TakeNewestFrame();
 
     // With globals of its own: new globals in place of the old ones (made before the old ones go, as
     // an assignment does), or none.

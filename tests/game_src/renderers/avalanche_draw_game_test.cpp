@@ -90,18 +90,14 @@ TEST_F(AvalancheGame, ARunningAvalancheBeforeTheCameraShowsItsCloudsOnTheScreen)
     pending.push_back({.subtype_ = game::EGameItemSub::Particles_AvalancheProxy0,
                        .box_ = math::make_bounds_sphere(a->front),
                        .data_ = std::move(a)});
-    d.entity_tree_->InsertEntities(pending);
-
-    Frames(4);
-    immortal();  // waits for the worker
-    game::FramePool& pool = driver().Frames();
-    game::FramePool::frame_ptr frame = pool.TakeNewestReady();
-    ASSERT_NE(frame, nullptr);
+    InsertEntitiesAndRun(std::move(pending));
+    ready_frame_t frame = TakeNewestFrame();
+    ASSERT_TRUE(frame);
     auto const* data = game::ParticleRenderer::RenderDataIn(*frame, game::EGameItemBaseType::Particles);
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->avalanches.size(), 1u);
     EXPECT_EQ(data->avalanches[0].positions.size(), 5u);
-    pool.PushReady(std::move(frame));
+    frame.GiveBack();
 
     Frames(2);
     gl().write_png("avalanche_draw_game_clouds");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -75,19 +76,20 @@ TEST_F(BallGame, AnIceBallBeforeTheCameraReachesTheFrameAndShowsOnTheScreen) {
     p.data_ = std::move(ball);
     std::vector<game::pending_entity_t> pending;
     pending.push_back(std::move(p));
-    d.entity_tree_->InsertEntities(pending);
-
-    Frames(4);
-    immortal();  // waits for the worker
-    game::FramePool& pool = driver().Frames();
-    game::FramePool::frame_ptr frame = pool.TakeNewestReady();
-    ASSERT_NE(frame, nullptr);
+    InsertEntitiesAndRun(std::move(pending));
+    ready_frame_t frame = TakeNewestFrame();
+    ASSERT_TRUE(frame);
     auto const* data = game::MovingRenderer::RenderDataIn(*frame, game::EGameItemBaseType::Moving);
     ASSERT_NE(data, nullptr);
-    ASSERT_EQ(data->ice_balls.size(), 1u);
-    EXPECT_NE(data->ice_balls[0].key.mesh, nullptr);
+    // The mountain's own ice ball may be in view too: ours is the one placed where we put it.
+    auto const ours = std::find_if(data->ice_balls.begin(), data->ice_balls.end(), [&](auto const& ball) {
+        std::array<float, 16> const& m = ball.matrices.model.m;
+        return math::length(math::Vec3<float>{m[3], m[7], m[11]} - centre) < 1.0f;
+    });
+    ASSERT_NE(ours, data->ice_balls.end());
+    EXPECT_NE(ours->key.mesh, nullptr);
     EXPECT_TRUE(data->other_balls.empty());
-    pool.PushReady(std::move(frame));
+    frame.GiveBack();
 
     Frames(2);
     gl().write_png("ball_draw_game_ice_ball");

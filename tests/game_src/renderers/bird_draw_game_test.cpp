@@ -65,20 +65,16 @@ TEST_F(BirdGame, AFlockBeforeTheCameraReachesTheFrameAndShowsOnTheScreen) {
             p.data_ = std::move(bird);
             pending.push_back(std::move(p));
         }
-    d.entity_tree_->InsertEntities(pending);
-
-    Frames(4);
-    immortal();  // waits for the worker
-    game::FramePool& pool = driver().Frames();
-    game::FramePool::frame_ptr frame = pool.TakeNewestReady();
-    ASSERT_NE(frame, nullptr);
+    InsertEntitiesAndRun(std::move(pending));
+    ready_frame_t frame = TakeNewestFrame();
+    ASSERT_TRUE(frame);
     auto const* data = game::MovingRenderer::RenderDataIn(*frame, game::EGameItemBaseType::Moving);
     ASSERT_NE(data, nullptr);
     EXPECT_NE(data->bird_mesh, nullptr);
     EXPECT_GE(data->tints.size(), 9u);
     EXPECT_EQ(data->birds.size(), data->tints.size());
     EXPECT_EQ(data->wing_phase.size(), data->tints.size());
-    pool.PushReady(std::move(frame));
+    frame.GiveBack();
 
     Frames(2);
     gl().write_png("bird_draw_game_flock");

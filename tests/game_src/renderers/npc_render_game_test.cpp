@@ -70,13 +70,9 @@ TEST_F(NPCGame, ABearBeforeTheCameraIsDrawnAsAnInstanceOfItsModelCastsAShadowAnd
     pending[0].box_ = math::box_from_centre_size(bear->position_ + math::Vec3<float>{0.0f, 0.0f, 0.5f},
                                                  {1.0f, 1.0f, 1.0f});
     pending[0].data_ = std::move(bear);
-    d.entity_tree_->InsertEntities(pending);
-
-    Frames(4);
-    immortal();  // waits for the worker
-    game::FramePool& pool = driver().Frames();
-    game::FramePool::frame_ptr frame = pool.TakeNewestReady();
-    ASSERT_NE(frame, nullptr);
+    InsertEntitiesAndRun(std::move(pending));
+    ready_frame_t frame = TakeNewestFrame();
+    ASSERT_TRUE(frame);
     auto const* data = game::NPCRenderer::RenderDataIn(*frame, game::EGameItemBaseType::NPC);
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->main_instances_.size(), 1u);
@@ -100,7 +96,7 @@ TEST_F(NPCGame, ABearBeforeTheCameraIsDrawnAsAnInstanceOfItsModelCastsAShadowAnd
             EXPECT_EQ(text.screen_rects.size(), 6u);  // "Bear" in quotes
         }
     EXPECT_EQ(labels, 1u);
-    pool.PushReady(std::move(frame));
+    frame.GiveBack();
 
     Frames(2);
     gl().write_png("npc_render_game_bear");
