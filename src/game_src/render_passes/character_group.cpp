@@ -22,6 +22,8 @@ namespace {
 using ns_framedata::CharacterRenderData;
 
 constexpr std::string_view kProgram = "SimpleMaterial_Flat_Instanced";
+constexpr std::string_view kColouredProgram = "SimpleMaterial_Flat_Instanced_uMaterialColors";
+constexpr std::string_view kNoisyBevelTexture = "flat_ambient_occlusion_bevel_noise_r";
 constexpr std::string_view kPlayerMaterial = "PlayerMaterial";
 constexpr math::Vec2<float> kNoSnow{10.0f, 0.0f};
 
@@ -53,7 +55,8 @@ struct flat_binding_t {
     gfx::MultiObjVBO const* vnf = nullptr;
 };
 
-flat_binding_t BindFlat(MaterialPassInput const& input, std::string_view material) {
+flat_binding_t BindFlat(MaterialPassInput const& input, std::string_view material,
+                        std::string_view program = kProgram) {
     flat_binding_t out;
     if (input.context.render_loop_data == nullptr)
         return out;
@@ -64,7 +67,7 @@ flat_binding_t BindFlat(MaterialPassInput const& input, std::string_view materia
     FrameInfo const& frame = input.frame;
     gl::GLTextureHolder const& scene_occlusion =
         input.render_state != nullptr ? input.render_state->scene_textures_[0] : loop.fallback_texture;
-    out.use.emplace(gfx::BindLitMaterialShader(input.context, gfx::FixedProgramName(kProgram, frame.gfx_quality_[0]),
+    out.use.emplace(gfx::BindLitMaterialShader(input.context, gfx::FixedProgramName(program, frame.gfx_quality_[0]),
                                               material, frame.camera_, frame.occlusion_camera_,
                                               loop.occlusion_depth[frame.frame_number_ & 1], scene_occlusion,
                                               input.shading, gfx::LitPass{.value = 0, .mode = 2}));
@@ -161,6 +164,37 @@ void DrawMaterialBatchesGroup(MaterialPassInput const& input, std::uint8_t first
             gfx::DrawMaterialBatch(*binding.use, instances);
     }
     RequestState(blend, true, true);
+}
+
+void DrawColouredBatchesGroup(MaterialPassInput const& input) {
+    FrameInfo const& frame = input.frame;
+    auto const drawn = [](auto const& entry) { return !entry.second.colours.empty(); };
+    if (std::none_of(frame.coloured_batches_.begin(), frame.coloured_batches_.end(), drawn))
+        return;
+    RequestState(false, true, true);
+    flat_binding_t binding = BindFlat(input, {}, kColouredProgram);
+    if (!binding.use)
+        return;
+    gfx::RenderLoopData const& loop = *input.context.render_loop_data;
+    gfx::TexturePool const& pool = input.context.textures != nullptr ? *input.context.textures : loop.textures;
+    if (gl::GLTextureHolder const* noisy =
+            gfx::TextureOrFallback(loop, pool, kNoisyBevelTexture, "emptyTexture2D_R_Fill1"))
+        binding.use->SetSamplerByHash(gl::name_hash(gfx::lit_uniform_names::kFlatAmbientOcclusionTexture), *noisy,
+                                      GL_LINEAR_MIPMAP_NEAREST);
+    for (auto const& [range, instances] : frame.coloured_batches_) {
+        if (instances.colours.empty())
+            continue;
+        gfx::DrawInstancedBatch({.instance_matrices = {instances.matrices.models.data(),
+                                                       instances.matrices.normals.data()},
+                                 .vec3s = {"uMaterialColors", instances.colours.data()},
+                                 .upload_normal_matrices = true,
+                                 .binding = &*binding.use,
+                                 .vertex_range = gfx::VertexRange{static_cast<std::uint32_t>(range.first),
+                                                                  static_cast<std::uint32_t>(range.count)},
+                                 .batch_size = 24,
+                                 .instance_count = instances.colours.size()},
+                                false);
+    }
 }
 
 }  // namespace game

@@ -38,6 +38,9 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::PlayerModel:
             DrawPlayerModelGroup(input);
             return;
+        case EMaterialGroup::MultiColourBatches:
+            DrawColouredBatchesGroup(input);
+            return;
         case EMaterialGroup::LateMaterialBatches:
             DrawMaterialBatchesGroup(input, 0);
             DrawTranslucentCharacters(input);
@@ -64,7 +67,7 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
             DrawAvalancheGroup(input);
             return;
         // The other groups draw the render data of the train, lift, character-line,
-        // water and fog particles and the frame's coloured batches; no renderer fills them
+        // water and fog particles; no renderer fills them
         // yet, so they have nothing to draw.
         default:
             return;

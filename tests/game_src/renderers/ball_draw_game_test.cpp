@@ -1,6 +1,7 @@
-// The whole game drawing a ball: an ice ball set down between the camera and the rider reaches the
-// frame as one of the moving renderer's ice-ball records, and the material pass's ball group puts
-// it on the screen.
+// The whole game drawing loose objects: an ice ball set down between the camera and the rider
+// reaches the frame as one of the moving renderer's ice-ball records, and the material pass's ball
+// group puts it on the screen; a sledge reaches the frame's coloured batches in its own colour, and
+// the coloured-batch group puts it on the screen.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "game_src/die_or_ski.h"
@@ -19,6 +21,7 @@
 #include "game_src/renderers/moving_renderer.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/session/misc_immortal_data.h"
+#include "game_src/renderers/render_batches.h"
 #include "game_src/world/slider_roller_data.h"
 #include "support/game_run.h"
 
@@ -99,6 +102,56 @@ TEST_F(BallGame, AnIceBallBeforeTheCameraReachesTheFrameAndShowsOnTheScreen) {
     int const drawn = ChangedPixelsAround(without, with, at);
     std::printf("changed pixels around the ball: %d between two frames without it, %d with it\n", still, drawn);
     EXPECT_GT(drawn, 300) << "see ball_draw_game_ice_ball.png in the test output";
+    EXPECT_GT(drawn, 3 * still);
+}
+
+TEST_F(BallGame, ASledgeBeforeTheCameraIsDrawnInItsOwnColour) {
+    ASSERT_TRUE(FinishLoading());
+    history().PushEmpty(game::EEvent::MenuClosed, now());
+    Frames(20);
+    std::vector<unsigned char> const first = gl().read_pixels();
+    Frames(6);
+    std::vector<unsigned char> const without = gl().read_pixels();
+
+    game::immortal_data_t& d = immortal();  // the worker is idle from here on
+    math::Vec3<float> const rider = d.players_[0].center_;
+    math::Vec3<float> const centre = rider + (d.camera_.eye - rider) * 0.6f;
+    math::Vec3<float> const red{0.8f, 0.05f, 0.05f};
+    auto sledge = std::make_unique<game::ns_entitydata::SliderData>();
+    sledge->position_ = centre;
+    sledge->scale_ = 2.0f;
+    sledge->colour_ = red;
+    game::pending_entity_t p;
+    p.subtype_ = EGameItemSub::Moving_Slider_Sledge0;
+    p.box_ = math::box_from_centre_size(centre, {2.0f, 2.0f, 2.0f});
+    p.data_ = std::move(sledge);
+    std::vector<game::pending_entity_t> pending;
+    pending.push_back(std::move(p));
+    InsertEntitiesAndRun(std::move(pending));
+    ready_frame_t frame = TakeNewestFrame();
+    ASSERT_TRUE(frame);
+    // The mountain's own sledges stand by the hut: ours is the one in our colour near where we put it.
+    std::optional<math::Vec3<float>> drawn_at;
+    for (auto const& [range, instances] : frame->coloured_batches_) {
+        EXPECT_EQ(instances.colours.size(), instances.matrices.models.size());
+        for (std::size_t i = 0; i < instances.colours.size(); ++i) {
+            std::array<float, 16> const& m = instances.matrices.models[i].m;  // transposed
+            math::Vec3<float> const at{m[12], m[13], m[14]};
+            if (instances.colours[i].x > 2.0f * instances.colours[i].y && math::length(at - centre) < 3.0f)
+                drawn_at = at;
+        }
+    }
+    frame.GiveBack();
+    ASSERT_TRUE(drawn_at) << "the sledge is not among the frame's coloured instances";
+
+    Frames(2);
+    gl().write_png("ball_draw_game_sledge");
+    std::vector<unsigned char> const with = gl().read_pixels();
+    math::Vec2<float> const at = d.camera_.WorldToScreen(*drawn_at);
+    int const still = ChangedPixelsAround(first, without, at);
+    int const drawn = ChangedPixelsAround(without, with, at);
+    std::printf("changed pixels around the sledge: %d between two frames without it, %d with it\n", still, drawn);
+    EXPECT_GT(drawn, 200) << "see ball_draw_game_sledge.png in the test output";
     EXPECT_GT(drawn, 3 * still);
 }
 
