@@ -15,6 +15,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include "game_src/npc/npc_body_model.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/world/track_sampler.h"
 #include "math_src/vec.h"
@@ -73,6 +74,9 @@ struct NPCData : entity_data_base_t {
     // Ids found by the last neighbour scan: moving entities, then still ones.
     std::vector<std::uint32_t> moving_neighbours_;
     std::vector<std::uint32_t> still_neighbours_;
+
+    // The figure's own shape, at the size it is drawn; empty: a box of the kind's size.
+    std::optional<npc_body_model_t> body_model_;
 
     float distance_travelled_ = 0.0f;  // metres, all frames
     std::uint32_t call_counter_ = 0;   // incremented on every call

@@ -388,7 +388,7 @@ void MoveNPC(Entity& entity, NPCData& d, NPCProfile const& profile, SceneProxy c
     // Attitude and the shape in the entity index.
     body_frame_t const body = update_attitude(d, profile, entity.id_, old_heading,
                                               ground_normal(terrain, position.x, position.y), now, dt);
-    npc_body_model_t const model = NPCBoxBodyModel(entity.subtype_);
+    npc_body_model_t const model = d.body_model_ ? *d.body_model_ : NPCBoxBodyModel(entity.subtype_);
     EntityTree& tree = mutator.entity_tree_;
     tree.SetBodyShape(entity.id_, {model.points, model.capsule}, NPCBodyTransform(position, body.forward, body.up),
                       shape_mode(entity.subtype_));

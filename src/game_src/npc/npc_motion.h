@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "game_src/npc/npc_body_model.h"
 #include "math_src/capsule.h"
 #include "math_src/mat4.h"
 #include "math_src/vec.h"
@@ -36,15 +37,8 @@ void MoveNPC(Entity& entity, ns_entitydata::NPCData& data, NPCProfile const& pro
 // half a turn is made clockwise.
 float TurnHeading(float heading, float wanted, float dt);
 
-// A body shape in model space (feet at the origin, facing +y, z up): the eight corners of its box
-// and one capsule around it.
-struct npc_body_model_t {
-    std::array<math::Vec3<float>, 8> points;
-    math::Capsule capsule;
-};
-
-// The shape of a kind made from its body size (NPCBodySize) while the characters have no model
-// geometry of their own.
+// The shape of a kind made from its body size (NPCBodySize), for a character whose figure has no
+// model geometry (its data's `body_model_` is empty).
 npc_body_model_t NPCBoxBodyModel(EGameItemSub sub);
 
 // The body's placement: model +y along `forward`, +z along `up` (both unit, forward square to up),

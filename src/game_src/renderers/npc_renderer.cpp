@@ -144,6 +144,16 @@ math::Mat4 NPCModelMatrix(NPCData const& data, float sway) {
     return m;
 }
 
+npc_body_model_t NPCFigureBodyModel(gfx::SubObjVBO const& mesh) {
+    npc_body_model_t model{.points = math::box_corners(mesh.bounds), .capsule = mesh.capsule};
+    for (math::Vec3<float>& p : model.points)
+        p = p * kFigureScale;
+    model.capsule.a = model.capsule.a * kFigureScale;
+    model.capsule.b = model.capsule.b * kFigureScale;
+    model.capsule.radius *= kFigureScale;
+    return model;
+}
+
 template class GameItemRenderer<NPCRenderData>;
 
 void NPCRenderer::doLoadGL(GameItemRendererParams_Load& params) { models_ = LoadNPCModels(params.mesh_caches); }
@@ -152,14 +162,19 @@ void NPCRenderer::doEdited(GameItemRendererParams_Edited& params) {
     std::vector<pending_entity_t> characters =
         MakeNPCEntities(params.gameitems, params.height_query, params.random_cursor);
     for (pending_entity_t& character : characters) {
-        auto const* data = dynamic_cast<NPCData const*>(character.data_.get());
+        auto* data = dynamic_cast<NPCData*>(character.data_.get());
         gfx::SubObjVBO const* mesh = nullptr;
         if (auto const a = models_.animated.find(character.subtype_); a != models_.animated.end())
             mesh = &a->second;
         else if (auto const s = models_.statics.models.find(character.subtype_); s != models_.statics.models.end())
             mesh = &s->second;
-        if (data != nullptr && mesh != nullptr)
-            character.box_ = TransformedModelBounds(*mesh, BodyTransform(*data));
+        if (data != nullptr && mesh != nullptr) {
+            data->body_model_ = NPCFigureBodyModel(*mesh);
+            std::array<math::Vec3<float>, 8> placed = data->body_model_->points;
+            for (math::Vec3<float>& p : placed)
+                p = math::transform_point(BodyTransform(*data), p);
+            character.box_ = math::bounds_of_corners(placed);
+        }
         params.new_entities.push_back(std::move(character));
     }
 }

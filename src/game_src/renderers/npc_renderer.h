@@ -74,11 +74,16 @@ npc_models_t LoadNPCModels(gfx::MeshMap& meshes);
 // looking along +y), rocked by `sway` radians about the model's x axis, scaled by 1.33.
 math::Mat4 NPCModelMatrix(ns_entitydata::NPCData const& data, float sway);
 
+// The shape a character of this figure collides with: the corners of the model's box and its
+// capsule, at the size the figure is drawn.
+npc_body_model_t NPCFigureBodyModel(gfx::SubObjVBO const& mesh);
+
 class NPCRenderer final : public GameItemRenderer<ns_framedata::NPCRenderData> {
 public:
     NPCRenderer() : GameItemRenderer(EGameItemBaseType::NPC) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
-    // One entity per placed character (MakeNPCEntities); a kind with a model gets its model's box.
+    // One entity per placed character (MakeNPCEntities); a kind with a model gets its model's shape
+    // (NPCFigureBodyModel) and box.
     void doEdited(GameItemRendererParams_Edited& params) override;
 
     // For tests that hold the meshes themselves.

@@ -15,6 +15,7 @@
 #include "game_src/npc_step_fixture.h"
 #include "game_src/session/session_state.h"
 #include "game_src/skimarks/skimarks_handler.h"
+#include "math_src/bounds.h"
 #include "math_src/capsule.h"
 
 namespace {
@@ -198,6 +199,23 @@ TEST_F(NPCMotion, TheShapeOfGroomersAndTheScooterIsShortenedByTwoRadii) {
                     std::max(math::length(model.b - model.a) - c.shrink_radii * model.radius, 0.1f * model.radius),
                     1e-3f);
     }
+}
+
+TEST_F(NPCMotion, ACharacterWithItsFiguresShapeCollidesWithThatShapeNotTheKindsBox) {
+    Install(0.0f);
+    std::uint32_t const id = AddNPC(S::NPC_Kid);
+    math::BoundingBox const figure = math::box_from_min_max({-0.9f, -0.4f, 0.0f}, {0.9f, 0.4f, 3.0f});
+    game::npc_body_model_t const model{.points = math::box_corners(figure),
+                                       .capsule = math::BoxToBoundingCapsule(figure)};
+    ASSERT_GT(std::abs(model.capsule.radius - game::NPCBoxBodyModel(S::NPC_Kid).capsule.radius), 0.1f);
+    Data(id).body_model_ = model;
+    Step(id, 1.0f);
+    game::Entity const& e = tree().entity(id);
+    ASSERT_EQ(e.shapes_.size(), 1u);
+    math::Capsule const& shape = std::get<math::Capsule>(e.shapes_[0].geometry);
+    EXPECT_NEAR(shape.radius, model.capsule.radius, 1e-4f);
+    EXPECT_NEAR(math::length(shape.b - shape.a), math::length(model.capsule.b - model.capsule.a), 1e-3f);
+    EXPECT_NEAR(e.box_.max.z - e.box_.min.z, 3.0f, 0.05f) << "standing on flat ground, as tall as the figure";
 }
 
 // The marks a kind leaves over half a second of riding straight along +y on flat ground, on a grid

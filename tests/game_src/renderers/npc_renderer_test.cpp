@@ -20,6 +20,7 @@
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/session_fixture.h"
 #include "math_src/camera.h"
+#include "math_src/capsule.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ gfx::ObjGroup Part(std::string name, V3 lo, V3 hi) {
 gfx::SubObjVBO Model(std::vector<gfx::ObjGroup> parts, V3 lo, V3 hi) {
     gfx::SubObjVBO m;
     m.bounds = math::box_from_min_max(lo, hi);
+    m.capsule = math::BoxToBoundingCapsule(m.bounds);
     for (auto const& c : math::box_corners(m.bounds))
         m.corners.push_back(c);
     m.parts = std::move(parts);
@@ -240,11 +242,17 @@ TEST_F(NPCFrame, EditMakesOneEntityPerCharacterWithItsColourLabelAndModelBox) {
     EXPECT_EQ(Data(kids_[0]).label_key_, "kid_hello");
     EXPECT_EQ(Data(bears_[0]).tint_, game::NPCTint(S::NPC_AnimatedBear0, 20.0f, 20.0f));
     EXPECT_NE(Data(bears_[0]).tint_, Data(bears_[1]).tint_);
-    // The bear stands on the flat snow at its place, as tall as its model.
+    // The bear stands on the flat snow at its place, as tall as its figure is drawn (the model x 1.33),
+    // and collides with that shape; the skier has no model and keeps its kind's box.
     math::BoundingBox const& box = tree().entity(bears_[0]).box_;
     EXPECT_NEAR(box.min.z, 0.0f, 1e-4f);
-    EXPECT_NEAR(box.max.z, 1.2f, 1e-4f);
+    EXPECT_NEAR(box.max.z, 1.2f * 1.33f, 1e-4f);
     EXPECT_NEAR(box.centre.x, 20.0f, 1e-4f);
+    ASSERT_TRUE(Data(bears_[0]).body_model_);
+    EXPECT_NEAR(Data(bears_[0]).body_model_->capsule.radius,
+                math::BoxToBoundingCapsule(renderer_.models().animated.at(S::NPC_AnimatedBear0).bounds).radius * 1.33f,
+                1e-4f);
+    EXPECT_FALSE(Data(skiers_[0]).body_model_);
 }
 
 TEST_F(NPCFrame, AnimalsBecomeInstancesAndOtherCharactersMaterialBatches) {
