@@ -38,7 +38,7 @@ constexpr float kSlowSq = 69.444458f;              // (8.3333 m/s, 30 km/h)^2: s
 constexpr float kStoppedSpeedFactor = 0.01f;       // a stopped point's speed blends toward this fraction
 constexpr float kTrailSpacing = 7.0f;              // m between trail samples, spread by 0.9 .. 1.1
 constexpr float kTrailMinInterval = 0.001f;        // s
-constexpr std::size_t kLoggedTrailSamples = 8;      // about 50 m of flow: logged once per point
+constexpr std::size_t kLoggedTrailSamples = 8;      // about 50 m of flow: logged once per avalanche
 constexpr float kCapsuleRadius = 1.5f;             // m
 constexpr float kCoincidentDrop = 0.075f;          // m: keeps a capsule of two equal points a segment
 constexpr float kBoxGrowth = 1.1f;
@@ -142,7 +142,11 @@ void MoveStartedPoint(AvalancheData& a, std::size_t i, SceneProxy const& terrain
         float const spacing = kTrailSpacing * (0.9f + 0.2f * r);
         if (now - last.time > kTrailMinInterval && math::length_sq(next.position - last.position) > spacing * spacing) {
             trail.push_back({.time = now, .position = next.position});
-            if (trail.size() == kLoggedTrailSamples)
+            // Logged once per avalanche, by the first point to get that far.
+            bool const first_that_far = std::none_of(a.trails.begin(), a.trails.end(), [&](auto const& other) {
+                return &other != &trail && other.size() >= kLoggedTrailSamples;
+            });
+            if (trail.size() == kLoggedTrailSamples && first_that_far)
                 LOG_I << "Avalanche point" << i << "has flowed about 50 m, to" << next.position.x << next.position.y;
         }
     }

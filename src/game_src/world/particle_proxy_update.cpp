@@ -24,6 +24,9 @@ std::optional<math::BoundingBox> ParticlesBox(ns_particles::ParticleSystem const
 // draws: every 8th update the box is fitted again to the target's (or, without a target, to the
 // particles'), so the view test finds the proxy where its particles are.
 void UpdateParticleProxy(Entity& entity, SessionInfo const& info, SessionMutator& mutator) {
+    // The third of the session's particle switches (bytes_b) stops every emitter while it is off.
+    if (info.head_flags_.bytes_b[2] != 1)
+        return;
     auto* proxy = dynamic_cast<ns_entitydata::ParticleProxyData*>(entity.data_.get());
     if (proxy == nullptr || proxy->disabled != 0)
         return;

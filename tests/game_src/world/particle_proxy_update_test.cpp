@@ -51,6 +51,21 @@ TEST(ParticleProxyUpdate, SmokeWithoutTargetKeepsItsBoxOverItsPuffs) {
     EXPECT_LE(box.min.z, chimney.z + 1.0f);
 }
 
+TEST(ParticleProxyUpdate, TheSessionsParticleSwitchOffStopsEveryEmitter) {
+    world_t w;
+    w.s.immortal().head_flags_.bytes_b[2] = 0;
+    V3 const chimney{100, 100, 20};
+    std::uint32_t const id = w.AddProxy(game::ns_particles::MakeParticleSystem_Chimney(chimney),
+                                        math::box_from_min_max(chimney - V3{15, 15, 30}, chimney + V3{15, 15, 30}), 0);
+    for (int i = 1; i <= 4; ++i)
+        w.Update(id, 0.125f * static_cast<float>(i));
+    EXPECT_EQ(w.data(id).update_count, 0u);
+    EXPECT_TRUE(w.data(id).system.particles.empty());
+    w.s.immortal().head_flags_.bytes_b[2] = 1;
+    w.Update(id, 0.625f);
+    EXPECT_EQ(w.data(id).system.particles.size(), 1u) << "switched on again, the chimney smokes";
+}
+
 TEST(ParticleProxyUpdate, AProxyThatAskedToGoGoesOnceEmptyAndOlderThanASecond) {
     struct case_t {
         char const* what;
