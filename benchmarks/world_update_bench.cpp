@@ -1,9 +1,10 @@
 // The game update on the demo mountain with the world update running: the mountain is loaded from
 // the baked assets with the scene loader (build quality 3) and installed as the game installs a
 // scene, with the game's sixteen item renderers loaded as the loading sequence loads them, so their
-// edit passes make every entity the game has there: the items' own (trees, poles, standing objects,
-// nets, ground beams), the non-player characters and their groups, the flocks of birds, the particle
-// emitters (chimneys, trails), the sliders and rollers (balls), the avalanches and the snow slides.
+// edit passes make every entity the game has there: the items' own (trees, slalom poles, standing
+// objects, nets; the house, lift, train and water renderers are placeholders that place nothing), the
+// non-player characters and their groups, the flocks of birds, the particle emitters (chimneys,
+// trails), the sliders and rollers (balls), the avalanches and the snow slides.
 // The camera looks down the mid slope from 37 m behind a skier, as the game's camera does. Each
 // frame runs the whole update: events, session info and mutator, the view query widened by 20 m, the
 // world entities near the view and the every-frame kinds, the handlers (none here), popups,
