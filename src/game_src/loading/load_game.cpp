@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -286,14 +285,7 @@ void LoadGameItemRenderers(GlobalsImpl& g, queue_adder adder) {
     for (auto& renderer : list) {
         IGameItemRenderer* const r = renderer.get();
         adder.add("Loading renderer " + std::string(GetBaseTypeName(r->BaseType())), [&g, r](queue_adder) {
-            if (!r->IsLoaded()) {
-                std::map<std::string, std::string> scratch;
-                GameItemRendererParams_Load params{.mesh_caches = g.render_loop_data_->meshes,
-                                                   .texture_pool = g.texture_pool_,
-                                                   .scratch_map = scratch};
-                r->doLoadGL(params);
-            }
-            r->SetLoaded();
+            LoadGameItemRenderer(*r, g.render_loop_data_->meshes, g.texture_pool_);
         });
     }
 }

@@ -1,6 +1,8 @@
 #include "game_src/renderers/item_renderer_list.h"
 
 #include <atomic>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,16 @@ void WithdrawHouseRenderer(IGameItemRenderer* renderer) {
 
 std::unique_ptr<IGameItemRenderer> MakePlaceholderItemRenderer(EGameItemBaseType base) {
     return std::make_unique<PlaceholderItemRenderer>(base);
+}
+
+void LoadGameItemRenderer(IGameItemRenderer& renderer, gfx::MeshMap& meshes, gfx::TexturePool& textures) {
+    if (!renderer.IsLoaded()) {
+        std::map<std::string, std::string> scratch;
+        GameItemRendererParams_Load params{
+            .mesh_caches = meshes, .texture_pool = textures, .scratch_map = scratch};
+        renderer.doLoadGL(params);
+    }
+    renderer.SetLoaded();
 }
 
 item_renderers_t CreateGameItemRenderers() {

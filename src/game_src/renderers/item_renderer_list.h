@@ -4,6 +4,11 @@
 //
 //   game::item_renderers_t renderers = game::CreateGameItemRenderers();
 //
+// Each renderer is then loaded with LoadGameItemRenderer (main thread, GL current):
+//
+//   for (auto& renderer : renderers)
+//       game::LoadGameItemRenderer(*renderer, meshes, textures);
+//
 // A base type whose renderer is not written yet gets a placeholder that draws nothing, so the list
 // always has its full length and order. The placeholders place no entities, except the NPC one,
 // which makes the scene's non-player characters in its edit pass as the NPC renderer will.
@@ -17,6 +22,10 @@ namespace game {
 // The renderers in kItemRendererOrder, none loaded. Publishes the list's house renderer as the
 // process-wide one.
 item_renderers_t CreateGameItemRenderers();
+
+// One renderer's load (main thread, GL current): its GL data and models into `meshes` and `textures`
+// unless it is loaded already, then its loaded flag. A load that throws leaves it unloaded.
+void LoadGameItemRenderer(IGameItemRenderer& renderer, gfx::MeshMap& meshes, gfx::TexturePool& textures);
 
 // The process-wide house renderer: the one of the newest list CreateGameItemRenderers made, until it
 // is destroyed; null before the first list and after that renderer's end. The house collision-mesh
