@@ -10,8 +10,7 @@
 //       game::LoadGameItemRenderer(*renderer, meshes, textures);
 //
 // A base type whose renderer is not written yet gets a placeholder that draws nothing, so the list
-// always has its full length and order. The placeholders place no entities, except the NPC one,
-// which makes the scene's non-player characters in its edit pass as the NPC renderer will.
+// always has its full length and order. The placeholders place no entities.
 
 #include <memory>
 
