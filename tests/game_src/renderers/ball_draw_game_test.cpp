@@ -37,6 +37,40 @@ public:
                                       "start_location:firnhorn\n",
                        .env = {.width = 640, .height = 360}}) {}
 
+    // The menu closed and the view settled: two frames of the mountain alone, six frames apart.
+    struct baseline_t {
+        std::vector<unsigned char> first, without;
+    };
+    baseline_t SettledFrames() {
+        history().PushEmpty(game::EEvent::MenuClosed, now());
+        Frames(20);
+        baseline_t b{.first = gl().read_pixels(), .without = {}};
+        Frames(6);
+        b.without = gl().read_pixels();
+        return b;
+    }
+
+    // A point 60 % of the way from the rider to the camera. The worker is idle from here on.
+    math::Vec3<float> BeforeTheCamera() {
+        game::immortal_data_t& d = immortal();
+        math::Vec3<float> const rider = d.players_[0].center_;
+        return rider + (d.camera_.eye - rider) * 0.6f;
+    }
+
+    // One entity of `sub` with `data` in a cube of `size` metres around `centre`, inserted into the
+    // mountain; the frames run until a frame with it is ready.
+    ready_frame_t InsertOneAndTakeFrame(EGameItemSub sub, std::unique_ptr<game::entity_data_base_t> data,
+                                        math::Vec3<float> centre, float size) {
+        game::pending_entity_t p;
+        p.subtype_ = sub;
+        p.box_ = math::box_from_centre_size(centre, {size, size, size});
+        p.data_ = std::move(data);
+        std::vector<game::pending_entity_t> pending;
+        pending.push_back(std::move(p));
+        InsertEntitiesAndRun(std::move(pending));
+        return TakeNewestFrame();
+    }
+
     // Pixels of the two frames within 30 pixels of the screen point `at` (fractions, y down) that
     // differ by more than 24 in some channel. The frames come bottom row first.
     int ChangedPixelsAround(std::vector<unsigned char> const& a, std::vector<unsigned char> const& b,
@@ -61,26 +95,12 @@ public:
 
 TEST_F(BallGame, AnIceBallBeforeTheCameraReachesTheFrameAndShowsOnTheScreen) {
     ASSERT_TRUE(FinishLoading());
-    history().PushEmpty(game::EEvent::MenuClosed, now());
-    Frames(20);  // the view settles
-    std::vector<unsigned char> const first = gl().read_pixels();
-    Frames(6);
-    std::vector<unsigned char> const without = gl().read_pixels();
-
-    game::immortal_data_t& d = immortal();  // the worker is idle from here on
-    math::Vec3<float> const rider = d.players_[0].center_;
-    math::Vec3<float> const centre = rider + (d.camera_.eye - rider) * 0.6f;
+    baseline_t const before = SettledFrames();
+    math::Vec3<float> const centre = BeforeTheCamera();
     auto ball = std::make_unique<game::ns_entitydata::RollerData>();
     ball->diameter_ = 1.2f;
     ball->position_ = centre - math::Vec3<float>{0.0f, 0.0f, 0.6f};
-    game::pending_entity_t p;
-    p.subtype_ = EGameItemSub::Moving_Rolling_IceBall1;
-    p.box_ = math::box_from_centre_size(centre, {1.2f, 1.2f, 1.2f});
-    p.data_ = std::move(ball);
-    std::vector<game::pending_entity_t> pending;
-    pending.push_back(std::move(p));
-    InsertEntitiesAndRun(std::move(pending));
-    ready_frame_t frame = TakeNewestFrame();
+    ready_frame_t frame = InsertOneAndTakeFrame(EGameItemSub::Moving_Rolling_IceBall1, std::move(ball), centre, 1.2f);
     ASSERT_TRUE(frame);
     auto const* data = game::MovingRenderer::RenderDataIn(*frame, game::EGameItemBaseType::Moving);
     ASSERT_NE(data, nullptr);
@@ -97,9 +117,9 @@ TEST_F(BallGame, AnIceBallBeforeTheCameraReachesTheFrameAndShowsOnTheScreen) {
     Frames(2);
     gl().write_png("ball_draw_game_ice_ball");
     std::vector<unsigned char> const with = gl().read_pixels();
-    math::Vec2<float> const at = d.camera_.WorldToScreen(centre);
-    int const still = ChangedPixelsAround(first, without, at);
-    int const drawn = ChangedPixelsAround(without, with, at);
+    math::Vec2<float> const at = immortal().camera_.WorldToScreen(centre);
+    int const still = ChangedPixelsAround(before.first, before.without, at);
+    int const drawn = ChangedPixelsAround(before.without, with, at);
     std::printf("changed pixels around the ball: %d between two frames without it, %d with it\n", still, drawn);
     EXPECT_GT(drawn, 300) << "see ball_draw_game_ice_ball.png in the test output";
     EXPECT_GT(drawn, 3 * still);
@@ -107,28 +127,13 @@ TEST_F(BallGame, AnIceBallBeforeTheCameraReachesTheFrameAndShowsOnTheScreen) {
 
 TEST_F(BallGame, ASledgeBeforeTheCameraIsDrawnInItsOwnColour) {
     ASSERT_TRUE(FinishLoading());
-    history().PushEmpty(game::EEvent::MenuClosed, now());
-    Frames(20);
-    std::vector<unsigned char> const first = gl().read_pixels();
-    Frames(6);
-    std::vector<unsigned char> const without = gl().read_pixels();
-
-    game::immortal_data_t& d = immortal();  // the worker is idle from here on
-    math::Vec3<float> const rider = d.players_[0].center_;
-    math::Vec3<float> const centre = rider + (d.camera_.eye - rider) * 0.6f;
-    math::Vec3<float> const red{0.8f, 0.05f, 0.05f};
+    baseline_t const before = SettledFrames();
+    math::Vec3<float> const centre = BeforeTheCamera();
     auto sledge = std::make_unique<game::ns_entitydata::SliderData>();
     sledge->position_ = centre;
     sledge->scale_ = 2.0f;
-    sledge->colour_ = red;
-    game::pending_entity_t p;
-    p.subtype_ = EGameItemSub::Moving_Slider_Sledge0;
-    p.box_ = math::box_from_centre_size(centre, {2.0f, 2.0f, 2.0f});
-    p.data_ = std::move(sledge);
-    std::vector<game::pending_entity_t> pending;
-    pending.push_back(std::move(p));
-    InsertEntitiesAndRun(std::move(pending));
-    ready_frame_t frame = TakeNewestFrame();
+    sledge->colour_ = {0.8f, 0.05f, 0.05f};  // red
+    ready_frame_t frame = InsertOneAndTakeFrame(EGameItemSub::Moving_Slider_Sledge0, std::move(sledge), centre, 2.0f);
     ASSERT_TRUE(frame);
     // The mountain's own sledges stand by the hut: ours is the one in our colour near where we put it.
     std::optional<math::Vec3<float>> drawn_at;
@@ -147,9 +152,9 @@ TEST_F(BallGame, ASledgeBeforeTheCameraIsDrawnInItsOwnColour) {
     Frames(2);
     gl().write_png("ball_draw_game_sledge");
     std::vector<unsigned char> const with = gl().read_pixels();
-    math::Vec2<float> const at = d.camera_.WorldToScreen(*drawn_at);
-    int const still = ChangedPixelsAround(first, without, at);
-    int const drawn = ChangedPixelsAround(without, with, at);
+    math::Vec2<float> const at = immortal().camera_.WorldToScreen(*drawn_at);
+    int const still = ChangedPixelsAround(before.first, before.without, at);
+    int const drawn = ChangedPixelsAround(before.without, with, at);
     std::printf("changed pixels around the sledge: %d between two frames without it, %d with it\n", still, drawn);
     EXPECT_GT(drawn, 200) << "see ball_draw_game_sledge.png in the test output";
     EXPECT_GT(drawn, 3 * still);
