@@ -18,6 +18,7 @@
 #include "game_src/world/entity_motion.h"
 #include "game_src/world/world_families.h"
 #include "game_src/world/world_sound.h"
+#include "math_src/angle.h"
 #include "math_src/bounds.h"
 #include "util_src/log.h"
 
@@ -30,8 +31,7 @@ using ns_entitydata::BirdFollowingPlayer;
 using ns_entitydata::BirdGround;
 using ns_entitydata::BirdSwarm;
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.2831855f;
+using math::kPi;
 constexpr float kDegenerateSq = 4.7683716e-7f;  // 2^-21
 
 // The bird's own random float k: each bird draws its personality at its entity id.
@@ -163,15 +163,6 @@ V3 FromAngles(float heading, float pitch) {
     return {std::sin(pitch) * std::cos(heading), std::sin(pitch) * std::sin(heading), std::cos(pitch)};
 }
 
-float ShortestTurn(float from, float to) {
-    float d = std::fmod(to - from, kTwoPi);
-    if (d > kPi)
-        d -= kTwoPi;
-    else if (d <= -kPi)
-        d += kTwoPi;
-    return d;
-}
-
 void UpdateFollowingBird(Entity& entity, BirdFollowingPlayer& bird, SessionInfo const& info,
                          SessionMutator& mutator) {
     std::uint32_t const id = entity.id_;
@@ -206,7 +197,7 @@ void UpdateFollowingBird(Entity& entity, BirdFollowingPlayer& bird, SessionInfo 
     bird.reach_ = 1.0f;
     bird.reach_factor_ = 1.0f;
     float const k = std::min(4.0f * dt, 1.0f);
-    bird.heading_ += k * ShortestTurn(bird.heading_, bird.wanted_heading_);
+    bird.heading_ += k * math::shortest_turn(bird.heading_, bird.wanted_heading_);
     bird.pitch_ += k * (bird.wanted_pitch_ - bird.pitch_);
 
     V3 p = bird.position_;

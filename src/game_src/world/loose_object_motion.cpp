@@ -11,13 +11,13 @@
 #include "game_src/world/entity_motion.h"
 #include "game_src/world/slider_roller_data.h"
 #include "game_src/world/track_sampler.h"
+#include "math_src/angle.h"
 #include "math_src/model_matrix.h"
 
 namespace game {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.2831855f;
+using math::kPi;
 constexpr float kDegenerateSq = 4.7683716e-7f;  // 2^-21
 constexpr float kSpeedCap = 40.0f;              // m/s
 constexpr float kMaxLiftOffAngle = 1.3f;        // radians off the ground normal
@@ -46,15 +46,6 @@ spherical_angles_t AnglesOf(math::Vec3<float> v, spherical_angles_t unchanged) {
 math::Vec3<float> UnitFromAngles(spherical_angles_t a) {
     float const s = std::sin(a.pitch);
     return {s * std::cos(a.heading), s * std::sin(a.heading), std::cos(a.pitch)};
-}
-
-float ShortestTurn(float from, float to) {
-    float d = std::fmod(to - from, kTwoPi);
-    if (d > kPi)
-        d -= kTwoPi;
-    else if (d <= -kPi)
-        d += kTwoPi;
-    return d;
 }
 
 float LooseGroundHeight(SceneProxy const& terrain, float x, float y) {
