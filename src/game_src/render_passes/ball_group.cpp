@@ -1,8 +1,7 @@
 #include "game_src/render_passes/ball_group.h"
 
 #include <optional>
-#include <set>
-#include <string>
+#include <string_view>
 
 #include "game_src/frame/frame_info.h"
 #include "game_src/frame/render_thread_data.h"
@@ -17,7 +16,6 @@
 #include "gl_src/gl_headers.h"
 #include "gl_src/material_set.h"
 #include "gl_src/sorted_names.h"
-#include "util_src/log.h"
 
 namespace game {
 namespace {
@@ -36,21 +34,9 @@ gfx::MultiObjVBO const* FindVnf(gfx::RenderLoopData const& loop) {
     return vnf.uploaded() ? &vnf : nullptr;
 }
 
-// A texture of the game's pool (the context's, else the render loop's own), or the RGB fallback
-// when the pool lacks it (logged once per name). GL thread.
-gl::GLTextureHolder const& PoolTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,
+gl::GLTextureHolder const& BallTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,
                                        std::string_view name) {
-    gfx::TexturePool const& pool = context.textures != nullptr ? *context.textures : loop.textures;
-    auto const [index, found] = gl::BinarySearchByName(pool.names(), name);
-    if (found)
-        return pool.textures()[index];
-    static std::set<std::string, std::less<>> logged;  // GL thread only
-    if (!logged.contains(name)) {
-        logged.emplace(name);
-        LOG_W << "Balls: texture not loaded, drawing with" << kFallbackTexture << "instead:" << name;
-    }
-    gl::GLTextureHolder const* empty = loop.FallbackTexture(kFallbackTexture);
-    return empty != nullptr ? *empty : loop.fallback_texture;
+    return PoolTexture(loop, context, name, kFallbackTexture, "Balls");
 }
 
 void RequestBallState() {
@@ -79,7 +65,7 @@ void DrawSubGroup(MaterialPassInput const& input, gfx::RenderLoopData const& loo
     use.DisableUnusedAttributes();
     use.SetVec2("uSnowyMaterial", kNoSnow);
     if (group.reflection) {
-        use.SetSampler("uTextureReflection", PoolTexture(loop, input.context, kBackdrop), GL_REPEAT);
+        use.SetSampler("uTextureReflection", BallTexture(loop, input.context, kBackdrop), GL_REPEAT);
         math::Vec2<float> const canvas = frame.target_sizes_.render_f;
         use.SetVec2("uCanvasSizeInv",
                     {canvas.x > 0.0f ? 1.0f / canvas.x : 1.0f, canvas.y > 0.0f ? 1.0f / canvas.y : 1.0f});
@@ -91,7 +77,7 @@ void DrawSubGroup(MaterialPassInput const& input, gfx::RenderLoopData const& loo
         if (mesh == nullptr)
             continue;
         use.SetFloat("uNormalTextureScale", ball.normal_scale);
-        use.SetSampler("uNormalTexture", PoolTexture(loop, input.context, ball.normal_texture), GL_REPEAT);
+        use.SetSampler("uNormalTexture", BallTexture(loop, input.context, ball.normal_texture), GL_REPEAT);
         use.SetMaterialUniforms(ToGlMaterial(ball.key.material), scale);
         gfx::DrawMaterialBatch(use, {.models = {&ball.matrices.model_t, 1},
                                      .normals = {&ball.matrices.normal, 1},

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "game_src/frame/render_switches.h"
@@ -95,6 +96,12 @@ std::vector<EMaterialGroup> MaterialPassGroups(RenderSwitches const& switches);
 // A season material as the lit shaders' material uniforms take it: the colour with its intensity,
 // then opacity, emission, the sun's highlight strength and its exponent. Pure.
 gl::Material ToGlMaterial(EnvMaterial const& m);
+
+// A texture of the game's pool (the context's, else the render loop's own), or the render loop's
+// fallback texture `fallback` when the pool lacks it (its plain fallback texture when that is missing
+// too). Each missing name is logged once per `group`, the drawing group's name. GL thread.
+gl::GLTextureHolder const& PoolTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,
+                                       std::string_view name, std::string_view fallback, std::string_view group);
 
 // The mountain's ground, kind by kind, with the ski marks blended in; runs when the frame's ground
 // switch is 1 (render_passes/ground_group.cpp).
