@@ -15,7 +15,6 @@
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
 #include "gl_src/material_set.h"
-#include "gl_src/sorted_names.h"
 
 namespace game {
 namespace {
@@ -26,28 +25,9 @@ constexpr math::Vec2<float> kNoSnow{10.0f, 0.0f};
 constexpr std::string_view kBackdrop = "newbackdrop_2_rgb";
 constexpr std::string_view kFallbackTexture = "emptyTexture2D_RGB";
 
-gfx::MultiObjVBO const* FindVnf(gfx::RenderLoopData const& loop) {
-    auto const found = gl::BinarySearchByName(loop.meshes.names(), "vnf");
-    if (!found.found)
-        return nullptr;
-    gfx::MultiObjVBO const& vnf = loop.meshes.buffers()[found.index];
-    return vnf.uploaded() ? &vnf : nullptr;
-}
-
 gl::GLTextureHolder const& BallTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,
                                        std::string_view name) {
     return PoolTexture(loop, context, name, kFallbackTexture, "Balls");
-}
-
-void RequestBallState() {
-    auto& gls = gl::GLGlobalState::instance();
-    gl::RenderState& r = gls.requested();
-    r.mask = "rgbad";
-    r.depth_test = true;
-    r.blend = false;
-    r.cull = true;
-    r.polygon_offset_fill = false;
-    gls.mark_out_of_sync();
 }
 
 void DrawSubGroup(MaterialPassInput const& input, gfx::RenderLoopData const& loop, gfx::MultiObjVBO const& vnf,
@@ -70,7 +50,7 @@ void DrawSubGroup(MaterialPassInput const& input, gfx::RenderLoopData const& loo
         use.SetVec2("uCanvasSizeInv",
                     {canvas.x > 0.0f ? 1.0f / canvas.x : 1.0f, canvas.y > 0.0f ? 1.0f / canvas.y : 1.0f});
     }
-    RequestBallState();
+    RequestOpaqueState(gl::GLGlobalState::instance(), true);
     float const scale = frame.light_.material_color_scale_;
     for (BallDrawRecord const& ball : group.records) {
         auto const* mesh = static_cast<gfx::SubObjVBO const*>(ball.key.mesh);
@@ -106,7 +86,7 @@ void DrawBallsGroup(MaterialPassInput const& input) {
     if (groups.empty() || input.context.render_loop_data == nullptr)
         return;
     gfx::RenderLoopData const& loop = *input.context.render_loop_data;
-    gfx::MultiObjVBO const* vnf = FindVnf(loop);
+    gfx::MultiObjVBO const* vnf = UploadedMeshBuffer(loop, "vnf");
     if (vnf == nullptr)
         return;
     for (ball_subgroup_t const& group : groups)

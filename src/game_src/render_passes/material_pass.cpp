@@ -12,6 +12,7 @@
 #include "game_src/render_passes/avalanche_group.h"
 #include "game_src/render_passes/particle_group.h"
 #include "game_src/environment/season_env.h"
+#include "gfx_src/multi_obj_vbo.h"
 #include "gfx_src/render_loop_data.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/material_set.h"
@@ -112,6 +113,24 @@ gl::Material ToGlMaterial(EnvMaterial const& m) {
                         .p1 = m.emission_,
                         .p2 = m.sunSpecular_,
                         .p3 = m.sunShine_};
+}
+
+gfx::MultiObjVBO const* UploadedMeshBuffer(gfx::RenderLoopData const& loop, std::string_view format) {
+    auto const found = gl::BinarySearchByName(loop.meshes.names(), format);
+    if (!found.found)
+        return nullptr;
+    gfx::MultiObjVBO const& buffer = loop.meshes.buffers()[found.index];
+    return buffer.uploaded() ? &buffer : nullptr;
+}
+
+void RequestOpaqueState(gl::GLGlobalState& gls, bool cull) {
+    gl::RenderState& r = gls.requested();
+    r.mask = "rgbad";
+    r.depth_test = true;
+    r.blend = false;
+    r.cull = cull;
+    r.polygon_offset_fill = false;
+    gls.mark_out_of_sync();
 }
 
 gl::GLTextureHolder const& PoolTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,

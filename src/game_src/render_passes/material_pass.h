@@ -12,7 +12,11 @@
 #include "game_src/frame/render_switches.h"
 #include "gfx_src/render_context.h"
 
+namespace gfx {
+class MultiObjVBO;
+}  // namespace gfx
 namespace gl {
+class GLGlobalState;
 class GLSyncer;
 class GLTextureHolder;
 struct Material;
@@ -96,6 +100,14 @@ std::vector<EMaterialGroup> MaterialPassGroups(RenderSwitches const& switches);
 // A season material as the lit shaders' material uniforms take it: the colour with its intensity,
 // then opacity, emission, the sun's highlight strength and its exponent. Pure.
 gl::Material ToGlMaterial(EnvMaterial const& m);
+
+// The render loop's shared mesh buffer of one vertex format ("vnf", "3f"), or null while it is
+// missing or not uploaded. GL thread.
+gfx::MultiObjVBO const* UploadedMeshBuffer(gfx::RenderLoopData const& loop, std::string_view format);
+
+// Requests the opaque state of the lit 3D groups: every channel and depth written, depth-tested,
+// no blending and no polygon offset; back faces culled when `cull`. GL thread.
+void RequestOpaqueState(gl::GLGlobalState& gls, bool cull);
 
 // A texture of the game's pool (the context's, else the render loop's own), or the render loop's
 // fallback texture `fallback` when the pool lacks it (its plain fallback texture when that is missing
