@@ -20,6 +20,7 @@
 #include "game_src/world/world_sound.h"
 #include "math_src/angle.h"
 #include "math_src/bounds.h"
+#include "math_src/direction.h"
 #include "util_src/log.h"
 
 namespace game {
@@ -149,14 +150,8 @@ void UpdateSwarm(Entity& entity, BirdSwarm& swarm, SessionInfo const& info, Sess
 
 // The heading (about z) and pitch (from straight up) of a direction.
 std::pair<float, float> AnglesOf(V3 v) {
-    float xy = std::sqrt(v.x * v.x + v.y * v.y);
-    if (xy == 0.0f)
-        xy = 1e-6f;
-    float heading = std::asin(std::clamp(v.y / xy, -1.0f, 1.0f));
-    if (v.x < 0.0f)
-        heading = kPi - heading;
-    float const pitch = std::acos(std::clamp(v.z / math::length(v), -1.0f, 1.0f));
-    return {heading, pitch};
+    math::spherical_t const s = math::CartesianToSpherical(v);
+    return {s.azimuth, s.polar};
 }
 
 V3 FromAngles(float heading, float pitch) {
