@@ -2,40 +2,11 @@
 // uModelMatrices[i] and its normals turned by uModelNormalMatrices[i]. The model's planar texture
 // coordinates, times uNormalTextureScale, pick the bumps; the rest of the light comes from the
 // lit-material binding (include_lit_material.glsl).
-@vert
-#include "include_instanced_lit_vert.glsl"
-
-out vec2 vNormalUV;  // the model's planar texture coordinate
+#include "include_normal_mapped_ball.glsl"
 
 void main()
 {
-    zuv_place_instance();
-    vNormalUV = aFlatAmbientOcclusionCoord;
-}
-
-@frag
-#define ZUV_LIT_NO_CREASES 1
-#include "include_lit_material.glsl"
-
-uniform vec3 uMaterialColor;  // linear RGB, already scaled by the light's colour scale
-uniform float uMaterialAlpha;
-uniform vec2 uSnowyMaterial;       // snow sharpness and amount; (10, 0) is no snow
-uniform sampler2D uNormalTexture;  // tangent-space normals in rgb, z out of the surface
-uniform float uNormalTextureScale;
-
-in vec3 vWorldPosition;
-in vec3 vNormal;
-in vec2 vNormalUV;
-
-void main()
-{
-    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-    // Any tangent will do for noise bumps: the one across the world's z axis, x near the poles.
-    vec3 axis = abs(n.z) < 0.9 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
-    vec3 t = normalize(cross(axis, n));
-    vec3 b = cross(n, t);
-    vec3 m = texture(uNormalTexture, vNormalUV / max(uNormalTextureScale, 0.001)).rgb * 2.0 - 1.0;
-    n = normalize(t * m.x + b * m.y + n * max(m.z, 0.3));
+    vec3 n = zuv_bumped_normal(1.0);
     KESTEL_SET_FRAGCOLOR(vec4(zuv_lit_colour(uMaterialColor, vWorldPosition, n, vec2(0.0), uSnowyMaterial),
                               uMaterialAlpha));
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 
 #include "game_src/character/character_models.h"
 #include "game_src/events/event_history.h"
@@ -19,6 +18,7 @@
 #include "game_src/session/session_info.h"
 #include "game_src/session/session_state.h"
 #include "game_src/update_context.h"
+#include "math_src/angle.h"
 #include "math_src/camera_math.h"
 #include "math_src/mat4.h"
 #include "math_src/remap.h"
@@ -31,7 +31,7 @@ namespace {
 using V2 = math::Vec2<float>;
 using V3 = math::Vec3<float>;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using math::kPi;
 constexpr float kDegree = kPi / 180.0f;
 constexpr float kFov = 60.0f;  // degrees, vertical
 constexpr std::uint8_t kDistanceLesson = 7;  // the tutorial control that teaches the camera distance
@@ -46,16 +46,6 @@ V2 Normalised2(V2 v, V2 fallback) {
 V3 Normalised3(V3 v, V3 fallback) {
     float const len_sq = math::dot(v, v);
     return len_sq <= math::zero_length_sq ? fallback : v / std::sqrt(len_sq);
-}
-
-// The shortest signed angle from `from` to `to`, radians in (-pi, pi].
-float ShortestAngle(float from, float to) {
-    float d = std::fmod(to - from, 2.0f * kPi);
-    if (d > kPi)
-        d -= 2.0f * kPi;
-    if (d <= -kPi)
-        d += 2.0f * kPi;
-    return d;
 }
 
 // The unit vector in the vertical plane of `v` that is perpendicular to it and points up.
@@ -262,7 +252,7 @@ math::Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
         wanted = std::atan2(in.velocity.y, in.velocity.x);
     if (!s.heading)
         s.heading = wanted;
-    float const off = ShortestAngle(*s.heading, wanted);
+    float const off = math::shortest_turn(*s.heading, wanted);
     s.heading = std::abs(off) <= 30.0f * kDegree ? wanted : *s.heading + 0.03f * off;
     if (history.IsMenuOpen())
         *s.heading -= 0.07f * in.dt;  // the menu's slow turn around the rider
@@ -270,7 +260,7 @@ math::Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
         // Just over a challenge's start line: the view turns down the course.
         if (std::optional<float> const course = ChallengeStartHeading(in.info.scene_info_->challenges_,
                                                                       {in.centre.x, in.centre.y}, wanted))
-            *s.heading += 0.05f * ShortestAngle(*s.heading, *course);
+            *s.heading += 0.05f * math::shortest_turn(*s.heading, *course);
     }
     if (std::optional<float> const lift = LiftLineHeading(in.info, in.perspective != 0))
         s.heading = *lift;
@@ -280,7 +270,7 @@ math::Camera UpdateChase(camera_input_t const& in, camera_state_t& state) {
         s.yaw = *s.heading;
 
     // Yaw eased towards the heading, faster the further off it is.
-    float const d = ShortestAngle(s.yaw, *s.heading);
+    float const d = math::shortest_turn(s.yaw, *s.heading);
     if (!history.CrashTimeIfActive())
         s.yaw += Clamp01(2.0f * in.dt * ChaseYawRate(std::abs(d) / kDegree)) * d;
 
@@ -423,8 +413,8 @@ math::Camera UpdateFollow(camera_input_t const& in, camera_state_t& state) {
 
     f.ski_direction = Normalised2(f.ski_direction + (in.ski_direction - f.ski_direction) * Clamp01(5.0f * in.dt),
                                   f.ski_direction);
-    float const off = ShortestAngle(std::atan2(f.direction.y, f.direction.x),
-                                    std::atan2(f.ski_direction.y, f.ski_direction.x));
+    float const off = math::shortest_turn(std::atan2(f.direction.y, f.direction.x),
+                                          std::atan2(f.ski_direction.y, f.ski_direction.x));
     if (!history.IsAirborne() && std::abs(off) > 35.0f * kDegree)
         f.direction = f.direction + (f.ski_direction - f.direction) * Clamp01(in.dt);
     f.direction = Normalised2(f.direction, {0.0f, 1.0f});
@@ -511,7 +501,8 @@ std::optional<float> ChallengeStartHeading(std::span<ChallengeInfo const> challe
             continue;
         V2 const course = Normalised2(middle(challenge.gates_[1]) - start, {0.0f, 1.0f});
         bool const crossed = math::dot(from_start, course) > 0.0f;
-        bool const along = std::abs(ShortestAngle(std::atan2(course.y, course.x), rider_heading)) <= 45.0f * kDegree;
+        bool const along =
+            std::abs(math::shortest_turn(std::atan2(course.y, course.x), rider_heading)) <= 45.0f * kDegree;
         if (!crossed || !along)
             continue;
         std::optional<V2> nearest;
@@ -632,7 +623,7 @@ math::Camera BlendTelescope(math::Camera const& camera, telescope_pose_t const& 
     V3 const view = Normalised3(camera.target - camera.eye, {0.0f, 1.0f, 0.0f});
     float const heading = std::atan2(view.y, view.x);
     float const polar = std::acos(std::clamp(view.z, -1.0f, 1.0f));
-    float const blended_heading = heading + k * ShortestAngle(heading, pose.yaw);
+    float const blended_heading = heading + k * math::shortest_turn(heading, pose.yaw);
     float const blended_polar = polar + k * (pose.pitch - polar);
     V3 const dir = ViewDirection(blended_heading, blended_polar);
     V3 const eye = camera.eye + (pose.eye - camera.eye) * k;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "game_src/events/event_history.h"
 #include "game_src/events/game_event.h"
@@ -10,6 +9,7 @@
 #include "game_src/session/session_info.h"
 #include "game_src/session/session_mutator.h"
 #include "game_src/session/session_state.h"
+#include "math_src/angle.h"
 #include "util_src/log.h"
 
 namespace game {
@@ -18,16 +18,8 @@ template class GeneralHandler<snow_slide_renderdata_t>;
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kAmountRate = 3.0f;  // of the way per second
 constexpr float kMotionRate = 2.0f;
-
-// The signed turn from `from` to `to` the short way round (fmod keeps the dividend's sign, so
-// fmod(2o, 2pi) - o lands in (-pi, pi] for any o in (-2pi, 2pi)).
-float ShortestTurn(float from, float to) {
-    float const o = std::fmod(to - from, kTwoPi);
-    return std::fmod(2.0f * o, kTwoPi) - o;
-}
 
 void Clear(SnowSlideState& slide) {
     slide.active = 0;
@@ -67,7 +59,7 @@ bool StepSnowSlide(SnowSlideState& slide, snow_slide_step_t const& step) {
     slide.amount += (slide.target_amount - slide.amount) * std::clamp(kAmountRate * dt, 0.0f, 1.0f);
     float const u = std::clamp(kMotionRate * dt, 0.0f, 1.0f);
     slide.speed += (slide.target_speed - slide.speed) * u;
-    slide.heading += ShortestTurn(slide.heading, slide.target_heading) * u;
+    slide.heading += math::shortest_turn_flipping_half(slide.heading, slide.target_heading) * u;
     float const drift = slide.speed * slide.amount * dt;
     slide.drift_offset.x -= std::cos(slide.heading) * drift;
     slide.drift_offset.y -= std::sin(slide.heading) * drift;

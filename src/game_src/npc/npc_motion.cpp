@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -23,6 +22,7 @@
 #include "game_src/session/session_state.h"
 #include "game_src/skimarks/skimarks_stamps.h"
 #include "game_src/world/entity_motion.h"
+#include "math_src/angle.h"
 #include "math_src/bounds.h"
 #include "math_src/direction.h"
 #include "math_src/remap.h"
@@ -36,8 +36,8 @@ using S = EGameItemSub;
 using V2 = math::Vec2<float>;
 using V3 = math::Vec3<float>;
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
+using math::kPi;
+using math::kTwoPi;
 constexpr float kGravityFall = 9.81f;  // m/s: a character off the ground sinks at this speed
 constexpr float kLevelPolar = kPi / 2.0f;
 
@@ -325,9 +325,7 @@ void request_sounds(Entity const& entity, std::uint32_t state, std::uint32_t pre
 }  // namespace
 
 float TurnHeading(float heading, float wanted, float dt) {
-    float const a = std::fmod(wanted - heading, kTwoPi);
-    float const diff = std::fmod(2.0f * a, kTwoPi) - a;
-    return heading + diff * std::clamp(2.0f * dt, 0.0f, 1.0f);
+    return heading + math::shortest_turn_flipping_half(heading, wanted) * std::clamp(2.0f * dt, 0.0f, 1.0f);
 }
 
 npc_body_model_t NPCBoxBodyModel(EGameItemSub sub) {

@@ -1,8 +1,7 @@
 #include "game_src/render_passes/ball_group.h"
 
 #include <optional>
-#include <set>
-#include <string>
+#include <string_view>
 
 #include "game_src/frame/frame_info.h"
 #include "game_src/frame/render_thread_data.h"
@@ -16,8 +15,6 @@
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
 #include "gl_src/material_set.h"
-#include "gl_src/sorted_names.h"
-#include "util_src/log.h"
 
 namespace game {
 namespace {
@@ -28,40 +25,9 @@ constexpr math::Vec2<float> kNoSnow{10.0f, 0.0f};
 constexpr std::string_view kBackdrop = "newbackdrop_2_rgb";
 constexpr std::string_view kFallbackTexture = "emptyTexture2D_RGB";
 
-gfx::MultiObjVBO const* FindVnf(gfx::RenderLoopData const& loop) {
-    auto const found = gl::BinarySearchByName(loop.meshes.names(), "vnf");
-    if (!found.found)
-        return nullptr;
-    gfx::MultiObjVBO const& vnf = loop.meshes.buffers()[found.index];
-    return vnf.uploaded() ? &vnf : nullptr;
-}
-
-// A texture of the game's pool (the context's, else the render loop's own), or the RGB fallback
-// when the pool lacks it (logged once per name). GL thread.
-gl::GLTextureHolder const& PoolTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,
+gl::GLTextureHolder const& BallTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,
                                        std::string_view name) {
-    gfx::TexturePool const& pool = context.textures != nullptr ? *context.textures : loop.textures;
-    auto const [index, found] = gl::BinarySearchByName(pool.names(), name);
-    if (found)
-        return pool.textures()[index];
-    static std::set<std::string, std::less<>> logged;  // GL thread only
-    if (!logged.contains(name)) {
-        logged.emplace(name);
-        LOG_W << "Balls: texture not loaded, drawing with" << kFallbackTexture << "instead:" << name;
-    }
-    gl::GLTextureHolder const* empty = loop.FallbackTexture(kFallbackTexture);
-    return empty != nullptr ? *empty : loop.fallback_texture;
-}
-
-void RequestBallState() {
-    auto& gls = gl::GLGlobalState::instance();
-    gl::RenderState& r = gls.requested();
-    r.mask = "rgbad";
-    r.depth_test = true;
-    r.blend = false;
-    r.cull = true;
-    r.polygon_offset_fill = false;
-    gls.mark_out_of_sync();
+    return PoolTexture(loop, context, name, kFallbackTexture, "Balls");
 }
 
 void DrawSubGroup(MaterialPassInput const& input, gfx::RenderLoopData const& loop, gfx::MultiObjVBO const& vnf,
@@ -79,19 +45,19 @@ void DrawSubGroup(MaterialPassInput const& input, gfx::RenderLoopData const& loo
     use.DisableUnusedAttributes();
     use.SetVec2("uSnowyMaterial", kNoSnow);
     if (group.reflection) {
-        use.SetSampler("uTextureReflection", PoolTexture(loop, input.context, kBackdrop), GL_REPEAT);
+        use.SetSampler("uTextureReflection", BallTexture(loop, input.context, kBackdrop), GL_REPEAT);
         math::Vec2<float> const canvas = frame.target_sizes_.render_f;
         use.SetVec2("uCanvasSizeInv",
                     {canvas.x > 0.0f ? 1.0f / canvas.x : 1.0f, canvas.y > 0.0f ? 1.0f / canvas.y : 1.0f});
     }
-    RequestBallState();
+    RequestOpaqueState(gl::GLGlobalState::instance(), true);
     float const scale = frame.light_.material_color_scale_;
     for (BallDrawRecord const& ball : group.records) {
         auto const* mesh = static_cast<gfx::SubObjVBO const*>(ball.key.mesh);
         if (mesh == nullptr)
             continue;
         use.SetFloat("uNormalTextureScale", ball.normal_scale);
-        use.SetSampler("uNormalTexture", PoolTexture(loop, input.context, ball.normal_texture), GL_REPEAT);
+        use.SetSampler("uNormalTexture", BallTexture(loop, input.context, ball.normal_texture), GL_REPEAT);
         use.SetMaterialUniforms(ToGlMaterial(ball.key.material), scale);
         gfx::DrawMaterialBatch(use, {.models = {&ball.matrices.model_t, 1},
                                      .normals = {&ball.matrices.normal, 1},
@@ -120,7 +86,7 @@ void DrawBallsGroup(MaterialPassInput const& input) {
     if (groups.empty() || input.context.render_loop_data == nullptr)
         return;
     gfx::RenderLoopData const& loop = *input.context.render_loop_data;
-    gfx::MultiObjVBO const* vnf = FindVnf(loop);
+    gfx::MultiObjVBO const* vnf = UploadedMeshBuffer(loop, "vnf");
     if (vnf == nullptr)
         return;
     for (ball_subgroup_t const& group : groups)

@@ -14,7 +14,6 @@
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
 #include "gl_src/material_set.h"
-#include "gl_src/sorted_names.h"
 
 namespace game {
 namespace {
@@ -26,14 +25,6 @@ constexpr std::string_view kColouredProgram = "SimpleMaterial_Flat_Instanced_uMa
 constexpr std::string_view kNoisyBevelTexture = "flat_ambient_occlusion_bevel_noise_r";
 constexpr std::string_view kPlayerMaterial = "PlayerMaterial";
 constexpr math::Vec2<float> kNoSnow{10.0f, 0.0f};
-
-gfx::MultiObjVBO const* FindVnf(gfx::RenderLoopData const& loop) {
-    auto const found = gl::BinarySearchByName(loop.meshes.names(), "vnf");
-    if (!found.found)
-        return nullptr;
-    gfx::MultiObjVBO const& vnf = loop.meshes.buffers()[found.index];
-    return vnf.uploaded() ? &vnf : nullptr;
-}
 
 void RequestState(bool blend, bool depth_test, bool cull) {
     auto& gls = gl::GLGlobalState::instance();
@@ -61,7 +52,7 @@ flat_binding_t BindFlat(MaterialPassInput const& input, std::string_view materia
     if (input.context.render_loop_data == nullptr)
         return out;
     gfx::RenderLoopData const& loop = *input.context.render_loop_data;
-    out.vnf = FindVnf(loop);
+    out.vnf = UploadedMeshBuffer(loop, "vnf");
     if (out.vnf == nullptr)
         return out;
     FrameInfo const& frame = input.frame;

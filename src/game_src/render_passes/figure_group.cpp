@@ -16,21 +16,12 @@
 #include "gfx_src/shader_catalogue.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/material_set.h"
-#include "gl_src/sorted_names.h"
 
 namespace game {
 namespace {
 
 constexpr std::string_view kProgram = "SimpleMaterial_3Frames_Instanced";
 constexpr std::size_t kBatch = 24;
-
-gfx::MultiObjVBO const* FindFrames(gfx::RenderLoopData const& loop) {
-    auto const found = gl::BinarySearchByName(loop.meshes.names(), "3f");
-    if (!found.found)
-        return nullptr;
-    gfx::MultiObjVBO const& frames = loop.meshes.buffers()[found.index];
-    return frames.uploaded() ? &frames : nullptr;
-}
 
 }  // namespace
 
@@ -76,7 +67,7 @@ void DrawBirdsAndCharactersGroup(MaterialPassInput const& input) {
     if (draws.empty() || input.context.render_loop_data == nullptr)
         return;
     gfx::RenderLoopData const& loop = *input.context.render_loop_data;
-    gfx::MultiObjVBO const* buffer = FindFrames(loop);
+    gfx::MultiObjVBO const* buffer = UploadedMeshBuffer(loop, "3f");
     if (buffer == nullptr)
         return;
 

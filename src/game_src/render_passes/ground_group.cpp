@@ -17,8 +17,6 @@
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_syncer.h"
 #include "gl_src/material_set.h"
-#include "gl_src/sorted_names.h"
-#include "util_src/log.h"
 
 namespace game {
 namespace {
@@ -64,23 +62,6 @@ std::vector<GroundPatchDraw> const* PatchesOf(GroundRenderData const& data, std:
     return nullptr;
 }
 
-// A texture of the game's pool (the context's, else the render loop's own), or the fallback of
-// that kind when the pool lacks it (logged once per name). GL thread.
-gl::GLTextureHolder const& PoolTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,
-                                       std::string_view name, std::string_view fallback) {
-    gfx::TexturePool const& pool = context.textures != nullptr ? *context.textures : loop.textures;
-    auto const [index, found] = gl::BinarySearchByName(pool.names(), name);
-    if (found)
-        return pool.textures()[index];
-    static std::set<std::string, std::less<>> logged;  // GL thread only
-    if (!logged.contains(name)) {
-        logged.emplace(name);
-        LOG_W << "Ground: texture not loaded, drawing with" << fallback << "instead:" << name;
-    }
-    gl::GLTextureHolder const* empty = loop.FallbackTexture(fallback);
-    return empty != nullptr ? *empty : loop.fallback_texture;
-}
-
 // Draws the patches of one buffer: the blocks' own meshes (level 0) or their coarser versions.
 void DrawPatches(std::vector<GroundPatchDraw> const& patches, bool coarse) {
     for (GroundPatchDraw const& p : patches)
@@ -123,7 +104,7 @@ void DrawPlainKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLV
                          GL_REPEAT);
     use.SetVec2("uSkiMarksOffset", pass.data.drift_offset);
     use.SetSampler("uTextureReflection",
-                   PoolTexture(pass.loop, pass.input.context, "newbackdrop_2_rgb", "emptyTexture2D_RGB"),
+                   PoolTexture(pass.loop, pass.input.context, "newbackdrop_2_rgb", "emptyTexture2D_RGB", "Ground"),
                    GL_REPEAT);
     math::Vec2<float> const canvas = frame.target_sizes_.render_f;
     use.SetVec2("uCanvasSizeInv", {canvas.x > 0.0f ? 1.0f / canvas.x : 1.0f, canvas.y > 0.0f ? 1.0f / canvas.y : 1.0f});
@@ -146,7 +127,7 @@ void DrawNormalMappedKind(ground_pass_t const& pass, ground_program_t const& p, 
     gl::ShaderUse use = BindKind(pass, p);
     use.SetFloat("uNormalTextureScale", 1.0f);
     use.SetSampler("uNormalTexture",
-                   PoolTexture(pass.loop, pass.input.context, "noisy_normals4_rgb", "emptyTexture2D_RGB"),
+                   PoolTexture(pass.loop, pass.input.context, "noisy_normals4_rgb", "emptyTexture2D_RGB", "Ground"),
                    GL_REPEAT);
     for (gl::GLVBOHolder const* buffer : {&mesh, lod_mesh}) {
         if (buffer == nullptr || !buffer->buffer())

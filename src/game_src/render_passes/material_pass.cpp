@@ -1,5 +1,8 @@
 #include "game_src/render_passes/material_pass.h"
 
+#include <set>
+#include <string>
+
 #include "game_src/frame/frame_info.h"
 #include "game_src/render_passes/ball_group.h"
 #include "game_src/render_passes/character_group.h"
@@ -9,8 +12,12 @@
 #include "game_src/render_passes/avalanche_group.h"
 #include "game_src/render_passes/particle_group.h"
 #include "game_src/environment/season_env.h"
+#include "gfx_src/multi_obj_vbo.h"
+#include "gfx_src/render_loop_data.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/material_set.h"
+#include "gl_src/sorted_names.h"
+#include "util_src/log.h"
 
 namespace game {
 namespace {
@@ -109,6 +116,41 @@ gl::Material ToGlMaterial(EnvMaterial const& m) {
                         .p1 = m.emission_,
                         .p2 = m.sunSpecular_,
                         .p3 = m.sunShine_};
+}
+
+gfx::MultiObjVBO const* UploadedMeshBuffer(gfx::RenderLoopData const& loop, std::string_view format) {
+    auto const found = gl::BinarySearchByName(loop.meshes.names(), format);
+    if (!found.found)
+        return nullptr;
+    gfx::MultiObjVBO const& buffer = loop.meshes.buffers()[found.index];
+    return buffer.uploaded() ? &buffer : nullptr;
+}
+
+void RequestOpaqueState(gl::GLGlobalState& gls, bool cull) {
+    gl::RenderState& r = gls.requested();
+    r.mask = "rgbad";
+    r.depth_test = true;
+    r.blend = false;
+    r.cull = cull;
+    r.polygon_offset_fill = false;
+    gls.mark_out_of_sync();
+}
+
+gl::GLTextureHolder const& PoolTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,
+                                       std::string_view name, std::string_view fallback, std::string_view group) {
+    gfx::TexturePool const& pool = context.textures != nullptr ? *context.textures : loop.textures;
+    auto const [index, found] = gl::BinarySearchByName(pool.names(), name);
+    if (found)
+        return pool.textures()[index];
+    static std::set<std::string, std::less<>> logged;  // "group:name", GL thread only
+    std::string key{group};
+    key.append(":").append(name);
+    if (!logged.contains(key)) {
+        logged.insert(std::move(key));
+        LOG_W << group << ": texture not loaded, drawing with" << fallback << "instead:" << name;
+    }
+    gl::GLTextureHolder const* empty = loop.FallbackTexture(fallback);
+    return empty != nullptr ? *empty : loop.fallback_texture;
 }
 
 }  // namespace game

@@ -6,12 +6,17 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "game_src/frame/render_switches.h"
 #include "gfx_src/render_context.h"
 
+namespace gfx {
+class MultiObjVBO;
+}  // namespace gfx
 namespace gl {
+class GLGlobalState;
 class GLSyncer;
 class GLTextureHolder;
 struct Material;
@@ -95,6 +100,20 @@ std::vector<EMaterialGroup> MaterialPassGroups(RenderSwitches const& switches);
 // A season material as the lit shaders' material uniforms take it: the colour with its intensity,
 // then opacity, emission, the sun's highlight strength and its exponent. Pure.
 gl::Material ToGlMaterial(EnvMaterial const& m);
+
+// The render loop's shared mesh buffer of one vertex format ("vnf", "3f"), or null while it is
+// missing or not uploaded. GL thread.
+gfx::MultiObjVBO const* UploadedMeshBuffer(gfx::RenderLoopData const& loop, std::string_view format);
+
+// Requests the opaque state of the lit 3D groups: every channel and depth written, depth-tested,
+// no blending and no polygon offset; back faces culled when `cull`. GL thread.
+void RequestOpaqueState(gl::GLGlobalState& gls, bool cull);
+
+// A texture of the game's pool (the context's, else the render loop's own), or the render loop's
+// fallback texture `fallback` when the pool lacks it (its plain fallback texture when that is missing
+// too). Each missing name is logged once per `group`, the drawing group's name. GL thread.
+gl::GLTextureHolder const& PoolTexture(gfx::RenderLoopData const& loop, gfx::RenderPassContext const& context,
+                                       std::string_view name, std::string_view fallback, std::string_view group);
 
 // The mountain's ground, kind by kind, with the ski marks blended in; runs when the frame's ground
 // switch is 1 (render_passes/ground_group.cpp).

@@ -74,16 +74,6 @@ void SetViewport(gl::GLGlobalState& gls, math::Vec2<std::int32_t> origin, math::
     gls.mark_out_of_sync();
 }
 
-void RequestOpaqueState(gl::GLGlobalState& gls) {
-    gl::RenderState& r = gls.requested();
-    r.mask = "rgbad";
-    r.depth_test = true;
-    r.blend = false;
-    r.cull = true;
-    r.polygon_offset_fill = false;
-    gls.mark_out_of_sync();
-}
-
 // 1. The frame's ski-mark bytes go to the next buffer of the ring, where the ground group takes
 // them from. The buffer is unbound afterwards so that other texture uploads read client memory.
 void StageSkiMarkBytes(FrameInfo const& frame, gfx::RenderLoopData& loop, gl::GLGlobalState& gls,
@@ -165,7 +155,7 @@ void BindSceneTarget(FrameInfo const& frame, gfx::RenderLoopData& loop, gl::GLGl
     gl::GLFBOHolder& fbo = loop.framebuffers[3];
     fbo.set_texture_attachment(GL_COLOR_ATTACHMENT0, colour);
     fbo.set_texture_attachment(GL_DEPTH_ATTACHMENT, depth);
-    RequestOpaqueState(gls);
+    RequestOpaqueState(gls, true);
     SetViewport(gls, {0, 0}, {colour.width, colour.height});
     gls.set_clear_colour(SceneClearColour(frame.light_, frame.sky_colour_));
     fbo.push_and_clear();
@@ -300,7 +290,7 @@ void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const&
     ++r.skimarks.region_uploads;
     FrameStatsRecordSkiMarkCells(StagedSkiMarkCells(frame.skimarks_));
     StageSkiMarkBytes(frame, loop, gls, r.skimarks);
-    RequestOpaqueState(gls);
+    RequestOpaqueState(gls, true);
     gls.requested().clear_depth = 1.0f;
     gls.requested().depth_range_near = 0.0f;
     gls.requested().depth_range_far = 1.0f;

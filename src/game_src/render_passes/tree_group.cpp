@@ -33,25 +33,6 @@ constexpr std::size_t kBatch = 24;
 
 bool Drawable(InstanceMatrices const& list, gfx::SubObjVBO const* mesh) { return list.size() != 0 && mesh != nullptr; }
 
-void RequestState(bool cull) {
-    auto& gls = gl::GLGlobalState::instance();
-    gl::RenderState& r = gls.requested();
-    r.mask = "rgbad";
-    r.blend = false;
-    r.depth_test = true;
-    r.cull = cull;
-    r.polygon_offset_fill = false;
-    gls.mark_out_of_sync();
-}
-
-gfx::MultiObjVBO const* FindVnf(gfx::RenderLoopData const& loop) {
-    auto const found = gl::BinarySearchByName(loop.meshes.names(), "vnf");
-    if (!found.found)
-        return nullptr;
-    gfx::MultiObjVBO const& vnf = loop.meshes.buffers()[found.index];
-    return vnf.uploaded() ? &vnf : nullptr;
-}
-
 math::Vec2<float> SnowPair(MaterialPassInput const& input, ETreeSnow snow) {
     if (input.render_state == nullptr || snow == ETreeSnow::None)
         return {10.0f, 0.0f};
@@ -112,7 +93,7 @@ void DrawTreeGroup(MaterialPassInput const& input) {
     if (draws.empty() || input.context.render_loop_data == nullptr)
         return;
     gfx::RenderLoopData const& loop = *input.context.render_loop_data;
-    gfx::MultiObjVBO const* vnf = FindVnf(loop);
+    gfx::MultiObjVBO const* vnf = UploadedMeshBuffer(loop, "vnf");
     if (vnf == nullptr)
         return;
     auto& gls = gl::GLGlobalState::instance();
@@ -160,7 +141,7 @@ void DrawTreeGroup(MaterialPassInput const& input) {
             white.assign(d.instances->size(), math::Vec4<float>{1.0f, 1.0f, 1.0f, 0.0f});
             colours = white.data();
         }
-        RequestState(d.cull);
+        RequestOpaqueState(gl::GLGlobalState::instance(), d.cull);
         gfx::DrawInstancedBatch({.instance_matrices = {d.instances->models.data(), d.instances->normals.data()},
                                 .vec4s1 = {kColours, colours},
                                 .upload_normal_matrices = true,

@@ -12,6 +12,7 @@
 #include "game_src/world/loose_object_motion.h"
 #include "game_src/world/slider_roller_data.h"
 #include "gfx_src/multi_obj_vbo.h"
+#include "math_src/angle.h"
 #include "math_src/capsule.h"
 #include "util_src/log.h"
 
@@ -25,9 +26,9 @@ using ns_entitydata::loose_model_t;
 using ns_entitydata::RollerData;
 using ns_entitydata::SliderData;
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kManyTurns = 628.31854f;        // a hundred turns: an angle from a float in [0, 1)
+using math::kHundredTurns;
+using math::kPi;
+using math::kTwoPi;
 constexpr float kTwentyDegrees = 0.34906584f;
 constexpr float kDefaultTriggerRadius = 30.0f;  // metres around the roller when no zone is placed
 constexpr float kMinTrackWidth = 0.1f;          // metres
@@ -41,11 +42,6 @@ float R(std::uint64_t index) {
 
 float MeanScale(GameItem const& item) {
     return (item.scale_.x + item.scale_.y + item.scale_.z) / 3.0f;
-}
-
-float Wrap(float a) {
-    a = std::fmod(a, kTwoPi);
-    return a < 0.0f ? a + kTwoPi : a;
 }
 
 float GroundHeight(SceneProxy const& terrain, float x, float y) {
@@ -124,7 +120,7 @@ void AddSliders(GameItem const& item, gfx::SubObjVBO const& mesh, SceneProxy con
         // Two skis stuck in the snow, leaning up to 20 degrees either way, the second beside the first.
         float const tilt0 = item.rot_x_ - kPi / 2.0f + (R(a + 31162) * 2.0f * kTwentyDegrees - kTwentyDegrees);
         add(p, item.rot_z_ + R(a + 31163) * kPi, tilt0);
-        float const t = R(a + 31164) * kManyTurns;
+        float const t = R(a + 31164) * kHundredTurns;
         V3 const second = p + V3{std::cos(t), std::sin(t), 0.0f} * (0.1f + 0.4f * R(a + 31165));
         float const tilt1 = item.rot_x_ - kPi / 2.0f + (R(a + 31166) * 2.0f * kTwentyDegrees - kTwentyDegrees);
         add({second.x, second.y, GroundHeight(terrain, second.x, second.y)}, item.rot_z_ + R(a + 31167) * kPi,
@@ -148,7 +144,7 @@ std::uint32_t AddRoller(GameItem const& item, gfx::SubObjVBO const& mesh, ns_sce
     auto data = std::make_unique<RollerData>();
     data->scale_ = MeanScale(item);
     data->position_ = item.placed();
-    data->heading_ = Wrap(item.rot_z_ + kPi);
+    data->heading_ = math::wrap_one_turn(item.rot_z_ + kPi);
     data->roll_angle_ = R(ScrambleSeed(a) + 31162) * kTwoPi;
     data->model_ = ModelOf(mesh);
     V3 const size = Extent(mesh);

@@ -23,6 +23,7 @@
 #include "gfx_src/obj_loader.h"
 #include "gfx_src/obj_vbo.h"
 #include "kestel_src/assets.h"
+#include "math_src/angle.h"
 #include "math_src/bounds.h"
 #include "util_src/log.h"
 #include "util_src/object_id.h"
@@ -40,9 +41,9 @@ using ns_entitydata::BirdFollowingPlayer;
 using ns_entitydata::BirdGround;
 using ns_entitydata::BirdSwarm;
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kManyTurns = 628.31854f;  // a hundred turns: an angle from a float in [0, 1)
+using math::kHundredTurns;
+using math::kPi;
+using math::kTwoPi;
 constexpr float kDegenerateSq = 4.7683716e-7f;  // 2^-21
 constexpr std::uint64_t kGolden = 0x9E3779B9u;
 constexpr std::int32_t kCableSearchCells = 7;
@@ -183,13 +184,13 @@ BirdGround PlaceGroundBird(std::uint64_t seed, V2 q, ns_scene::SceneInfo const* 
     if (cables.empty()) {
         bird.position_ = {q.x, q.y, TerrainHeight(terrain, q.x, q.y)};
         bird.on_ground_ = 1;
-        bird.direction_ = HorizontalFromAngle(R(seed + 1) * kManyTurns);
+        bird.direction_ = HorizontalFromAngle(R(seed + 1) * kHundredTurns);
         return bird;
     }
     polyline_t const& line = *cables[ScrambleSeed(seed + 1) % cables.size()];
     std::uint64_t const segment = ScrambleSeed(seed + 2) % (line.size() - 1);
     bird.position_ = PointOnSegment(line, segment, R(seed + 3));
-    bird.direction_ = HorizontalFromAngle(R(seed + 4) * kManyTurns);
+    bird.direction_ = HorizontalFromAngle(R(seed + 4) * kHundredTurns);
     bird.on_ground_ = 0;
     return bird;
 }
@@ -200,7 +201,7 @@ BirdSwarm MakeBirdSwarm(GameItem const& item, SceneProxy const& terrain) {
     BirdSwarm swarm;
     swarm.height_above_ground_ = 20.0f + 10.0f * R(a + 31162);
     swarm.position_ = {p.x, p.y, TerrainHeight(terrain, p.x, p.y) + swarm.height_above_ground_};
-    V2 heading{std::cos(R(a + 31163) * kManyTurns), std::sin(R(a + 31163) * kManyTurns)};
+    V2 heading{std::cos(R(a + 31163) * kHundredTurns), std::sin(R(a + 31163) * kHundredTurns)};
     float const length = math::length(heading);
     swarm.heading_ = length * length > kDegenerateSq ? heading / length : V2{0.0f, 1.0f};
     swarm.look_ahead_ = length * length > kDegenerateSq ? length : 1.0f;
@@ -315,7 +316,7 @@ void AppendBirdInstances(Entity const& entity, float time, ns_framedata::MovingR
         math::Mat4 const rotation = RotationZ(FacingYaw(swarm->direction_));
         for (std::uint32_t j = 0; j < swarm->bird_count_; ++j) {
             std::uint64_t const i = std::uint64_t{w} + j;
-            float const angle = R(i + 6385) * kManyTurns;
+            float const angle = R(i + 6385) * kHundredTurns;
             float const radius = 2.0f + 8.0f * R(i + 64926);
             V3 const at = swarm->position_ +
                           V3{radius * std::cos(angle), radius * std::sin(angle), -2.0f + 4.0f * R(i + 27340)};

@@ -18,7 +18,9 @@
 #include "game_src/world/entity_motion.h"
 #include "game_src/world/world_families.h"
 #include "game_src/world/world_sound.h"
+#include "math_src/angle.h"
 #include "math_src/bounds.h"
+#include "math_src/direction.h"
 #include "util_src/log.h"
 
 namespace game {
@@ -30,8 +32,7 @@ using ns_entitydata::BirdFollowingPlayer;
 using ns_entitydata::BirdGround;
 using ns_entitydata::BirdSwarm;
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.2831855f;
+using math::kPi;
 constexpr float kDegenerateSq = 4.7683716e-7f;  // 2^-21
 
 // The bird's own random float k: each bird draws its personality at its entity id.
@@ -149,27 +150,12 @@ void UpdateSwarm(Entity& entity, BirdSwarm& swarm, SessionInfo const& info, Sess
 
 // The heading (about z) and pitch (from straight up) of a direction.
 std::pair<float, float> AnglesOf(V3 v) {
-    float xy = std::sqrt(v.x * v.x + v.y * v.y);
-    if (xy == 0.0f)
-        xy = 1e-6f;
-    float heading = std::asin(std::clamp(v.y / xy, -1.0f, 1.0f));
-    if (v.x < 0.0f)
-        heading = kPi - heading;
-    float const pitch = std::acos(std::clamp(v.z / math::length(v), -1.0f, 1.0f));
-    return {heading, pitch};
+    math::spherical_t const s = math::CartesianToSpherical(v);
+    return {s.azimuth, s.polar};
 }
 
 V3 FromAngles(float heading, float pitch) {
     return {std::sin(pitch) * std::cos(heading), std::sin(pitch) * std::sin(heading), std::cos(pitch)};
-}
-
-float ShortestTurn(float from, float to) {
-    float d = std::fmod(to - from, kTwoPi);
-    if (d > kPi)
-        d -= kTwoPi;
-    else if (d <= -kPi)
-        d += kTwoPi;
-    return d;
 }
 
 void UpdateFollowingBird(Entity& entity, BirdFollowingPlayer& bird, SessionInfo const& info,
@@ -206,7 +192,7 @@ void UpdateFollowingBird(Entity& entity, BirdFollowingPlayer& bird, SessionInfo 
     bird.reach_ = 1.0f;
     bird.reach_factor_ = 1.0f;
     float const k = std::min(4.0f * dt, 1.0f);
-    bird.heading_ += k * ShortestTurn(bird.heading_, bird.wanted_heading_);
+    bird.heading_ += k * math::shortest_turn(bird.heading_, bird.wanted_heading_);
     bird.pitch_ += k * (bird.wanted_pitch_ - bird.pitch_);
 
     V3 p = bird.position_;

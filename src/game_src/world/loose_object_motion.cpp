@@ -11,13 +11,12 @@
 #include "game_src/world/entity_motion.h"
 #include "game_src/world/slider_roller_data.h"
 #include "game_src/world/track_sampler.h"
+#include "math_src/direction.h"
 #include "math_src/model_matrix.h"
 
 namespace game {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegenerateSq = 4.7683716e-7f;  // 2^-21
 constexpr float kSpeedCap = 40.0f;              // m/s
 constexpr float kMaxLiftOffAngle = 1.3f;        // radians off the ground normal
@@ -31,30 +30,15 @@ bool HasTerrain(SceneProxy const& terrain) {
 }  // namespace
 
 spherical_angles_t AnglesOf(math::Vec3<float> v, spherical_angles_t unchanged) {
-    float const length_sq = math::length_sq(v);
-    if (length_sq <= kDegenerateSq)
+    if (math::length_sq(v) <= kDegenerateSq)
         return unchanged;
-    float xy = std::sqrt(v.x * v.x + v.y * v.y);
-    if (xy == 0.0f)
-        xy = 1e-6f;
-    float heading = std::asin(std::clamp(v.y / xy, -1.0f, 1.0f));
-    if (v.x < 0.0f)
-        heading = kPi - heading;
-    return {.heading = heading, .pitch = std::acos(std::clamp(v.z / std::sqrt(length_sq), -1.0f, 1.0f))};
+    math::spherical_t const s = math::CartesianToSpherical(v);
+    return {.heading = s.azimuth, .pitch = s.polar};
 }
 
 math::Vec3<float> UnitFromAngles(spherical_angles_t a) {
     float const s = std::sin(a.pitch);
     return {s * std::cos(a.heading), s * std::sin(a.heading), std::cos(a.pitch)};
-}
-
-float ShortestTurn(float from, float to) {
-    float d = std::fmod(to - from, kTwoPi);
-    if (d > kPi)
-        d -= kTwoPi;
-    else if (d <= -kPi)
-        d += kTwoPi;
-    return d;
 }
 
 float LooseGroundHeight(SceneProxy const& terrain, float x, float y) {

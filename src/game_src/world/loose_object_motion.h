@@ -1,6 +1,6 @@
 #pragma once
 // What sliders and rollers share when they move: one ballistic step over the terrain, a velocity in
-// spherical angles and back, the shortest turn between two headings, the furrow they plough into
+// spherical angles and back, the furrow they plough into
 // the ski marks and their shapes set from their model under a new pose.
 //
 //   ballistic_point_t const next = LooseBallisticStep(info.scene_proxy_, p, v, info.step_, kFriction);
@@ -40,8 +40,6 @@ struct spherical_angles_t {
 spherical_angles_t AnglesOf(math::Vec3<float> v, spherical_angles_t unchanged);
 // The unit vector of the angles.
 math::Vec3<float> UnitFromAngles(spherical_angles_t a);
-// The signed turn in (-pi, pi] that takes heading `from` to heading `to` (radians).
-float ShortestTurn(float from, float to);
 
 // One step of PredictBallisticPoint over the terrain under `position` (flat ground at height 0
 // without terrain): gravity, a 40 m/s cap, and on the ground a slowing of 10 x `friction` m/s^2.

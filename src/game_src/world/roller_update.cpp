@@ -10,6 +10,7 @@
 #include "game_src/world/loose_object_motion.h"
 #include "game_src/world/slider_roller_data.h"
 #include "game_src/world/world_families.h"
+#include "math_src/angle.h"
 
 namespace game {
 namespace {
@@ -17,8 +18,7 @@ namespace {
 using V3 = math::Vec3<float>;
 using ns_entitydata::RollerData;
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.2831855f;
+using math::kPi;
 constexpr float kDegenerateSq = 4.7683716e-7f;  // 2^-21
 constexpr float kTriggeredSpeed = 25.0f;        // m/s, whatever the rider's speed
 constexpr float kAimDistance = 2.0f;            // metres ahead where a triggered roller aims
@@ -43,9 +43,7 @@ bool Started(Entity const& entity, RollerData& r, SessionInfo const& info, Sessi
         V3 const rider = GetPlayerCenterPosition(info.players_[0]);
         if (!(math::length_sq(rider - r.trigger_point_) < r.trigger_radius_ * r.trigger_radius_))
             return false;
-        float h = std::fmod(r.heading_ + kPi, kTwoPi);
-        if (h < 0.0f)
-            h += kTwoPi;
+        float const h = math::wrap_one_turn(r.heading_ + kPi);
         float const x = r.position_.x + kAimDistance * std::cos(h);
         float const y = r.position_.y + kAimDistance * std::sin(h);
         V3 const aim{x, y, LooseGroundHeight(info.scene_proxy_, x, y)};
@@ -99,7 +97,7 @@ void UpdateRoller(Entity& entity, SessionInfo const& info, SessionMutator& mutat
     V3 const moved = r->position_ - before;
     if (moved.x * moved.x + moved.y * moved.y > kMinRollSq) {
         float const travel_heading = AnglesOf(moved, {r->heading_, 0.0f}).heading;
-        r->heading_ += kHeadingFollow * ShortestTurn(r->heading_, travel_heading);
+        r->heading_ += kHeadingFollow * math::shortest_turn(r->heading_, travel_heading);
         r->roll_angle_ -= 2.0f * math::length(moved) / std::max(r->diameter_, kMinDiameter);
     }
 

@@ -11,6 +11,7 @@
 #include "game_src/world/loose_object_motion.h"
 #include "game_src/world/slider_roller_data.h"
 #include "game_src/world/world_families.h"
+#include "math_src/angle.h"
 
 namespace game {
 namespace {
@@ -31,7 +32,7 @@ constexpr float kSmoothingRate = 10.0f;     // per second
 void Push(SliderData& s, float k, V3 d) {
     spherical_angles_t const along = AnglesOf(d, {});
     if (s.speed_ == 0.0f) {
-        s.heading_ = along.heading + kStartBlend * ShortestTurn(along.heading, s.smoothed_heading_);
+        s.heading_ = along.heading + kStartBlend * math::shortest_turn(along.heading, s.smoothed_heading_);
         s.pitch_ = along.pitch + kStartBlend * (s.smoothed_pitch_ - along.pitch);
         float const facing = math::dot(UnitFromAngles(along), UnitFromAngles({s.smoothed_heading_, s.smoothed_pitch_}));
         s.speed_ = k * std::clamp(1.5f * facing, 0.1f, 1.5f);
@@ -39,7 +40,7 @@ void Push(SliderData& s, float k, V3 d) {
     }
     float const old_speed = s.speed_;
     s.speed_ += kPushBlend * (k - s.speed_);
-    s.heading_ += kPushBlend * ShortestTurn(s.heading_, along.heading);
+    s.heading_ += kPushBlend * math::shortest_turn(s.heading_, along.heading);
     s.pitch_ += kPushBlend * (along.pitch - s.pitch_);
     if (k * k < old_speed * old_speed)
         s.speed_ = old_speed;  // a slower push turns it but does not brake it
@@ -94,7 +95,7 @@ void UpdateSlider(Entity& entity, SessionInfo const& info, SessionMutator& mutat
 
     float const x = std::min(kSmoothingRate * dt, 1.0f);
     s->smoothed_speed_ += x * (s->speed_ - s->smoothed_speed_);
-    s->smoothed_heading_ += x * ShortestTurn(s->smoothed_heading_, s->heading_);
+    s->smoothed_heading_ += x * math::shortest_turn(s->smoothed_heading_, s->heading_);
     s->smoothed_pitch_ += x * (s->pitch_ - s->smoothed_pitch_);
 
     LayLooseTrack(s->track_, s->position_, info, mutator, s->track_width_);

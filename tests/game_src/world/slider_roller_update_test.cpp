@@ -16,6 +16,7 @@
 #include "game_src/world/loose_object_motion.h"
 #include "game_src/world/slider_roller_data.h"
 #include "game_src/world/world_families.h"
+#include "math_src/angle.h"
 #include "math_src/capsule.h"
 #include "../session_fixture.h"
 
@@ -154,7 +155,7 @@ TEST(SliderUpdate, ASledgeRunningIntoAHouseBouncesBackAtATenthOfItsSpeed) {
         w.UpdateSlider(sledge, 2.0f);
         SliderData const& s = w.data<SliderData>(sledge);
         EXPECT_NEAR(s.speed_, 2.0f, 0.05f) << run;
-        float const turn = std::abs(game::ShortestTurn(0.0f, s.heading_));
+        float const turn = std::abs(math::shortest_turn(0.0f, s.heading_));
         EXPECT_GE(turn, 2.0943952f - 1e-3f) << run;  // 120 to 240 degrees: at least 120 either way
         EXPECT_LT(s.position_.x, 100.0f) << run;      // on its way back
         ASSERT_TRUE(s.last_kick_time_.has_value());

@@ -17,6 +17,7 @@
 #include "game_src/session/session_mutator.h"
 #include "game_src/session/session_state.h"
 #include "kestel_src/input_state.h"
+#include "math_src/angle.h"
 #include "misc_src/live_file.h"
 
 namespace game {
@@ -242,15 +243,6 @@ void UpdateTelescope(SessionInfo const& info, SessionMutator& mutator, kestel::i
     limit();
 }
 
-float ShortestDegrees(float from, float to) {
-    float d = std::fmod(to - from, 360.0f);
-    if (d > 180.0f)
-        d -= 360.0f;
-    if (d <= -180.0f)
-        d += 360.0f;
-    return d;
-}
-
 void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                       inputhandled_t const& handled, play_context_t const& c) {
     if (!c.replay_active)
@@ -293,8 +285,8 @@ void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::
     r.pitch_target = std::clamp(r.pitch_target, pitch_range.x, pitch_range.y);
 
     float const k = std::clamp(10.0f * info.step_, 0.0f, 1.0f);
-    r.yaw += k * ShortestDegrees(r.yaw, r.yaw_target);
-    r.pitch += k * ShortestDegrees(r.pitch, r.pitch_target);
+    r.yaw += k * math::shortest_turn_degrees(r.yaw, r.yaw_target);
+    r.pitch += k * math::shortest_turn_degrees(r.pitch, r.pitch_target);
     r.distance += k * (r.distance_target - r.distance);
 }
 

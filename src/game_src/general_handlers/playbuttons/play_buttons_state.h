@@ -117,8 +117,6 @@ telescope_aim_t AimTelescope(math::Vec3<float> target, math::Vec3<float> anchor,
 // by the controller and eased towards its clamped targets.
 void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                       inputhandled_t const& handled, play_context_t const& c);
-// The signed difference from `from` to `to` in degrees, in (-180, 180].
-float ShortestDegrees(float from, float to);
 // The multiplayer weapons flag: in a room of mode 1, the local participant fights with weapons.
 // (The play context also requires no popup and no menu.)
 bool LocalParticipantFightsWithWeapons(SessionInfo const& info);
