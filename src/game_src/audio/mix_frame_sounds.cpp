@@ -295,15 +295,6 @@ void NearStar(SfxHandlerState& s, SessionInfo const& info, listener_t const& l, 
     SetLoopSound(s, "near_star_sound", l.now, g * 0.025f * weight * SfxVolume(s, "near_star_sound"), 0.0f);
 }
 
-float LandingImpact(GameEvent const& e) {
-    auto const* bytes = e.PayloadIf<EEvent::Landed>();
-    if (bytes == nullptr)
-        return 0.0f;
-    float impact = 0.0f;
-    std::memcpy(&impact, bytes->bytes.data() + 4, sizeof impact);
-    return impact;
-}
-
 std::uint32_t CollisionSubType(GameEvent const& e) {
     auto const* bytes = e.PayloadIf<EEvent::Collision>();
     if (bytes == nullptr)
@@ -341,7 +332,7 @@ void EventSounds(SfxHandlerState const& s, SessionInfo const& info, listener_t c
             add("player_pole_down");
             break;
         case EEvent::Landed:
-            add(LandingSound(LandingImpact(e)));
+            add(LandingSound(LandingStrength(e)));
             break;
         default:
             break;

@@ -150,16 +150,6 @@ math::Camera SnapToStart(camera_input_t const& in, camera_state_t& state) {
     return Perspective(in, eye, target, up);
 }
 
-// The landing strength a Landed event carries (its second float), 0..1.
-float LandingStrength(GameEvent const& landed) {
-    auto const* bytes = landed.PayloadIf<EEvent::Landed>();
-    if (bytes == nullptr)
-        return 0.0f;
-    float strength = 0.0f;
-    std::memcpy(&strength, bytes->bytes.data() + 4, sizeof strength);
-    return std::isfinite(strength) ? strength : 0.0f;
-}
-
 // The chase camera's landing bump: the newest landing of the last 3 s shakes the eye along its up
 // vector, unless the rider took off again within the last second.
 float ChaseBump(camera_input_t const& in) {

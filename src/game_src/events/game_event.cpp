@@ -1,5 +1,7 @@
 #include "game_src/events/game_event.h"
 
+#include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "game_src/events/event_history.h"
@@ -153,6 +155,15 @@ void MakeEventPlayerSlapped(GameEvent& e, std::uint32_t swing_id, std::uint32_t 
                                                                  .position = position,
                                                                  .sender = sender,
                                                                  .target_client = target_client});
+}
+
+float LandingStrength(GameEvent const& landed) {
+    auto const* bytes = landed.PayloadIf<EEvent::Landed>();
+    if (bytes == nullptr)
+        return 0.0f;
+    float strength = 0.0f;
+    std::memcpy(&strength, bytes->bytes.data() + 4, sizeof strength);
+    return std::isfinite(strength) ? strength : 0.0f;
 }
 
 }  // namespace game

@@ -561,4 +561,8 @@ void MakeEventPoleSwingAnnounced(GameEvent& e, std::uint32_t sender, std::uint32
 void MakeEventPlayerSlapped(GameEvent& e, std::uint32_t swing_id, std::uint32_t slap_id, std::uint32_t sender,
                             std::uint32_t target_client, float time, math::Vec3<float> position);
 
+// The landing strength a Landed event carries (its second float, 0..1); 0 for any other event and
+// for a value that is not finite.
+float LandingStrength(GameEvent const& landed);
+
 }  // namespace game

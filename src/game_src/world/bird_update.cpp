@@ -16,6 +16,7 @@
 #include "game_src/session/session_mutator.h"
 #include "game_src/world/bird_data.h"
 #include "game_src/world/entity_motion.h"
+#include "game_src/world/loose_object_motion.h"
 #include "game_src/world/world_families.h"
 #include "game_src/world/world_sound.h"
 #include "math_src/angle.h"
@@ -154,10 +155,6 @@ std::pair<float, float> AnglesOf(V3 v) {
     return {s.azimuth, s.polar};
 }
 
-V3 FromAngles(float heading, float pitch) {
-    return {std::sin(pitch) * std::cos(heading), std::sin(pitch) * std::sin(heading), std::cos(pitch)};
-}
-
 void UpdateFollowingBird(Entity& entity, BirdFollowingPlayer& bird, SessionInfo const& info,
                          SessionMutator& mutator) {
     std::uint32_t const id = entity.id_;
@@ -178,7 +175,7 @@ void UpdateFollowingBird(Entity& entity, BirdFollowingPlayer& bird, SessionInfo 
         LOG_I << "Following bird scared off at" << bird.position_.x << bird.position_.y << bird.position_.z;
     }
     if (bird.scared_ != 0 && now - bird.scare_time_ > 0.5f * R(id, 80))
-        target = bird.position_ + FromAngles(bird.heading_, bird.pitch_ - kPi / 4.0f) * (10000.0f * bird.reach_factor_);
+        target = bird.position_ + UnitFromAngles({.heading = bird.heading_, .pitch = bird.pitch_ - kPi / 4.0f}) * (10000.0f * bird.reach_factor_);
 
     if (info.frame_events_.Contains(EEvent::PoleSwing) && near_sq < 36.0f) {
         mutator.PlaySound(WorldSound(LiftingSound((std::rand() & 1) == 0), 1.0f, bird.position_, now));
@@ -197,7 +194,7 @@ void UpdateFollowingBird(Entity& entity, BirdFollowingPlayer& bird, SessionInfo 
 
     V3 p = bird.position_;
     if (bird.landing_ == 0) {
-        p += FromAngles(bird.heading_, bird.pitch_) * (speed * dt);
+        p += UnitFromAngles({.heading = bird.heading_, .pitch = bird.pitch_}) * (speed * dt);
         p.z = std::max(p.z, TerrainHeight(terrain, p.x, p.y) + 2.0f);
     } else {
         p.z = std::max(p.z - speed * dt, TerrainHeight(terrain, p.x, p.y));

@@ -100,15 +100,6 @@ struct player_frame_t {
     float takeoff = 0.0f;
 };
 
-float LandingStrength(GameEvent const& landed) {
-    auto const* bytes = landed.PayloadIf<EEvent::Landed>();
-    if (bytes == nullptr)
-        return 0.0f;
-    float strength = 0.0f;
-    std::memcpy(&strength, bytes->bytes.data() + 4, sizeof strength);
-    return std::isfinite(strength) ? strength : 0.0f;
-}
-
 float AnkleHeight(PlayerState const& player) {
     PostureState const& posture = player.posture_;
     return static_cast<float>(player.motion_.tumbling_ ? posture.tumbling_nodes_[4].position.z
