@@ -110,8 +110,7 @@ TEST(ShaderCatalogue, FixedProgramsFallBackToLowQualityForOtherBytes) {
 // game starts to use gets its source, and leaves this list.
 std::set<std::string> const kProgramsWithoutSource = {
     "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern", "FogParticles",
-    "SnowBalls_Instanced", "Glass",
-    "SimpleMaterial_Flat_Instanced_uMaterialColors", "DefaultSolidColor",
+    "SnowBalls_Instanced", "Glass", "DefaultSolidColor",
     "PostProcess_NiceLoading", "WaterAnim", "SolidColor",
     "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_DepthAwareBlur",
 };
