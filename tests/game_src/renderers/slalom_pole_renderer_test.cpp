@@ -261,7 +261,7 @@ TEST(SlalomPoleBeams, FlashAfterAGate) {
 }
 
 TEST(SlalomPoleBeams, FinishRingBlendsInAndOut) {
-    for (auto const [d, f] : {std::pair{0.0f, 0.0f}, {0.051f, 0.5f}, {0.15f, 1.0f}, {0.35f, 0.5f}, {0.5f, 0.0f},
+    for (auto const& [d, f] : {std::pair{0.0f, 0.0f}, {0.051f, 0.5f}, {0.15f, 1.0f}, {0.35f, 0.5f}, {0.5f, 0.0f},
                               {3.0f, 0.0f}})
         EXPECT_NEAR(game::FinishRingBlend(d), f, 1e-4f) << d;
 }

@@ -266,7 +266,7 @@ TEST(LockedPoles, GoOnceTheCaughtSkiPassesReachTheRequirement) {
 }
 
 TEST(StandingWobble, DecreasesOverTwoSeconds) {
-    for (auto const [e, a] : {std::pair{0.0f, 0.5f}, {1.0f, 0.25f}, {2.0f, 0.0f}, {7.0f, 0.0f}, {-1.0f, 0.5f}})
+    for (auto const& [e, a] : {std::pair{0.0f, 0.5f}, {1.0f, 0.25f}, {2.0f, 0.0f}, {7.0f, 0.0f}, {-1.0f, 0.5f}})
         EXPECT_NEAR(game::StandingWobbleAmplitude(e), a, 1e-6f) << e;
 }
 
