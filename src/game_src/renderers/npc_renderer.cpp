@@ -22,6 +22,7 @@
 #include "gfx_src/text_layout.h"
 #include "kestel_src/assets.h"
 #include "loc_src/languages.h"
+#include "math_src/bounds.h"
 #include "math_src/camera.h"
 #include "math_src/model_matrix.h"
 #include "math_src/remap.h"
@@ -170,10 +171,7 @@ void NPCRenderer::doEdited(GameItemRendererParams_Edited& params) {
             mesh = &s->second;
         if (data != nullptr && mesh != nullptr) {
             data->body_model_ = NPCFigureBodyModel(*mesh);
-            std::array<math::Vec3<float>, 8> placed = data->body_model_->points;
-            for (math::Vec3<float>& p : placed)
-                p = math::transform_point(BodyTransform(*data), p);
-            character.box_ = math::bounds_of_corners(placed);
+            character.box_ = TransformedModelBounds(*mesh, NPCModelMatrix(*data, 0.0f));
         }
         params.new_entities.push_back(std::move(character));
     }
