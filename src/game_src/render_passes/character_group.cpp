@@ -166,12 +166,10 @@ void DrawColouredBatchesGroup(MaterialPassInput const& input) {
     flat_binding_t binding = BindFlat(input, {}, kColouredProgram);
     if (!binding.use)
         return;
-    gfx::RenderLoopData const& loop = *input.context.render_loop_data;
-    gfx::TexturePool const& pool = input.context.textures != nullptr ? *input.context.textures : loop.textures;
-    if (gl::GLTextureHolder const* noisy =
-            gfx::TextureOrFallback(loop, pool, kNoisyBevelTexture, "emptyTexture2D_R_Fill1"))
-        binding.use->SetSamplerByHash(gl::name_hash(gfx::lit_uniform_names::kFlatAmbientOcclusionTexture), *noisy,
-                                      GL_LINEAR_MIPMAP_NEAREST);
+    gl::GLTextureHolder const& noisy = PoolTexture(*input.context.render_loop_data, input.context, kNoisyBevelTexture,
+                                                   "emptyTexture2D_R_Fill1", "coloured batches");
+    binding.use->SetSamplerByHash(gl::name_hash(gfx::lit_uniform_names::kFlatAmbientOcclusionTexture), noisy,
+                                  GL_LINEAR_MIPMAP_NEAREST);
     for (auto const& [range, instances] : frame.coloured_batches_) {
         if (instances.colours.empty())
             continue;
