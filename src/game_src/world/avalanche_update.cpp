@@ -143,10 +143,10 @@ void MoveStartedPoint(AvalancheData& a, std::size_t i, SceneProxy const& terrain
         if (now - last.time > kTrailMinInterval && math::length_sq(next.position - last.position) > spacing * spacing) {
             trail.push_back({.time = now, .position = next.position});
             // Logged once per avalanche, by the first point to get that far.
-            bool const first_that_far = std::none_of(a.trails.begin(), a.trails.end(), [&](auto const& other) {
+            auto const further = [&](auto const& other) {
                 return &other != &trail && other.size() >= kLoggedTrailSamples;
-            });
-            if (trail.size() == kLoggedTrailSamples && first_that_far)
+            };
+            if (trail.size() == kLoggedTrailSamples && std::none_of(a.trails.begin(), a.trails.end(), further))
                 LOG_I << "Avalanche point" << i << "has flowed about 50 m, to" << next.position.x << next.position.y;
         }
     }
