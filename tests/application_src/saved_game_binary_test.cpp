@@ -54,7 +54,8 @@ TEST(SavedGameBinary, ACollectedItemIsSavedEverywhereAndImportedOnTheNextStart) 
 
     run_t const first = RunWithScript(home, collect);
     ASSERT_EQ(first.exit_code, 0) << first.log;
-    EXPECT_NE(first.log.find("SavedGameHolder read failure"), std::string::npos) << first.log;
+    EXPECT_NE(first.log.find("No saved game stored yet: starting a fresh one"), std::string::npos) << first.log;
+    EXPECT_EQ(first.log.find("Error importing saved game"), std::string::npos) << first.log;
     EXPECT_NE(first.log.find("Saved game stored"), std::string::npos) << first.log;
     for (char const* name :
          {"brenholt_preferences.json", "brenholt_preferences.backup0.json", "brenholt_preferences.backup1.json"})

@@ -31,6 +31,7 @@ constexpr std::array<char const*, 3> kLocalFiles = {
 constexpr char const* kStored = "Saved game stored, progress ";
 constexpr char const* kImported = "Imported saved game of progress ";
 constexpr char const* kReadFailure = "SavedGameHolder read failure";
+constexpr char const* kFreshStart = "No saved game stored yet";
 constexpr char const* kRequested = "Saving game ";
 
 std::string ReadText(fs::path const& path) {
@@ -212,7 +213,7 @@ run_outcome_t RunOnce(kill_loop_options_t const& o, chain_t& chain, std::mt19937
     pid_t const pid = StartGame(o.game, chain.home, GameArgs(WriteScript(chain.home, run)), log, false);
     std::string const where = chain.home.filename().string() + " run " + std::to_string(run);
     if (kill_at_import) {
-        if (!WaitForLog(pid, log, {kImported, kReadFailure}, std::chrono::seconds(300)))
+        if (!WaitForLog(pid, log, {kImported, kReadFailure, kFreshStart}, std::chrono::seconds(300)))
             faults.push_back(where + ": no import in the log");
     } else if (std::bernoulli_distribution(0.5)(random)) {
         // Aimed at a write: a few milliseconds after one of the first save requests is logged.
@@ -239,6 +240,8 @@ run_outcome_t RunOnce(kill_loop_options_t const& o, chain_t& chain, std::mt19937
                              std::to_string(chain.last_stored));
     } else if (text.find(kReadFailure) != std::string::npos && chain.last_stored >= 0) {
         faults.push_back(where + ": read failure after a stored progress of " + std::to_string(chain.last_stored));
+    } else if (text.find(kFreshStart) != std::string::npos && chain.last_stored >= 0) {
+        faults.push_back(where + ": started fresh after a stored progress of " + std::to_string(chain.last_stored));
     }
     if (std::optional<std::int64_t> const stored = LastNumberAfter(text, kStored))
         chain.last_stored = std::max(chain.last_stored, *stored);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,14 @@ void ImportParsedSavedGameDatas(SavedGameHolder& holder, SavedGameHolderLoadingI
     order_parseddatas_best_first(parsed_datas);
     merge_ordered_parseddatas_to_best(parsed_datas);
     parsed_savedgame_data_t& best = parsed_datas.front();
+    // Nothing stored anywhere yet (a first start): a fresh saved game, not a failed import.
+    bool const nothing_stored = std::ranges::all_of(parsed_datas, [](parsed_savedgame_data_t const& c) {
+        return c.src_ == EParsedDataSrc::Undefined && c.size_ == 0 && c.prefstrings_.empty();
+    });
+    if (nothing_stored) {
+        LOG_I << "No saved game stored yet: starting a fresh one";
+        return;
+    }
     if (best.progress_ < 0) {
         LOG_W << "SavedGameHolder read failure";
         info.import_status = 1;

@@ -103,10 +103,21 @@ TEST(SavedGameMerge, NoReadableCopyLeavesTheHolderAsItWas) {
     import_t i;
     i.holder.Strings()["kept"] = "yes";
     test::LogCapture log;
-    i.run({parsed_savedgame_data_t{}});
+    i.run({Candidate(EParsedDataSrc::LocalDisc, {{"no_progress", "1"}}), parsed_savedgame_data_t{}});
     EXPECT_EQ(log.lines_with("SavedGameHolder read failure").size(), 1u) << log.text();
     EXPECT_EQ(i.info->import_status.load(), 1u);
     EXPECT_EQ(i.at("kept"), "yes");
+    EXPECT_TRUE(i.holder.Imported());
+}
+
+// A first start has nothing on disc or in the cloud: the holder starts fresh and the player is not
+// told that an import failed.
+TEST(SavedGameMerge, NothingStoredYetIsAFreshStartNotAFailure) {
+    import_t i;
+    test::LogCapture log;
+    i.run({parsed_savedgame_data_t{}});
+    EXPECT_TRUE(log.lines_with("SavedGameHolder read failure").empty()) << log.text();
+    EXPECT_EQ(i.info->import_status.load(), 0u);
     EXPECT_TRUE(i.holder.Imported());
 }
 
