@@ -42,13 +42,6 @@ V3 UnitOr(V3 v, V3 fallback) {
 
 }  // namespace
 
-math::BoundingBox PlacedBox(ns_entitydata::vehicle_model_t const& model, math::Mat4 const& m) {
-    std::array<V3, 8> corners = model.corners;
-    for (V3& c : corners)
-        c = math::transform_point(m, c);
-    return math::bounds_of_corners(corners);
-}
-
 float AdvanceTrainDistance(float distance, float step, float rail_length, float car_length, std::uint64_t cars) {
     float const loop = rail_length + car_length * static_cast<float>(cars);
     if (!(loop > 0.0f))
@@ -70,6 +63,7 @@ void UpdateRailway(Entity& entity, SessionInfo const& info, SessionMutator& muta
 
     for (ns_entitydata::railway_train_t& train : railway->trains) {
         train.distance = AdvanceTrainDistance(train.distance, dt, railway->length, train.car_length, train.car_count);
+        train.run += ns_entitydata::kTrainSpeed * dt;
         for (std::size_t i = 0; i < train.car_ids.size(); ++i) {
             Entity& car = tree.entity(train.car_ids[i]);
             auto* wagon = EntityData<Wagon>(car);
@@ -92,10 +86,8 @@ void UpdateRailway(Entity& entity, SessionInfo const& info, SessionMutator& muta
                 return;
             V3 const forward = UnitOr(front - back, {0.0f, 1.0f, 0.0f});
             math::Mat4 const m = math::transform_segment_frame(forward, up, middle, 1.0f);
-            tree.SetBodyBox(car.id_, PlacedBox(wagon->shape, m));
             tree.SetBodyShape(car.id_, {.points = wagon->shape.corners, .capsule = wagon->shape.capsule}, m, 2);
             Entity& moved = tree.entity(car.id_);
-            moved.transform_ = m;
             if (near && dt > 0.0f) {
                 V3 const velocity = (front - old_front) / dt;
                 SetShapesMotion(moved, old_front, old_front + velocity * dt, dt);

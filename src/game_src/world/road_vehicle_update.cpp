@@ -164,10 +164,8 @@ void UpdateRoadVehicle(Entity& entity, SessionInfo const& info, SessionMutator& 
 
     math::Mat4 const m = math::transform_segment_frame(car->forward, car->up, car->position, car->scale);
     EntityTree& tree = mutator.entity_tree_;
-    tree.SetBodyBox(entity.id_, PlacedBox(car->shape, m));
     tree.SetBodyShape(entity.id_, {.points = car->shape.corners, .capsule = car->shape.capsule}, m, 3);
     Entity& placed = tree.entity(entity.id_);
-    placed.transform_ = m;
     SetShapesMotion(placed, before, car->position, dt);
 
     if (NearView(info.view_volume_, car->position, kTrackMargin))

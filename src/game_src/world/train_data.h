@@ -35,6 +35,7 @@ struct vehicle_model_t {
 // cars follow each `car_length` behind the previous.
 struct railway_train_t {
     float distance = 0.0f;
+    float run = 0.0f;  // metres run since the railway was laid, never wrapped
     float car_length = 0.0f;
     std::uint64_t car_count = 0;
     boost::container::static_vector<std::uint32_t, 8> car_ids;
@@ -105,8 +106,5 @@ float AdvanceTrainDistance(float distance, float step, float rail_length, float 
 // within 10 km gives none.
 std::optional<std::size_t> FindLeader(std::span<ns_entitydata::car_position_t const> positions, std::size_t self,
                                       std::span<math::Vec3<float> const> lane);
-
-// The box of the model's corners under `m`.
-math::BoundingBox PlacedBox(ns_entitydata::vehicle_model_t const& model, math::Mat4 const& m);
 
 }  // namespace game
