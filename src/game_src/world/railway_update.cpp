@@ -1,5 +1,4 @@
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "game_src/player/player_state.h"
@@ -12,7 +11,6 @@
 #include "game_src/world/train_data.h"
 #include "game_src/world/world_families.h"
 #include "game_src/world/world_sound.h"
-#include "math_src/bounds.h"
 #include "math_src/direction.h"
 #include "math_src/model_matrix.h"
 
