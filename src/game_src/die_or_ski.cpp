@@ -214,6 +214,7 @@ void DieOrSki::RecordWorldStats(WorkerIdle const&) {
         FrameStatsRecordWorldUpdate(counts->entities, counts->characters);
         FrameStatsRecordBirds(counts->birds);
         FrameStatsRecordPebbles(counts->pebbles);
+        FrameStatsRecordTrains(counts->train_metres);
     }
 }
 

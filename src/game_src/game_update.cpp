@@ -19,6 +19,7 @@
 #include "game_src/session/session_info.h"
 #include "game_src/session/session_mutator.h"
 #include "game_src/update_context.h"
+#include "game_src/world/train_data.h"
 #include "game_src/world/world_entity_update.h"
 #include "kestel_src/device_utils.h"
 #include "kestel_src/env.h"
@@ -104,6 +105,10 @@ world_update_counts_t UpdateWorldEntities(EntityTree const& tree, SessionInfo co
             UpdateAndCount(id, info, mutator, counts);
     }
     counts.pebbles = static_cast<std::uint32_t>(tree.subtype_list(EGameItemSub::Moving_SnowPebble).size());
+    for (std::uint32_t const id : tree.subtype_list(EGameItemSub::Train_Proxy_Railway))
+        if (auto const* railway = dynamic_cast<ns_entitydata::Railway const*>(tree.entity(id).data_.get()))
+            for (ns_entitydata::railway_train_t const& train : railway->trains)
+                counts.train_metres = std::max(counts.train_metres, train.run);
     return counts;
 }
 

@@ -104,6 +104,16 @@ Mat4 make_scaled_frame(Vec3<float> const& u, Vec3<float> const& v, Vec3<float> c
     return m;
 }
 
+Mat4 transform_segment_frame(Vec3<float> const& forward, Vec3<float> const& up, Vec3<float> const& p, float s) {
+    auto const square_to = [](Vec3<float> const& f, Vec3<float> const& u) { return u - f * dot(u, f); };
+    Vec3<float> v = square_to(forward, up);
+    if (length_sq(v) <= zero_length_sq)
+        v = square_to(forward, {0.0f, 0.0f, 1.0f});
+    if (length_sq(v) <= zero_length_sq)
+        v = square_to(forward, {1.0f, 0.0f, 0.0f});
+    return make_scaled_frame(forward, v / length(v), p, s);
+}
+
 Mat4 rotation_between(Vec3<float> const& a, Vec3<float> const& b) {
     Vec3<float> const v = cross(b, a);
     float const c = dot(a, b);

@@ -22,6 +22,11 @@ Mat4 make_frame(Vec3<float> const& u, Vec3<float> const& v);
 // T(p) x make_frame(u, v) x S(s).
 Mat4 make_scaled_frame(Vec3<float> const& u, Vec3<float> const& v, Vec3<float> const& p, float s);
 
+// The frame of a thing driving along a segment: its model y axis along `forward`, its z axis along
+// `up` made square to `forward`, x to the right, then translated to `p` and scaled by `s`. An `up`
+// parallel to `forward` (or zero) is replaced by world z, and by world x when that is parallel too.
+Mat4 transform_segment_frame(Vec3<float> const& forward, Vec3<float> const& up, Vec3<float> const& p, float s);
+
 // The rotation that turns unit vector a onto unit vector b, about their common perpendicular. Equal
 // directions give the identity; opposite directions, which have no common perpendicular, give the
 // half turn about an axis perpendicular to a.

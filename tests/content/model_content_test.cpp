@@ -90,6 +90,47 @@ TEST(ModelContent, PeopleAndVehiclesLoadAtTheirSizeOnTheGround) {
     }
 }
 
+// The train renderer draws its cars and the road vehicles at their own size, facing +y, wheels on the
+// ground, middle at the origin; the sleeper piece is a unit block it scales.
+TEST(ModelContent, TrainsAndRoadVehiclesLoadAtTheirSizeAlongTheirLength) {
+    struct case_t {
+        char const* file;
+        float min_height, max_height;
+        float min_length, max_length;
+        bool windows, glow;
+    };
+    std::vector<case_t> const cases = {
+        {"train_locomotive0.obj", 3.8f, 4.6f, 13.8f, 14.3f, true, true},
+        {"train_wagon0.obj", 3.6f, 4.0f, 13.8f, 14.3f, true, false},
+        {"train_footbridge.obj", 0.99f, 1.01f, 0.99f, 1.01f, false, false},
+        {"standing_car0.obj", 1.3f, 1.6f, 4.0f, 4.7f, true, true},
+        {"standing_car1.obj", 1.3f, 1.6f, 4.0f, 4.7f, true, true},
+        {"standing_car2.obj", 1.3f, 1.6f, 4.0f, 4.7f, true, true},
+        {"standing_car3.obj", 1.3f, 1.6f, 4.0f, 4.7f, true, true},
+        {"standing_carbuss0.obj", 2.9f, 3.4f, 11.5f, 12.2f, true, true},
+        {"standing_carbuss1.obj", 2.9f, 3.4f, 11.5f, 12.2f, true, true},
+        {"standing_carbuss2.obj", 2.9f, 3.4f, 11.5f, 12.2f, true, true},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(kestel::assets::can_find_vpath(c.file));
+        gfx::ObjVBO const model = gfx::LoadObjNew(c.file, 0, 0.95f);
+        box_t b;
+        for (vec3f const& p : test::positions_at(model.vertex_buffer, 0))
+            b.add(p);
+        EXPECT_NEAR(b.lo.z, 0.0f, 0.02f) << "stands on the ground";
+        EXPECT_NEAR(b.lo.y + b.hi.y, 0.0f, 0.2f) << "its middle at the origin";
+        EXPECT_GE(b.size().z, c.min_height);
+        EXPECT_LE(b.size().z, c.max_height);
+        EXPECT_GE(b.size().y, c.min_length);
+        EXPECT_LE(b.size().y, c.max_length);
+        if (c.min_length > 2.0f)
+            EXPECT_LT(b.size().x, b.size().y) << "longer than wide";
+        EXPECT_EQ(has_part_starting(model, "window"), c.windows);
+        EXPECT_EQ(has_part_starting(model, "glow"), c.glow);
+    }
+}
+
 struct animal_case_t {
     char const* file;
     float min_height, max_height;  // with antlers

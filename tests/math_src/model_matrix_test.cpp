@@ -145,4 +145,28 @@ TEST(ModelMatrix, StandingPoseStandsOnTheUpDirectionFacingThePlanarDirection) {
     expect_near(apply(math::make_pose_from_record(upright), {1, 0, 0}), {0, 1, 0});
 }
 
+// A vehicle on a segment: model +y along the travel, +z the up direction made square to it, x to
+// the right; a degenerate up falls back to world z, then to world x.
+TEST(ModelMatrix, SegmentFrameLooksAlongTheSegmentWithItsUpSquaredToIt) {
+    struct case_t {
+        V3 forward, up, x, y, z;
+    };
+    float const r = std::sqrt(0.5f);
+    case_t const cases[] = {
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 1, 0}, {0, r, r}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  // a tilted normal loses its forward part
+        {{0, 1, 0}, {0, 3, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  // parallel: world z
+        {{0, 0, 1}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  // upright and no up: world x
+    };
+    for (case_t const& c : cases) {
+        Mat4 const m = math::transform_segment_frame(c.forward, c.up, {0, 0, 0}, 1.0f);
+        expect_near(apply(m, {1, 0, 0}), c.x);
+        expect_near(apply(m, {0, 1, 0}), c.y);
+        expect_near(apply(m, {0, 0, 1}), c.z);
+    }
+    Mat4 const placed = math::transform_segment_frame({0, 1, 0}, {0, 0, 1}, {5, 6, 7}, 2.0f);
+    expect_near(apply(placed, {1, 1, 1}), {7, 8, 9});
+}
+
 }  // namespace

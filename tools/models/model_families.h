@@ -15,5 +15,7 @@ void write_standing_models(std::filesystem::path const& out);
 void write_npc_models(std::filesystem::path const& out);
 void write_animal_models(std::filesystem::path const& animated, std::filesystem::path const& out, double scale);
 void write_moving_models(std::filesystem::path const& out);
+// The locomotive, the wagon, the sleeper piece, the cars and the buses.
+void write_train_models(std::filesystem::path const& out);
 
 }  // namespace models

@@ -4,6 +4,7 @@
 #include "game_src/render_passes/material_pass.h"
 #include "game_src/frame/render_thread_data.h"
 #include "game_src/renderers/character_renderer.h"
+#include "game_src/renderers/train_renderer.h"
 #include "game_src/environment/season_env.h"
 #include "gfx_src/instanced_batch.h"
 #include "gfx_src/lit_material.h"
@@ -13,7 +14,9 @@
 #include "gfx_src/shader_catalogue.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "gl_src/material_set.h"
+#include "misc_src/live_file.h"
 
 namespace game {
 namespace {
@@ -155,6 +158,42 @@ void DrawMaterialBatchesGroup(MaterialPassInput const& input, std::uint8_t first
             gfx::DrawMaterialBatch(*binding.use, instances);
     }
     RequestState(blend, true, true);
+}
+
+void DrawTrainRailsGroup(MaterialPassInput const& input) {
+    FrameInfo const& frame = input.frame;
+    auto const* data = GameItemRenderer<ns_framedata::TrainRenderData>::RenderDataIn(frame, EGameItemBaseType::Train);
+    if (data == nullptr || data->rail_ranges.empty() || !data->rail_mesh || !data->rail_mesh->uploaded() ||
+        input.context.render_loop_data == nullptr)
+        return;
+    static math::Vec4<float> const rail_colour = misc::live_file::get_vec4("renderer.train.rail_color", {});
+    gfx::RenderLoopData const& loop = *input.context.render_loop_data;
+    RequestState(false, true, true);
+    gl::GLTextureHolder const& scene_occlusion =
+        input.render_state != nullptr ? input.render_state->scene_textures_[0] : loop.fallback_texture;
+    gl::ShaderUse use = gfx::BindLitMaterialShader(
+        input.context, gfx::FixedProgramName(kProgram, frame.gfx_quality_[0]), {}, frame.camera_,
+        frame.occlusion_camera_, loop.occlusion_depth[frame.frame_number_ & 1], scene_occlusion, input.shading,
+        gfx::LitPass{.value = 0, .mode = 2});
+    gl::GLVBOHolder const& mesh = *data->rail_mesh;
+    use.EnableAttribute("aVertex", mesh, 0);
+    use.EnableAttribute("aNormal", mesh, 1);
+    use.EnableAttribute("aFlatAmbientOcclusionCoord", mesh, 2);
+    use.DisableUnusedAttributes();
+    use.SetVec2("uSnowyMaterial", kNoSnow);
+    float const scale = frame.light_.material_color_scale_;
+    use.SetVec3("uMaterialColor", math::Vec3<float>{rail_colour.x, rail_colour.y, rail_colour.z} * scale);
+    math::ModelMatrices identity;
+    math::make_model_matrices(identity, math::mat4_identity());
+    for (auto const& [first, count] : data->rail_ranges)
+        gfx::DrawInstancedBatch({.instance_matrices = {&identity.model_t, &identity.normal},
+                                 .upload_normal_matrices = true,
+                                 .binding = &use,
+                                 .vertex_range = gfx::VertexRange{static_cast<std::uint32_t>(first),
+                                                                  static_cast<std::uint32_t>(count)},
+                                 .batch_size = 24,
+                                 .instance_count = 1},
+                                false);
 }
 
 void DrawColouredBatchesGroup(MaterialPassInput const& input) {

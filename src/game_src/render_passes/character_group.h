@@ -33,6 +33,8 @@ void DrawMaterialBatchesGroup(MaterialPassInput const& input, std::uint8_t first
 // The coloured batches: each vertex range drawn instanced, every instance in its own colour (loose
 // skis, boards, poles and sledges).
 void DrawColouredBatchesGroup(MaterialPassInput const& input);
+// The rails of the railways in view: ranges of the shared rail mesh in one colour.
+void DrawTrainRailsGroup(MaterialPassInput const& input);
 // The local rider, opaque.
 void DrawPlayerModelGroup(MaterialPassInput const& input);
 // The translucent riders (other players, the ghost) at the render data's alpha, blended.

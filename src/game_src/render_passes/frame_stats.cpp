@@ -23,6 +23,7 @@ struct frame_stats_t {
     std::vector<std::uint32_t> characters;      // the same updates
     std::vector<std::uint32_t> birds;           // the same updates
     std::vector<std::uint32_t> pebbles;         // the same updates
+    std::vector<float> train_metres;            // the same updates
     std::size_t entities_at_quit = 0;
 };
 
@@ -216,6 +217,21 @@ std::string FormatPebbleStats(std::span<std::uint32_t const> pebbles_per_update)
     return line;
 }
 
+void FrameStatsRecordTrains(float metres) {
+    frame_stats_t& s = stats();
+    if (s.enabled)
+        s.train_metres.push_back(metres);
+}
+
+std::string FormatTrainStats(std::span<float const> metres_per_update) {
+    float const first = metres_per_update.empty() ? 0.0f : metres_per_update.front();
+    float const last = metres_per_update.empty() ? 0.0f : metres_per_update.back();
+    char line[160];
+    std::snprintf(line, sizeof line, "frame stats: trains ran %.0f m by the first game update, %.0f m by the last\n",
+                  first, last);
+    return line;
+}
+
 void FrameStatsRecordEntitiesAtQuit(std::size_t count) {
     frame_stats_t& s = stats();
     if (s.enabled)
@@ -252,7 +268,7 @@ std::string FrameStatsReport() {
                             s.options.time_passes) +
            FormatTextItemStats(s.text_items) + FormatSkiMarkStats(s.ski_mark_cells) +
            FormatWorldStats(s.entities_at_quit, s.world_entities, s.characters) + FormatBirdStats(s.birds) +
-           FormatPebbleStats(s.pebbles);
+           FormatPebbleStats(s.pebbles) + FormatTrainStats(s.train_metres);
 }
 
 }  // namespace game

@@ -94,6 +94,10 @@ std::string FormatBirdStats(std::span<std::uint32_t const> birds_per_update);
 void FrameStatsRecordPebbles(std::uint32_t pebbles);
 // The line on the snow pebbles: the median and the most pebbles per recorded game update. Pure.
 std::string FormatPebbleStats(std::span<std::uint32_t const> pebbles_per_update);
+// The same moment: the farthest any train of the scene has run since its railway was laid.
+void FrameStatsRecordTrains(float metres);
+// The line on the trains: the metres run at the first and at the last recorded game update. Pure.
+std::string FormatTrainStats(std::span<float const> metres_per_update);
 // The quit path, before the scene goes: the number of entities in the entity index.
 void FrameStatsRecordEntitiesAtQuit(std::size_t count);
 // The lines on the world: the entities at quit; the median and the fewest world entities updated per

@@ -39,6 +39,9 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
             RequestGroundState();
             DrawGroundGroup(input);
             return;
+        case EMaterialGroup::TrainRails:
+            DrawTrainRailsGroup(input);
+            return;
         case EMaterialGroup::EarlyMaterialBatches:
             DrawMaterialBatchesGroup(input, 1);
             return;
@@ -73,7 +76,7 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::AvalancheParticles:
             DrawAvalancheGroup(input);
             return;
-        // The other groups draw the render data of the train, lift, character-line,
+        // The other groups draw the render data of the lift, character-line,
         // water and fog particles; no renderer fills them
         // yet, so they have nothing to draw.
         default:

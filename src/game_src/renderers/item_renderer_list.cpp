@@ -8,6 +8,7 @@
 
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/renderers/character_renderer.h"
+#include "game_src/renderers/custom_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
 #include "game_src/renderers/moving_renderer.h"
 #include "game_src/renderers/net_renderer.h"
@@ -15,6 +16,7 @@
 #include "game_src/renderers/particle_renderer.h"
 #include "game_src/renderers/slalom_pole_renderer.h"
 #include "game_src/renderers/standing_renderer.h"
+#include "game_src/renderers/train_renderer.h"
 #include "game_src/renderers/tree_renderer.h"
 #include "game_src/scene/game_item.h"
 
@@ -24,6 +26,7 @@ namespace game {
 struct placeholder_renderdata_t {};
 
 template class GameItemRenderer<placeholder_renderdata_t>;
+template class GameItemRenderer<ns_framedata::CustomRenderData>;
 
 namespace {
 
@@ -69,14 +72,14 @@ item_renderers_t CreateGameItemRenderers() {
     item_renderers_t renderers;
     renderers.reserve(kItemRendererOrder.size());
     // One line per renderer, in kItemRendererOrder; a written renderer replaces its placeholder line.
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Custom));
+    renderers.push_back(std::make_unique<CustomRenderer>());
     renderers.push_back(std::make_unique<SlalomPoleRenderer>());
     renderers.push_back(std::make_unique<TreeRenderer>());
     renderers.push_back(std::make_unique<StandingRenderer>());
     renderers.push_back(std::make_unique<MovingRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::House));
     renderers.push_back(std::make_unique<NPCRenderer>());
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Train));
+    renderers.push_back(std::make_unique<TrainRenderer>());
     renderers.push_back(std::make_unique<GroundRenderer>());
     renderers.push_back(std::make_unique<CharacterRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Lift));

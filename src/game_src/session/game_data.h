@@ -62,6 +62,7 @@ struct world_update_counts_t {
     std::uint32_t characters = 0;  // of those, non-player characters
     std::uint32_t birds = 0;       // of those, birds (each swarm counts once)
     std::uint32_t pebbles = 0;     // snow pebbles in the entity index after the update
+    float train_metres = 0.0f;     // the farthest any train has run since the scene began
 };
 
 // The camera distance setting.

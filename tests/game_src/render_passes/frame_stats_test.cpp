@@ -161,4 +161,21 @@ TEST(FrameStats, ThePebbleLineCountsThePebblesAfterEachUpdate) {
         << report;
 }
 
+// How far the trains have run, at the first and the last update recorded: on its own line after the
+// pebbles', so a run shows that the trains moved.
+TEST(FrameStats, TheTrainLineShowsTheMetresRunAtTheFirstAndTheLastUpdate) {
+    EXPECT_EQ(game::FormatTrainStats({}), "frame stats: trains ran 0 m by the first game update, 0 m by the last\n");
+
+    game::EnableFrameStats({});
+    game::FrameStatsRecordPebbles(1);
+    game::FrameStatsRecordTrains(0.5f);
+    game::FrameStatsRecordTrains(30.0f);
+    game::FrameStatsRecordTrains(1800.4f);
+    std::string const report = game::FrameStatsReport();
+    EXPECT_NE(report.find("frame stats: snow pebbles per game update median 1, most 1\n"
+                          "frame stats: trains ran 0 m by the first game update, 1800 m by the last\n"),
+              std::string::npos)
+        << report;
+}
+
 }  // namespace
