@@ -322,7 +322,7 @@ TEST(TrickSequences, ALandingClosesTheSequenceOnceItIsATenthOfASecondOld) {
     EXPECT_EQ(closed->Payload<EEvent::TrickSequenceClosed>().flags, 0);
 }
 
-TEST(TrackSampler, EveryHalfSecondOnTheGroundEveryUpdateInTheAir) {
+TEST(PlayerTrackSampler, EveryHalfSecondOnTheGroundEveryUpdateInTheAir) {
     test::PostPlayerFixture s;
     s.SetPlayer({500, 500, 7}, {1, 2, 3});
     s.history().PushEmpty(EEvent::Landed, 0.1f);

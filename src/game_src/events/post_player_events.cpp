@@ -432,7 +432,7 @@ void EventHandler::ProcessEvents_PostPlayer(SessionInfo const& info, MiscImmorta
     SendBackWhenOutOfBounds(info, mutator, previous_center);
     AnswerPopupClosed(info, mutator);
     OpenMapAfterChallenge(info, mutator);
-    TrackSampler::Update(info, mutator);
+    PlayerTrackSampler::Update(info, mutator);
     UpdateStatistics(info, mutator, previous_center);
     memory.previous_center = PlayerCenter(info);
 }

@@ -276,7 +276,7 @@ void UpdateJumpRecords(SessionInfo const& info, SessionMutator& mutator) {
     if (info.frame_events_.Contains(Landed)) {
         jump = MeasureJump(h);
         if (jump) {
-            auto const track = TrackSampler::Track(h, jump->take_off_time, jump->landing_time);
+            auto const track = PlayerTrackSampler::Track(h, jump->take_off_time, jump->landing_time);
             replaced[0] = ImproveRecord(records->max_airtime_sec_, records->max_airtime_sec_positions_,
                                         jump->air_time, 1.0f, track);
             if (jump->drop)
@@ -290,8 +290,9 @@ void UpdateJumpRecords(SessionInfo const& info, SessionMutator& mutator) {
         }
     } else if (!h.IsAirborne() && !h.ActiveLiftRidePayload()) {
         float const speed = math::length(PlayerVelocity(info));
+        float const since = info.time_ - PlayerTrackSampler::kInterval;
         replaced[1] = ImproveRecord(records->max_speed_mps_, records->max_speed_mps_positions_, speed, 5.0f,
-                                    TrackSampler::Track(h, info.time_ - TrackSampler::kInterval, info.time_));
+                                    PlayerTrackSampler::Track(h, since, info.time_));
     }
     if (std::find(replaced.begin(), replaced.end(), true) != replaced.end())
         StoreAchievements(mutator, SceneAchivementFilter{.max_records_ = 1});
@@ -423,12 +424,12 @@ void UpdateTrickSequences(SessionInfo const& info, SessionMutator& mutator) {
     }
 }
 
-bool TrackSampler::IsDue(EventHistory const& history, float now) {
+bool PlayerTrackSampler::IsDue(EventHistory const& history, float now) {
     auto const age = history.TimeSinceLast(PlayerSample, now);
     return !age || history.IsAirborne() || *age >= kInterval;
 }
 
-void TrackSampler::Update(SessionInfo const& info, SessionMutator& mutator) {
+void PlayerTrackSampler::Update(SessionInfo const& info, SessionMutator& mutator) {
     if (!IsDue(info.event_history_, info.time_))
         return;
     GameEvent e;
@@ -436,7 +437,7 @@ void TrackSampler::Update(SessionInfo const& info, SessionMutator& mutator) {
     mutator.event_history_.PushEvent(std::move(e));
 }
 
-std::vector<track_sample_t> TrackSampler::Track(EventHistory const& history, float t0, float t1) {
+std::vector<track_sample_t> PlayerTrackSampler::Track(EventHistory const& history, float t0, float t1) {
     std::vector<track_sample_t> track;
     for (GameEvent const& e : history.EventsBetween(PlayerSample, t0, t1)) {
         auto const* sample = e.PayloadIf<PlayerSample>();

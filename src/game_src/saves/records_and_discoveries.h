@@ -81,7 +81,7 @@ void UpdateTrickSequences(SessionInfo const& info, SessionMutator& mutator);
 
 // The player's track: a sample (PlayerSample: centre and velocity) every 0.5 s, every update while
 // airborne. Records keep the samples of the run that set them.
-class TrackSampler {
+class PlayerTrackSampler {
 public:
     static constexpr float kInterval = 0.5f;  // seconds between samples on the ground
 
