@@ -335,6 +335,7 @@ int main(int argc, char** argv) {
     write_standing_models(out);
     write_npc_models(out);
     write_moving_models(out);
+    write_lift_models(out);
     small_house(out);
     bird(out / "animated");
     for (outfit_t const& outfit : outfits())

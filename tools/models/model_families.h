@@ -15,5 +15,6 @@ void write_standing_models(std::filesystem::path const& out);
 void write_npc_models(std::filesystem::path const& out);
 void write_animal_models(std::filesystem::path const& animated, std::filesystem::path const& out, double scale);
 void write_moving_models(std::filesystem::path const& out);
+void write_lift_models(std::filesystem::path const& out);
 
 }  // namespace models
