@@ -12,7 +12,7 @@
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_shader_fetcher.h"
 #include "gl_src/gl_vbo_holder.h"
-#include "gl_src/name_hash.h"
+#include "gl_src/gl_shader_holder.h"
 #include "misc_src/live_file.h"
 
 namespace game {

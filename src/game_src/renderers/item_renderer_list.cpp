@@ -9,6 +9,7 @@
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
+#include "game_src/renderers/lift_renderer.h"
 #include "game_src/renderers/moving_renderer.h"
 #include "game_src/renderers/net_renderer.h"
 #include "game_src/renderers/npc_renderer.h"
@@ -79,7 +80,7 @@ item_renderers_t CreateGameItemRenderers() {
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Train));
     renderers.push_back(std::make_unique<GroundRenderer>());
     renderers.push_back(std::make_unique<CharacterRenderer>());
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Lift));
+    renderers.push_back(std::make_unique<LiftRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Water));
     renderers.push_back(std::make_unique<NetRenderer>());
     renderers.push_back(std::make_unique<ParticleRenderer>());
