@@ -36,8 +36,10 @@ material_t const kInsulator{"insulator", {0.85, 0.88, 0.90}, 80.0};
 
 // The sheave frame under a cable at (x, 0, z): two side plates along the line, the wheels between.
 void add_sheaves(std::vector<piece_t>& p, std::string const& tag, double x, double z) {
-    p.push_back({"sheave_" + tag + "a", "darksteel", box({x - 0.24, -1.9, z - 0.75}, {x - 0.19, 1.9, z - 0.35})});
-    p.push_back({"sheave_" + tag + "b", "darksteel", box({x + 0.19, -1.9, z - 0.75}, {x + 0.24, 1.9, z - 0.35})});
+    p.push_back(
+        {"sheave_" + tag + "a", "darksteel", box({x - 0.24, -1.9, z - 0.75}, {x - 0.19, 1.9, z - 0.35})});
+    p.push_back(
+        {"sheave_" + tag + "b", "darksteel", box({x + 0.19, -1.9, z - 0.75}, {x + 0.24, 1.9, z - 0.35})});
 }
 
 // A support shoe (saddle) for a track rope resting on it at (x, 0, z).
@@ -57,8 +59,9 @@ std::vector<piece_t> lift_pole(cable_t moving, std::vector<cable_t> const& fixed
     if (heavy) {
         for (int i = 0; i < 4; ++i) {
             double const sx = (i & 1) ? 1.0 : -1.0, sy = (i & 2) ? 1.0 : -1.0;
-            p.push_back({"leg_" + std::to_string(i), "steel",
-                         tube({sx * 0.7, sy * 0.7, 0.31}, {sx * 0.35, sy * 0.35, arm_z - 0.2}, 0.16, 0.12, 6)});
+            p.push_back(
+                {"leg_" + std::to_string(i), "steel",
+                 tube({sx * 0.7, sy * 0.7, 0.31}, {sx * 0.35, sy * 0.35, arm_z - 0.2}, 0.16, 0.12, 6)});
         }
         for (int k = 1; k < 5; ++k) {
             double const z = arm_z * k / 5.0;
@@ -68,13 +71,14 @@ std::vector<piece_t> lift_pole(cable_t moving, std::vector<cable_t> const& fixed
     } else {
         p.push_back({"mast_", "steel", tube({0, 0, 0.31}, {0, 0, arm_z + 0.3}, 0.32, 0.24, 10)});
     }
-    p.push_back({"arm_", "steel", box({-reach - 0.35, -0.22, arm_z - 0.2}, {reach + 0.35, 0.22, arm_z + 0.25})});
+    p.push_back(
+        {"arm_", "steel", box({-reach - 0.35, -0.22, arm_z - 0.2}, {reach + 0.35, 0.22, arm_z + 0.25})});
     for (double const s : {-1.0, 1.0}) {
         std::string const side = s < 0 ? "l" : "r";
         add_sheaves(p, side, s * moving.half_width, moving.height);
         p.push_back({"hang_" + side, "darksteel",
-                     box({s * moving.half_width - 0.08, -0.08, arm_z + 0.26}, {s * moving.half_width + 0.08, 0.08,
-                                                                               moving.height - 0.74})});
+                     box({s * moving.half_width - 0.08, -0.08, arm_z + 0.26},
+                         {s * moving.half_width + 0.08, 0.08, moving.height - 0.74})});
     }
     int n = 0;
     for (cable_t const& c : fixed) {
@@ -121,7 +125,8 @@ std::vector<piece_t> chair(int seats) {
     p.push_back({"seat_", "seat", box({-w, -0.05, sz}, {w, 0.5, sz + 0.12})});
     p.push_back({"back_", "seat", box({-w, -0.2, sz + 0.13}, {w, -0.08, sz + 0.85})});
     p.push_back({"frame_", "steel", box({-w - 0.06, -0.25, sz + 0.12}, {w + 0.06, 0.55, sz + 0.2})});
-    p.push_back({"bar_", "steel", tube({-w + 0.05, 0.65, sz + 0.95}, {w - 0.05, 0.65, sz + 0.95}, 0.03, 0.03, 6)});
+    p.push_back(
+        {"bar_", "steel", tube({-w + 0.05, 0.65, sz + 0.95}, {w - 0.05, 0.65, sz + 0.95}, 0.03, 0.03, 6)});
     p.push_back({"footrest_", "steel", box({-w + 0.1, 0.7, sz - 0.55}, {w - 0.1, 0.95, sz - 0.48})});
     p.push_back({"footbar_", "steel", tube({0.0, 0.56, sz + 0.9}, {0.0, 0.82, sz - 0.47}, 0.03, 0.03, 6)});
     return p;
@@ -136,17 +141,23 @@ std::vector<piece_t> gondola(double scale) {
     p.push_back({"line_arm", "steel", tube({0, 0, -0.34}, {0, 0, cz + h * 0.42}, 0.07, 0.07, 6)});
     p.push_back({"shell_", "housing", ellipsoid({0, 0, cz}, {r, r * 1.1, h * 0.5}, 2)});
     p.push_back({"window_front", "glass",
-                 quad({{{-r * 0.6, r * 1.08, cz - 0.1}, {r * 0.6, r * 1.08, cz - 0.1}, {r * 0.5, r * 0.98, cz + h * 0.3},
+                 quad({{{-r * 0.6, r * 1.08, cz - 0.1},
+                        {r * 0.6, r * 1.08, cz - 0.1},
+                        {r * 0.5, r * 0.98, cz + h * 0.3},
                         {-r * 0.5, r * 0.98, cz + h * 0.3}}},
                       {0, 1, 0})});
     p.push_back({"window_back", "glass",
-                 quad({{{-r * 0.6, -r * 1.08, cz - 0.1}, {r * 0.6, -r * 1.08, cz - 0.1}, {r * 0.5, -r * 0.98, cz + h * 0.3},
+                 quad({{{-r * 0.6, -r * 1.08, cz - 0.1},
+                        {r * 0.6, -r * 1.08, cz - 0.1},
+                        {r * 0.5, -r * 0.98, cz + h * 0.3},
                         {-r * 0.5, -r * 0.98, cz + h * 0.3}}},
                       {0, -1, 0})});
     for (double const s : {-1.0, 1.0})
         p.push_back({"window_" + std::string(s < 0 ? "l" : "r"), "glass",
-                     quad({{{s * r * 1.01, -r * 0.55, cz - 0.1}, {s * r * 1.01, r * 0.55, cz - 0.1},
-                            {s * r * 0.92, r * 0.5, cz + h * 0.3}, {s * r * 0.92, -r * 0.5, cz + h * 0.3}}},
+                     quad({{{s * r * 1.01, -r * 0.55, cz - 0.1},
+                            {s * r * 1.01, r * 0.55, cz - 0.1},
+                            {s * r * 0.92, r * 0.5, cz + h * 0.3},
+                            {s * r * 0.92, -r * 0.5, cz + h * 0.3}}},
                           {s, 0, 0})});
     return p;
 }
@@ -158,20 +169,24 @@ std::vector<piece_t> box_cabin(double hw, double hl, double h, double hanger, bo
     p.push_back({"line_carriage", "darksteel", box({-0.3, -1.2, -0.5}, {0.3, 1.2, 0.05})});
     p.push_back({"line_hanger", "steel", box({-0.1, -0.1, top + 0.4}, {0.1, 0.1, -0.49})});
     p.push_back({"line_yoke", "steel", box({-hw * 0.6, -0.15, top + 0.05}, {hw * 0.6, 0.15, top + 0.39})});
-    p.push_back({"roof_", "darksteel", box({-hw - 0.05, -hl - 0.05, top - 0.3}, {hw + 0.05, hl + 0.05, top})});
+    p.push_back(
+        {"roof_", "darksteel", box({-hw - 0.05, -hl - 0.05, top - 0.3}, {hw + 0.05, hl + 0.05, top})});
     p.push_back({"body_", "housing", box({-hw, -hl, top - h}, {hw, hl, top - 0.31})});
-    p.push_back({"floor_", "darksteel", box({-hw - 0.05, -hl - 0.05, top - h - 0.2}, {hw + 0.05, hl + 0.05, top - h - 0.01})});
+    p.push_back({"floor_", "darksteel",
+                 box({-hw - 0.05, -hl - 0.05, top - h - 0.2}, {hw + 0.05, hl + 0.05, top - h - 0.01})});
     if (windows) {
         double const z0 = top - h * 0.65, z1 = top - 0.45;
         for (double const s : {-1.0, 1.0}) {
             std::string const side = s < 0 ? "l" : "r";
             double const x = s * (hw + 0.01), y = s * (hl + 0.01);
-            p.push_back({"window_side" + side, "glass",
-                         quad({{{x, -hl * 0.85, z0}, {x, hl * 0.85, z0}, {x, hl * 0.85, z1}, {x, -hl * 0.85, z1}}},
-                              {s, 0, 0})});
-            p.push_back({"window_end" + side, "glass",
-                         quad({{{-hw * 0.8, y, z0}, {hw * 0.8, y, z0}, {hw * 0.8, y, z1}, {-hw * 0.8, y, z1}}},
-                              {0, s, 0})});
+            p.push_back(
+                {"window_side" + side, "glass",
+                 quad({{{x, -hl * 0.85, z0}, {x, hl * 0.85, z0}, {x, hl * 0.85, z1}, {x, -hl * 0.85, z1}}},
+                      {s, 0, 0})});
+            p.push_back(
+                {"window_end" + side, "glass",
+                 quad({{{-hw * 0.8, y, z0}, {hw * 0.8, y, z0}, {hw * 0.8, y, z1}, {-hw * 0.8, y, z1}}},
+                      {0, s, 0})});
         }
     }
     return p;
@@ -185,7 +200,8 @@ std::vector<piece_t> drag(bool button, double length) {
     p.push_back({"line_box", "housing", tube({0, 0, -0.26}, {0, 0, -1.2}, 0.11, 0.11, 8)});
     p.push_back({"line_rod", "steel", tube({0, 0, -1.21}, {0, 0, -length}, 0.025, 0.025, 6)});
     if (button) {
-        p.push_back({"plate_", "seat", tube({0, -0.04, -length - 0.01}, {0, 0.04, -length - 0.01}, 0.11, 0.11, 10)});
+        p.push_back(
+            {"plate_", "seat", tube({0, -0.04, -length - 0.01}, {0, 0.04, -length - 0.01}, 0.11, 0.11, 10)});
     } else {
         p.push_back({"bar_", "wood", box({-0.55, -0.05, -length - 0.1}, {0.55, 0.05, -length + 0.01})});
         for (double const s : {-1.0, 1.0})
@@ -202,7 +218,8 @@ std::vector<piece_t> balloon() {
     p.push_back({"skirt_", "housing", tube({0, 0, -11.2}, {0, 0, -12.6}, 1.6, 0.8, 12)});
     for (int i = 0; i < 4; ++i) {
         double const x = (i & 1) ? 0.6 : -0.6, y = (i & 2) ? 0.6 : -0.6;
-        p.push_back({"line_" + std::to_string(i), "darksteel", tube({x * 1.3, y * 1.3, -12.61}, {x, y, -14.0}, 0.03, 0.03, 4)});
+        p.push_back({"line_" + std::to_string(i), "darksteel",
+                     tube({x * 1.3, y * 1.3, -12.61}, {x, y, -14.0}, 0.03, 0.03, 4)});
     }
     p.push_back({"basket_", "wood", box({-0.7, -0.7, -15.2}, {0.7, 0.7, -14.01})});
     return p;
@@ -219,22 +236,26 @@ std::vector<piece_t> power_mast(std::vector<cable_t> const& wires, bool steel, d
     }
     double const arm_z = top - 0.6;
     if (steel) {
-        p.push_back({"base_", "concrete", box({-1.0 * scale_base, -1.0 * scale_base, -0.5}, {1.0 * scale_base, 1.0 * scale_base, 0.3})});
+        p.push_back(
+            {"base_", "concrete",
+             box({-1.0 * scale_base, -1.0 * scale_base, -0.5}, {1.0 * scale_base, 1.0 * scale_base, 0.3})});
         for (int i = 0; i < 4; ++i) {
             double const sx = (i & 1) ? 1.0 : -1.0, sy = (i & 2) ? 1.0 : -1.0;
             p.push_back({"leg_" + std::to_string(i), "steel",
-                         tube({sx * 0.8 * scale_base, sy * 0.8 * scale_base, 0.31}, {sx * 0.2, sy * 0.2, top - 0.1}, 0.07,
-                              0.05, 5)});
+                         tube({sx * 0.8 * scale_base, sy * 0.8 * scale_base, 0.31},
+                              {sx * 0.2, sy * 0.2, top - 0.1}, 0.07, 0.05, 5)});
         }
         for (int k = 1; k < 6; ++k) {
             double const z = arm_z * k / 6.0;
             double const w = 0.8 * scale_base + (0.2 - 0.8 * scale_base) * k / 6.0;
             p.push_back({"brace_" + std::to_string(k), "steel", box({-w, -w, z - 0.04}, {w, w, z + 0.04})});
         }
-        p.push_back({"arm_", "steel", box({-reach - 0.3, -0.1, arm_z - 0.35}, {reach + 0.3, 0.1, arm_z - 0.1})});
+        p.push_back(
+            {"arm_", "steel", box({-reach - 0.3, -0.1, arm_z - 0.35}, {reach + 0.3, 0.1, arm_z - 0.1})});
     } else {
         p.push_back({"mast_", "wood", tube({0, 0, -0.5}, {0, 0, top + 0.3}, 0.16, 0.12, 8)});
-        p.push_back({"arm_", "wood", box({-reach - 0.35, -0.2, arm_z - 0.35}, {reach + 0.35, -0.12, arm_z - 0.1})});
+        p.push_back(
+            {"arm_", "wood", box({-reach - 0.35, -0.2, arm_z - 0.35}, {reach + 0.35, -0.12, arm_z - 0.1})});
     }
     int n = 0;
     for (cable_t const& c : wires)
@@ -252,10 +273,11 @@ std::vector<piece_t> bull_wheel() {
     for (int i = 0; i < 16; ++i) {
         double const a0 = 2.0 * kPi * i / 16.0, a1 = 2.0 * kPi * (i + 1) / 16.0;
         vec3 const u0{std::cos(a0), std::sin(a0), 0.0}, u1{std::cos(a1), std::sin(a1), 0.0};
-        p.push_back({"rim_" + std::to_string(i), "darksteel",
-                     hexa({u0 * 0.9 + vec3{0, 0, -0.06}, u0 * 0.9 + vec3{0, 0, 0.06}, u1 * 0.9 + vec3{0, 0, -0.06},
-                           u1 * 0.9 + vec3{0, 0, 0.06}, u0 * 1.0 + vec3{0, 0, -0.06}, u0 * 1.0 + vec3{0, 0, 0.06},
-                           u1 * 1.0 + vec3{0, 0, -0.06}, u1 * 1.0 + vec3{0, 0, 0.06}})});
+        p.push_back(
+            {"rim_" + std::to_string(i), "darksteel",
+             hexa({u0 * 0.9 + vec3{0, 0, -0.06}, u0 * 0.9 + vec3{0, 0, 0.06}, u1 * 0.9 + vec3{0, 0, -0.06},
+                   u1 * 0.9 + vec3{0, 0, 0.06}, u0 * 1.0 + vec3{0, 0, -0.06}, u0 * 1.0 + vec3{0, 0, 0.06},
+                   u1 * 1.0 + vec3{0, 0, -0.06}, u1 * 1.0 + vec3{0, 0, 0.06}})});
     }
     // The rim's segments share their end corners; nudge each segment's copies apart.
     for (std::size_t i = 0; i < p.size(); ++i)
@@ -265,8 +287,8 @@ std::vector<piece_t> bull_wheel() {
     for (int i = 0; i < 6; ++i) {
         double const a = 2.0 * kPi * (i + 0.25) / 6.0;
         p.push_back({"spoke_" + std::to_string(i), "steel",
-                     bar({0.16 * std::cos(a), 0.16 * std::sin(a), 0.0}, {0.88 * std::cos(a), 0.88 * std::sin(a), 0.0},
-                         0.035, 0.03)});
+                     bar({0.16 * std::cos(a), 0.16 * std::sin(a), 0.0},
+                         {0.88 * std::cos(a), 0.88 * std::sin(a), 0.0}, 0.035, 0.03)});
     }
     return p;
 }
@@ -330,8 +352,9 @@ void write_lift_models(std::filesystem::path const& out) {
     one(out, "lift_egg0_cabin", gondola(1.0));
     one(out, "lift_egg1_cabin", gondola(1.0), recoloured("housing", {0.15, 0.45, 0.20}));
     one(out, "lift_egg2_cabin", gondola(1.2), recoloured("housing", {0.95, 0.75, 0.10}));
-    std::array<vec3, 5> const car_colours = {vec3{0.80, 0.12, 0.10}, vec3{0.10, 0.30, 0.75}, vec3{0.92, 0.92, 0.90},
-                                             vec3{0.95, 0.70, 0.10}, vec3{0.15, 0.45, 0.20}};
+    std::array<vec3, 5> const car_colours = {vec3{0.80, 0.12, 0.10}, vec3{0.10, 0.30, 0.75},
+                                             vec3{0.92, 0.92, 0.90}, vec3{0.95, 0.70, 0.10},
+                                             vec3{0.15, 0.45, 0.20}};
     for (std::size_t i = 0; i < car_colours.size(); ++i)
         one(out, "lift_cablecar_cabin" + std::to_string(i), box_cabin(1.6, 2.4, 2.5, 4.0, true),
             recoloured("housing", car_colours[i]));

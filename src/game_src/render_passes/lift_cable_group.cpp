@@ -11,8 +11,8 @@
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_shader_fetcher.h"
-#include "gl_src/gl_vbo_holder.h"
 #include "gl_src/gl_shader_holder.h"
+#include "gl_src/gl_vbo_holder.h"
 #include "misc_src/live_file.h"
 
 namespace game {
@@ -37,12 +37,14 @@ std::vector<std::pair<std::size_t, std::size_t>> LineChunks(std::size_t points, 
 
 void DrawLiftCablesGroup(MaterialPassInput const& input) {
     FrameInfo const& frame = input.frame;
-    auto const* data = GameItemRenderer<ns_framedata::LiftRenderData>::RenderDataIn(frame, EGameItemBaseType::Lift);
-    if (data == nullptr || !AnyRange(data->pass_ranges) || !data->cable_buffer || !data->cable_buffer->uploaded() ||
-        input.context.render_loop_data == nullptr)
+    auto const* data =
+        GameItemRenderer<ns_framedata::LiftRenderData>::RenderDataIn(frame, EGameItemBaseType::Lift);
+    if (data == nullptr || !AnyRange(data->pass_ranges) || !data->cable_buffer ||
+        !data->cable_buffer->uploaded() || input.context.render_loop_data == nullptr)
         return;
     // Read once: the offset pulls the ribbons in front of the sheaves they rest on.
-    static math::Vec2<float> const offset = misc::live_file::get_vec2("general.lift_cables_camera_offset", {});
+    static math::Vec2<float> const offset =
+        misc::live_file::get_vec2("general.lift_cables_camera_offset", {});
     static math::Vec4<float> const colour = misc::live_file::get_vec4("renderer.lift.cable_color", {});
     gfx::RenderLoopData const& loop = *input.context.render_loop_data;
     auto& gls = gl::GLGlobalState::instance();
@@ -57,7 +59,8 @@ void DrawLiftCablesGroup(MaterialPassInput const& input) {
     r.polygon_offset_units = offset.y;
     gls.mark_out_of_sync();
 
-    gl::ShaderUse use = gl::GLShaderFetcher::UseShader(gfx::FixedProgramName(kCableProgram, frame.gfx_quality_[0]));
+    gl::ShaderUse use =
+        gl::GLShaderFetcher::UseShader(gfx::FixedProgramName(kCableProgram, frame.gfx_quality_[0]));
     use.SetCamera(frame.camera_);
     use.SetViewMatrices(frame.occlusion_camera_, loop.occlusion_depth[frame.frame_number_ & 1]);
     use.SetFloat("uTime", input.shading.time);
@@ -68,7 +71,8 @@ void DrawLiftCablesGroup(MaterialPassInput const& input) {
     for (auto const& list : data->view_ranges)
         for (auto const& [first, count] : list)
             if (count > 0)
-                gl::DrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(first), static_cast<GLsizei>(count), false);
+                gl::DrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(first), static_cast<GLsizei>(count),
+                               false);
     gls.requested() = saved;
     gls.mark_out_of_sync();
 }
@@ -80,8 +84,8 @@ void DrawCharacterLinesGroup(MaterialPassInput const& input) {
     r.blend = true;
     r.depth_test = true;
     gls.mark_out_of_sync();
-    auto const* data =
-        GameItemRenderer<ns_framedata::CharacterRenderData>::RenderDataIn(frame, EGameItemBaseType::Character);
+    auto const* data = GameItemRenderer<ns_framedata::CharacterRenderData>::RenderDataIn(
+        frame, EGameItemBaseType::Character);
     if (data == nullptr || data->outline_colours.empty() || input.context.render_loop_data == nullptr)
         return;
     // The line pass's own index buffer when the render loop made one, else its float index stream

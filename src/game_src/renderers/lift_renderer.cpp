@@ -10,13 +10,13 @@
 #include "game_src/environment/season_env.h"
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/saves/scene_achievements.h"
-#include "game_src/scene/lift_entities.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/session/session_info.h"
 #include "game_src/update_context.h"
+#include "game_src/world/lift_data.h"
 #include "gfx_src/mesh_map.h"
 #include "gfx_src/obj_loader.h"
 #include "gl_src/gl_headers.h"
@@ -49,14 +49,17 @@ struct lift_model_files_t {
 };
 
 constexpr std::array<lift_model_files_t, 21> kLiftModelFiles = {{
-    {S::Lift_Transport0, "lift_transport_pole.obj", "lift_transport_polestart.obj", "lift_transport_cabin0.obj"},
+    {S::Lift_Transport0, "lift_transport_pole.obj", "lift_transport_polestart.obj",
+     "lift_transport_cabin0.obj"},
     {S::Lift_CableCar0, "lift_cablecar_pole.obj", "lift_cablecar_polestart.obj", "lift_cablecar_cabin0.obj"},
     {S::Lift_CableCar1, "lift_cablecar_pole.obj", "lift_cablecar_polestart.obj", "lift_cablecar_cabin1.obj"},
     {S::Lift_CableCar2, "lift_cablecar_pole.obj", "lift_cablecar_polestart.obj", "lift_cablecar_cabin2.obj"},
     {S::Lift_CableCar3, "lift_cablecar_pole.obj", "lift_cablecar_polestart.obj", "lift_cablecar_cabin3.obj"},
     {S::Lift_CableCar4, "lift_cablecar_pole.obj", "lift_cablecar_polestart.obj", "lift_cablecar_cabin4.obj"},
-    {S::Lift_Luftballong0, "lift_cablecar_pole.obj", "lift_cablecar_polestart.obj", "Standing_LuftBallong0.obj"},
-    {S::Lift_Luftballong1, "lift_cablecar_pole.obj", "lift_cablecar_polestart.obj", "Standing_LuftBallong0.obj"},
+    {S::Lift_Luftballong0, "lift_cablecar_pole.obj", "lift_cablecar_polestart.obj",
+     "Standing_LuftBallong0.obj"},
+    {S::Lift_Luftballong1, "lift_cablecar_pole.obj", "lift_cablecar_polestart.obj",
+     "Standing_LuftBallong0.obj"},
     {S::Lift_Egg0, "lift_egg0_pole.obj", "lift_egg0_polestart.obj", "lift_egg0_cabin.obj"},
     {S::Lift_Egg1, "lift_egg0_pole.obj", "lift_egg0_polestart.obj", "lift_egg1_cabin.obj"},
     {S::Lift_Egg2, "lift_egg0_pole.obj", "lift_egg0_polestart.obj", "lift_egg2_cabin.obj"},
@@ -72,20 +75,29 @@ constexpr std::array<lift_model_files_t, 21> kLiftModelFiles = {{
     {S::Lift_ElLedning1, "lift_elledning1_pole.obj", "lift_elledning1_polestart.obj", nullptr},
 }};
 
-constexpr std::array<float, 6> kSmallWheelDistances = {0.3f, 0.9f, 1.5f, -0.3f, -0.9f, -1.5f};  // < 0: from the end
+constexpr std::array<float, 6> kSmallWheelDistances = {0.3f,  0.9f,  1.5f,
+                                                       -0.3f, -0.9f, -1.5f};  // < 0: from the end
 constexpr float kSmallWheelRadius = 0.3f;
 
-std::uint32_t Sub(S s) { return static_cast<std::uint32_t>(s); }
+std::uint32_t Sub(S s) {
+    return static_cast<std::uint32_t>(s);
+}
 
-bool IsBalloon(std::uint32_t sub) { return sub == Sub(S::Lift_Luftballong0) || sub == Sub(S::Lift_Luftballong1); }
+bool IsBalloon(std::uint32_t sub) {
+    return sub == Sub(S::Lift_Luftballong0) || sub == Sub(S::Lift_Luftballong1);
+}
 
-math::BoundingBox PointBox(V3 p) { return math::merge_bounds(math::BoundingBox{}, p); }
+math::BoundingBox PointBox(V3 p) {
+    return math::merge_bounds(math::BoundingBox{}, p);
+}
 
 math::BoundingBox CubeAround(V3 centre, float half) {
     return math::box_from_centre_size(centre, {2.0f * half, 2.0f * half, 2.0f * half});
 }
 
-std::string const& SubName(S sub) { return GetEntityTypeNames()[to_index(sub)]; }
+std::string const& SubName(S sub) {
+    return GetEntityTypeNames()[to_index(sub)];
+}
 
 collision_shape_t CapsuleShape(math::Capsule const& c) {
     collision_shape_t shape;
@@ -99,7 +111,8 @@ collision_shape_t CapsuleShape(math::Capsule const& c) {
 std::vector<collision_shape_t> PoleShapes(gfx::SubObjVBO const& mesh, math::Mat4 const& model) {
     std::vector<collision_shape_t> shapes;
     for (math::BoundingBox const& band : mesh.band_bounds) {
-        math::Capsule c = math::TransformCapsule(model, math::CapsuleShrinkLength(math::BoxToBoundingCapsule(band), 2.0f));
+        math::Capsule c =
+            math::TransformCapsule(model, math::CapsuleShrinkLength(math::BoxToBoundingCapsule(band), 2.0f));
         if (c.a == c.b)
             c.b = c.a - V3{0.0f, 0.0f, 0.05f * c.radius};
         shapes.push_back(CapsuleShape(c));
@@ -115,17 +128,26 @@ ns_liftutil::lift_ground_sampler_t GroundSampler(SceneProxy const& ground) {
     };
 }
 
-template <typename Body, typename Record>
-std::uint32_t AddLiftBody(EntityTree& tree, S sub, math::BoundingBox const& box, Record const& record) {
+std::uint32_t AddLiftBody(EntityTree& tree, S sub, math::BoundingBox const& box,
+                          std::unique_ptr<entity_data_base_t> payload) {
     std::uint32_t const id = tree.AddBody(sub, box);
-    tree.entity(id).data_ = ns_entitydata::MakeLiftPayload<Body>(record);
+    tree.entity(id).data_ = std::move(payload);
     return id;
+}
+
+template <typename Body, typename Record>
+std::unique_ptr<Body> Payload(Record Body::*member, Record const& record) {
+    auto body = std::make_unique<Body>();
+    (*body).*member = record;
+    return body;
 }
 
 void AddPoles(LiftEntityData const& lift, gfx::SubObjVBO const* mesh, EntityTree& tree) {
     for (LiftPole const& pole : lift.poles) {
-        math::BoundingBox const box = mesh != nullptr ? TransformedModelBounds(*mesh, pole.model) : PointBox(pole.position);
-        std::uint32_t const id = AddLiftBody<ns_entitydata::LiftPoleBody>(tree, S::Lift_Proxy_Pole, box, pole);
+        math::BoundingBox const box =
+            mesh != nullptr ? TransformedModelBounds(*mesh, pole.model) : PointBox(pole.position);
+        std::uint32_t const id =
+            AddLiftBody(tree, S::Lift_Proxy_Pole, box, Payload(&ns_entitydata::LiftPoleData::pole, pole));
         if (mesh == nullptr)
             continue;
         Entity& e = tree.entity(id);
@@ -136,8 +158,10 @@ void AddPoles(LiftEntityData const& lift, gfx::SubObjVBO const* mesh, EntityTree
 
 void AddCableParts(std::vector<LiftCablePart> const& parts, EntityTree& tree) {
     for (LiftCablePart const& part : parts) {
-        math::BoundingBox const box = part.points.empty() ? PointBox({}) : math::make_bounds_sphere(part.points);
-        AddLiftBody<ns_entitydata::LiftCablePartBody>(tree, S::Lift_Proxy_CablePart, box, part);
+        math::BoundingBox const box =
+            part.points.empty() ? PointBox({}) : math::make_bounds_sphere(part.points);
+        AddLiftBody(tree, S::Lift_Proxy_CablePart, box,
+                    Payload(&ns_entitydata::LiftCablePartData::part, part));
     }
 }
 
@@ -152,30 +176,44 @@ void AddWheels(LiftEntityData const& lift, ns_liftutil::LiftTypeParams const& ty
         wheel.up = pole->up;
         wheel.radius = a;
         wheel.lift_index = index;
-        wheel.model = math::mat4_mul(math::mat4_mul(math::mat4_translation(wheel.centre), math::mat4_scaling({a, a, a})),
-                                     math::rotation_between({0.0f, 0.0f, 1.0f}, pole->up));
-        AddLiftBody<ns_entitydata::LiftWheelBody>(tree, S::Lift_Proxy_Wheel, CubeAround(wheel.centre, a), wheel);
+        wheel.model = math::mat4_mul(
+            math::mat4_mul(math::mat4_translation(wheel.centre), math::mat4_scaling({a, a, a})),
+            math::rotation_between({0.0f, 0.0f, 1.0f}, pole->up));
+        AddLiftBody(tree, S::Lift_Proxy_Wheel, CubeAround(wheel.centre, a),
+                    Payload(&ns_entitydata::LiftWheelData::wheel, wheel));
     }
     for (LiftCablePart const& part : lift.moving_cable) {
         if (part.is_wheel_turn || !part.length || *part.length <= 0.0f)
             continue;
         float const length = *part.length;
         V3 const d = part.points.back() - part.points.front();
-        float const heading = std::abs(d.x) + std::abs(d.y) > 0.0f ? std::atan2(d.y, d.x) : std::atan2(1.0f, 0.0f);
+        float const heading =
+            std::abs(d.x) + std::abs(d.y) > 0.0f ? std::atan2(d.y, d.x) : std::atan2(1.0f, 0.0f);
         float const phi = heading + std::numbers::pi_v<float> / 2.0f;
         for (float const at : kSmallWheelDistances) {
             float const distance = at >= 0.0f ? at : length + at;
             LiftWheel wheel;
-            wheel.centre = math::polyline_point_at_fraction3(part.points, distance / length) - V3{0.0f, 0.0f, 0.3f};
+            wheel.centre =
+                math::polyline_point_at_fraction3(part.points, distance / length) - V3{0.0f, 0.0f, 0.3f};
             wheel.radius = kSmallWheelRadius;
             wheel.lift_index = index;
             wheel.model = math::mat4_mul(
                 math::mat4_mul(math::mat4_translation(wheel.centre), math::mat4_rotation_z(phi)),
                 math::mat4_scaling({kSmallWheelRadius, kSmallWheelRadius, kSmallWheelRadius}));
-            AddLiftBody<ns_entitydata::LiftWheelBody>(tree, S::Lift_Proxy_WheelSmall,
-                                                      CubeAround(wheel.centre, kSmallWheelRadius), wheel);
+            AddLiftBody(tree, S::Lift_Proxy_WheelSmall, CubeAround(wheel.centre, kSmallWheelRadius),
+                        Payload(&ns_entitydata::LiftWheelData::wheel, wheel));
         }
     }
+}
+
+// The cabin model's points for the world update's boxes: every part's vertices, or its box corners.
+std::vector<V3> CabinOutline(gfx::SubObjVBO const& mesh) {
+    std::vector<V3> points;
+    for (gfx::ObjGroup const& part : mesh.parts)
+        points.insert(points.end(), part.positions.begin(), part.positions.end());
+    if (points.empty())
+        points = mesh.corners;
+    return points;
 }
 
 void AddCabins(LiftEntityData& lift, gfx::SubObjVBO const* mesh, EntityTree& tree) {
@@ -186,13 +224,17 @@ void AddCabins(LiftEntityData& lift, gfx::SubObjVBO const* mesh, EntityTree& tre
         cabin.subtype = lift.subtype;
         cabin.loop_distance = distance;
         cabin = ns_liftutil::PlaceCabinOnCable(lift.moving_cable, cabin);
+        auto payload = std::make_unique<ns_entitydata::LiftCabinData>();
+        payload->cabin = cabin;
         math::BoundingBox box = PointBox(cabin.position);
         if (mesh != nullptr) {
-            math::BoundingBox const placed = TransformedModelBounds(*mesh, math::mat4_translation(cabin.position));
+            math::BoundingBox const placed =
+                TransformedModelBounds(*mesh, math::mat4_translation(cabin.position));
             box = math::scaled_box_bounds(placed, {1.5f, 1.5f}, 1.5f);
+            payload->outline = CabinOutline(*mesh);
+            payload->capsule = mesh->capsule;
         }
-        lift.cabin_entity_indices.push_back(
-            AddLiftBody<ns_entitydata::LiftCabinBody>(tree, S::Lift_Proxy_Cabin, box, cabin));
+        lift.cabin_entity_indices.push_back(AddLiftBody(tree, S::Lift_Proxy_Cabin, box, std::move(payload)));
     }
 }
 
@@ -252,7 +294,8 @@ gfx::SubObjVBO KeepPartsNamed(gfx::SubObjVBO const& mesh, std::string_view word)
 
 gfx::SubObjVBO DropPartsNamed(gfx::SubObjVBO const& mesh, std::initializer_list<std::string_view> words) {
     return KeepParts(mesh, [words](std::string const& name) {
-        return std::none_of(words.begin(), words.end(), [&name](std::string_view w) { return util::icontains(name, w); });
+        return std::none_of(words.begin(), words.end(),
+                            [&name](std::string_view w) { return util::icontains(name, w); });
     });
 }
 
@@ -300,7 +343,7 @@ std::vector<float> BuildLiftEntities(ns_scene::SceneInfo const& info, SceneProxy
         AddCabins(lift, meshes.cabins.Find(lift.subtype), tree);
     for (LiftEntityData const& lift : lifts) {
         std::uint32_t const id = tree.AddPointBody(S::Lift_Proxy_Lift);
-        tree.entity(id).data_ = ns_entitydata::MakeLiftPayload<ns_entitydata::LiftBody>(lift);
+        tree.entity(id).data_ = Payload(&ns_entitydata::LiftData::lift, lift);
     }
     return cables;
 }
@@ -338,18 +381,18 @@ void LiftRenderer::doLoadGL(GameItemRendererParams_Load& params) {
 void LiftRenderer::doEdited(GameItemRendererParams_Edited& params) {
     if (params.sceneinfo == nullptr)
         return;
-    std::vector<float> const cables = BuildLiftEntities(*params.sceneinfo, params.height_query, meshes_,
-                                                        params.entity_tree);
+    std::vector<float> const cables =
+        BuildLiftEntities(*params.sceneinfo, params.height_query, meshes_, params.entity_tree);
     if (params.scenedata == nullptr || cables.empty())
         return;
-    gl::GLVBOHolder buffer(gl::VertexData{
-        .vertex_count = static_cast<std::uint32_t>(cables.size() / 3),
-        .streams = {{cables.data(), 12, 3, GL_FLOAT, 4}}});
+    gl::GLVBOHolder buffer(gl::VertexData{.vertex_count = static_cast<std::uint32_t>(cables.size() / 3),
+                                          .streams = {{cables.data(), 12, 3, GL_FLOAT, 4}}});
     SceneData::AddSharedObject(*params.scenedata, kLiftCableBufferName, buffer);
 }
 
 void LiftRenderer::doFlushGL(GameItemRendererParams_FlushGL& params) {
-    std::shared_ptr<gl::GLVBOHolder> const mesh = SceneData::FindSharedObject(params.scenedata, kLiftCableBufferName);
+    std::shared_ptr<gl::GLVBOHolder> const mesh =
+        SceneData::FindSharedObject(params.scenedata, kLiftCableBufferName);
     if (mesh && !mesh->flushed() && mesh->vertex_count() > 0)
         mesh->flush_raw_dataGL_();
 }
@@ -357,14 +400,16 @@ void LiftRenderer::doFlushGL(GameItemRendererParams_FlushGL& params) {
 void LiftRenderer::CreateRenderData(GameItemRendererParams_CreateRenderData& params, LiftRenderData& data) {
     SessionInfo const& info = params.sessioninfo;
     immortal_data_t const& immortal = info.context_.immortal_.Data();
-    data.cable_buffer = immortal.scene_data_ ? SceneData::FindSharedObject(*immortal.scene_data_, kLiftCableBufferName)
-                                             : std::shared_ptr<gl::GLVBOHolder>{};
+    data.cable_buffer = immortal.scene_data_
+                            ? SceneData::FindSharedObject(*immortal.scene_data_, kLiftCableBufferName)
+                            : std::shared_ptr<gl::GLVBOHolder>{};
     for (auto& list : data.view_ranges)
         list.clear();
     for (auto& list : data.pass_ranges)
         list.clear();
 
-    std::int64_t const caught = static_cast<std::int64_t>(info.CurrentSceneAchievementsEntry().stars_catched_.size());
+    std::int64_t const caught =
+        static_cast<std::int64_t>(info.CurrentSceneAchievementsEntry().stars_catched_.size());
     std::vector<std::uint64_t> const running =
         info.scene_info_ != nullptr ? RunningLifts(*info.scene_info_, caught) : std::vector<std::uint64_t>{};
     auto const turning = [&running](std::uint64_t lift) {
@@ -383,8 +428,14 @@ void LiftRenderer::CreateRenderData(GameItemRendererParams_CreateRenderData& par
             return;
         std::uint8_t const group = glass ? 0 : 1;
         AddMaterialInstance(params.material_batches,
-                            MaterialBatchKey{.first_group = group, .opaque = group, .mesh = mesh, .state_a = 0,
-                                             .state_b = 0, .fixed_param = 1, .material = material, .part_colours = 1},
+                            MaterialBatchKey{.first_group = group,
+                                             .opaque = group,
+                                             .mesh = mesh,
+                                             .state_a = 0,
+                                             .state_b = 0,
+                                             .fixed_param = 1,
+                                             .material = material,
+                                             .part_colours = 1},
                             block);
     };
 
@@ -395,60 +446,67 @@ void LiftRenderer::CreateRenderData(GameItemRendererParams_CreateRenderData& par
         if (e.data_ == nullptr)
             continue;
         switch (e.subtype_) {
-        case S::Lift_Proxy_Cabin: {
-            auto const* cabin = dynamic_cast<ns_entitydata::LiftCabinBody const*>(e.data_.get());
-            if (cabin == nullptr)
+            case S::Lift_Proxy_Cabin: {
+                auto const* body = dynamic_cast<ns_entitydata::LiftCabinData const*>(e.data_.get());
+                if (body == nullptr)
+                    break;
+                LiftCabin const* cabin = &body->cabin;
+                math::ModelMatrices const placed = Matrices(cabin->body_model);
+                add(id, meshes_.cabin_bodies.Find(cabin->subtype), placed, true, false);
+                add(id, meshes_.cabin_hangers.Find(cabin->subtype), Matrices(cabin->hanger_model), false,
+                    false);
+                add(id, meshes_.cabin_windows.Find(cabin->subtype), placed, false, true);
                 break;
-            math::ModelMatrices const body = Matrices(cabin->body_model);
-            add(id, meshes_.cabin_bodies.Find(cabin->subtype), body, true, false);
-            add(id, meshes_.cabin_hangers.Find(cabin->subtype), Matrices(cabin->hanger_model), false, false);
-            add(id, meshes_.cabin_windows.Find(cabin->subtype), body, false, true);
-            break;
-        }
-        case S::Lift_Proxy_CablePart: {
-            auto const* part = dynamic_cast<ns_entitydata::LiftCablePartBody const*>(e.data_.get());
-            if (part == nullptr || part->lift_index >= ns_framedata::kMaxSceneLifts)
-                break;
-            ns_framedata::lift_cable_range_t const range{part->first_vertex, part->vertex_count};
-            if (info.view_volume_.test_polyline(part->points)) {
-                data.view_ranges[part->lift_index].push_back(range);
-                data.pass_ranges[part->lift_index].push_back(range);
-            } else if (params.occlusion_camera.frustum.test_polyline(part->points)) {
-                data.pass_ranges[part->lift_index].push_back(range);
             }
-            break;
-        }
-        case S::Lift_Proxy_Pole: {
-            auto const* pole = dynamic_cast<ns_entitydata::LiftPoleBody const*>(e.data_.get());
-            if (pole == nullptr)
+            case S::Lift_Proxy_CablePart: {
+                auto const* body = dynamic_cast<ns_entitydata::LiftCablePartData const*>(e.data_.get());
+                if (body == nullptr || body->part.lift_index >= ns_framedata::kMaxSceneLifts)
+                    break;
+                LiftCablePart const* part = &body->part;
+                ns_framedata::lift_cable_range_t const range{part->first_vertex, part->vertex_count};
+                if (info.view_volume_.test_polyline(part->points)) {
+                    data.view_ranges[part->lift_index].push_back(range);
+                    data.pass_ranges[part->lift_index].push_back(range);
+                } else if (params.occlusion_camera.frustum.test_polyline(part->points)) {
+                    data.pass_ranges[part->lift_index].push_back(range);
+                }
                 break;
-            lift_mesh_table_t const& table = pole->is_first || pole->is_last ? meshes_.end_poles : meshes_.poles;
-            math::ModelMatrices block = Matrices(pole->model);
-            block.normal = pole->normal;
-            add(id, table.Find(pole->subtype), block, true, false);
-            break;
-        }
-        case S::Lift_Proxy_Wheel: {
-            auto const* wheel = dynamic_cast<ns_entitydata::LiftWheelBody const*>(e.data_.get());
-            if (wheel == nullptr || !meshes_.bull_wheel)
+            }
+            case S::Lift_Proxy_Pole: {
+                auto const* body = dynamic_cast<ns_entitydata::LiftPoleData const*>(e.data_.get());
+                if (body == nullptr)
+                    break;
+                LiftPole const* pole = &body->pole;
+                lift_mesh_table_t const& table =
+                    pole->is_first || pole->is_last ? meshes_.end_poles : meshes_.poles;
+                math::ModelMatrices block = Matrices(pole->model);
+                block.normal = pole->normal;
+                add(id, table.Find(pole->subtype), block, true, false);
                 break;
-            float const angle = turning(wheel->lift_index) ? -now : 0.0f;
-            add(id, &*meshes_.bull_wheel, Matrices(math::mat4_mul(wheel->model, math::mat4_rotation_z(angle))), true,
-                false);
-            break;
-        }
-        case S::Lift_Proxy_WheelSmall: {
-            auto const* wheel = dynamic_cast<ns_entitydata::LiftWheelBody const*>(e.data_.get());
-            if (wheel == nullptr || !meshes_.small_wheel)
+            }
+            case S::Lift_Proxy_Wheel: {
+                auto const* body = dynamic_cast<ns_entitydata::LiftWheelData const*>(e.data_.get());
+                if (body == nullptr || !meshes_.bull_wheel)
+                    break;
+                LiftWheel const* wheel = &body->wheel;
+                float const angle = turning(wheel->lift_index) ? -now : 0.0f;
+                add(id, &*meshes_.bull_wheel,
+                    Matrices(math::mat4_mul(wheel->model, math::mat4_rotation_z(angle))), true, false);
                 break;
-            float const phase = static_cast<float>(std::hash<V3>{}(wheel->centre) % 5u);
-            float const angle = 5.0f * (turning(wheel->lift_index) ? -now : 0.0f) + phase;
-            add(id, &*meshes_.small_wheel, Matrices(math::mat4_mul(wheel->model, math::mat4_rotation_x(angle))), true,
-                false);
-            break;
-        }
-        default:
-            break;
+            }
+            case S::Lift_Proxy_WheelSmall: {
+                auto const* body = dynamic_cast<ns_entitydata::LiftWheelData const*>(e.data_.get());
+                if (body == nullptr || !meshes_.small_wheel)
+                    break;
+                LiftWheel const* wheel = &body->wheel;
+                float const phase = static_cast<float>(std::hash<V3>{}(wheel->centre) % 5u);
+                float const angle = 5.0f * (turning(wheel->lift_index) ? -now : 0.0f) + phase;
+                add(id, &*meshes_.small_wheel,
+                    Matrices(math::mat4_mul(wheel->model, math::mat4_rotation_x(angle))), true, false);
+                break;
+            }
+            default:
+                break;
         }
     }
 }

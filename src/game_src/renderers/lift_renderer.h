@@ -45,8 +45,8 @@ using lift_cable_range_t = std::pair<std::uint64_t, std::uint64_t>;  // first ve
 using lift_cable_ranges_t = std::array<std::vector<lift_cable_range_t>, kMaxSceneLifts>;
 
 struct LiftRenderData {
-    lift_cable_ranges_t view_ranges;  // parts seen by the camera
-    lift_cable_ranges_t pass_ranges;  // parts seen by the camera or by the occlusion camera
+    lift_cable_ranges_t view_ranges;                // parts seen by the camera
+    lift_cable_ranges_t pass_ranges;                // parts seen by the camera or by the occlusion camera
     std::shared_ptr<gl::GLVBOHolder> cable_buffer;  // "cable_vbo_id" of the loaded scene; may be empty
 };
 

@@ -17,10 +17,10 @@
 #include "game_src/renderers/lift_renderer.h"
 #include "game_src/saves/scene_achievements.h"
 #include "game_src/scene/entity_tree.h"
-#include "game_src/scene/lift_entities.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
 #include "game_src/session_fixture.h"
+#include "game_src/world/lift_data.h"
 #include "gfx_src/multi_obj_vbo.h"
 #include "kestel_src/input_state.h"
 #include "math_src/bounds.h"
@@ -31,7 +31,9 @@ using S = game::EGameItemSub;
 using V3 = math::Vec3<float>;
 namespace ed = game::ns_entitydata;
 
-std::uint32_t sub(S s) { return static_cast<std::uint32_t>(s); }
+std::uint32_t sub(S s) {
+    return static_cast<std::uint32_t>(s);
+}
 
 // A model of the named parts, each three vertices from `first` on, boxed by the given corners.
 gfx::SubObjVBO model(std::vector<std::pair<char const*, std::uint32_t>> const& parts, V3 lo = {-1, -1, 0},
@@ -152,13 +154,15 @@ struct LiftScene : ::testing::Test {
         info.powerlines_ = {Lift(S::Lift_ElLedning0, {{-50, 0, 0}, {-50, 40, 0}}, "")};
         // A tall pole model whose two height bands become two capsules; a distinct station model.
         gfx::SubObjVBO pole = model({{"mast", 0}}, {-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 15.0f});
-        pole.band_bounds = {math::make_bounds_sphere(std::vector<V3>{{-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 7.0f}}),
-                            math::make_bounds_sphere(std::vector<V3>{{-3.0f, -0.5f, 13.0f}, {3.0f, 0.5f, 15.0f}})};
+        pole.band_bounds = {
+            math::make_bounds_sphere(std::vector<V3>{{-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 7.0f}}),
+            math::make_bounds_sphere(std::vector<V3>{{-3.0f, -0.5f, 13.0f}, {3.0f, 0.5f, 15.0f}})};
         for (S s : {S::Lift_Sitt0, S::Lift_ElLedning0}) {
             meshes.poles.Insert(sub(s), pole);
             meshes.end_poles.Insert(sub(s), model({{"station", 0}}, {-4, -4, 0}, {4, 4, 16}));
         }
-        meshes.cabins.Insert(sub(S::Lift_Sitt0), model({{"line", 3}, {"seat", 6}}, {-1, -0.5f, -3}, {1, 0.5f, 0}));
+        meshes.cabins.Insert(sub(S::Lift_Sitt0),
+                             model({{"line", 3}, {"seat", 6}}, {-1, -0.5f, -3}, {1, 0.5f, 0}));
     }
 
     static game::ns_sceneinfo_types::LiftInfo Lift(S s, std::vector<V3> poles, char const* name) {
@@ -169,22 +173,25 @@ struct LiftScene : ::testing::Test {
         return l;
     }
 
-    template <typename Body>
-    std::vector<Body const*> Bodies(S s) const {
-        std::vector<Body const*> out;
+    template <typename Body, typename Record>
+    std::vector<Record const*> Records(S s, Record Body::*member) const {
+        std::vector<Record const*> out;
         for (std::uint32_t id : tree.subtype_list(s))
-            out.push_back(&dynamic_cast<Body const&>(*tree.entity(id).data_));
+            out.push_back(&(dynamic_cast<Body const&>(*tree.entity(id).data_).*member));
         return out;
+    }
+    std::vector<game::ns_liftutil::LiftEntityData const*> Lifts() const {
+        return Records(S::Lift_Proxy_Lift, &ed::LiftData::lift);
     }
 };
 
 TEST_F(LiftScene, EveryLiftBecomesPolesCablePartsWheelsCabinsAndOneLiftEntity) {
     std::vector<float> const cables = game::BuildLiftEntities(info, flat, meshes, tree);
-    auto const lifts = Bodies<ed::LiftBody>(S::Lift_Proxy_Lift);
+    auto const lifts = Lifts();
     ASSERT_EQ(lifts.size(), 3u);  // the lifts in list order, then the power line
-    ed::LiftBody const& chair = *lifts[0];
-    ed::LiftBody const& balloon = *lifts[1];
-    ed::LiftBody const& power = *lifts[2];
+    game::ns_liftutil::LiftEntityData const& chair = *lifts[0];
+    game::ns_liftutil::LiftEntityData const& balloon = *lifts[1];
+    game::ns_liftutil::LiftEntityData const& power = *lifts[2];
     EXPECT_EQ(chair.lift_index, std::optional<std::uint64_t>{0});
     EXPECT_EQ(balloon.lift_index, std::optional<std::uint64_t>{1});
     EXPECT_FALSE(power.lift_index.has_value());
@@ -202,9 +209,11 @@ TEST_F(LiftScene, EveryLiftBecomesPolesCablePartsWheelsCabinsAndOneLiftEntity) {
     EXPECT_GT(chair.cabin_distances.size(), 5u);
     EXPECT_EQ(balloon.cabin_distances.size(), 1u);
     EXPECT_TRUE(power.cabin_entity_indices.empty());
-    for (ed::LiftBody const* lift : lifts)
+    for (game::ns_liftutil::LiftEntityData const* lift : lifts)
         for (std::size_t k = 0; k < lift->cabin_entity_indices.size(); ++k) {
-            auto const& cabin = dynamic_cast<ed::LiftCabinBody const&>(*tree.entity(lift->cabin_entity_indices[k]).data_);
+            auto const& cabin =
+                dynamic_cast<ed::LiftCabinData const&>(*tree.entity(lift->cabin_entity_indices[k]).data_)
+                    .cabin;
             EXPECT_EQ(cabin.subtype, lift->subtype);
             EXPECT_FLOAT_EQ(cabin.loop_distance, lift->cabin_distances[k]);
         }
@@ -212,7 +221,8 @@ TEST_F(LiftScene, EveryLiftBecomesPolesCablePartsWheelsCabinsAndOneLiftEntity) {
     // The moving cable's parts carry their lift's index, fixed cables 0; every part's range lies
     // in the shared buffer, which holds exactly the parts' vertices.
     std::uint64_t vertices = 0;
-    for (ed::LiftCablePartBody const* part : Bodies<ed::LiftCablePartBody>(S::Lift_Proxy_CablePart)) {
+    for (game::ns_liftutil::LiftCablePart const* part :
+         Records(S::Lift_Proxy_CablePart, &ed::LiftCablePartData::part)) {
         EXPECT_LE((part->first_vertex + part->vertex_count) * 3, cables.size());
         EXPECT_EQ(part->vertex_count, 2 * part->points.size());
         vertices += part->vertex_count;
@@ -231,9 +241,9 @@ TEST_F(LiftScene, EveryLiftBecomesPolesCablePartsWheelsCabinsAndOneLiftEntity) {
 TEST_F(LiftScene, WheelsSitOnTheMovingCableAndCarryTheirLiftIndex) {
     info.lifts_.insert(info.lifts_.begin(), Lift(S::Lift_Ankar0, {{200, 0, 0}, {200, 80, 0}}, "Drag"));
     game::BuildLiftEntities(info, flat, meshes, tree);
-    auto const lifts = Bodies<ed::LiftBody>(S::Lift_Proxy_Lift);
-    ed::LiftBody const& chair = *lifts[1];
-    auto const wheels = Bodies<ed::LiftWheelBody>(S::Lift_Proxy_Wheel);
+    auto const lifts = Lifts();
+    game::ns_liftutil::LiftEntityData const& chair = *lifts[1];
+    auto const wheels = Records(S::Lift_Proxy_Wheel, &ed::LiftWheelData::wheel);
     ASSERT_EQ(wheels.size(), 4u);  // drag lift, then chair lift
     // The chair's bull wheels: at the end poles, raised to the moving cable's height times the
     // station scale (14.4 x 0.5), as wide as the loop.
@@ -244,8 +254,9 @@ TEST_F(LiftScene, WheelsSitOnTheMovingCableAndCarryTheirLiftIndex) {
         EXPECT_EQ(wheels[k]->lift_index, 1u);
     }
     // Small wheels hang 0.3 m under a point of a span of their lift's moving cable.
-    for (ed::LiftWheelBody const* wheel : Bodies<ed::LiftWheelBody>(S::Lift_Proxy_WheelSmall)) {
-        ed::LiftBody const& lift = wheel->lift_index == 1 ? chair : *lifts[0];
+    for (game::ns_liftutil::LiftWheel const* wheel :
+         Records(S::Lift_Proxy_WheelSmall, &ed::LiftWheelData::wheel)) {
+        game::ns_liftutil::LiftEntityData const& lift = wheel->lift_index == 1 ? chair : *lifts[0];
         V3 const on_cable = wheel->centre + V3{0.0f, 0.0f, 0.3f};
         float best = 1e9f;
         for (auto const& part : lift.moving_cable)
@@ -261,7 +272,7 @@ TEST_F(LiftScene, PolesCollideWithTheOrdinaryPoleModelsCapsules) {
     ASSERT_EQ(poles.size(), 5u);
     for (std::uint32_t id : poles) {
         game::Entity const& e = tree.entity(id);
-        auto const& pole = dynamic_cast<ed::LiftPoleBody const&>(*e.data_);
+        auto const& pole = dynamic_cast<ed::LiftPoleData const&>(*e.data_).pole;
         SCOPED_TRACE(pole.position.y);
         ASSERT_EQ(e.shapes_.size(), 2u);  // station poles too: the pole model's bands
         auto const& low = std::get<math::Capsule>(e.shapes_[0].geometry);
@@ -299,8 +310,8 @@ struct LiftFrame : LiftScene {
         game::SplitCabinMeshes(r->meshes());
         renderer = r.get();
         s.immortal().item_renderers_.push_back(std::move(r));
-        s.immortal().camera_ =
-            game::MakePerspectiveCamera(60.0f, 1000.0f, 600.0f, 0.5f, 500.0f, {0, -40, 20}, {0, 60, 10}, {0, 0, 1});
+        s.immortal().camera_ = game::MakePerspectiveCamera(60.0f, 1000.0f, 600.0f, 0.5f, 500.0f, {0, -40, 20},
+                                                           {0, 60, 10}, {0, 0, 1});
     }
 
     game::ns_framedata::LiftRenderData const& Run(float time = 1.0f) {
