@@ -10,6 +10,7 @@
 #include "game_src/session/random_sequences.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/game_item.h"
+#include "game_src/scene/lift_geometry.h"
 #include "game_src/scene/scene_info_build.h"
 #include "game_src/scene/scene_info_build_common.h"
 #include "math_src/polyline.h"
@@ -77,10 +78,20 @@ ns_sceneinfo_types::LiftInfo MakeLift(EGameItemSub subtype, std::vector<V3> clus
     return lift;
 }
 
-// The cable polylines of a lift as the lift renderer lays them out. The layout builder belongs to the
-// lift renderer, which this library does not have yet; until it does, lifts enter no cables.
-std::vector<std::vector<V3>> LiftCablePolylines(ns_sceneinfo_types::LiftInfo const&, ground_sampler_t const&) {
-    return {};
+// The cable polylines of a lift as the lift renderer lays them out: the moving loop's parts, then
+// those of every fixed loop. The strips the builder makes for drawing are not needed here.
+std::vector<std::vector<V3>> LiftCablePolylines(ns_sceneinfo_types::LiftInfo const& lift,
+                                                ground_sampler_t const& ground) {
+    std::vector<std::vector<V3>> polylines;
+    if (lift.linear_curve_.empty())
+        return polylines;
+    ns_liftutil::cable_vertex_buffer_t strips;
+    ns_liftutil::LiftEntityData data = ns_liftutil::MakeLiftEntityData(lift, ground, strips);
+    for (ns_liftutil::LiftCablePart& part : data.moving_cable)
+        polylines.push_back(std::move(part.points));
+    for (ns_liftutil::LiftCablePart& part : data.fixed_cables)
+        polylines.push_back(std::move(part.points));
+    return polylines;
 }
 
 // round(v) (halves away from zero) divided by the cell size, truncated; cell size 0 gives 0. Values

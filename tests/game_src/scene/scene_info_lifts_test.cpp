@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
+#include "game_src/scene/lift_geometry.h"
 #include "game_src/scene/scene_info.h"
+#include "game_src/scene/scene_info_build_common.h"
 #include "scene_info_core_fixture.h"
 
 namespace {
@@ -14,6 +17,7 @@ using game::EGameItemSub;
 using game::GameItem;
 using game::ns_scene::SceneInfo;
 using game::ns_scene::build::AddCablePolylineToGrid;
+using game::ns_scene::build::BuildCableGrid;
 using game::ns_scene::build::BuildLiftsAndPowerLines;
 using game::ns_scene::build::BuildTopdownCameraZones;
 using scene_info_fixture::run_stage;
@@ -188,6 +192,55 @@ TEST(SceneInfoCableGrid, APolylineIsEnteredOnceInEachCellItsSamplesFallInto) {
     AddCablePolylineToGrid({{1, 1, 5}}, info);
     EXPECT_EQ(info.cable_grid_.at({1, 1}).size(), 2u);
     EXPECT_EQ(info.cable_grid_count_, 2u);
+}
+
+TEST(SceneInfoCableGrid, ALiftsCablesAreFiledInTheCellsTheyCross) {
+    // A chair lift up the slope at x 100 from y 100 to 150, and a power line far off at x 400.
+    slope_t const slope;
+    std::vector<GameItem> items = row(slope, EGameItemSub::Lift_Sitt0, 100, {100, 150});
+    for (GameItem const& pole : row(slope, EGameItemSub::Lift_ElLedning0, 400, {100, 150}))
+        items.push_back(pole);
+    game::EditorScene const scene = slope.scene(items);
+    SceneInfo const info = run_stage(scene, BuildCableGrid, run_stage(scene, BuildLiftsAndPowerLines));
+    ASSERT_EQ(info.lifts_.size(), 1u);
+    ASSERT_EQ(info.powerlines_.size(), 1u);
+
+    // The grid holds exactly the lift's cables: its moving loop and its fixed loop, two spans and two
+    // wheel turns each.
+    game::ns_liftutil::cable_vertex_buffer_t strips;
+    game::ns_liftutil::LiftEntityData const lift = game::ns_liftutil::MakeLiftEntityData(
+        info.lifts_[0], game::ns_scene::build::MakeGroundSampler(scene), strips);
+    std::vector<std::vector<V3>> parts;
+    for (auto const* loop : {&lift.moving_cable, &lift.fixed_cables})
+        for (game::ns_liftutil::LiftCablePart const& part : *loop)
+            parts.push_back(part.points);
+    ASSERT_EQ(parts.size(), 8u);
+    std::vector<std::vector<V3>> filed;
+    std::size_t entries = 0;
+    std::set<std::int32_t> xs;
+    std::set<std::int32_t> left_side_ys;
+    for (auto const& [cell, polylines] : info.cable_grid_) {
+        xs.insert(cell.x);
+        for (std::vector<V3> const& p : polylines) {
+            ++entries;
+            if (std::find(filed.begin(), filed.end(), p) == filed.end())
+                filed.push_back(p);
+            if (p == parts[0])
+                left_side_ys.insert(cell.y);
+        }
+    }
+    EXPECT_EQ(entries, info.cable_grid_count_);
+    ASSERT_EQ(filed.size(), parts.size());
+    for (std::vector<V3> const& p : parts)
+        EXPECT_NE(std::find(filed.begin(), filed.end(), p), filed.end());
+    // One metre cells: the cables hang 2.6 to 2.8 m either side of the poles (x 97 and 103), the
+    // wheels' half circles between; the power line enters nothing.
+    EXPECT_EQ(*xs.begin(), 97);
+    EXPECT_EQ(*xs.rbegin(), 103);
+    // The first span runs up the -x side: its eight samples fall in eight cells along y.
+    EXPECT_EQ(left_side_ys.size(), 8u);
+    EXPECT_GE(*left_side_ys.begin(), 95);
+    EXPECT_LE(*left_side_ys.rbegin(), 155);
 }
 
 }  // namespace
