@@ -336,6 +336,7 @@ int main(int argc, char** argv) {
     write_npc_models(out);
     write_moving_models(out);
     write_train_models(out);
+    write_lift_models(out);
     small_house(out);
     bird(out / "animated");
     for (outfit_t const& outfit : outfits())

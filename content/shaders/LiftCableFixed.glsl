@@ -1,5 +1,6 @@
-// Lines and thin meshes in one flat colour, in world space: the lift cables (as line strips) and
-// the train rails, in the occlusion depth pass and in the material pass.
+// Lines and thin meshes in one flat colour, in world space: the lift cables (flat ribbons drawn as
+// triangle strips out of the scene's shared cable buffer) and the train rails, in the occlusion depth
+// pass and in the material pass.
 @vert
 uniform mat4 uViewProjectionMatrix;
 
@@ -11,7 +12,7 @@ void main()
 }
 
 @frag
-uniform vec4 uColor;  // linear RGB, already scaled by the light's colour scale, and opacity
+uniform vec4 uColor;  // linear RGB and opacity, as configured (not scaled by the light)
 
 void main()
 {

@@ -17,5 +17,6 @@ void write_animal_models(std::filesystem::path const& animated, std::filesystem:
 void write_moving_models(std::filesystem::path const& out);
 // The locomotive, the wagon, the sleeper piece, the cars and the buses.
 void write_train_models(std::filesystem::path const& out);
+void write_lift_models(std::filesystem::path const& out);
 
 }  // namespace models

@@ -8,6 +8,7 @@
 #include "game_src/render_passes/character_group.h"
 #include "game_src/render_passes/figure_group.h"
 #include "game_src/render_passes/tree_group.h"
+#include "game_src/render_passes/lift_cable_group.h"
 #include "game_src/render_passes/net_group.h"
 #include "game_src/render_passes/avalanche_group.h"
 #include "game_src/render_passes/particle_group.h"
@@ -61,6 +62,12 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::BallsAndNormalMapped:
             DrawBallsGroup(input);
             return;
+        case EMaterialGroup::LiftCables:
+            DrawLiftCablesGroup(input);
+            return;
+        case EMaterialGroup::CharacterLines:
+            DrawCharacterLinesGroup(input);
+            return;
         case EMaterialGroup::LightLines:
             DrawLightLinesGroup(input);
             return;
@@ -76,9 +83,8 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::AvalancheParticles:
             DrawAvalancheGroup(input);
             return;
-        // The other groups draw the render data of the lift, character-line,
-        // water and fog particles; no renderer fills them
-        // yet, so they have nothing to draw.
+        // The other groups draw the render data of the water and fog particles; no renderer
+        // fills them yet, so they have nothing to draw.
         default:
             return;
     }

@@ -10,6 +10,7 @@
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/custom_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
+#include "game_src/renderers/lift_renderer.h"
 #include "game_src/renderers/moving_renderer.h"
 #include "game_src/renderers/net_renderer.h"
 #include "game_src/renderers/npc_renderer.h"
@@ -82,7 +83,7 @@ item_renderers_t CreateGameItemRenderers() {
     renderers.push_back(std::make_unique<TrainRenderer>());
     renderers.push_back(std::make_unique<GroundRenderer>());
     renderers.push_back(std::make_unique<CharacterRenderer>());
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Lift));
+    renderers.push_back(std::make_unique<LiftRenderer>());
     renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Water));
     renderers.push_back(std::make_unique<NetRenderer>());
     renderers.push_back(std::make_unique<ParticleRenderer>());

@@ -90,7 +90,7 @@ TEST(SceneInfoBuildFirnhorn, TheForestAndTheVillageStand) {
 // its poles, so the cable runs free and a rider can reach the bottom station from above.
 TEST(SceneInfoBuildFirnhorn, TheForestLeavesTheLiftLinesClear) {
     mountain::model_t const& m = Firnhorn().model;
-    ASSERT_EQ(m.play.lifts.size(), 2u);
+    ASSERT_EQ(m.play.lifts.size(), 3u);  // the chair lift, the drag lift and the power line
     std::size_t trees = 0;
     for (game::GameItem const& item : m.items) {
         if (game::GetBaseTypeOfEntityType(item.subtype_) != game::EGameItemBaseType::Tree)

@@ -97,11 +97,12 @@ TEST(DemoMountains, EachLoadsFromTheAssetsAtQualityThreeAsItsGeneratorBuiltIt) {
         ASSERT_EQ(e.grids_.heights_.size(), m.heights.size());
         expect_ground_on_terrain(m, e, *s.scene_data_, 0.01f);
 
-        // What the mountain holds for play: at least two lifts, challenges of three kinds, ski passes
-        // and star groups, as its description lists them.
+        // What the mountain holds for play: at least two lifts and a power line, challenges of three
+        // kinds, ski passes and star groups, as its description lists them.
         game::ns_scene::SceneInfo const& info = *s.scene_info_;
-        EXPECT_EQ(info.lifts_.size(), m.play.lifts.size());
+        EXPECT_EQ(info.lifts_.size() + info.powerlines_.size(), m.play.lifts.size());
         EXPECT_GE(info.lifts_.size(), 2u);
+        EXPECT_EQ(info.powerlines_.size(), 1u);
         std::set<std::uint8_t> kinds;
         for (game::ChallengeInfo const& c : info.challenges_)
             kinds.insert(c.kind_);
