@@ -222,8 +222,16 @@ TEST(GameBinary, EachMountainShowsLitGroundUnderTheSky) {
         ASSERT_EQ(image.width, 320);
         ASSERT_EQ(image.height, 200);
 
-        auto const sky = image.at(160, 2);
-        EXPECT_GT(sky[2], sky[0]);  // blue above red
+        // Blue above red along the top row right of the menu's corner buttons (a lift station or a
+        // train may stand against the sky).
+        int sky_blue = 0;
+        std::array<unsigned char, 4> sky{};
+        for (int x = 120; x < 300; x += 4) {
+            auto const p = image.at(x, 2);
+            if (p[2] > p[0] && sky_blue++ == 0)
+                sky = p;
+        }
+        EXPECT_GE(sky_blue, 36) << "of 45 top-row samples";
         std::set<std::array<unsigned char, 4>> tones;
         int lowest = 255;
         int highest = 0;
