@@ -9,7 +9,7 @@
 // level, its parts below and above about 2 kHz (a one-pole low-pass and what it leaves), and zero
 // crossings. Heard are: the menu song before play (and nothing in the menu without the music); the
 // ski and wind loops, whose level follows the speed; a transient at the landing; the lift's loop,
-// duller than the ride and louder below 2 kHz than standing still at the lift's top. The log shows
+// duller than the ride and louder below 2 kHz than standing still before the ride. The log shows
 // the music loaded before the sound effects. The figures are printed, and a short stereo WAV of the
 // run with music (menu, ride, landing, lift) is written beside the test output for listening.
 
@@ -396,17 +396,18 @@ TEST(HeardGame, MenuSongRideLoopsLandingAndLiftAreInTheMixedOutput) {
     ASSERT_GT(lift_end - lift_begin, kRate) << "a lift ride of less than a second of output";
     level_t const lift = Measure(effects.sound, lift_begin + (lift_end - lift_begin) / 4,
                                  lift_begin + (lift_end - lift_begin) * 9 / 10);
-    // Standing at the lift's top afterwards, at the same place without the lift.
+    // Standing at the lift's top afterwards, where the bars clunk over the wheel (printed to listen to).
     level_t const top =
         Measure(effects.sound, effects.rows[std::min(gap + 120, effects.rows.size() - 1)].audio,
                 effects.rows.back().audio);
     std::cout << "lift ride, " << (lift_end - lift_begin) / double{kRate} << " s of output: " << lift << "\n"
               << "  standing at the top afterwards: " << top << "\n";
-    // The birds sing in both, above 2 kHz; the lift's rumble lies below, and it is duller than the
-    // ride and the birds.
-    EXPECT_GT(lift.low, 3.0 * top.low) << "the lift ride is as quiet as standing still";
+    // The lift's rumble lies below 2 kHz, and it is duller than the ride and than standing still
+    // before the ride, where the birds sing above 2 kHz. (At the top the drag lift's bars clunk over
+    // the wheel, so standing there is no longer the quiet reference.)
+    EXPECT_GT(lift.low, 3.0 * still.low) << "the lift ride is as quiet as standing still";
     EXPECT_LT(lift.crossings, 0.7 * fast.crossings) << "the lift sounds like the ride";
-    EXPECT_LT(lift.crossings, 0.7 * top.crossings) << "the lift sounds like standing still";
+    EXPECT_LT(lift.crossings, 0.7 * still.crossings) << "the lift sounds like standing still";
 
     // A listening copy of the run with music: the menu into the start of the ride, the landing, the
     // lift ride.
