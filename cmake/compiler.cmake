@@ -21,6 +21,9 @@ endif()
 
 add_library(zuv_options INTERFACE)
 target_compile_options(zuv_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# A Debug build links some fifty test programs with the whole game in each: compressed debug
+# sections keep them a quarter of the size on disk, and gdb reads them as they are.
+target_link_options(zuv_options INTERFACE $<$<CONFIG:Debug>:-Wl,--compress-debug-sections=zlib>)
 if(ZUV_WERROR)
   target_compile_options(zuv_options INTERFACE -Werror)
 endif()
@@ -128,4 +131,14 @@ function(zuv_header_layers folder)
       message(FATAL_ERROR "zuv_header_layers(${folder}): no ${e} in src/${folder}")
     endif()
   endforeach()
+endfunction()
+
+# zuv_optimize_in_debug(<sources>...)
+#
+# Loading code that every run of the game goes through (mesh welding, normals, texture decoding) is
+# built optimised even in a Debug build: at -O0 under the sanitizers it makes each whole-game test
+# load for many seconds. The files skip the precompiled header, which is built at -O0.
+function(zuv_optimize_in_debug)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES
+    COMPILE_OPTIONS "$<$<CONFIG:Debug>:-O2>" SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

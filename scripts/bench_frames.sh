@@ -3,7 +3,8 @@
 # scripted run (a fixed time step, the same touches), headless under the offscreen video driver and
 # Mesa's software renderer, with 8 and with 2 renderer threads (LP_NUM_THREADS). For each it prints
 # the frame statistics of the game's --frame-stats (frames drawn, median and 99th-percentile frame
-# time) and, from a second run with --pass-times, the median time of each render pass.
+# time) with the run's peak resident memory, and, from a second run with --pass-times, the median
+# time of each render pass.
 #   scripts/bench_frames.sh              build the release tree, then run
 #   scripts/bench_frames.sh --no-build   run the binary already built
 # FRAMES (default 600) sets the length of the run after loading; THREADS (default "8 2") the thread
@@ -46,8 +47,9 @@ for mountain in $(grep -v '^#' "$repo_root/content/mountains/scene_names.txt"); 
       echo "== $mountain, LP_NUM_THREADS=$n${extra:+, $extra}"
       # Loading takes some frames of its own: the run quits once `frames` frames have been drawn
       # after it (the frame count printed is what was drawn).
-      LP_NUM_THREADS="$n" "$bin" --window 1280x720 --fixed-step 0.0166667 --script "$script" \
-        --frame-stats $extra --drawn-frames "$frames" 2>/dev/null | grep "^frame stats" || true
+      LP_NUM_THREADS="$n" /usr/bin/time -f "%M" -o "$work/rss" "$bin" --window 1280x720 --fixed-step 0.0166667 \
+        --script "$script" --frame-stats $extra --drawn-frames "$frames" 2>/dev/null | grep "^frame stats" || true
+      [[ -n "$extra" ]] || echo "peak rss $(( $(tail -n 1 "$work/rss") / 1024 )) MiB"
     done
   done
 done

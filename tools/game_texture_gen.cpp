@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     gt::add_flags(entries, fonts);
     gt::add_icons(entries, fonts);
     gt::add_map_icons(entries, fonts);
+    gt::add_help_pictures(entries, fonts);
 
     std::set<std::string> seen;
     std::vector<gt::entry_t const*> todo;

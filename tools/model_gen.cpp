@@ -337,7 +337,10 @@ int main(int argc, char** argv) {
     write_moving_models(out);
     write_train_models(out);
     write_lift_models(out);
+    write_various_models(out);
+    write_light_models(out);
     small_house(out);
+    write_house_models(out);
     bird(out / "animated");
     for (outfit_t const& outfit : outfits())
         character_model(out, outfit);

@@ -17,6 +17,7 @@
 #include "application_src/display_link.h"
 #include "application_src/entry.h"
 #include "application_src/input_script.h"
+#include "game_src/gamemenu/active_tool_state.h"
 #include "game_src/player/player_trace.h"
 #include "game_src/render_passes/frame_stats.h"
 #include "gl_src/gl_screen.h"
@@ -42,6 +43,8 @@ constexpr char const* k_usage =
     "                         then waits for its GPU work, which slows the frames down)\n"
     "  --drawn-frames N       with --frame-stats: quit once N frames have been drawn\n"
     "  --touch-markers        mark every finger on the screen with a square (debugging input)\n"
+    "  --multiplayer          start with multiplayer on: join the local-network room of the mountain\n"
+    "                         (the interface is ZUV_NET_INTERFACE, else the first one up)\n"
     "  --help                 this text\n";
 
 struct options_t {
@@ -52,6 +55,7 @@ struct options_t {
     std::optional<std::string> script;
     bool inline_worker = false;
     bool touch_markers = false;
+    bool multiplayer = false;
     std::optional<std::string> trace;
     bool frame_stats = false;
     bool pass_times = false;
@@ -119,6 +123,8 @@ options_t parse_options(int argc, char** argv) {
             o.inline_worker = true;
         } else if (arg == "--touch-markers") {
             o.touch_markers = true;
+        } else if (arg == "--multiplayer") {
+            o.multiplayer = true;
         } else {
             throw std::invalid_argument("unknown option " + arg);
         }
@@ -172,6 +178,7 @@ int host_main(int argc, char** argv) {
     host.inline_worker = options.inline_worker;
     host.touch_markers = options.touch_markers;
 
+    if (options.multiplayer) game::ActiveToolState::Set(game::ActiveToolState::kMultiplayer);
     if (options.frame_stats) game::EnableFrameStats({.time_passes = options.pass_times});
     if (int const code = sdl_zuv_main({}); code != 0) return code;
 

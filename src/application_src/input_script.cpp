@@ -82,6 +82,15 @@ std::vector<script_command_t> parse_input_script(std::string const& text) {
             c.what = kind::collect;
             if (!(words >> c.name) || !game::PreferencesUtil::IsValidKey("inventory_item." + c.name))
                 fail(line_no, line, "expected collect <item id>");
+        } else if (verb == "replay") {
+            c.what = kind::replay;
+            if (!(words >> c.finger >> c.x) || c.finger < 0 || c.finger > 0xffff || (c.x != 1.0f && c.x != 2.0f))
+                fail(line_no, line, "expected replay <challenge> <1|2>");
+        } else if (verb == "warp") {
+            c.what = kind::warp;
+            if (!(words >> c.x >> c.y >> c.heading >> c.speed) || !std::isfinite(c.x) || !std::isfinite(c.y) ||
+                !std::isfinite(c.heading) || !std::isfinite(c.speed) || c.speed < 0.0f || c.speed > 200.0f)
+                fail(line_no, line, "expected warp <x> <y> <heading degrees> <speed 0..200>");
         } else if (verb == "quit") {
             c.what = kind::quit;
         } else {
@@ -207,6 +216,30 @@ void input_script_player::run(script_command_t const& c) {
             game::Globals::Instance().PostToMainThread([item = c.name](game::Globals& globals, kestel::env&) {
                 game::GlobalsImpl& g = globals.Impl();
                 g.SavedGame(g.die_or_ski_->WaitForWorker()).InsertInventoryItem(item);
+            });
+            break;
+        case kind::replay:
+            // As the piste map's replay choice does it: the event enters the history between two updates.
+            game::Globals::Instance().PostToMainThread(
+                [challenge = static_cast<std::uint32_t>(c.finger), list = static_cast<std::uint8_t>(c.x)](
+                    game::Globals& globals, kestel::env&) {
+                    game::GlobalsImpl& g = globals.Impl();
+                    game::WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+                    game::GameEvent e;
+                    game::MakeEventReplayStarted(e, "script", challenge, list, g.frame_clock_.game_time_f_);
+                    g.Events(idle).PushEvent(std::move(e));
+                });
+            break;
+        case kind::warp:
+            // As the game's own warps do it: the event enters the history between two updates.
+            game::Globals::Instance().PostToMainThread([c](game::Globals& globals, kestel::env&) {
+                game::GlobalsImpl& g = globals.Impl();
+                game::WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+                float const a = c.heading * 0.017453292f;
+                math::Vec3<float> const velocity{std::cos(a) * c.speed, std::sin(a) * c.speed, 0.0f};
+                game::GameEvent e;
+                game::MakeEventWarp(e, velocity, 0, g.frame_clock_.game_time_f_, c.x, c.y, std::cos(a), std::sin(a));
+                g.Events(idle).PushEvent(std::move(e));
             });
             break;
         case kind::quit:

@@ -17,6 +17,10 @@
 //   50 exit                  the game's own exit: a main-thread task pushes the ExitGame event
 //   55 collect telescope     an item is collected: a main-thread task inserts it into the saved
 //                            game's inventory (an important change, saved by the next update)
+//   58 replay 0 2            the recorded run of challenge 0 is replayed, from the last runs first
+//                            (2; 1: the best runs first), as the piste map's replay choice starts it
+//   59 warp 400 300 -90 25   the rider is put on the ground at (400, 300), facing -90 degrees from east
+//                            (south) and moving that way at 25 m/s, as the game's warp event puts it
 //   60 quit                  the window is closed
 
 #include <cstdint>
@@ -28,13 +32,16 @@ namespace app {
 
 struct script_command_t {
     enum class kind : std::uint8_t {
-        down, move, up, pad_attach, pad_detach, button, axis, background, foreground, play, exit, collect, quit
+        down, move, up, pad_attach, pad_detach, button, axis, background, foreground, play, exit, collect, replay,
+        warp, quit
     };
     long frame = 0;
     kind what = kind::quit;
-    std::int64_t finger = 0;
-    float x = 0;  // touch position, or the axis value
+    std::int64_t finger = 0;  // the finger, or the replayed challenge's index
+    float x = 0;  // touch position, or the axis value, or the replay's ghost list (1 or 2), or the warp's
     float y = 0;
+    float heading = 0;  // the warp's facing, degrees from east
+    float speed = 0;    // the warp's speed, m/s
     std::string name;  // button or axis name, or the collected item
     bool pressed = false;
 };

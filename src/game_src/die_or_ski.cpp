@@ -78,6 +78,8 @@ DieOrSki::DieOrSki(GlobalsImpl& globals)
                .saving_status_ = globals.savedgameholder_loadinginfo_.get(),
                .saving_ = globals.savedgameholder_loadinginfo_,
                .csp_ = globals.csp_proxy_ptr_,
+               .csp_data_ = globals.csp_data_holder_.get(),
+               .loading_ = globals.asyncawait_loading_,
                .wave_pool_ = &globals.wave_pool_},
       worker_(std::make_shared<util::worker_thread>()),
       inline_jobs_(kestel::host_options().inline_worker),
@@ -196,6 +198,12 @@ void DieOrSki::RunLoadingFrame(kestel::env& env) {
                                 .scene_headers = headers ? &*headers : nullptr,
                                 .textures = &globals_.texture_pool_},
                                std::chrono::steady_clock::now());
+        } else if (gfx::RenderLoopData const* loop = globals_.render_loop_data_.get();
+                   loop != nullptr && loop->scene_colour != nullptr) {
+            // A later scene load: the last frame's picture, post-processed, while the scene loads.
+            float const seconds =
+                std::chrono::duration<float>(std::chrono::steady_clock::now() - loading.start_time()).count();
+            screen.DrawPostProcessedView(env.framebuffer_size(), *loop->scene_colour, loop->postprocess_quad, seconds);
         }
         loading.work_for(kLoadingBudget);
     } else {

@@ -5,8 +5,9 @@
 // One frame, in order (M: main thread, W: the driver's worker thread):
 //   M  first frame only: record the GL thread, start the loading sequence, present nothing.
 //   M  while loading (steps queued or running, a failure stored, or platform errors): draw the
-//      loading or failure screen, give the loading queue 100 ms, run the GL tasks, tick the clock,
-//      present. Nothing below runs.
+//      loading screen (a later mountain's load: the last frame's picture, post-processed) or the
+//      failure screen, give the loading queue 100 ms, run the GL tasks, tick the clock, present.
+//      Nothing below runs.
 //   M  wait for the worker's previous jobs; a job's exception is rethrown here. The wait yields the
 //      WorkerIdle token that every main-thread access to the session, its event history, the
 //      preferences and the saved game requires until the jobs start again; the preferences' "gfx_fps"

@@ -9,6 +9,7 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 
+#include "game_src/cloud_service/csp_data.h"
 #include "game_src/cloud_service/csp_proxy.h"
 #include "game_src/die_or_ski.h"
 #include "game_src/gamemenu/minimap_database.h"
@@ -66,7 +67,8 @@ GlobalsImpl::GlobalsImpl()
     : asyncawait_loading_(std::make_shared<aawait::asyncawait>()),
       preferences_local_(std::make_unique<PreferencesLocal>()),
       saved_game_holder_(std::make_unique<SavedGameHolder>()),
-      minimap_database_(std::make_shared<MinimapDatabase>()) {
+      minimap_database_(std::make_shared<MinimapDatabase>()),
+      csp_data_holder_(std::make_unique<CSPDataHolder>()) {
     frame_clock_.Tick();
     FillDeviceFacts(game_data_);
     game_data_.ad_state_ = std::make_shared<ns_ads::AdState>();

@@ -52,6 +52,7 @@ namespace game {
 
 class CSPProxy;
 class DieOrSki;
+struct CSPDataHolder;
 class EventHistory;
 class Globals;
 class IGeneralHandler;
@@ -129,6 +130,8 @@ public:
     // Every sound the audio handlers registered, by name.
     ns_audio::WavePool wave_pool_;
     std::shared_ptr<CSPProxy> csp_proxy_ptr_;
+    // The leaderboard list; filled by the loading step "Initialize CSPDataHolder", read-only after it.
+    std::unique_ptr<CSPDataHolder> csp_data_holder_;
     // The text dictionary and the display language; filled by the loading sequence, read by any
     // thread after it.
     std::unique_ptr<ns_loc::Localizator> localizator_;

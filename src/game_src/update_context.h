@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+namespace aawait {
+class asyncawait;
+}
+
 namespace game::ns_audio {
 class WavePool;
 }
@@ -18,6 +22,7 @@ class WavePool;
 namespace game {
 
 class CSPProxy;
+struct CSPDataHolder;
 class IGeneralHandler;
 class MinimapDatabase;
 class MiscImmortalData;
@@ -46,6 +51,11 @@ struct UpdateContext {
     // null where no saving runs.
     std::shared_ptr<SavedGameHolderLoadingInfo> saving_;
     std::shared_ptr<CSPProxy> csp_;
+    // The leaderboard list (read-only while updates run); null where none was made.
+    CSPDataHolder const* csp_data_ = nullptr;
+    // The loading queue: tasks the update appends run in loading frames, kind 0 on the main thread while
+    // the worker is idle (a scene change). Null where no loading runs.
+    std::shared_ptr<aawait::asyncawait> loading_;
     // The registered sounds: the audio handlers fill it, the frames' sound requests start from it.
     // Null where no audio runs.
     ns_audio::WavePool* wave_pool_ = nullptr;

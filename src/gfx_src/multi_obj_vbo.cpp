@@ -4,7 +4,7 @@
 #include <array>
 
 #include "math_src/checked_cast.h"
-#include "math_src/triangle3.h"
+#include "math_src/face.h"
 #include "util_src/exception.h"
 
 namespace gfx {
@@ -16,8 +16,9 @@ using math::Vec3;
 constexpr float band_sample_step = 0.071428575f;
 constexpr int band_samples_per_edge = 15;
 
-std::vector<Vec3<float>> edge_samples(std::vector<ObjGroup> const& parts) {
-    std::vector<Vec3<float>> samples;
+// Calls `visit` with every sample point of every face edge (see PartBandBounds), repeats included.
+template <typename Visit>
+void for_each_edge_sample(std::vector<ObjGroup> const& parts, Visit&& visit) {
     for (ObjGroup const& part : parts) {
         for (math::Face const& f : part.faces) {
             std::array<std::uint32_t, 3> const idx = {f.a, f.b, f.c};
@@ -25,12 +26,28 @@ std::vector<Vec3<float>> edge_samples(std::vector<ObjGroup> const& parts) {
                 Vec3<float> const a = part.positions.at(idx[e]);
                 Vec3<float> const b = part.positions.at(idx[(e + 1) % 3]);
                 for (int j = 0; j < band_samples_per_edge; ++j)
-                    samples.push_back(a + (b - a) * (static_cast<float>(j) * band_sample_step));
+                    visit(a + (b - a) * (static_cast<float>(j) * band_sample_step));
             }
         }
     }
-    return samples;
 }
+
+// The box of the points added so far; none until the first.
+struct running_box_t {
+    bool any = false;
+    Vec3<float> lo;
+    Vec3<float> hi;
+
+    void add(Vec3<float> const& p) {
+        if (!any) {
+            lo = hi = p;
+            any = true;
+            return;
+        }
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+};
 
 float box_volume(math::BoundingBox const& b) {
     Vec3<float> const e = b.max - b.min;
@@ -56,28 +73,31 @@ void adopt_layout(std::vector<gl::VertexAttribLayout>& layout, gl::GLVBOHolder c
 }  // namespace
 
 std::vector<math::BoundingBox> PartBandBounds(std::vector<ObjGroup> const& parts) {
-    std::vector<Vec3<float>> samples = edge_samples(parts);
-    math::sort_unique_triples(samples);
-    if (samples.empty())
+    // Only each band's extremes matter, so the samples are visited twice (the height range, then the
+    // bands) rather than stored, sorted and made unique: a character model has tens of thousands of
+    // them, and sorting them was most of the time the characters took to load.
+    running_box_t all;
+    for_each_edge_sample(parts, [&all](Vec3<float> const& p) { all.add(p); });
+    if (!all.any)
         return {};
-    std::stable_sort(samples.begin(), samples.end(), [](Vec3<float> const& a, Vec3<float> const& b) { return a.z < b.z; });
-    float const low = samples.front().z;
-    float const range = samples.back().z - low;
+    float const low = all.lo.z;
+    float const range = all.hi.z - low;
     std::array<std::pair<float, float>, 4> const bands = {{
         {low - range, low + 0.25f * range},
         {low + 0.25f * range, low + 0.5f * range},
         {low + 0.5f * range, low + 0.75f * range},
         {low + 0.75f * range, low + 1.1f * range},
     }};
+    std::array<running_box_t, 4> in_band;
+    for_each_edge_sample(parts, [&](Vec3<float> const& p) {
+        for (std::size_t i = 0; i < bands.size(); ++i)
+            if (p.z >= bands[i].first && p.z <= bands[i].second)
+                in_band[i].add(p);
+    });
     std::vector<math::BoundingBox> out;
-    for (auto const& [lo, hi] : bands) {
-        std::vector<Vec3<float>> in_band;
-        for (Vec3<float> const& p : samples)
-            if (p.z >= lo && p.z <= hi)
-                in_band.push_back(p);
-        if (!in_band.empty())
-            out.push_back(math::make_bounds_sphere(in_band));
-    }
+    for (running_box_t const& box : in_band)
+        if (box.any)
+            out.push_back(math::box_from_min_max(box.lo, box.hi));
     std::erase_if(out, [](math::BoundingBox const& b) { return box_volume(b) == 0.0f; });
     return out;
 }

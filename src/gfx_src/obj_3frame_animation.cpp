@@ -1,5 +1,6 @@
 #include "gfx_src/obj_3frame_animation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -113,12 +114,34 @@ std::vector<Vec3<double>> ComputeFrameNormals(std::vector<Vec3<double>> const& p
         if (math::triangle_is_valid_d(t))
             flat[i] = flat[i + 1] = flat[i + 2] = math::triangle_normal_d(t);
     }
+    // Neighbours are looked for among the vertices of a slab along x, sorted by x, rather than among
+    // all vertices (quadratic: the characters took seconds to load). The slab is a little wider than
+    // the smoothing distance so rounding cannot hide a neighbour; the distance test itself and the
+    // order of the sum (by vertex index) are those of the plain double loop. A vertex with a
+    // coordinate that is not finite is near no vertex, itself included.
+    std::vector<std::size_t> by_x;
+    by_x.reserve(positions.size());
+    for (std::size_t w = 0; w < positions.size(); ++w)
+        if (std::isfinite(positions[w].x) && std::isfinite(positions[w].y) && std::isfinite(positions[w].z))
+            by_x.push_back(w);
+    std::sort(by_x.begin(), by_x.end(),
+              [&positions](std::size_t a, std::size_t b) { return positions[a].x < positions[b].x; });
+    double const slab = std::sqrt(same_place_sq) * 1.01;
+
     std::vector<Vec3<double>> normals(positions.size());
+    std::vector<std::size_t> near;
     for (std::size_t v = 0; v < positions.size(); ++v) {
+        near.clear();
+        Vec3<double> const p = positions[v];
+        auto w = std::lower_bound(by_x.begin(), by_x.end(), p.x - slab,
+                                  [&positions](std::size_t i, double x) { return positions[i].x < x; });
+        for (; w != by_x.end() && positions[*w].x <= p.x + slab; ++w)
+            if (math::length_sq(positions[*w] - p) <= same_place_sq)
+                near.push_back(*w);
+        std::sort(near.begin(), near.end());
         Vec3<double> sum;
-        for (std::size_t w = 0; w < positions.size(); ++w)
-            if (math::length_sq(positions[w] - positions[v]) <= same_place_sq)
-                sum += flat[w];
+        for (std::size_t const i : near)
+            sum += flat[i];
         double const len_sq = math::length_sq(sum);
         Vec3<double> const smooth =
             len_sq <= math::zero_length_sq_d ? Vec3<double>{} : sum / std::sqrt(len_sq);

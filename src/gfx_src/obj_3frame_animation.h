@@ -30,7 +30,7 @@ namespace gfx {
 
 // Per soup vertex (three per triangle): the normalised sum of the flat normals of every vertex of the
 // frame within 0.01 of it, blended 95 % towards its own flat normal. Degenerate triangles give their
-// vertices a zero flat normal, so they add nothing to their neighbours. Quadratic in the vertex count.
+// vertices a zero flat normal, so they add nothing to their neighbours.
 std::vector<math::Vec3<double>> ComputeFrameNormals(std::vector<math::Vec3<double>> const& positions);
 
 // The soup welded exactly and turned into one triangle strip, as soup corners: strip vertex k lies

@@ -84,6 +84,10 @@ struct RenderLoopData {
     gl::GLTextureHolder camera_color;
     gl::GLTextureHolder camera_depth;
     std::array<gl::GLTextureHolder, 2> depthblur_color;
+    // The scene colour the passes after the scene draw on and the post-process pass reads: the scene
+    // target ("ocamera_color") once the scene pass has bound it, depth-blur target 0 once the depth
+    // blur has drawn. Set by the passes every frame; null before the first.
+    gl::GLTextureHolder const* scene_colour = nullptr;
     // The game menu draws into depth-blur target 0: its id and width, taken every frame.
     gl::GLuint menu_color_texture = 0;
     std::int32_t menu_color_width = 0;

@@ -285,7 +285,7 @@ void GLGlobalState::apply_render_state() {
         have.blend_dst = want.blend_dst;
     }
     if (want.depth_func != have.depth_func) {
-        glDepthFunc(want.depth_func);
+        glDepthFunc(want.depth_func != 0 ? want.depth_func : GL_LESS);  // 0: GL's initial function
         have.depth_func = want.depth_func;
     }
     if (want.clear_depth != have.clear_depth) {

@@ -49,7 +49,7 @@ struct RenderState {
     std::int32_t viewport_height = -1;
     std::int32_t viewport_x = -1;
     std::int32_t viewport_y = -1;
-    GLenum depth_func = 0;
+    GLenum depth_func = 0;  // 0 stands for GL's initial GL_LESS
     GLenum blend_src = 0;
     GLenum blend_dst = 0;
     float polygon_offset_factor = -1.0f;

@@ -113,6 +113,10 @@ void async_que::add(std::function<void()>&& task) {
     std::erase_if(s.futures_, [](std::future<bool> const& f) { return !f.valid(); });
 }
 
+bool async_que::idle() const {
+    return impl_->running_.load() == 0;
+}
+
 void async_que::wait() {
     auto& s = *impl_;
     while (s.running_.load() > 0) {

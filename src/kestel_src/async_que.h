@@ -46,6 +46,8 @@ public:
     // Rethrows the first stored task exception (a plain std::exception when the task threw a
     // standard exception; its text is in the log) and forgets it; does nothing when none is stored.
     void rethrow_stored_exception();
+    // No task added is still queued or running (any thread; a moment's answer, an add may follow).
+    bool idle() const;
 
     impl_async_que& impl() { return *impl_; }
     impl_async_que const& impl() const { return *impl_; }

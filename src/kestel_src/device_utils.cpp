@@ -5,9 +5,11 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <utility>
 
 #include "kestel_src/detail/self_ips.h"
@@ -114,6 +116,28 @@ void open_url(std::string_view url) {
     }
     std::string const text(url);
     if (SDL_OpenURL(text.c_str()) != 0) LOG_W << "open_url failed:" << SDL_GetError();
+}
+
+windowing_version_t windowing_version() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    auto const text = [](char const* s) { return s ? std::optional<std::string>(s) : std::nullopt; };
+    return {.major = linked.major,
+            .minor = linked.minor,
+            .patch = linked.patch,
+            .compiled = SDL_COMPILEDVERSION,
+            .revision = text(SDL_GetRevision()),
+            .platform = text(SDL_GetPlatform())};
+}
+
+std::int64_t resident_memory_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t total = 0;
+    std::int64_t resident = 0;  // pages
+    if (!(statm >> total >> resident))
+        return -1;
+    long const page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? resident * page : -1;
 }
 
 eimpact_style impact_style_for(int milliseconds) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,22 @@ bool is_web_url(std::string_view url);
 // Hands a web link to the desktop's browser (SDL_OpenURL; no shell). Any other link is refused with
 // a warning: the desktop would also open "file:" paths and run the handlers of custom schemes.
 void open_url(std::string_view url);
+
+// The windowing layer's version as linked (major, minor, patch), the version number it was compiled
+// against (SDL_COMPILEDVERSION), its revision and platform texts (none when it gives none).
+struct windowing_version_t {
+    std::int32_t major = 0;
+    std::int32_t minor = 0;
+    std::int32_t patch = 0;
+    std::int32_t compiled = 0;
+    std::optional<std::string> revision;
+    std::optional<std::string> platform;
+};
+windowing_version_t windowing_version();
+
+// The process's resident memory in bytes, from the kernel's statistics of the process; -1 when they
+// cannot be read.
+std::int64_t resident_memory_bytes();
 
 enum class eimpact_style : std::int32_t { light = 0, medium = 1, heavy = 2 };
 // Below 5 ms light, below 10 ms medium, else heavy.

@@ -137,7 +137,8 @@ bool is_plain_char(char c) {
 
 bool is_valid_name(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
-    return std::all_of(name.begin(), name.end(), is_plain_char);
+    // Leaderboard identifiers carry a challenge's full name, "(easy)" and the like included.
+    return std::all_of(name.begin(), name.end(), [](char c) { return is_plain_char(c) || c == '(' || c == ')'; });
 }
 
 std::string saved_game_file_name(std::string_view name, std::string_view device) {

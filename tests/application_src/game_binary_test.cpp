@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -486,7 +488,8 @@ TEST(GameBinary, WhileRidingTheRiderStandsATenthOfThePictureHigh) {
         {"chase_landscape", 0, 960, 540},
         {"chase_phone", 0, 540, 960},
     };
-    std::vector<int> const frames{800, 870};  // before the slalom's start line, whose texts cover the slope
+    // Before the slalom's start line: its marker's name and level show within 20 m of it and cover the slope.
+    std::vector<int> const frames{770, 800};
     std::vector<std::future<run_result_t>> runs;
     for (case_t const& c : cases) {
         std::string const home = test::output_dir() + "/framing_" + c.name;
@@ -635,6 +638,90 @@ TEST(GameBinary, TheTitlePageShowsOverTheMountainUntilPlayClosesTheMenu) {
     EXPECT_GT(changed(0.25f, 0.35f, 0.75f, 0.55f), 0.2f);   // the logotype's letters
     EXPECT_GT(changed(0.0f, 0.0f, 0.35f, 0.08f), 0.05f);    // the link buttons
     EXPECT_GT(changed(0.4f, 0.88f, 0.6f, 0.97f), 0.05f);    // "Play" in the bar
+}
+
+// The right shoulder steps the title page on to the map: the mountain seen from above fills the
+// screen, lighter where the rider has been and darker under the fog elsewhere, with the blue groomed
+// pistes drawn on it and the yellow arrow of the player.
+TEST(GameBinary, TheMapPageShowsTheMountainFromAboveWithItsPistes) {
+    std::string const home = test::output_dir() + "/map_page";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home + "/brenholt/zuvella");
+    std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+        << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
+    std::string const script = home + "/map.txt";
+    std::ofstream(script) << "440 pad attach\n450 button rightshoulder down\n453 button rightshoulder up\n";
+    std::string const shot = home + "/map.png";
+    std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    auto const run = RunGame("--frames 525 --fixed-step 0.0166667 --window 1280x720 --script '" + script +
+                             "' --screenshot 520:'" + shot + "'");
+    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_NE(run.log.find("Menu shows page 10"), std::string::npos) << run.log;
+    image_t const image = LoadPng(shot);
+    ASSERT_EQ(image.width, 1280);
+    ASSERT_EQ(image.height, 720);
+    int groomed = 0;    // the groomed pistes' strong blue
+    int arrow = 0;      // the player's yellow
+    int dark = 0;
+    std::set<int> greys;
+    for (int y = 0; y < 720; y += 2)
+        for (int x = 0; x < 1280; x += 2) {
+            auto const p = image.at(x, y);
+            int const r = p[0], g = p[1], b = p[2];
+            groomed += b > 150 && b > r + 80 && b > g + 40 ? 1 : 0;
+            arrow += r > 180 && g > 180 && b < 90 ? 1 : 0;
+            dark += r + g + b < 30 ? 1 : 0;
+            greys.insert((r + g + b) / 12);
+        }
+    EXPECT_GT(groomed, 100);
+    EXPECT_GT(arrow, 2);
+    EXPECT_LT(dark, 640 * 360 / 20);  // not a black frame
+    EXPECT_GT(greys.size(), 20u);      // shaded terrain, not one flat colour
+}
+
+// The piste map from the title: a tap on the bar's right third shows it, a tap on the Firnhorn chair
+// lift's middle pole (where the map's default camera at 1280 x 720 shows it) selects the lift, the
+// left panel then describes the lift and the bottom centre button offers to pin its start; a tap on
+// the button places the pin and closes the menu.
+TEST(GameBinary, ATapOnALiftOfThePisteMapShowsItsPanelAndItsButtonPinsTheStart) {
+    std::string const home = test::output_dir() + "/piste_map";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home + "/brenholt/zuvella");
+    std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+        << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
+    std::string const script = home + "/map.txt";
+    std::string const shot = home + "/map_lift.png";
+    // The bar's tap is repeated in case loading took longer; once on the map it lands on empty ground.
+    std::ofstream(script) << "450 down 1 0.85 0.93\n452 up 1 0.85 0.93\n500 down 1 0.85 0.93\n502 up 1 0.85 0.93\n"
+                             "600 down 1 0.599 0.531\n602 up 1 0.599 0.531\n"
+                             "680 down 1 0.5 0.88\n682 up 1 0.5 0.88\n";
+    auto const run = RunGame("--frames 700 --fixed-step 0.0166667 --window 1280x720 --script '" + script +
+                                 "' --screenshot 660:'" + shot + "'",
+                             "offscreen", "XDG_DATA_HOME='" + home + "'");
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    ExpectInOrder(run.log, {"Menu shows page 10", "Map selects lift 1", "Map button: Place map pin at lift start"});
+    EXPECT_EQ(run.log.find(" (E) "), std::string::npos) << run.log;
+    image_t const image = LoadPng(shot);
+    ASSERT_EQ(image.width, 1280);
+    ASSERT_EQ(image.height, 720);
+    // Pixels of a region (pixels) that pass a colour test.
+    auto const count = [&image](int x0, int y0, int x1, int y1, auto test) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += test(image.at(x, y)) ? 1 : 0;
+        return n;
+    };
+    // The button's label in the accent colour (1, 0.9, 0.7) at the bottom centre.
+    int const accent = count(400, 600, 880, 680, [](auto p) {
+        return p[0] > 220 && p[1] > 190 && p[1] < 245 && p[2] > 130 && p[2] < 210 && p[0] - p[2] > 40;
+    });
+    EXPECT_GT(accent, 300);
+    // The lift's name in white at the panel's top left.
+    int const white = count(30, 40, 330, 95, [](auto p) { return p[0] > 235 && p[1] > 235 && p[2] > 235; });
+    EXPECT_GT(white, 300);
 }
 
 // One press of the controller's bottom face button acts once, on what lies under the menu cursor.
@@ -794,4 +881,192 @@ TEST(GameBinary, AZoomShowsItsTextsOverTheSlopeForASecond) {
               2);
     EXPECT_GE(maximum, 4u);  // the zoom's four texts, if nothing else
     EXPECT_LE(median, maximum);
+}
+
+// A first start with a fresh preference folder: once the title menu closes and the rider has skied for
+// 3 s, the first control prompt ("Get Speed", the tap on the poles) shows; taps alternating between the
+// two poles count up and the tenth teaches the control, which the preferences then remember.
+TEST(GameBinary, AFirstStartTeachesTheFirstControlAsThePolesAreTapped) {
+    std::string const home = test::output_dir() + "/tutorial_first_start";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home + "/brenholt/zuvella");
+    std::string const prefs = home + "/brenholt/zuvella/brenholt_preferences_local.json";
+    std::ofstream(prefs) << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
+    std::string const script = home + "/taps.txt";
+    {
+        std::ofstream out(script);
+        out << "600 play\n";
+        for (int i = 0; i < 12; ++i) {
+            int const frame = 820 + 14 * i;
+            char const* x = i % 2 == 0 ? "0.11" : "0.89";
+            out << frame << " down 1 " << x << " 0.7\n" << frame + 4 << " up 1 " << x << " 0.7\n";
+        }
+    }
+    std::string const shot = home + "/prompt.png";
+    std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    auto const run = RunGame("--frames 1020 --fixed-step 0.0166667 --window 640x400 --script '" + script +
+                             "' --screenshot 815:'" + shot + "'");
+    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    ExpectInOrder(run.log, {"Tutorial prompt 3 shown", "Tutorial prompt 3 progress 1 of 10",
+                            "Tutorial prompt 3 progress 2 of 10", "Tutorial prompt 3 learned"});
+    std::ifstream in(prefs);
+    std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ctrl_tutorial_stake_2:1"), std::string::npos) << text;
+    EXPECT_EQ(LoadPng(shot).width, 640);
+}
+
+// The left shoulder button steps the menu back from the title through every page to the system
+// information, on a landscape and on a phone-shaped window (side by side), with a virtual controller
+// attached. Pictures of the help (a finger held on it), the controller help (the bottom face button
+// held, the left trigger pulled), the credits and the system information show each page's own
+// content, and the tour logs no warning and no error.
+TEST(GameBinary, TheLeftShoulderStepsThroughTheHelpPagesFromTheTitle) {
+    struct region_t {
+        float x0, y0, x1, y1;  // fractions of the picture
+    };
+    struct case_t {
+        char const* name;
+        int width;
+        int height;
+        region_t lit_label;    // where "Ride Lift" sits
+        region_t unlit_label;  // where "Brake" sits, just above it
+    };
+    // The controller picture is a square of 0.6 of the longer side; "Ride Lift" is anchored at
+    // (0.85, 0.55) of it, "Brake" at (0.85, 0.49).
+    case_t const cases[] = {
+        {"landscape", 1280, 720, {0.64f, 0.55f, 0.78f, 0.6f}, {0.64f, 0.485f, 0.78f, 0.53f}},
+        {"phone", 720, 1280, {0.78f, 0.525f, 0.97f, 0.56f}, {0.78f, 0.49f, 0.97f, 0.52f}},
+    };
+    struct shot_t {
+        char const* page;
+        int frame;
+    };
+    shot_t const shots[] = {{"help", 500}, {"joypad", 530}, {"credits", 590}, {"system", 625}};
+    std::vector<std::future<run_result_t>> runs;
+    for (case_t const& c : cases) {
+        std::string const home = test::output_dir() + "/tour_" + c.name;
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home + "/brenholt/zuvella");
+        std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+            << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
+        std::ofstream(home + "/tour.txt") << "460 pad attach\n"
+                                             "470 button leftshoulder down\n472 button leftshoulder up\n"  // 7
+                                             "482 button leftshoulder down\n484 button leftshoulder up\n"  // 6
+                                             "486 down 1 0.3 0.4\n504 up 1 0.3 0.4\n"
+                                             "505 button leftshoulder down\n507 button leftshoulder up\n"  // 5
+                                             "508 button a down\n508 axis lefttrigger 0.8\n"
+                                             "532 button a up\n532 axis lefttrigger 0\n"
+                                             "534 button leftshoulder down\n536 button leftshoulder up\n"  // 4
+                                             "592 button leftshoulder down\n594 button leftshoulder up\n"  // 3
+                                             "596 button leftshoulder down\n598 button leftshoulder up\n"  // 2
+                                             "600 button leftshoulder down\n602 button leftshoulder up\n";  // 1
+        std::string args = "--frames 628 --fixed-step 0.0166667 --window " + std::to_string(c.width) + "x" +
+                           std::to_string(c.height) + " --script '" + home + "/tour.txt'";
+        for (shot_t const& s : shots)
+            args += " --screenshot " + std::to_string(s.frame) + ":'" + home + "/" + s.page + ".png'";
+        runs.push_back(std::async(std::launch::async, [args, home] {
+            return RunGame(args, "offscreen", "XDG_DATA_HOME='" + home + "'");
+        }));
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        case_t const& c = cases[k];
+        SCOPED_TRACE(c.name);
+        run_result_t const run = runs[k].get();
+        ASSERT_EQ(run.exit_code, 0) << run.log;
+        // The log marks warnings "(w)" and errors "(E)".
+        EXPECT_EQ(run.log.find(" (w) "), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find(" (E) "), std::string::npos) << run.log;
+        ExpectInOrder(run.log, {"Menu shows page 7", "Menu shows page 6", "Menu shows page 5", "Menu shows page 4",
+                                "Menu shows page 3", "Menu shows page 2", "Menu shows page 1"});
+        std::string const home = test::output_dir() + "/tour_" + c.name;
+        image_t pictures[4];
+        for (std::size_t i = 0; i < 4; ++i) {
+            pictures[i] = LoadPng(home + "/" + shots[i].page + ".png");
+            ASSERT_EQ(pictures[i].width, c.width);
+            ASSERT_EQ(pictures[i].height, c.height);
+        }
+        image_t const& credits = pictures[2];
+        // The share of the region's pixels of `img` for which `pick` holds.
+        auto const share = [](image_t const& img, region_t r, auto pick) {
+            int count = 0;
+            int total = 0;
+            for (int y = static_cast<int>(r.y0 * img.height); y < static_cast<int>(r.y1 * img.height); ++y)
+                for (int x = static_cast<int>(r.x0 * img.width); x < static_cast<int>(r.x1 * img.width); ++x) {
+                    count += pick(img.at(x, y), x, y) ? 1 : 0;
+                    ++total;
+                }
+            return static_cast<float>(count) / static_cast<float>(std::max(total, 1));
+        };
+        // Pixels that differ from the credits' picture, whose top half shows the bare slope.
+        auto const differs = [&](std::array<unsigned char, 4> p, int x, int y) {
+            auto const q = credits.at(x, y);
+            return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+        };
+        auto const body = [](std::array<unsigned char, 4> p, int, int) {
+            return p[0] < 80 && p[1] < 100 && p[2] > p[0] + 20 && p[2] < 140;
+        };
+        auto const yellow = [](std::array<unsigned char, 4> p, int, int) {
+            return p[0] > 200 && p[1] > 160 && p[2] < 140;
+        };
+        // The help's rows down the left column.
+        EXPECT_GT(share(pictures[0], {0.0f, 0.1f, 0.45f, 0.45f}, differs), 0.05f);
+        // The controller's body in the middle, and the held button's label lit, its neighbour's not.
+        EXPECT_GT(share(pictures[1], {0.45f, 0.4f, 0.55f, 0.5f}, body), 0.3f);
+        EXPECT_GT(share(pictures[1], c.lit_label, yellow), 0.0005f);
+        EXPECT_EQ(share(pictures[1], c.unlit_label, yellow), 0.0f);
+        // The credits' dark blue lines rolling up above the bar.
+        EXPECT_GT(share(credits, {0.2f, 0.5f, 0.7f, 0.85f}, body), 0.002f);
+        // The system information's columns of text in the top-left corner.
+        EXPECT_GT(share(pictures[3], {0.0f, 0.0f, 0.3f, 0.15f}, differs), 0.03f);
+    }
+}
+
+// The settings page by touch, then every page of the bar's cycle by the controller's shoulder buttons.
+// On the settings page a finger that goes down on the ghost row and comes up on the vibrate row
+// changes nothing; one that goes down and up on the ghost row steps "ghost_mode" from 7 to 0; ten taps
+// on the reverse-turn row flip the hidden "konami_code" and leave "reverse_turn" where it was. The
+// preference file holds all of it after the quit, the log names every page in the order the shoulder
+// buttons showed them, and nothing on the way warns.
+TEST(GameBinary, TheSettingsPageStoresItsRowsAndTheShouldersReachEveryPage) {
+    std::string const home = test::output_dir() + "/settings_pages";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home + "/brenholt/zuvella");
+    std::string const prefs = home + "/brenholt/zuvella/brenholt_preferences_local.json";
+    std::ofstream(prefs) << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\nghost_mode:7\n";
+    std::ostringstream script;
+    script << "450 down 1 0.12 0.93\n453 up 1 0.12 0.93\n"                              // the bar: back to the settings
+           << "470 down 1 0.23 0.185\n473 move 1 0.23 0.245\n476 up 1 0.23 0.245\n"  // ghost row to vibrate row
+           << "490 down 1 0.23 0.185\n493 up 1 0.23 0.185\n";                         // the ghost row
+    for (int k = 0; k < 10; ++k)  // the reverse-turn row
+        script << 500 + 6 * k << " down 1 0.23 0.125\n" << 503 + 6 * k << " up 1 0.23 0.125\n";
+    script << "570 pad attach\n";
+    int frame = 580;
+    for (char const* shoulder : {"leftshoulder", "rightshoulder"})
+        for (int k = 0; k < (shoulder[0] == 'l' ? 7 : 9); ++k, frame += 6)
+            script << frame << " button " << shoulder << " down\n" << frame + 3 << " button " << shoulder << " up\n";
+    std::ofstream(home + "/script.txt") << script.str();
+    std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    auto const run = RunGame("--frames " + std::to_string(frame + 10) +
+                             " --fixed-step 0.0166667 --window 320x200 --script '" + home + "/script.txt'");
+    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+
+    std::ifstream in(prefs);
+    std::string const stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char const* line : {"\nghost_mode:0\n", "\nkonami_code:1\n", "\nreverse_turn:0\n"})
+        EXPECT_NE(("\n" + stored).find(line), std::string::npos) << line << stored;
+    EXPECT_EQ(stored.find("vibrate_enabled"), std::string::npos) << stored;
+
+    std::vector<std::string> shown;
+    for (std::size_t at = run.log.find("Menu shows page "); at != std::string::npos;
+         at = run.log.find("Menu shows page ", at + 1))
+        shown.push_back(run.log.substr(at + 16, run.log.find_first_of(" \n", at + 16) - at - 16));
+    EXPECT_EQ(shown, (std::vector<std::string>{"7", "6", "5", "4", "3", "2", "1", "0", "1", "2", "3", "4", "5", "6",
+                                                "7", "9", "10"}))
+        << run.log;
+    EXPECT_EQ(run.log.find(" (w) "), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(" (E) "), std::string::npos) << run.log;
 }

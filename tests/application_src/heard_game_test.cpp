@@ -38,6 +38,7 @@ constexpr int kTakeOff = 99;
 
 struct row_t {
     float time = 0.0f;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
     float speed = 0.0f;
     std::string state;
     std::vector<int> events;
@@ -78,13 +79,17 @@ std::vector<row_t> ReadTrace(std::string const& path) {
         EXPECT_NE(at, names.end()) << "no column " << name;
         return static_cast<std::size_t>(at - names.begin());
     };
-    std::size_t const time = column("time"), speed = column("speed"), state = column("state"),
-                      events = column("events"), audio = column("audio");
+    std::size_t const time = column("time"), x = column("x"), y = column("y"), z = column("z"),
+                      speed = column("speed"), state = column("state"), events = column("events"),
+                      audio = column("audio");
     std::vector<row_t> rows;
     while (std::getline(in, line)) {
         std::vector<std::string> cells = Split(line, '\t');
         cells.resize(names.size());
         row_t row{.time = std::stof(cells[time]),
+                  .x = std::stof(cells[x]),
+                  .y = std::stof(cells[y]),
+                  .z = std::stof(cells[z]),
                   .speed = std::stof(cells[speed]),
                   .state = cells[state],
                   .audio = cells[audio].empty() ? 0 : std::stoull(cells[audio])};
@@ -126,6 +131,14 @@ run_t RunHeard(std::string const& name, std::string const& preferences) {
     std::filesystem::create_directories(prefs);
     std::ofstream(prefs / "brenholt_preferences_local.json")
         << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n"
+        // Every control already learned: the tutorial's prompt sounds stay out of what is measured.
+        << "ctrl_tutorial_rewind_2:1\nctrl_tutorial_map_2:1\nctrl_tutorial_stake_2:1\n"
+           "ctrl_tutorial_brake_2:1\nctrl_tutorial_quick_turn_2:1\n"
+           "ctrl_tutorial_drift_turn_2:1\nctrl_tutorial_jump_2:1\nctrl_tutorial_flip_2:1\n"
+           "ctrl_tutorial_spin_2:1\nctrl_tutorial_slap_2:1\nctrl_tutorial_roll_2:1\n"
+           "ctrl_tutorial_rodeo_2:1\nctrl_tutorial_switch_2:1\n"
+           "ctrl_tutorial_stake_reminder_2:1\nctrl_tutorial_zoom_2:1\n"
+           "ctrl_tutorial_reverse_turn_2:1\n"
         << preferences;
     std::string const trace = (dir / "trace.tsv").string();
     std::string const output = (dir / "output.f32").string();
@@ -188,13 +201,22 @@ bool Raised(row_t const& row, int type) {
     return std::find(row.events.begin(), row.events.end(), type) != row.events.end();
 }
 
-// The first row after which the game clock jumps by more than a second: the lift ride, during which
-// the player is not stepped. The row count when there is none.
-std::size_t LiftGap(std::vector<row_t> const& rows) {
-    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
-        if (rows[i + 1].time - rows[i].time > 1.0f)
-            return i;
-    return rows.size();
+// The lift ride: the last row before the first run of "lift" rows and the first row after it; both
+// the row count when there is no ride.
+struct lift_rows_t {
+    std::size_t before = 0;
+    std::size_t after = 0;
+};
+
+lift_rows_t LiftRide(std::vector<row_t> const& rows) {
+    auto const on_lift = [](row_t const& row) { return row.state == "lift"; };
+    auto const first = std::find_if(rows.begin(), rows.end(), on_lift);
+    if (first == rows.begin() || first == rows.end())
+        return {rows.size(), rows.size()};
+    auto const past = std::find_if_not(first, rows.end(), on_lift);
+    if (past == rows.end())
+        return {rows.size(), rows.size()};
+    return {static_cast<std::size_t>(first - rows.begin()) - 1, static_cast<std::size_t>(past - rows.begin())};
 }
 
 // The first landing after a take-off; the row count when there is none.
@@ -220,6 +242,9 @@ std::vector<stretch_t> Stretches(run_t const& run) {
     std::vector<stretch_t> stretches;
     for (std::size_t g = 0; g + kGroup < run.rows.size(); g += kGroup) {
         if (run.rows[g + kGroup].time - run.rows[g].time > kGroup / 60.0f + 0.05f)
+            continue;
+        if (std::any_of(run.rows.begin() + g, run.rows.begin() + g + kGroup + 1,
+                        [](row_t const& row) { return row.state == "lift"; }))
             continue;
         double speed = 0.0;
         for (std::size_t k = g; k < g + kGroup; ++k)
@@ -388,20 +413,38 @@ TEST(HeardGame, MenuSongRideLoopsLandingAndLiftAreInTheMixedOutput) {
               << loudest_after << " after, " << loudest_before << " in the half second before\n";
     EXPECT_GT(loudest_after, 1.5 * loudest_before) << "the landing makes no sound";
 
-    // The lift, music off: between the rows around the gap, its middle part (the ride's loops have
-    // faded, the ride's end has not come).
-    std::size_t const gap = LiftGap(effects.rows);
-    ASSERT_LT(gap + 1, effects.rows.size()) << "no lift ride in the trace";
-    std::uint64_t const lift_begin = effects.rows[gap].audio, lift_end = effects.rows[gap + 1].audio;
+    // The lift, music off: between the rows around the ride's "lift" rows, its middle part (the
+    // ride's loops have faded, the ride's end has not come).
+    lift_rows_t const ride = LiftRide(effects.rows);
+    ASSERT_LT(ride.after, effects.rows.size()) << "no lift ride in the trace";
+    std::uint64_t const lift_begin = effects.rows[ride.before].audio, lift_end = effects.rows[ride.after].audio;
     ASSERT_GT(lift_end - lift_begin, kRate) << "a lift ride of less than a second of output";
+    // On the lift the rider is taken to the village drag lift's bottom station (its poles stand at
+    // x 345 from y 40 to 250), then climbs its line step by step, never sliding back, to the top.
+    auto const first_lift = effects.rows.begin() + static_cast<std::ptrdiff_t>(ride.before + 1);
+    auto const past_lift = effects.rows.begin() + static_cast<std::ptrdiff_t>(ride.after);
+    auto const bottom = std::min_element(first_lift, past_lift, [](row_t const& a, row_t const& b) { return a.y < b.y; });
+    row_t const& top = *(past_lift - 1);
+    std::cout << "on the lift for " << past_lift - first_lift << " rows: boarded at " << first_lift->x << " "
+              << first_lift->y << ", bottom station " << bottom->x << " " << bottom->y << ", off at " << top.x << " "
+              << top.y << "\n";
+    EXPECT_NEAR(bottom->x, 345.0f, 1.0f);
+    EXPECT_LT(bottom->y, 45.0f) << "the ride did not start at the bottom station";
+    EXPECT_GT(top.y, 245.0f) << "the ride did not reach the top";
+    for (auto row = bottom; row != past_lift; ++row) {
+        EXPECT_NEAR(row->x, 345.0f, 8.0f) << "off the lift line at " << row->y;
+        if (row != bottom) {
+            EXPECT_GE(row->y, (row - 1)->y - 0.01f) << "slid back at " << row->y;
+        }
+    }
     level_t const lift = Measure(effects.sound, lift_begin + (lift_end - lift_begin) / 4,
                                  lift_begin + (lift_end - lift_begin) * 9 / 10);
     // Standing at the lift's top afterwards, where the bars clunk over the wheel (printed to listen to).
-    level_t const top =
-        Measure(effects.sound, effects.rows[std::min(gap + 120, effects.rows.size() - 1)].audio,
+    level_t const at_top =
+        Measure(effects.sound, effects.rows[std::min(ride.after + 120, effects.rows.size() - 1)].audio,
                 effects.rows.back().audio);
     std::cout << "lift ride, " << (lift_end - lift_begin) / double{kRate} << " s of output: " << lift << "\n"
-              << "  standing at the top afterwards: " << top << "\n";
+              << "  standing at the top afterwards: " << at_top << "\n";
     // The lift's rumble lies below 2 kHz, and it is duller than the ride and than standing still
     // before the ride, where the birds sing above 2 kHz. (At the top the drag lift's bars clunk over
     // the wheel, so standing there is no longer the quiet reference.)
@@ -412,12 +455,12 @@ TEST(HeardGame, MenuSongRideLoopsLandingAndLiftAreInTheMixedOutput) {
     // A listening copy of the run with music: the menu into the start of the ride, the landing, the
     // lift ride.
     std::size_t const landing_music = FirstLanding(music.rows);
-    std::size_t const gap_music = LiftGap(music.rows);
+    lift_rows_t const ride_music = LiftRide(music.rows);
     ASSERT_LT(landing_music, music.rows.size());
-    ASSERT_LT(gap_music + 1, music.rows.size());
+    ASSERT_LT(ride_music.after, music.rows.size());
     std::uint64_t const land_at = music.rows[landing_music].audio;
-    std::uint64_t const lift_music_begin = music.rows[gap_music].audio,
-                        lift_music_end = music.rows[gap_music + 1].audio;
+    std::uint64_t const lift_music_begin = music.rows[ride_music.before].audio,
+                        lift_music_end = music.rows[ride_music.after].audio;
     std::cout << "lift ride with music: "
               << Measure(music.sound, lift_music_begin + (lift_music_end - lift_music_begin) / 4,
                          lift_music_begin + (lift_music_end - lift_music_begin) * 9 / 10)
@@ -426,7 +469,7 @@ TEST(HeardGame, MenuSongRideLoopsLandingAndLiftAreInTheMixedOutput) {
     WriteWav(wav, music.sound,
              {{play_music - 5 * kRate, play_music + 5 * kRate},
               {land_at - 3 * kRate, land_at + 3 * kRate},
-              {music.rows[gap_music].audio - 2 * kRate, music.rows[gap_music + 1].audio + 2 * kRate}});
+              {lift_music_begin - 2 * kRate, lift_music_end + 2 * kRate}});
     std::cout << "listen: " << wav << "\n";
     // The recordings (some 380 KB a second each) stay only for a run that failed.
     if (!HasFailure()) {

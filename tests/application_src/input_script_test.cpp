@@ -21,8 +21,10 @@ TEST(InputScript, ParsesCommandsSortedByFrame) {
         "20 pad attach\n"
         "25 exit\n"
         "22 play\n"
+        "28 replay 3 1\n"
+        "29 warp 400.5 -12 -90 25\n"
         "30 quit\n");
-    ASSERT_EQ(commands.size(), 8u);
+    ASSERT_EQ(commands.size(), 10u);
     EXPECT_EQ(commands[0].frame, 10);
     EXPECT_EQ(commands[0].what, kind::down);
     EXPECT_EQ(commands[0].finger, 2);
@@ -35,13 +37,24 @@ TEST(InputScript, ParsesCommandsSortedByFrame) {
     EXPECT_EQ(commands[4].what, kind::pad_attach);
     EXPECT_EQ(commands[5].what, kind::play);
     EXPECT_EQ(commands[6].what, kind::exit);
-    EXPECT_EQ(commands[7].what, kind::quit);
+    EXPECT_EQ(commands[7].what, kind::replay);
+    EXPECT_EQ(commands[7].finger, 3);
+    EXPECT_EQ(commands[7].x, 1.0f);
+    EXPECT_EQ(commands[8].what, kind::warp);
+    EXPECT_EQ(commands[8].x, 400.5f);
+    EXPECT_EQ(commands[8].y, -12.0f);
+    EXPECT_EQ(commands[8].heading, -90.0f);
+    EXPECT_EQ(commands[8].speed, 25.0f);
+    EXPECT_EQ(commands[9].what, kind::quit);
 }
 
 TEST(InputScript, RejectsMalformedLinesNamingThem) {
     for (char const* bad : {"x down 1 0 0", "-1 quit", "5", "5 jump", "5 down 1 0.5", "5 down 1 1.5 0.5",
                             "5 down 1 nan 0.5", "5 button a sideways", "5 button zz down", "5 axis leftx 2",
-                            "5 axis nosuch 0.1", "5 pad plug", "5 quit now", "5 exit now", "5 play now"}) {
+                            "5 axis nosuch 0.1", "5 pad plug", "5 quit now", "5 exit now", "5 play now",
+                            "5 replay", "5 replay 1", "5 replay -1 2", "5 replay 1 3", "5 replay 1 2 x",
+                            "5 warp 1 2 3", "5 warp 1 2 3 -1", "5 warp 1 2 3 300", "5 warp 1 nan 3 4",
+                            "5 warp 1 2 3 4 5"}) {
         try {
             app::parse_input_script(std::string("1 quit\n") + bad + "\n");
             ADD_FAILURE() << "accepted: " << bad;

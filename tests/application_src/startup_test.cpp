@@ -156,6 +156,7 @@ std::string GameBesideAssetCopy(fs::path const& dir,
     fs::create_directories(dir);
     fs::copy_file(bin, copy);
     fs::path const shipped = bin.parent_path() / "assets";
+    fs::create_directories(dir / "assets");
     for (auto const& entry : fs::recursive_directory_iterator(shipped)) {
         fs::path const target = dir / "assets" / fs::relative(entry.path(), shipped);
         if (entry.is_directory())

@@ -98,9 +98,10 @@ TEST(ModelContent, TrainsAndRoadVehiclesLoadAtTheirSizeAlongTheirLength) {
         float min_height, max_height;
         float min_length, max_length;
         bool windows, glow;
+        bool headlight_markers = false;  // "id_light" triangles, from which the renderer casts beams
     };
     std::vector<case_t> const cases = {
-        {"train_locomotive0.obj", 3.8f, 4.6f, 13.8f, 14.3f, true, true},
+        {"train_locomotive0.obj", 3.8f, 4.6f, 13.8f, 14.3f, true, true, true},
         {"train_wagon0.obj", 3.6f, 4.0f, 13.8f, 14.3f, true, false},
         {"train_footbridge.obj", 0.99f, 1.01f, 0.99f, 1.01f, false, false},
         {"standing_car0.obj", 1.3f, 1.6f, 4.0f, 4.7f, true, true},
@@ -128,6 +129,11 @@ TEST(ModelContent, TrainsAndRoadVehiclesLoadAtTheirSizeAlongTheirLength) {
             EXPECT_LT(b.size().x, b.size().y) << "longer than wide";
         EXPECT_EQ(has_part_starting(model, "window"), c.windows);
         EXPECT_EQ(has_part_starting(model, "glow"), c.glow);
+        EXPECT_EQ(has_part_starting(model, "id_light"), c.headlight_markers);
+        for (gfx::ObjGroup const& part : model.parts)
+            if (part.name.starts_with("id_light"))
+                for (vec3f const& p : part.positions)
+                    EXPECT_GT(p.y, b.hi.y - 0.2f) << part.name << ": a beam starts at the nose";
     }
 }
 

@@ -238,7 +238,9 @@ TEST(ShippedEnvDefinitions, DefineWhatTheRenderersLookUp) {
     // The demo mountains' own definitions, whether or not their scenes are baked here.
     for (char const* mountain : {"firnhorn", "kaltsee"}) {
         game::mountain_env_names_t const names = game::MountainEnvNames(t, mountain);
-        EXPECT_EQ(names.lights, std::vector<std::string>{std::string(mountain) + "_light"}) << mountain;
+        EXPECT_EQ(names.lights, (std::vector<std::string>{std::string(mountain) + "_light",
+                                                          std::string(mountain) + "_evening_late"}))
+            << mountain;
         EXPECT_EQ(names.seasons, std::vector<std::string>{mountain}) << mountain;
     }
 
@@ -255,7 +257,7 @@ TEST(ShippedEnvDefinitions, DefineWhatTheRenderersLookUp) {
         "TreeMaterial_Birch", "TreeBirchLeavesMaterial", "CarMaterial", "TrainWagonMaterial",
         "TrainFootbridgeMaterial", "LiftMaterial", "StandingMaterial", "SlalomPoleMaterial", "OrangeBagMaterial",
         "Glass_Glass", "Water_Water", "Net_Fabric", "net_metalfence", "net_metalpipe", "net_pole_material",
-        "Particles_Avalanche0", "weapon_bullet", "weapon_obstacle"};
+        "Particles_Avalanche0", "weapon_bullet", "weapon_obstacle", "various_star0", "Various_StarGroup0"};
     std::vector<std::string> colours = {"Snow_Any_Normal", "Hard_Grass", "Hard_Ice", "Hard_Asphalt", "Hard_Stone0",
                                         "Hard_Stone1"};
     for (std::string const kind : {"Snow_Any_Normal", "Hard_Grass", "Hard_Ice", "Hard_Asphalt"}) {

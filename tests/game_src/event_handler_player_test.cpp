@@ -256,7 +256,7 @@ TEST_F(PlayerPass, AResetInPlaceAfterASwitchRestartKeepsTheWayTheRiderFaces) {
 
 TEST_F(PlayerPass, AnotherClientsPoleSwingNearbyPushesThePlayerAndRaisesASlap) {
     state().multiplayer_ = std::make_unique<game::MultiplayerSession>();
-    state().multiplayer_->client_frames_ = {{7u, game::client_frame_t{.pos_ = {100, 99, kGround}}}};
+    state().multiplayer_->FindOrAddFrame(7).shown_position = {100, 99, kGround};
     PushWarp({100, 100}, 1.0f);
     history().PushEmpty(MenuOpened, 1.0f);
     Pass(1.1f);

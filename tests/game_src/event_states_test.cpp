@@ -211,21 +211,21 @@ TEST(EventStates, TelescopeStateAsARoomSeesIt) {
 TEST(EventStates, ParticipantTimeWhilePopupOfKindZeroIsOpen) {
     test::SessionFixture session;
     session.state().multiplayer_ = std::make_unique<game::MultiplayerSession>();
-    session.state().multiplayer_->participants_.participants_ = {
-        {.id_ = 5, .last_position_ = {}, .first_seen_ = 1.0f, .last_seen_ = 4.0f}};
+    // Shared challenge 5 was taken to start at 1 s, having run 4 s by then.
+    session.state().multiplayer_->participants_.challenges_[5] = {.start_time = 1.0f, .start_elapsed = 4.0f};
     PushPopupEvent(session.history(), 0, 1.0f);
     EXPECT_EQ(session.Frame(2.0f)->info.DuelCountdownTime(3.0f), std::nullopt) << "no participant named";
 
     game::GameEvent named;
     game::MakeEventParticipant(named, 0, 0, 5, 0, 2.5f, {});
     session.history().PushEvent(std::move(named));
-    // The popup open for 9 s; the participant's 10 - 1 + 4 = 13 s is the larger.
+    // The popup open for 9 s; the challenge's 10 - 1 + 4 = 13 s is the larger.
     EXPECT_FLOAT_EQ(*session.Frame(3.0f)->info.DuelCountdownTime(10.0f), 13.0f);
 
     game::GameEvent stranger;
     game::MakeEventParticipant(stranger, 0, 0, (std::uint64_t{1} << 32) | 5, 0, 3.5f, {});
     session.history().PushEvent(std::move(stranger));
-    EXPECT_FLOAT_EQ(*session.Frame(4.0f)->info.DuelCountdownTime(10.0f), 9.0f) << "unknown: the popup's time";
+    EXPECT_FLOAT_EQ(*session.Frame(4.0f)->info.DuelCountdownTime(10.0f), 9.0f) << "unknown id: the popup's time";
 
     session.history().PushEmpty(PopupClosed, 4.5f);
     EXPECT_EQ(session.Frame(5.0f)->info.DuelCountdownTime(10.0f), std::nullopt);

@@ -58,12 +58,14 @@ TEST(LoadingScreen, TheFullScreenIsForTheFirstSceneOnly) {
 
 // ---- The screens as drawn: a headless GL context with the baked fonts and programs ---------------
 
+#include <array>
 #include <mutex>
 
 #include "game_src/scene/scene_header.h"
 #include "gfx_src/font.h"
 #include "gfx_src/font_table.h"
 #include "gfx_src/fonts.h"
+#include "gfx_src/render_loop_data.h"
 #include "gfx_src/texture_pool.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
@@ -250,6 +252,46 @@ TEST_F(LoadingScreenDraw, BeforeTheFontsNothingIsDrawn) {
                        screen.StartTime());
     glFinish();
     EXPECT_EQ(Screenshot(gl_).at(0.5f, 0.5f), (math::Vec4<int>{0, 255, 0, 255}));
+}
+
+// A later mountain's load shows the last frame's picture, its colour draining over the first second; a
+// picture without texels, or a missing program, draws nothing.
+TEST_F(LoadingScreenDraw, ALaterLoadShowsTheLastFramesPictureFading) {
+    gfx::RenderLoopData loop;
+    loop.LoadGL();
+    // The last frame: red on the left half, blue on the right.
+    std::array<unsigned char, 8> const texels = {255, 0, 0, 255, 0, 0, 255, 255};
+    gl::GLTextureHolder picture;
+    picture.upload_impl(1, {2, 1}, GL_UNSIGNED_BYTE, texels.data(), GL_RGBA, GL_RGBA8, GL_TEXTURE_2D, "picture");
+    gl::GLTextureHolder const empty;
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    game::LoadingScreen screen(2000.0f);
+    math::Vec4<int> const green{0, 255, 0, 255};
+
+    EXPECT_FALSE(screen.DrawPostProcessedView({kWidth, kHeight}, picture, loop.postprocess_quad, 0.0f))
+        << "the program is not loaded yet";
+    gl::GLShaderFetcher::load_GL("PostProcess_NiceLoading:GFX_QUALITY 3");
+    EXPECT_FALSE(screen.DrawPostProcessedView({kWidth, kHeight}, empty, loop.postprocess_quad, 0.0f));
+    glFinish();
+    EXPECT_EQ(Screenshot(gl_).at(0.1f, 0.5f), green);
+
+    ASSERT_TRUE(screen.DrawPostProcessedView({kWidth, kHeight}, picture, loop.postprocess_quad, 0.0f));
+    glFinish();
+    Screenshot const fresh(gl_);
+    math::Vec4<int> const left = fresh.at(0.1f, 0.5f);
+    math::Vec4<int> const right = fresh.at(0.9f, 0.5f);
+    EXPECT_GT(left.x, 200);
+    EXPECT_LT(left.z, 60);
+    EXPECT_GT(right.z, 200);
+    EXPECT_LT(right.x, 60);
+
+    ASSERT_TRUE(screen.DrawPostProcessedView({kWidth, kHeight}, picture, loop.postprocess_quad, 2.0f));
+    glFinish();
+    math::Vec4<int> const drained = Screenshot(gl_).at(0.1f, 0.5f);
+    EXPECT_LT(drained.x, left.x - 40) << "darker";
+    EXPECT_LT(drained.x - drained.z, (left.x - left.z) / 2) << "greyer";
+    gl_.write_png("loading_later_view");
 }
 
 TEST_F(LoadingScreenDraw, AFailedStepShowsThePlainMessageTheErrorsAndTheDebugColumn) {

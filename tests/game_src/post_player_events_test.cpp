@@ -318,6 +318,36 @@ TEST(OutOfBounds, SendsThePlayerBackOnlyWhenBothCentresAreOutside) {
     }
 }
 
+// Sent back from beyond an edge, the rider stands still facing away from the edges it crossed, so
+// it does not ride out again with the run that carried it there.
+TEST(OutOfBounds, TheRestartPointsStandStillFacingAwayFromTheEdgesCrossed) {
+    struct case_t {
+        char const* name;
+        math::Vec3<float> center;
+        math::Vec2<float> heading;
+        math::Vec2<float> turned;
+    };
+    case_t const cases[] = {
+        {"south edge, heading south-east", {50, -5, 0}, {0.6f, -0.8f}, {0.6f, 0.8f}},
+        {"south edge, heading north stays", {50, -5, 0}, {0.0f, 1.0f}, {0.0f, 1.0f}},
+        {"east edge", {105, 50, 0}, {0.8f, 0.6f}, {-0.8f, 0.6f}},
+        {"west edge", {-5, 50, 0}, {-1.0f, 0.0f}, {1.0f, 0.0f}},
+        {"north-east corner", {105, 105, 0}, {0.6f, 0.8f}, {-0.6f, -0.8f}},
+    };
+    for (case_t const& c : cases) {
+        test::PostPlayerFixture s;
+        s.state().restart_points_ = {{.position = {50, 10}, .heading = c.heading, .velocity = {3, -20, -1}},
+                                     {.position = {50, 5}, .heading = c.heading, .velocity = {0, -25, 0}}};
+        game::TurnRestartPointsInward(s.state().restart_points_, c.center, {0, 0}, {100, 100});
+        for (game::restart_point_t const& p : s.state().restart_points_) {
+            EXPECT_EQ(p.velocity, (math::Vec3<float>{})) << c.name;
+            EXPECT_NEAR(p.heading.x, c.turned.x, 1e-6f) << c.name;
+            EXPECT_NEAR(p.heading.y, c.turned.y, 1e-6f) << c.name;
+        }
+        EXPECT_EQ(s.state().restart_points_[1].position, (math::Vec2<float>{50, 5})) << c.name;
+    }
+}
+
 // --- Saving, importing, sign-in and controller messages.
 
 TEST(SaveStatusMessages, EachChangeShowsItsMessage) {

@@ -22,6 +22,8 @@
 
 #include "game_src/events/event_history.h"
 #include "game_src/events/game_event.h"
+#include "game_src/die_or_ski.h"
+#include "game_src/session/misc_immortal_data.h"
 #include "support/game_run.h"
 #include "support/test_support.h"
 
@@ -37,22 +39,22 @@ struct picture_t {
     std::vector<unsigned char> rgb;  // top row first
 };
 
-// The frame as 4 x 4 averages, top row first.
-picture_t Shrunk(std::vector<unsigned char> const& bottom_up_rgba) {
-    picture_t p{kWidth / kShrink, kHeight / kShrink, {}};
+// The frame as averages of `shrink` x `shrink` pixels (4 unless told), top row first.
+picture_t Shrunk(std::vector<unsigned char> const& bottom_up_rgba, int shrink = kShrink) {
+    picture_t p{kWidth / shrink, kHeight / shrink, {}};
     p.rgb.resize(static_cast<std::size_t>(p.width * p.height * 3));
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
             for (int c = 0; c < 3; ++c) {
                 int sum = 0;
-                for (int dy = 0; dy < kShrink; ++dy)
-                    for (int dx = 0; dx < kShrink; ++dx) {
-                        int const sy = kHeight - 1 - (y * kShrink + dy);
-                        int const sx = x * kShrink + dx;
+                for (int dy = 0; dy < shrink; ++dy)
+                    for (int dx = 0; dx < shrink; ++dx) {
+                        int const sy = kHeight - 1 - (y * shrink + dy);
+                        int const sx = x * shrink + dx;
                         sum += bottom_up_rgba[(static_cast<std::size_t>(sy) * kWidth + sx) * 4 + c];
                     }
                 p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3 + c] =
-                    static_cast<unsigned char>((sum + kShrink * kShrink / 2) / (kShrink * kShrink));
+                    static_cast<unsigned char>((sum + shrink * shrink / 2) / (shrink * shrink));
             }
     return p;
 }
@@ -103,6 +105,60 @@ difference_t Compare(picture_t const& a, picture_t const& b, picture_t& diff) {
     return d;
 }
 
+// A rectangle of the shrunk picture: columns x0..x1 - 1, rows y0..y1 - 1.
+struct region_t {
+    int x0, y0, x1, y1;
+};
+
+struct region_stats_t {
+    double mean[3] = {0.0, 0.0, 0.0};
+    double detail = 0.0;  // mean absolute difference of neighbouring pixels, all channels
+};
+
+region_stats_t Stats(picture_t const& p, region_t r) {
+    region_stats_t s;
+    auto at = [&](int x, int y, int c) { return int(p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3 + c]); };
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x, ++n)
+            for (int c = 0; c < 3; ++c) {
+                s.mean[c] += at(x, y, c);
+                s.detail += std::abs(at(x + 1, y, c) - at(x, y, c)) + std::abs(at(x, y + 1, c) - at(x, y, c));
+            }
+    for (double& m : s.mean)
+        m /= n;
+    s.detail /= n * 6.0;
+    return s;
+}
+
+double Distance(region_stats_t const& a, region_stats_t const& b) {
+    return std::sqrt(std::pow(a.mean[0] - b.mean[0], 2) + std::pow(a.mean[1] - b.mean[1], 2) +
+                     std::pow(a.mean[2] - b.mean[2], 2));
+}
+
+// The full frame with the depth blur against the same frame without it: the sky sphere stays at the top,
+// untouched; the far hill on the left, past the lift, loses its detail; the rider, at the focus, stays
+// sharp. (The fog of play closes in only near the far plane, past 0.92 of it, where this view has almost
+// no terrain; the blur's unit tests check that its pass draws the session's fog.)
+void ExpectBlurred(picture_t const& with, picture_t const& without) {
+    region_t const sky{240, 56, 800, 136};  // between the top buttons and the horizon
+    region_t const far{0, 168, 380, 240};   // the far hill left of the piste, with its lift
+    region_t const rider{608, 392, 672, 488};
+    region_stats_t const sky_with = Stats(with, sky);
+    region_stats_t const sky_without = Stats(without, sky);
+    EXPECT_LT(Distance(sky_with, sky_without), 3.0) << "the sky changed";
+    EXPECT_GT(sky_with.mean[2], sky_with.mean[0] + 10.0) << "no blue sky at the top";
+
+    region_stats_t const far_with = Stats(with, far);
+    region_stats_t const far_without = Stats(without, far);
+    std::printf("far hill detail %.2f blurred, %.2f sharp\n", far_with.detail, far_without.detail);
+    EXPECT_LT(far_with.detail, 0.9 * far_without.detail) << "the far terrain is not blurred";
+
+    region_stats_t const rider_with = Stats(with, rider);
+    region_stats_t const rider_without = Stats(without, rider);
+    EXPECT_GT(rider_with.detail, 0.85 * rider_without.detail) << "the rider at the focus is blurred";
+}
+
 class ReferenceView : public ::testing::Test, public test::GameFixture {
 public:
     ReferenceView()
@@ -116,7 +172,11 @@ public:
 // the orange net and the birches on the left, the stone wall on the right, the first gates of the
 // easy slalom ahead and the forests below.
 TEST_F(ReferenceView, FirnhornBelowTheStartLooksAsKept) {
-    ASSERT_TRUE(FinishLoading());
+    // Loading in frames would take as many frames as the machine's load allows, each a step of the
+    // game clock: the warp would come at another game time and another age of the new mountain
+    // (the chase camera keeps to the skis for a second after it, the mountain fades in over two and
+    // the trees sway with the time), and the shot would differ with the load.
+    ASSERT_TRUE(FinishLoadingDirectly());
     float const t = now();
     history().PushEmpty(game::EEvent::MenuClosed, t);
     game::GameEvent warp;
@@ -124,8 +184,17 @@ TEST_F(ReferenceView, FirnhornBelowTheStartLooksAsKept) {
     history().PushEvent(std::move(warp));
     Frames(45);
 
-    picture_t const shot = Shrunk(gl().read_pixels());
+    std::vector<unsigned char> const pixels = gl().read_pixels();
+    picture_t const shot = Shrunk(pixels);
     gl().write_png("reference_view_firnhorn_full");
+
+    // The same view without the depth blur, whose pass also draws the fog.
+    driver().WaitForWorker();
+    immortal().render_switches_.depth_blur_on = 0;
+    Frames(3);
+    gl().write_png("reference_view_firnhorn_plain_full");
+    ExpectBlurred(Shrunk(pixels, 1), Shrunk(gl().read_pixels(), 1));
+
     std::string const kept = std::string(ZUV_REFERENCE_DIR) + "/firnhorn_below_the_start.png";
     if (std::getenv("ZUV_UPDATE_REFERENCE")) {
         SavePicture(kept, shot);
@@ -141,11 +210,7 @@ TEST_F(ReferenceView, FirnhornBelowTheStartLooksAsKept) {
     SavePicture(test::output_dir() + "/reference_view_firnhorn_diff.png", diff);
     std::printf("difference from the kept picture: mean %.3f, share of far pixels %.5f\n", d.mean, d.far_share);
     // The fence alone covers about 0.015 of the picture, the birch group more: a missing fence,
-    // wall, net or group of trees moves the far share well above the limit. How many frames the
-    // loading takes depends on the machine's load, and with it the trees' sway and the rider's
-    // settling at the moment of the shot: on a busy machine the edges of the trees, the fence and
-    // the net made a far share of 0.0087 (0.0008 on a quiet one). The game clock is not the cause:
-    // it stands at half a second after loading however long that took.
+    // wall, net or group of trees moves the far share well above the limit.
     EXPECT_LT(d.mean, 3.0) << "see reference_view_firnhorn*.png in the test output";
     EXPECT_LT(d.far_share, 0.012) << "see reference_view_firnhorn*.png in the test output";
 }

@@ -180,6 +180,50 @@ TEST(Obj3FrameAnimation, NormalsLeanTowardsTheFlatNormalOfEachTriangle) {
     expect_near(n[7], f1, "lone triangle");
 }
 
+TEST(Obj3FrameAnimation, NormalsSmoothOverCornersWithinOneCentimetre) {
+    // A corner of triangle A = (0, 0, 1) at the origin and a corner of triangle B = (0, 1, 0) at
+    // `offset`: the origin's normal leans towards B's only when the two corners are within 0.01.
+    struct case_t {
+        v3 offset;
+        bool shared;
+    };
+    std::array<case_t, 9> const cases = {{
+        {{0.0099, 0, 0}, true},
+        {{-0.0099, 0, 0}, true},
+        {{0, 0.0099, 0}, true},
+        {{0, 0, -0.0099}, true},
+        {{0.0057, 0.0057, 0.0057}, true},    // 0.00987 away
+        {{0.0101, 0, 0}, false},
+        {{0, 0, -0.0101}, false},
+        {{0.0058, 0.0058, 0.0058}, false},   // 0.01005 away
+        {{0, 0.5, 0}, false},                // same x, far in y
+    }};
+    v3 const f1{0, 0, 1}, f2{0, 1, 0};
+    v3 const mean = (f1 + f2) / std::sqrt(2.0);
+    for (case_t const& c : cases) {
+        v3 const d = c.offset;
+        std::vector<v3> const p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, d, d + v3{0, 0, -1}, d + v3{-1, 0, 0}};
+        v3 const n = gfx::ComputeFrameNormals(p)[0];
+        v3 const want = c.shared ? f1 * 0.95 + mean * 0.05 : f1;
+        EXPECT_NEAR(n.x, want.x, 1e-7) << d.x << " " << d.y << " " << d.z;
+        EXPECT_NEAR(n.y, want.y, 1e-7) << d.x << " " << d.y << " " << d.z;
+        EXPECT_NEAR(n.z, want.z, 1e-7) << d.x << " " << d.y << " " << d.z;
+    }
+}
+
+TEST(Obj3FrameAnimation, AVertexWithoutFiniteCoordinatesSmoothsNothing) {
+    double const nan = std::nan("");
+    double const inf = INFINITY;
+    std::vector<v3> const p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {nan, 0, 0}, {0, inf, 0}, {0, 0, nan}};
+    std::vector<v3> const n = gfx::ComputeFrameNormals(p);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(n[i], (v3{0, 0, 1})) << i;
+    }
+    for (std::size_t i = 3; i < 6; ++i) {
+        EXPECT_EQ(n[i], (v3{0, 0, 0})) << i;
+    }
+}
+
 TEST(Obj3FrameAnimation, DegenerateTrianglesGiveNoNaNNormals) {
     std::vector<v3> const p = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     for (v3 const& n : gfx::ComputeFrameNormals(p)) {

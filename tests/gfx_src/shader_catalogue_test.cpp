@@ -109,10 +109,8 @@ TEST(ShaderCatalogue, FixedProgramsFallBackToLowQualityForOtherBytes) {
 // Programs of the catalogue that no shipped source backs yet. Each program a drawing part of the
 // game starts to use gets its source, and leaves this list.
 std::set<std::string> const kProgramsWithoutSource = {
-    "SolidColorAttribute", "MiniMapSnow", "MiniMap_Modern", "FogParticles",
-    "SnowBalls_Instanced", "Glass", "DefaultSolidColor",
-    "PostProcess_NiceLoading", "WaterAnim", "SolidColor",
-    "BasicPhong", "Minimap_Bkg_Instanced", "PostProcess_DepthAwareBlur",
+    "SolidColorAttribute", "MiniMapSnow", "FogParticles",
+    "SnowBalls_Instanced", "DefaultSolidColor", "BasicPhong",
 };
 
 TEST(ShippedShaderSources, ProgramsWithoutASourceAreTheListedOnes) {

@@ -118,6 +118,22 @@ TEST(AsyncQue, KeepsOnlyTheFirstOfTwoExceptions) {
     }
 }
 
+// Idle means nothing queued and nothing running: a task waiting behind a running one counts.
+TEST(AsyncQue, IsIdleOnlyWithoutQueuedOrRunningTasks) {
+    run_log log;
+    gate g;
+    kestel::async_que que;
+    EXPECT_TRUE(que.idle());
+    que.add(g.task(log, 1));
+    que.add([&] { log.add(2); });
+    g.started.get_future().wait();
+    EXPECT_FALSE(que.idle());
+    g.open.set_value();
+    que.wait();
+    EXPECT_TRUE(que.idle());
+    EXPECT_EQ(log.ran, (std::vector{1, 2}));
+}
+
 TEST(AsyncQue, ClearDropsQueuedTasksAndLetsTheRunningOneFinish) {
     run_log log;
     gate g;

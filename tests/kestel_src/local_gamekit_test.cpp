@@ -337,6 +337,12 @@ TEST(LocalGameCenterSettings, ModeNamesAndNames) {
     EXPECT_EQ(kestel::local_device_name(""), "linux");
     EXPECT_EQ(kestel::local_device_name(".."), "linux..");
     EXPECT_TRUE(lc::is_valid_name(kestel::local_device_name(std::string(300, '/'))));
+
+    for (char const* name : {"firnhorn_Firnhorn_Slalom_(easy)", "a.b-c_d"})
+        EXPECT_TRUE(lc::is_valid_name(name)) << name;
+    for (char const* name : {"", ".hidden", "a/b", "a b", "..", "a\\b", "a@b"})
+        EXPECT_FALSE(lc::is_valid_name(name)) << name;
+    EXPECT_FALSE(lc::is_valid_name(std::string(129, 'a')));
 }
 
 }  // namespace

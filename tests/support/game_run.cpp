@@ -76,6 +76,10 @@ void RunFrame(game::GlobalsImpl& g, kestel::edraw_info info) {
 
 ::testing::AssertionResult FinishLoadingSteps(game::GlobalsImpl& g, std::chrono::seconds limit) {
     RunFrame(g);
+    // The loading frame every start draws first (without it the interface icons drew as black
+    // boxes). The steps its 100 ms reach stamp nothing with the game time: the mountain is
+    // installed long after.
+    RunFrame(g);
     aawait::asyncawait& loading = *g.asyncawait_loading_;
     auto const give_up = std::chrono::steady_clock::now() + limit;
     while ((loading.task_count() != 0 || loading.busy()) && !loading.has_error() &&

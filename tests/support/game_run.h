@@ -82,17 +82,19 @@ void RunFrame(game::GlobalsImpl& g, kestel::edraw_info info = kestel::edraw_info
 
 // Frames until the loading queue is empty and a game frame has run that left it empty (the first
 // game frame after the start mountain arrives queues the upload of its textures). How many frames
-// that takes depends on the machine (a loading frame gives the queue 100 ms, a step that waits for a
-// thread returns at once; under the sanitizers on a busy machine the sequence takes well over 20 s),
-// so the bound is wall time.
+// that takes, and with them how far the game clock has gone, depends on the machine (a loading
+// frame gives the queue 100 ms, a step that waits for a thread returns at once; under the sanitizers
+// on a busy machine the sequence takes well over 20 s, and beside eight other whole-game tests on a
+// loaded machine over 120 s), so the bound is wall time, generous: it only stops a loading that hangs.
 ::testing::AssertionResult FinishLoadingInFrames(game::GlobalsImpl& g,
-                                                 std::chrono::seconds limit = std::chrono::seconds(120));
+                                                 std::chrono::seconds limit = std::chrono::seconds(400));
 
-// The loading steps worked off directly until none is left, then one game frame. How many loading
-// frames the start mountain takes depends on the machine; this takes one, so a run that must repeat
-// itself frame by frame starts the same way every time.
+// One loading frame, the loading steps worked off directly until none is left, then one game frame.
+// How many loading frames the start mountain takes depends on the machine, and every one of them
+// advances the game clock; this takes one, so a run that must repeat itself frame by frame (or a
+// picture that depends on the game time) starts the same way every time.
 ::testing::AssertionResult FinishLoadingSteps(game::GlobalsImpl& g,
-                                              std::chrono::seconds limit = std::chrono::seconds(120));
+                                              std::chrono::seconds limit = std::chrono::seconds(400));
 
 struct game_fixture_options_t {
     // A fresh preference folder of this name (test::ScopedPrefFolder) holding `preferences`; none

@@ -32,6 +32,7 @@ void add_icons(std::vector<entry_t>& out, fonts_t const& fonts);        // icons
 void add_map_icons(std::vector<entry_t>& out, fonts_t const& fonts);    // map_icons.cpp: the piste map's icons
 void add_flags(std::vector<entry_t>& out, fonts_t const& fonts);        // flags.cpp
 void add_surfaces(std::vector<entry_t>& out, fonts_t const& fonts);     // surfaces.cpp: gradients, noise, atlases, ...
+void add_help_pictures(std::vector<entry_t>& out, fonts_t const& fonts);  // help_pictures.cpp: the help pages
 
 // Shapes the painting files share.
 shape ellipse(vec2 centre, double rx, double ry);

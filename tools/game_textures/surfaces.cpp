@@ -359,6 +359,24 @@ void add_surfaces(std::vector<entry_t>& out, fonts_t const& f) {
         c.fill(circle({0.5, 0.5}, 0.48), white);
         return c;
     });
+    // A record seen from above: grooved disc, a label with one bright wedge so that a turn shows, and
+    // the spindle hole.
+    add("vinyl_record_r", [] {
+        canvas c(128, 128);
+        c.set([](vec2 p) {
+            double const r = std::hypot(p.x - 0.5, p.y - 0.5) / 0.48;
+            double const edge = 1.0 - smoothstep(0.97, 1.0, r);
+            if (r < 0.05)
+                return grey(0.0);
+            if (r < 0.36) {
+                double const a = std::atan2(p.y - 0.5, p.x - 0.5);
+                return grey(a > 0.0 && a < 1.2 ? 1.0 : 0.75);
+            }
+            double const groove = 0.42 + 0.12 * std::sin(r * 90.0);
+            return grey(groove * edge);
+        });
+        return c;
+    });
     add("glyph_gradient_circle_r", [] {
         canvas c(128, 128);
         c.set([](vec2 p) { return grey(std::pow(std::max(0.0, 1.0 - std::hypot(p.x - 0.5, p.y - 0.5) / 0.5), 1.5)); });

@@ -18,5 +18,12 @@ void write_moving_models(std::filesystem::path const& out);
 // The locomotive, the wagon, the sleeper piece, the cars and the buses.
 void write_train_models(std::filesystem::path const& out);
 void write_lift_models(std::filesystem::path const& out);
+// The ski pass, the star-group rings, the gift balloon, the orange pad, the plane and the feature flag.
+void write_various_models(std::filesystem::path const& out);
+// The house sub-types the demo mountains place (any of the 146 can be built), but the small cabin,
+// which model_gen.cpp writes.
+void write_house_models(std::filesystem::path const& out);
+// The lamp post and the hanging light line's piece.
+void write_light_models(std::filesystem::path const& out);
 
 }  // namespace models

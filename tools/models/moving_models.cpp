@@ -1,6 +1,6 @@
 // The moving objects: things that slide down the slope (a piste pole, a snowboard, a ski pole, skis,
 // a sledge, snowballs) and things that roll (a car wheel, snowballs, ice balls, a rock, tree logs),
-// under their sub-type names.
+// under their sub-type names; and the weapons' snowball and ramp beam.
 //
 // Sliders lie on the snow facing +y as the renderer poses them, except the ski pole and the scattered
 // ski, which are built upright (along +z) and laid down by the renderer's pitch. Rollers turn about
@@ -157,6 +157,12 @@ void write_moving_models(std::filesystem::path const& out) {
              {"wood_face0", "wood", cylinder_x(-0.2, -0.15, 0, 0, 0.56, 14)},
              {"wood_face1", "wood", cylinder_x(0.15, 0.2, 0, 0, 0.56, 14)}});
     }
+
+    // The weapons: a thrown snowball of radius 1 (drawn at its own radius) and a ramp beam 1 m long
+    // along y and 1 m across, stretched along each beam and post of a ramp.
+    one(out, "Weapon_Proxy_WeaponBullet0", snow, {{"ball_", "snow", ball(1.0, 0.0, false, 13)}});
+    one(out, "Weapon_Proxy_WeaponObstacle0", {{"ramp", {0.85, 0.9, 1.0}}},
+        {{"ramp_beam", "ramp", tube({0.0, -0.5, 0.0}, {0.0, 0.5, 0.0}, 0.5, 0.5, 10)}});
 }
 
 }  // namespace models

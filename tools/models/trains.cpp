@@ -1,7 +1,8 @@
 // The train and the road vehicles: a locomotive and a passenger wagon (lit windows in rows along both
 // sides), the sleeper piece the railway lays every 2 m, four cars and three buses. Every vehicle
 // faces +y with its middle at the origin and its wheels on z = 0; glass pieces are named "window_",
-// lamps "glow_", so the renderer lights them.
+// lamps "glow_", so the renderer lights them; an "id_light" marker in each of the locomotive's headlights
+// is where its beams start.
 
 #include <string>
 #include <vector>
@@ -116,6 +117,13 @@ void locomotive(std::filesystem::path const& out) {
         p.push_back({"glow_front" + std::string(side > 0 ? "l" : "r"), "lamp",
                      box({side * 0.9 - 0.18, h - 0.02, 1.25}, {side * 0.9 + 0.18, h + 0.06, 1.5})});
     p.push_back({"glow_top", "lamp", box({-0.2, h - 0.95, 3.79}, {0.2, h - 0.8, 3.95})});
+    // One marker triangle in each headlight: the renderer casts a beam ahead from its centre.
+    for (double const side : {1.0, -1.0}) {
+        double const x = side * 0.9;
+        p.push_back({"id_light_front" + std::string(side > 0 ? "l" : "r"), "lamp",
+                     mesh_t{.v = {{x - 0.1, h + 0.07, 1.3}, {x + 0.1, h + 0.07, 1.3}, {x, h + 0.07, 1.45}},
+                            .faces = {{0, 1, 2}}}});
+    }
     write_pieces(out, "train_locomotive0", rail_materials({0.85, 0.55, 0.10}, {0.15, 0.16, 0.18}), p);
 }
 

@@ -67,6 +67,13 @@ struct jump_t {
     float ramp_length = 1.0f;
     float width = 1.0f;
 };
+// A lake is level: its water (or ice) reaches from the centre to this far inside its radius, where
+// its shore markers stand at the water level; the bed deepens inwards and the banks outside blend
+// back into the mountain over kLakeBankRun metres, cut into it uphill and heaped up downhill.
+inline constexpr float kLakeShoreInset = 8.0f;
+inline constexpr float kLakeBankRun = 24.0f;
+// Metres inside the shore over which an open lake's bed reaches its full depth.
+inline constexpr float kLakeBedRun = 12.0f;
 struct lake_t {
     math::Vec2<float> at;
     float radius = 1.0f;
@@ -226,7 +233,8 @@ struct model_t {
 
 // The terrain, the items of the description, the forest, and last the items of the play lists.
 model_t Build(desc_t const& desc);
-// Appends the markers only the scene info reads: water outlines of the lakes, the groomed piste line.
+// Appends the markers that are read, not drawn as objects: the shores of the open lakes, the groomed
+// piste line.
 void AddSceneryItems(desc_t const& desc, model_t& model);
 
 // The terrain height of the model at a world position: bilinear over the height grid, as the game

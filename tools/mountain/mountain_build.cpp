@@ -265,11 +265,13 @@ model_t Build(desc_t const& d) {
             for (std::size_t k = 0; k < d.lakes.size(); ++k) {
                 lake_t const& l = d.lakes[k];
                 float const r = math::length(p - l.at);
-                if (r < l.radius) {
-                    float const inner = smoothstep01((l.radius - r) / 25.0f);
-                    h = h + (lake_levels[k] - h) * inner - l.depth * smoothstep01((l.radius - r) / 20.0f);
-                }
-                if (r < l.radius - 8.0f)
+                float const shore = l.radius - kLakeShoreInset;
+                float const level = lake_levels[k];
+                if (r <= shore)
+                    h = level - l.depth * smoothstep01((shore - r) / kLakeBedRun);
+                else if (r < shore + kLakeBankRun)
+                    h = level + (h - level) * smoothstep01((r - shore) / kLakeBankRun);
+                if (r < shore)
                     material = l.frozen ? d.materials.ice : d.materials.water;
             }
             std::size_t const at = static_cast<std::size_t>(j) * nx + i;

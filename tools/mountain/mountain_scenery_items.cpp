@@ -1,6 +1,7 @@
-// Marker items of a demo mountain that only the scene info reads: the outline of every lake as a
-// ring of water markers and the groomed piste as a row of piste markers down its middle. Both are
-// worked out from the built terrain, so they follow the description without lines of their own.
+// Marker items of a demo mountain that are read, not drawn as objects: the shore of every open lake
+// as a ring of water markers (the scene info's water areas, and the lakes the water renderer draws)
+// and the groomed piste as a row of piste markers down its middle. Both are worked out from the
+// built terrain, so they follow the description without lines of their own.
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,6 @@ namespace {
 
 using V2 = math::Vec2<float>;
 
-// Water is drawn where the ground material is water: from 8 m inside a lake's rim.
-constexpr float kWaterInset = 8.0f;
 // Markers of one line must lie closer than the builder's linking distances (20 m for water, 40 m
 // for ground paths).
 constexpr float kWaterSpacing = 12.0f;
@@ -30,10 +29,12 @@ game::GameItem marker(model_t const& m, game::EGameItemSub sub, V2 at, float sca
     return item;
 }
 
+// The markers of an open lake ring its shore, at the water level; the water is drawn over them. A
+// frozen lake has none: its ice is ground to ride on, not water.
 void add_lake_outlines(desc_t const& d, model_t& m) {
     for (lake_t const& lake : d.lakes) {
-        float const r = lake.radius - kWaterInset;
-        if (!(r > 0.0f))
+        float const r = lake.radius - kLakeShoreInset;
+        if (lake.frozen || !(r > 0.0f))
             continue;
         auto const count = std::max<std::int32_t>(
             3, static_cast<std::int32_t>(std::ceil(2.0f * std::numbers::pi_v<float> * r / kWaterSpacing)));

@@ -235,7 +235,7 @@ std::optional<std::string_view> ParticipantNoticeSong(SessionInfo const& info) {
         if (record.room_order_.empty()) return "song_star_catched0";
         id = record.room_order_.back();
     }
-    if (SceneParticipants::find_by_uid(record, id) == nullptr) return "song_star_catched0";
+    if (!record.clients_.contains(id)) return "song_star_catched0";
     // Participants carry no results of their runs: the ranking is empty.
     return "song_meanwhile";
 }

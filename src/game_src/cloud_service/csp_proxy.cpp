@@ -23,6 +23,17 @@ bool CSPProxy::signed_in() const {
     return gc && gc->is_init() && gc->is_signedin();
 }
 
+std::string CSPProxy::player_name() const {
+    auto const gc = service();
+    return gc && gc->is_init() && gc->is_signedin() ? gc->get_player_name() : std::string();
+}
+
+void CSPProxy::publish_to_leaderboard(std::string const& leaderboard_id, kestel::leaderboard_score_t const& score) const {
+    auto const gc = service();
+    if (gc && gc->is_init() && gc->is_signedin())
+        gc->publish_to_leaderboard(leaderboard_id, score);
+}
+
 std::vector<std::vector<unsigned char>> CSPProxy::load_snapshot_blocking(
     std::string const& name, std::function<void(kestel::ECloudService_LoadSnapshotResult)> const& on_finish,
     std::int64_t timeout_ms) const {

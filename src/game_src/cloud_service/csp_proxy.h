@@ -17,6 +17,7 @@ namespace kestel {
 class kestel_ios_gamecenter;
 enum class ECloudService_LoadSnapshotResult : std::int32_t;
 enum class ECloudService_SaveSnapshotResult : std::int32_t;
+struct leaderboard_score_t;
 }  // namespace kestel
 
 namespace game {
@@ -30,6 +31,10 @@ public:
     explicit CSPProxy(std::shared_ptr<kestel::kestel_ios_gamecenter> service);
 
     bool signed_in() const;
+    // The signed-in player's display name; empty when signed out.
+    std::string player_name() const;
+    // Reports the score when signed in; nothing otherwise.
+    void publish_to_leaderboard(std::string const& leaderboard_id, kestel::leaderboard_score_t const& score) const;
 
     // Every copy of `name`; `on_finish` gets the load's result (4 when not signed in).
     std::vector<std::vector<unsigned char>> load_snapshot_blocking(

@@ -253,9 +253,9 @@ std::map<std::string, env_preset_t, std::less<>> const& EnvPresetNames() {
         {"pinecone_peaks", {{"pinecone_peaks_light", "pinecone_peaks_evening_late"}, {"pinecone_peaks"}}},
         {"mount_fairview", {{"mount_fairview_light", "mount_fairview_evening_late"}, {"mount_fairview"}}},
         {"agpat_island", {{"waldtal0", "waldtal_night", "red_morning_fast"}, {"waldtal"}}},
-        // The demo mountains.
-        {"firnhorn", {{"firnhorn_light"}, {"firnhorn"}}},
-        {"kaltsee", {{"kaltsee_light"}, {"kaltsee"}}},
+        // The demo mountains: a clear day, then dusk with the village's windows lit.
+        {"firnhorn", {{"firnhorn_light", "firnhorn_evening_late"}, {"firnhorn"}}},
+        {"kaltsee", {{"kaltsee_light", "kaltsee_evening_late"}, {"kaltsee"}}},
     };
     return presets;
 }

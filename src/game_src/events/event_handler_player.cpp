@@ -27,6 +27,7 @@
 #include "game_src/player/player_simulation.h"
 #include "game_src/player/player_state.h"
 #include "game_src/input/player_input.h"
+#include "game_src/input/pole_marker_words.h"
 #include "game_src/input/track_level.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/scene/editor_scene.h"
@@ -257,6 +258,8 @@ void StepPlayer(SessionInfo const& info, MiscImmortalData& immortal, kestel::inp
     if (history.IsOpenPopupModal() || lift_ride || frame.Contains(NewScene) || frame.Contains(LoadScene) ||
         history.IsTelescopeActive() || history.ActiveReplay()) {
         d.control_ = control_record_t{};
+        if (lift_ride)
+            TracePlayerOnLift(player, info, mutator, now);
         return;
     }
     GameEvent const* resumed = history.LatestOf({PopupClosed, LiftRideEnded});
@@ -270,10 +273,10 @@ void StepPlayer(SessionInfo const& info, MiscImmortalData& immortal, kestel::inp
         return;
     }
     std::uint32_t const scheme = info.game_data_.input_scheme_;
+    input_scheme_state_t& scheme_state = d.player_input_.schemes[SchemeSlot(scheme)];
     control_channels_t const channels =
-        ReadPlayerInput(d.player_input_.schemes[SchemeSlot(scheme)], scheme, input,
-                        InputOptions(info.context_.preferences_), now);
-    step(TrackLevel(d.control_, channels, now, {}), false);
+        ReadPlayerInput(scheme_state, scheme, input, InputOptions(info.context_.preferences_), now);
+    step(TrackLevel(d.control_, channels, now, PoleMarkerWords(scheme_state)), false);
 }
 
 // Writes the working copy back on every way out, an exception included.

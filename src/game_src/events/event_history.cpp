@@ -119,6 +119,11 @@ bool EventHistory::IncomingHas(EEvent type) const {
 // ---------------------------------------------------------------------------------------------
 // Per-type queries
 
+void EventHistory::ClearType(EEvent type) {
+    if (IsValidType(type))
+        per_type_[EventIndex(type)].clear();
+}
+
 std::deque<GameEvent> const& EventHistory::OfType(EEvent type) const {
     static std::deque<GameEvent> const none;
     return IsValidType(type) ? per_type_[EventIndex(type)] : none;

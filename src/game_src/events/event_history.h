@@ -133,6 +133,10 @@ public:
     void PushEmpty(EEvent type, float time);
     void PushEmptyAt(EEvent type, math::Vec3<float> position, float time);
 
+    // Forgets every retained event of the type (a type id out of range is ignored); this update's
+    // events and the incoming queue stay.
+    void ClearType(EEvent type);
+
     // --- Once per game update, before the session info is built: stamps the store's time T (the
     // frame time, or one float step above the last waiting event when that is not below it), moves
     // the incoming events into their type queues (trimming them to their limits) and makes them this

@@ -240,11 +240,8 @@ std::optional<float> SessionInfo::DuelCountdownTime(float now) const {
     if (!opened || opened->kind != 0 || !named)
         return std::nullopt;
     float participant_time = 0.0f;
-    if (named->participant_id <= std::numeric_limits<client_uid_t>::max()) {
-        auto const id = static_cast<client_uid_t>(named->participant_id);
-        if (participant_t const* p = SceneParticipants::find_by_uid(*table, id))
-            participant_time = now - p->first_seen_ + p->last_seen_;
-    }
+    if (challenge_record_t const* r = SceneParticipants::find_challenge(table->challenges_, named->participant_id))
+        participant_time = now - r->start_time + r->start_elapsed;
     return std::max(now - popup->time, participant_time);
 }
 

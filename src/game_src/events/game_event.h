@@ -545,6 +545,9 @@ void MakeEventChallengeStarted(GameEvent& e, std::uint32_t challenge, std::uint3
                                math::Vec3<float> position, std::array<float, 3> const& velocity);
 void MakeEventChallengeEnded(GameEvent& e, std::uint32_t challenge, std::uint32_t mode, std::uint8_t reason,
                              std::uint64_t run_id, float time, math::Vec3<float> position);
+// Starts the replay of `challenge`'s kept run from `ghost_list` (1 the best, 2 the last). Whatever
+// chooses a replay (the piste map's panel) pushes it; the play buttons then play the run from its
+// start with the orbit camera around it (UpdateReplayView).
 void MakeEventReplayStarted(GameEvent& e, std::string text, std::uint32_t challenge, std::uint8_t ghost_list,
                             float time);
 void MakeEventWarp(GameEvent& e, std::optional<math::Vec3<float>> velocity, std::uint32_t value, float time,

@@ -384,6 +384,21 @@ void PlaceAtStart(SessionInfo const& info, SessionMutator& mutator) {
     }
 }
 
+void TurnRestartPointsInward(std::vector<restart_point_t>& points, math::Vec3<float> center, math::Vec2<float> lo,
+                             math::Vec2<float> hi) {
+    for (restart_point_t& point : points) {
+        point.velocity = {};
+        if (center.x < lo.x)
+            point.heading.x = std::fabs(point.heading.x);
+        else if (center.x > hi.x)
+            point.heading.x = -std::fabs(point.heading.x);
+        if (center.y < lo.y)
+            point.heading.y = std::fabs(point.heading.y);
+        else if (center.y > hi.y)
+            point.heading.y = -std::fabs(point.heading.y);
+    }
+}
+
 void SendBackWhenOutOfBounds(SessionInfo const& info, SessionMutator& mutator,
                              std::optional<math::Vec3<float>> previous_center) {
     EventHistory const& h = info.event_history_;
@@ -397,6 +412,7 @@ void SendBackWhenOutOfBounds(SessionInfo const& info, SessionMutator& mutator,
     if (InsideBounds(PlayerCenter(info), lo, hi) || InsideBounds(*previous_center, lo, hi))
         return;
     auto const since_restart = h.TimeSinceLast(Restart, info.time_);
+    TurnRestartPointsInward(mutator.session_state_.restart_points_, PlayerCenter(info), lo, hi);
     PushRestartRequest(info, mutator);
     mutator.event_history_.PushEmpty(PopupClosed, info.time_);
     bool const challenge = ChallengeActive(info);

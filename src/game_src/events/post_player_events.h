@@ -33,6 +33,7 @@ namespace game {
 
 class EventHistory;
 struct RestartPosition;
+struct restart_point_t;
 struct SessionInfo;
 struct SessionMutator;
 struct post_player_memory_t;
@@ -72,6 +73,12 @@ math::Vec2<float> StartOffset(std::span<float const> random_floats, std::uint64_
 
 // Inside the rectangle [lo, hi]; the border is inside.
 bool InsideBounds(math::Vec3<float> p, math::Vec2<float> lo, math::Vec2<float> hi);
+
+// Before the rider is sent back from beyond the edge of the world at `center`: every point
+// keeps its place but loses its velocity and faces away from the edges crossed, so the rider does
+// not resume the run that carried it out and leave again seconds later.
+void TurnRestartPointsInward(std::vector<restart_point_t>& points, math::Vec3<float> center, math::Vec2<float> lo,
+                             math::Vec2<float> hi);
 
 // Steps of the pass, usable alone.
 void UpdateRestartPoints(SessionInfo const& info, SessionMutator& mutator);

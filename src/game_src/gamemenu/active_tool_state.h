@@ -17,6 +17,7 @@ namespace game {
 class ActiveToolState {
 public:
     static constexpr std::uint8_t kNone = 0;
+    static constexpr std::uint8_t kMultiplayer = 1;  // the room of the current mountain is joined
     static constexpr std::uint8_t kZenMode = 2;
 
     static std::uint8_t Get() { return state_.load(std::memory_order_relaxed); }

@@ -122,4 +122,14 @@ void AddButtonLabelToLayer(MenuButton const& button, FrameInfoMutator& frame, st
                    button.colour.y, button.colour.z, button.colour.w * alpha_factor, {0, 0});
 }
 
+float FadeInOut(float t, float start, float end, float d) {
+    auto smooth = [](float x) { return x * x * (3.0f - 2.0f * x); };
+    float r = 1.0f;
+    if (t < start + d)
+        r = smooth(std::clamp((t - start) / d, 0.0f, 1.0f));
+    else if (t > end - d)
+        r = 1.0f - smooth(std::clamp((t - (end - d)) / d, 0.0f, 1.0f));
+    return std::clamp(r, 0.0f, 1.0f);
+}
+
 }  // namespace game::ns_gamemenu

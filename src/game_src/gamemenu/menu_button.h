@@ -81,5 +81,9 @@ void AddButtonToLayer(MenuButton const& button, FrameInfoMutator& frame, std::ui
 void AddButtonLabelToLayer(MenuButton const& button, FrameInfoMutator& frame, std::string_view font, float size,
                            float alpha_factor, float dx, float dy);
 
+// A window that rises smoothly from 0 at `start` to 1 at start + d, holds 1, and falls smoothly to 0
+// from end - d to `end`; the rise wins where the two overlap. Always in [0, 1]; d > 0.
+float FadeInOut(float t, float start, float end, float d);
+
 }  // namespace ns_gamemenu
 }  // namespace game

@@ -1,9 +1,19 @@
 #include "game_src/gamemenu/menu_pages.h"
 
 #include "game_src/gamemenu/named_pages.h"
+#include "game_src/gamemenu/page_credits.h"
+#include "game_src/gamemenu/page_help.h"
+#include "game_src/gamemenu/page_inventory.h"
+#include "game_src/gamemenu/page_joypad_help.h"
+#include "game_src/gamemenu/page_jukebox.h"
 #include "game_src/gamemenu/page_lower_buttons.h"
 #include "game_src/gamemenu/page_minimap.h"
+#include "game_src/gamemenu/page_network_info.h"
+#include "game_src/gamemenu/page_privacy_policy.h"
+#include "game_src/gamemenu/page_settings.h"
+#include "game_src/gamemenu/page_skins.h"
 #include "game_src/gamemenu/page_splash.h"
+#include "game_src/gamemenu/page_system_info.h"
 
 namespace game::ns_gamemenu {
 

@@ -104,6 +104,18 @@ inline constexpr std::array<AspectTexture, 9> kRoundedBackgrounds = {{
     {12.0f, "glyph_rect_rounded1_ratio12_r"},
     {16.0f, "glyph_rect_rounded1_ratio16_r"},
 }};
+// The same shapes filled solid: boxes behind texts and unticked items.
+inline constexpr std::array<AspectTexture, 9> kRoundedSolidBackgrounds = {{
+    {2.0f, "glyph_rect_rounded0_ratio02_r"},
+    {3.0f, "glyph_rect_rounded0_ratio03_r"},
+    {4.0f, "glyph_rect_rounded0_ratio04_r"},
+    {5.0f, "glyph_rect_rounded0_ratio05_r"},
+    {6.0f, "glyph_rect_rounded0_ratio06_r"},
+    {8.0f, "glyph_rect_rounded0_ratio08_r"},
+    {10.0f, "glyph_rect_rounded0_ratio10_r"},
+    {12.0f, "glyph_rect_rounded0_ratio12_r"},
+    {16.0f, "glyph_rect_rounded0_ratio16_r"},
+}};
 
 // The screen in pixels as the 2D layers use it, each side at least 1.
 math::Vec2<float> MenuScreenSize(SessionInfo const& info);

@@ -109,6 +109,7 @@ struct MinimapState {
     bool stick_rotating_ = false;    // the right stick was held sideways in the last update
     boost::container::flat_map<std::uint64_t, std::string> visible_scenes_;  // scene index to first name
     float last_switch_time_ = 0.0f;  // session seconds of the last mountain switch
+    float pinch_distance_ = 0.0f;    // the two fingers' distance in the last pinch update (screen fractions)
 };
 
 }  // namespace game::ns_gamemenu

@@ -35,16 +35,6 @@ protected:
         Class() : GameMenuRenderer_NamedPage(name, id, title) {}                        \
     }
 
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_NetworkInfo, "network_info", 0, "Network info");
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_SystemInfo, "system_info", 1, "System info");
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Jukebox, "jukebox", 2, "Jukebox");
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_PrivacyPolicy, "privacy_policy", 3, "Privacy policy");
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Credits, "credits", 4, "Credits");
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_JoypadHelp, "joypad_help", 5, "Joypad");
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Help, "help", 6, "Help");
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Settings, "settings", 7, "Settings");
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Inventory, "inventory", 11, "Backpack");
-ZUV_NAMED_MENU_PAGE(GameMenuRenderer_Skins, "skins", 12, "Skins");
 
 #undef ZUV_NAMED_MENU_PAGE
 

@@ -65,14 +65,6 @@ math::Rect<float> BoundsOf(FrameInfo const& frame, gfx::TextDrawItem const& item
             item.bounds.w / screen.y};
 }
 
-constexpr ns_gamemenu::AspectTexture kLineListBoxes[] = {
-    {2.0f, "glyph_rect_rounded0_ratio02_r"},  {3.0f, "glyph_rect_rounded0_ratio03_r"},
-    {4.0f, "glyph_rect_rounded0_ratio04_r"},  {5.0f, "glyph_rect_rounded0_ratio05_r"},
-    {6.0f, "glyph_rect_rounded0_ratio06_r"},  {8.0f, "glyph_rect_rounded0_ratio08_r"},
-    {10.0f, "glyph_rect_rounded0_ratio10_r"}, {12.0f, "glyph_rect_rounded0_ratio12_r"},
-    {16.0f, "glyph_rect_rounded0_ratio16_r"},
-};
-
 }  // namespace
 
 std::u32string Translate(std::string_view key) {
@@ -262,9 +254,10 @@ void DrawLineList(SessionInfo const& info, std::span<hud_line_t const> lines, ma
     box = {cx - hw, cy - hh, cx + hw, cy + hh};
     math::Vec2<float> const screen = ScreenOf(frame);
     float const pixel_aspect = (box.x1 - box.x0) * screen.x / std::max((box.y1 - box.y0) * screen.y, 1.0f);
-    AddTextureSpriteToLayer(frame, ns_gamemenu::PickClosestAspectTexture(kLineListBoxes, pixel_aspect), box,
-                            {0.3f * colour.x, 0.3f * colour.y, 0.3f * colour.z, 0.3f * largest}, 1, 0.0f,
-                            {0.0f, 0.0f, 1.0f, 1.0f});
+    AddTextureSpriteToLayer(
+        frame, ns_gamemenu::PickClosestAspectTexture(ns_gamemenu::kRoundedSolidBackgrounds, pixel_aspect),
+        box, {0.3f * colour.x, 0.3f * colour.y, 0.3f * colour.z, 0.3f * largest}, 1, 0.0f,
+        {0.0f, 0.0f, 1.0f, 1.0f});
 }
 
 void AddUnlockBannerText(game_data_t const& globals, FrameInfoMutator& mutator, std::u32string_view text,

@@ -56,6 +56,16 @@ bool InScreenBox(math::Vec2<float> p) {
     return p.x >= 0.25f && p.x <= 0.75f && p.y >= 0.05f && p.y <= 0.95f;
 }
 
+// Whether a point at `p` on the camera's screen lies within the middle of the view, measured so that
+// it does not depend on the window's shape: the camera keeps its vertical angle, so a portrait window
+// shows a narrower slice of the world; its middle half is taken as wide as a 16:9 window's.
+bool InMiddleOfAnyWindow(math::Camera const& camera, math::Vec2<float> p) {
+    constexpr float kReferenceAspect = 16.0f / 9.0f;
+    float const aspect = camera.viewport.y > 0.0f ? camera.viewport.x / camera.viewport.y : kReferenceAspect;
+    float const half_width = 0.25f * kReferenceAspect / aspect;
+    return std::abs(p.x - 0.5f) <= half_width && p.y >= 0.05f && p.y <= 0.95f;
+}
+
 // Where `p` shows on the camera's screen; none behind the camera, where a projection would mirror it
 // into view.
 std::optional<math::Vec2<float>> ProjectInFront(math::Camera const& camera, math::Vec3<float> p) {
@@ -197,7 +207,7 @@ std::optional<std::size_t> FindVisibleLiftNearby(SessionInfo const& info) {
         return std::nullopt;
     math::Vec3<float> const bottom = *BottomStation(info.scene_info_->lifts_[*lift]);
     std::optional<math::Vec2<float>> const on_screen = ProjectInFront(info.camera_, bottom);
-    if (!on_screen || !InScreenBox(*on_screen))
+    if (!on_screen || !InMiddleOfAnyWindow(info.camera_, *on_screen))
         return std::nullopt;
     if (math::length_sq(bottom - GetPlayerCenterPosition(info.players_[0])) > kNearbySq)
         return std::nullopt;

@@ -1,16 +1,124 @@
 #include "game_src/general_handlers/multiplayer_handler.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "game_src/character/character_models.h"
+#include "game_src/events/event_history.h"
+#include "game_src/frame/frame_info.h"
+#include "game_src/frame/frame_layers.h"
+#include "game_src/gamemenu/active_tool_state.h"
 #include "game_src/general_handlers/detail/general_handler_impl.h"
+#include "game_src/general_handlers/game_texts.h"
+#include "game_src/general_handlers/general_handler_load_params.h"
+#include "game_src/general_handlers/tricks/trick_names.h"
+#include "game_src/multiplayer/game_messages.h"
+#include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/player/player_state.h"
+#include "game_src/saves/preferences_local.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/scene/scene_proxy.h"
+#include "game_src/session/game_data.h"
+#include "game_src/session/session_info.h"
+#include "game_src/session/session_mutator.h"
+#include "game_src/session/session_state.h"
+#include "game_src/update_context.h"
+#include "gfx_src/text_layout.h"
+#include "kestel_src/device_utils.h"
+#include "loc_src/languages.h"
+#include "network_src/msg_packer.h"
+#include "util_src/log.h"
+#include "util_src/string_util.h"
 
 namespace game {
 
+namespace {
+
+using ns_game_texts::Translate;
+
+constexpr float kProbeEvery = 5.0f;         // seconds between address probes while none is found
+constexpr float kEventTextFor = 3.0f;       // seconds a join, leave or time-out text shows
+constexpr float kSilentMember = 10.0f;      // seconds a running member may be silent before it quits
+constexpr float kLastOneAfter = 40.0f;      // seconds the last runner may be alone before it is finished
+constexpr int kNetworkErrorMs = 3000;
+constexpr float kStatusHeight = 0.045f;  // of the screen height
+constexpr float kStatusRaise = 0.06f;    // the status line's centre above the bottom edge
+constexpr std::uint64_t kLogRemoteEvery = 30;  // frames between the remote riders' log lines
+constexpr std::size_t kModelBytes = 256;       // any model byte: the local catalogue draws the outfit
+
+std::u32string Format(std::string_view key, std::initializer_list<std::u32string_view> args) {
+    return FormatText(Translate(key), args);
+}
+
+std::string Latin(std::u32string const& text) {
+    std::string out;
+    for (char32_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// Positions from the wire must lie within the mountain (with a margin) before they reach the height
+// sampling, the entity index or the ski tracks.
+float WorldExtent(SessionInfo const& info) {
+    math::Vec2<float> const lo = info.scene_proxy_.world_min_;
+    math::Vec2<float> const hi = info.scene_proxy_.world_max_;
+    float const extent = std::max({std::abs(lo.x), std::abs(lo.y), std::abs(hi.x), std::abs(hi.y)});
+    return extent > 0.0f ? extent + 100.0f : 20000.0f;
+}
+
+float GroundAt(SessionInfo const& info, float x, float y) {
+    return info.scene_proxy_.editor_scene_ != nullptr ? info.scene_proxy_.GetGroundPoint({x, y}).z : 0.0f;
+}
+
+}  // namespace
+
 struct ImplHandlerMultiplayer {
-    std::string send_buffer = std::string(16384, ' ');  // the fixed output area of the room's messages
-    std::string broadcast_name;
-    std::string local_name;
+    bool name_from_preferences_ = false;
+    std::optional<std::uint64_t> last_shared_challenge_;
+    std::string send_buffer_ = std::string(kPlayerFrameBuffer, ' ');  // the fixed output area of the messages
+    float event_text_time_ = 0.0f;
+    std::u32string event_text_;
+    std::shared_ptr<std::string> self_ip_;
+    float last_ip_probe_time_ = 0.0f;
+    float last_network_error_time_ = 0.0f;
+    std::string broadcast_name_ = "unknown";
+    std::string local_name_ = "unknown";
+
+    void SetEventText(std::u32string text, float now) {
+        LOG_I << Latin(text);
+        event_text_ = std::move(text);
+        event_text_time_ = now;
+    }
 };
 
 template class GeneralHandler<multiplayer_renderdata_t>;
+
+std::string DefaultPlayerName(int width, int height, std::uint32_t uid) {
+    float const ratio = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
+    return std::string(ratio < 1.55f ? "iPad" : "iPhone") + std::to_string(uid % 9973u);
+}
+
+std::string_view MultiplayerStatusKey(SceneParticipants const& p, bool popup_open) {
+    bool const alone = std::none_of(p.clients_.begin(), p.clients_.end(),
+                                    [&p](client_uid_t id) { return id != p.local_id_; });
+    if (popup_open || !alone)
+        return {};
+    if (p.active_challenge_)
+        return p.is_in_active_challenge(p.local_id_) ? std::string_view{} : "Waiting for players...";
+    bool const anyone_busy =
+        std::any_of(p.clients_.begin(), p.clients_.end(), [&p](client_uid_t id) { return p.has_client_challenge(id); });
+    return anyone_busy ? std::string_view{} : "Waiting for players...";
+}
+
+bool SendPlayerFrameNow(std::size_t clients, std::uint64_t frame) {
+    return clients > 1 || frame % 320 == 16;
+}
+
+bool SendUsernameNow(std::uint64_t frame) {
+    return frame % 192 == 27;
+}
 
 Handler_Multiplayer::Handler_Multiplayer()
     : GeneralHandler("multiplayer"), impl_(std::make_shared<ImplHandlerMultiplayer>()) {
@@ -20,17 +128,286 @@ Handler_Multiplayer::Handler_Multiplayer()
 Handler_Multiplayer::~Handler_Multiplayer() = default;
 
 void Handler_Multiplayer::set_local_player_name(std::string const& name, bool bare) {
-    impl_->local_name = name;
+    impl_->local_name_ = name;
     std::string broadcast = name.substr(0, name.find_last_not_of(' ') + 1);
     if (broadcast.empty())
         broadcast = "unknown";
     if (!bare)
         broadcast += ' ';
-    impl_->broadcast_name = std::move(broadcast);
+    impl_->broadcast_name_ = std::move(broadcast);
 }
 
-std::string const& Handler_Multiplayer::local_player_name() const { return impl_->local_name; }
+std::string const& Handler_Multiplayer::local_player_name() const { return impl_->local_name_; }
 
-std::string const& Handler_Multiplayer::broadcast_name() const { return impl_->broadcast_name; }
+std::string const& Handler_Multiplayer::broadcast_name() const { return impl_->broadcast_name_; }
+
+void Handler_Multiplayer::impl_load_gl(IGeneralHandler_LoadParams& params) {
+    std::string const& name = params.preferences.GetLocalPlayerName();
+    impl_->name_from_preferences_ = !name.empty();
+    set_local_player_name(name.empty() ? "LocalPlayer" : name, true);
+}
+
+namespace {
+
+// The local player's frame: pose relative to its centre, centre, velocity, sport, outfit, challenge.
+PlayerFrameMessage MakeLocalFrame(SessionInfo const& info, client_uid_t uid) {
+    PlayerState const& player = info.players_[0];
+    PlayerFrameMessage m;
+    m.client_uid = uid;
+    m.sender_time = info.time_;
+    math::Vec3<float> const centre = GetPlayerCenterPosition(player);
+    CharacterParts world;
+    CharacterParts relative;
+    MakeCharacterParts(world, player);
+    OffsetCharacterParts(relative, world, centre * -1.0f);
+    EncodePoseParts(relative, m);
+    m.position = centre;
+    m.velocity = GetPlayerVelocity(player);
+    m.sport = info.GetPlayerSport();
+    m.model = static_cast<std::uint8_t>(std::min(info.context_.preferences_.GetUInt("character_model_idx", 0), 255u));
+    if (auto const* run = info.event_history_.ActiveChallengePayload())
+        m.info = {.kind = ClientGeneralInfo::Running, .challenge_id = run->run_id};
+    return m;
+}
+
+// Joins, sightings, leaves and time-outs the room collected since the last update.
+void ProcessClientEvents(ImplHandlerMultiplayer& impl, MultiplayerSession& s, float now) {
+    SceneParticipants& p = s.participants_;
+    s.room_.process_joined_clients([&](::ns_network::room_id_t const&, client_uid_t const& uid) {
+        LOG_I << "Client joined multiplayer:" << static_cast<unsigned long>(uid);
+        p.insert_client(uid);
+        std::string const bytes = PackUsername({.client_uid = p.local_id_, .name = impl.broadcast_name_});
+        s.room_.send_to_all(bytes.data(), bytes.size());
+    });
+    s.room_.process_seen_clients([&](::ns_network::room_id_t const&, client_uid_t const& uid,
+                                     ::ns_network::ip_t const& ip) { p.set_client_ip(uid, ip); });
+    auto const gone = [&](client_uid_t uid, std::string_view key) {
+        std::u32string const name = p.get_name_u32(uid);
+        p.remove_client(uid, now);
+        s.EraseFrame(uid);
+        impl.SetEventText(Format(key, {name}), now);
+    };
+    s.room_.process_left_clients(
+        [&](::ns_network::room_id_t const&, client_uid_t const& uid) { gone(uid, "{} left multiplayer"); });
+    s.room_.process_timed_out_clients(
+        [&](::ns_network::room_id_t const&, client_uid_t const& uid) { gone(uid, "{} timed out"); });
+}
+
+// One datagram of the game port: a username or a player frame; anything else is counted and dropped.
+void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInfo const& info,
+                 std::string_view datagram) {
+    float const now = info.time_;
+    SceneParticipants& p = s.participants_;
+    message_counters_t& c = s.counters_;
+    std::optional<::ns_network::msg_type_t> const type = ::ns_network::get_msg_type(datagram);
+    if (type == ::ns_network::kMsgUsername) {
+        std::optional<UsernameMessage> const m = UnpackUsername(datagram);
+        if (!m)
+            return;
+        if (m->client_uid == p.local_id_) {
+            ++c.all_including_self_;
+            return;
+        }
+        ++c.username_;
+        ++c.per_client_[m->client_uid].usernames;
+        // Only a client in the room may name itself; nobody renames the local player.
+        if (!p.clients_.contains(m->client_uid)) {
+            ++c.refused_;
+            return;
+        }
+        if (p.get_name(m->client_uid) != m->name) {
+            std::vector<SceneHeader> const& headers = info.GetAllSceneHeaders();
+            std::uint64_t const scene = info.CurrentSceneIndex();
+            std::u32string const mountain = scene < headers.size() ? headers[scene].displayname_u32_ : U"";
+            impl.SetEventText(Format("{} joined {}", {util::to_u32string(m->name), mountain}), now);
+        }
+        p.set_display_name(m->client_uid, m->name);
+        return;
+    }
+    if (type != ::ns_network::kMsgPlayerFrame) {
+        ++c.unknown_;
+        return;
+    }
+    std::optional<PlayerFrameMessage> const m = UnpackPlayerFrame(datagram);
+    if (!m)
+        return;
+    if (m->client_uid == p.local_id_) {
+        ++c.all_including_self_;
+        return;
+    }
+    ++c.pframe_;
+    ++c.per_client_[m->client_uid].pframes;
+    if (!p.clients_.contains(m->client_uid) || !PlayerFrameIsSane(*m, WorldExtent(info), kModelBytes)) {
+        ++c.refused_;
+        return;
+    }
+    ParticipantFrame& frame = s.FindOrAddFrame(m->client_uid);
+    if (m->sender_time <= frame.sender_time) {
+        ++c.per_client_[m->client_uid].pframes_old;
+        return;
+    }
+    ApplyPlayerFrame(frame, *m, now);
+    p.apply_general_info(m->client_uid, m->info, m->sender_time, now);
+}
+
+// Members silent for more than 10 s quit (one an update); the last runner alone for 40 s finishes.
+void DriveSharedChallenge(SceneParticipants& p, float now) {
+    challenge_record_t const* record = p.active_record();
+    if (record == nullptr)
+        return;
+    std::uint64_t const id = *p.active_challenge_;
+    for (member_t const& m : record->members) {
+        if (m.state == member_t::Running && now - m.last_update > kSilentMember) {
+            p.end_membership(m.uid, id, std::nullopt, member_t::Quit, kLeftRoom, now);
+            return;
+        }
+    }
+    std::size_t running = 0;
+    std::size_t quit = 0;
+    float latest_end = 0.0f;
+    member_t const* runner = nullptr;
+    for (member_t const& m : record->members) {
+        if (m.state == member_t::Running) {
+            ++running;
+            runner = &m;
+        } else if (m.state == member_t::Quit) {
+            ++quit;
+            latest_end = std::max(latest_end, m.end_time.value_or(0.0f));
+        }
+    }
+    if (record->members.size() >= 2 && !record->finish_time && running == 1 && quit + 1 == record->members.size() &&
+        now - latest_end > kLastOneAfter)
+        p.end_membership(runner->uid, id, runner->running_result, member_t::Finished, std::nullopt, now);
+}
+
+// Every remote rider moved one update, its proxy body kept in step with it.
+void UpdateRemoteRiders(MultiplayerSession& s, SessionInfo const& info, std::uint64_t frame) {
+    float const now = info.time_;
+    ground_height_fn const ground = [&info](float x, float y) { return GroundAt(info, x, y); };
+    for (ParticipantFrame& f : s.frames_)
+        UpdateParticipantFrame(f, now, ground);
+    if (frame % kLogRemoteEvery != 0)
+        return;
+    for (ParticipantFrame const& f : s.frames_) {
+        auto const counts = s.counters_.per_client_.find(f.uid);
+        LOG_I << "Remote player" << static_cast<unsigned long>(f.uid) << "at" << f.shown_position.x
+              << f.shown_position.y << f.shown_position.z << "received" << f.position.x << f.position.y
+              << f.position.z << "sent" << f.sender_time << "frames"
+              << static_cast<unsigned long>(counts == s.counters_.per_client_.end() ? 0 : counts->second.pframes);
+    }
+}
+
+}  // namespace
+
+void Handler_Multiplayer::impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const&,
+                                      inputhandled_t&) {
+    ImplHandlerMultiplayer& impl = *impl_;
+    float const now = info.time_;
+    std::unique_ptr<MultiplayerSession>& session = mutator.session_state_.multiplayer_;
+    if (ActiveToolState::Get() != ActiveToolState::kMultiplayer) {
+        if (session) {
+            session.reset();  // leaves the room
+            impl.self_ip_.reset();
+        }
+        return;
+    }
+    if (!impl.self_ip_ && now - impl.last_ip_probe_time_ > kProbeEvery) {
+        impl.last_ip_probe_time_ = now;
+        std::vector<kestel::apple_util::self_ip_t> const ips = kestel::apple_util::get_self_ips();
+        if (!ips.empty()) {
+            if (ips.front().valid)
+                impl.self_ip_ = std::make_shared<std::string>(ips.front().address);
+            LOG_I << "Self IP-Address:" << ips.front().address << "Valid:" << (ips.front().valid ? 1 : 0);
+        }
+    }
+    if (!impl.self_ip_) {
+        if (now - impl.last_network_error_time_ > kProbeEvery) {
+            impl.last_network_error_time_ = now;
+            ns_game_texts::AddUpperLeftText(info, mutator, Translate("Network error"), kNetworkErrorMs);
+        }
+        return;
+    }
+    client_uid_t const uid = info.game_data_.local_id_;
+    if (!session) {
+        std::string const& preferred = info.context_.preferences_.GetLocalPlayerName();
+        impl.name_from_preferences_ = !preferred.empty();
+        math::Vec2<std::int32_t> const screen = info.game_data_.screen_size_;
+        set_local_player_name(preferred.empty() ? DefaultPlayerName(screen.x, screen.y, uid) : preferred, true);
+        session = std::make_unique<MultiplayerSession>();
+        ::ns_network::room_handler& room = session->room_;
+        room.set_room_id(info.CurrentSceneIndex());
+        room.set_self_ip(*impl.self_ip_);
+        room.set_self_client_uid(uid);
+        room.set_version(0);
+        room.run();
+        SceneParticipants& p = session->participants_;
+        p.local_id_ = uid;
+        p.insert_client(uid);
+        p.set_client_ip(uid, *impl.self_ip_);
+        p.set_display_name(uid, impl.broadcast_name_);
+        session->keys_.bullets_fired.reserve(1024);
+        session->keys_.bullets_slapped.reserve(1024);
+        session->keys_.bullets_hit_player.reserve(1024);
+        LOG_I << "Multiplayer room" << static_cast<unsigned long>(info.CurrentSceneIndex()) << "as"
+              << static_cast<unsigned long>(uid) << impl.broadcast_name_;
+    }
+    MultiplayerSession& s = *session;
+    SceneParticipants& p = s.participants_;
+    std::uint64_t const frame = info.update_count_;
+
+    ProcessClientEvents(impl, s, now);
+    s.room_.process_messages([&](::ns_network::room_id_t const&, std::string_view datagram,
+                                 ::ns_network::udp_endpoint_t) { ReadMessage(impl, s, info, datagram); });
+    PlayerFrameMessage const own = MakeLocalFrame(info, uid);
+    if (SendPlayerFrameNow(p.clients_.size(), frame)) {
+        std::size_t const n = PackPlayerFrame(own, impl.send_buffer_);
+        s.room_.send_to_all(impl.send_buffer_.data(), n);
+    }
+    p.apply_general_info(uid, own.info, now, now);
+    if (SendUsernameNow(frame)) {
+        std::string const& preferred = info.context_.preferences_.GetLocalPlayerName();
+        if ((!impl.name_from_preferences_ && !preferred.empty()) ||
+            (impl.name_from_preferences_ && preferred != impl.local_name_)) {
+            set_local_player_name(preferred, true);
+            impl.name_from_preferences_ = true;
+            p.set_display_name(uid, impl.broadcast_name_);
+        }
+        std::string const bytes = PackUsername({.client_uid = uid, .name = impl.broadcast_name_});
+        s.room_.send_to_all(bytes.data(), bytes.size());
+    }
+    DriveSharedChallenge(p, now);
+    impl.last_shared_challenge_ = p.active_challenge_;
+    UpdateRemoteRiders(s, info, frame);
+}
+
+void Handler_Multiplayer::CreateRenderData(SessionInfo const& info, FrameInfoMutator& mutator,
+                                           multiplayer_renderdata_t&) {
+    MultiplayerSession const* s = info.session_state_.multiplayer_.get();
+    if (s == nullptr || SessionInfo::IsMenuOpen(info.event_history_))
+        return;
+    ImplHandlerMultiplayer const& impl = *impl_;
+    float const t = info.time_ - impl.event_text_time_;
+    std::u32string text;
+    float alpha = 1.0f;
+    if (!impl.event_text_.empty() && t < kEventTextFor) {
+        text = impl.event_text_;
+        alpha = t < 0.1f ? t / 0.1f : (t > 2.5f ? 1.0f - 2.0f * (t - 2.5f) : 1.0f);
+    } else {
+        std::string_view const key = MultiplayerStatusKey(s->participants_, info.event_history_.IsPopupOpen());
+        if (!key.empty())
+            text = Translate(key);
+        alpha = std::clamp((t - kEventTextFor) / 0.5f, 0.0f, 1.0f);
+        if (impl.event_text_.empty())
+            alpha = 1.0f;
+    }
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    if (text.empty() || alpha <= 0.01f)
+        return;
+    // Centred at the bottom of the screen, raised so that the whole line shows.
+    AddTextToLayer(mutator.frame, text.data(), text.size(), ns_loc::font_for_language(0, "contrailone"), 3,
+                   static_cast<std::uint8_t>(gfx::ETextOffsetSource::BottomCenter),
+                   static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), 0.0f, -kStatusRaise, kStatusHeight, 1.0f,
+                   1.0f, 1.0f, alpha, {0, 0});
+}
 
 }  // namespace game

@@ -104,7 +104,9 @@ void Handler_PostProcess::impl_render(FrameInfo const& frame) {
     if (data == nullptr || impl_->loop == nullptr)
         return;
     gfx::RenderLoopData& loop = *impl_->loop;
-    gl::GLTextureHolder const& colour = loop.GetTexture("ocamera_color", 0);
+    // The scene colour as the passes before left it: the depth blur's output when it drew.
+    gl::GLTextureHolder const& colour =
+        loop.scene_colour != nullptr ? *loop.scene_colour : loop.GetTexture("ocamera_color", 0);
     gl::GLTextureHolder const& depth = loop.GetTexture("ocamera_depth", 0);
 
     auto& gls = gl::GLGlobalState::instance();

@@ -1,9 +1,10 @@
 #pragma once
-// The general handler "post_process": the last full-screen pass of a frame. It reads the scene's
-// colour and depth targets ("ocamera_color", "ocamera_depth") and draws them to the screen with
-// gamma, film grain and the other effects of the frame's post-process settings (the generic pass,
-// program "PostProcess_Generic:..."), or, at the lowest graphics setting or with the render switch
-// post_process_on off, with distance fog and gamma only ("PostProcess_LowQualityGfx").
+// The general handler "post_process": the last full-screen pass of a frame. It reads the scene
+// colour (the depth blur's output when it drew, else "ocamera_color") and depth ("ocamera_depth")
+// and draws them to the screen with gamma, film grain and the other effects of the frame's
+// post-process settings (the generic pass, program "PostProcess_Generic:..."), or, at the lowest
+// graphics setting or with the render switch post_process_on off, with distance fog and gamma only
+// ("PostProcess_LowQualityGfx").
 //
 // impl_create_render_data: worker thread; impl_load_gl and impl_render: main thread.
 

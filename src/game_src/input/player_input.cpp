@@ -1,7 +1,9 @@
 #include "game_src/input/player_input.h"
+#include "game_src/input/pole_marker_words.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 #include <boost/container/small_vector.hpp>
@@ -50,6 +52,7 @@ constexpr float kTogetherWindow = 0.1f;      // s, both sides pressed together
 constexpr float kStickDeadZone = 0.2f;
 constexpr float kTriggerThreshold = 0.1f;
 constexpr float kScreenWidthUnits = 10.0f;
+constexpr float kHeldMarkerOffset = 4.0f;    // added to a held side's marker word
 
 float NewestOr0(boost::container::static_vector<float, 20> const& list) {
     return list.empty() ? 0.0f : list.back();
@@ -248,6 +251,20 @@ sector_strengths_t DragSectors(input_side_t const& side) {
     return SectorsOf({drag.x, -drag.y}, math::remap_clamped(length, 0.3f, 0.7f, 0.0f, 1.0f));
 }
 
+std::array<float, 4> PoleMarkerWords(input_scheme_state_t const& state) {
+    std::array<float, 4> words{};
+    for (std::size_t s = 0; s < 2; ++s) {
+        input_side_t const& side = state.sides[s];
+        math::Vec2<float> const drag = Drag(side);
+        float const length = math::length(drag);
+        float const strength = math::remap_clamped(length, 0.3f, 0.7f, 0.0f, 1.0f);
+        math::Vec2<float> const d = length > 0.0f ? drag * (strength / length) : math::Vec2<float>{};
+        words[2 * s] = side.down ? d.x : 0.0f;
+        words[2 * s + 1] = side.down ? d.y + kHeldMarkerOffset : 0.0f;
+    }
+    return words;
+}
+
 control_channels_t ReadPlayerInput(input_scheme_state_t& state, std::uint32_t scheme,
                                    kestel::input_state const& input, input_options_t const& options, float now) {
     if (scheme == 1)
@@ -260,27 +277,46 @@ control_channels_t ReadPlayerInput(input_scheme_state_t& state, std::uint32_t sc
     bool const controller = controller_now || state.controller_was_active;
     state.controller_was_active = controller_now;
 
-    // Touches and keys first; a controller overrides what its sticks, triggers and buttons give.
-    // The key crosses are controller buttons, so they count while a controller is active too.
+    // Touches and keys: the poles. One side's drag down brakes, outward turns sharp, inward or
+    // upward slides the turn; both sides' drags together spin (horizontal) and flip (vertical), and
+    // dragged in opposite directions vertically they roll. Tapping both sides together jumps, a
+    // double tap of one side swings its pole, and holding both still grabs in the air.
     input_side_t const& l = state.sides[0];
     input_side_t const& r = state.sides[1];
-    sector_strengths_t left_sectors = DragSectors(l);
-    sector_strengths_t right_sectors = DragSectors(r);
+    sector_strengths_t const left_sectors = DragSectors(l);
+    sector_strengths_t const right_sectors = DragSectors(r);
+    side_channels_t const left = SideChannels(left_sectors);
+    side_channels_t const right = SideChannels(right_sectors);
+    auto const at = [](sector_strengths_t const& s, ESector e) { return s[static_cast<std::size_t>(e)]; };
+    auto const strongest = [](std::initializer_list<float> values) { return std::max(values); };
     control_channels_t a{};
-    side_channels_t const l_drag = SideChannels(left_sectors);
-    side_channels_t const r_drag = SideChannels(right_sectors);
     if (l.down && r.down) {
-        float const m = (l_drag.horizontal + r_drag.horizontal) * 0.5f;
+        float const m = (left.horizontal + right.horizontal) * 0.5f;
         a[0] = m <= 0.0f ? RemapScale(1.0f, -m) : RemapScale(-1.0f, m);
     } else {
         a[0] = l.down ? 1.0f : r.down ? -1.0f : 0.0f;
     }
-    a[1] = taps[0] ? 1.0f : taps[1] ? -1.0f : 0.0f;
+    a[1] = std::clamp((left.horizontal + right.horizontal) * 0.5f, -1.0f, 1.0f);
+    a[2] = std::clamp(-(left.vertical + right.vertical) * 0.5f, -1.0f, 1.0f);
+    a[3] = std::max(at(left_sectors, ESector::Down), at(right_sectors, ESector::Down));
+    a[4] = std::max(at(left_sectors, ESector::Left), at(right_sectors, ESector::Right));
     bool const just_pressed = l.press_time == now || r.press_time == now;
-    a[3] = just_pressed && std::fabs(l.press_time - r.press_time) < kTogetherWindow ? 1.0f : 0.0f;
-    a[4] = l.down ? 1.0f : 0.0f;
-    a[5] = r.down ? 1.0f : 0.0f;
+    a[5] = just_pressed && std::fabs(l.press_time - r.press_time) < kTogetherWindow ? 1.0f : 0.0f;
+    a[6] = taps[0] ? 1.0f : taps[1] ? -1.0f : 0.0f;
+    bool const still = *std::max_element(left_sectors.begin(), left_sectors.end()) == 0.0f &&
+                       *std::max_element(right_sectors.begin(), right_sectors.end()) == 0.0f;
+    a[8] = l.down && r.down && still ? 1.0f : 0.0f;
+    a[10] = std::clamp((left.vertical - right.vertical) * 0.5f, -1.0f, 1.0f);
+    a[11] = right.upper;
+    a[13] = strongest({at(left_sectors, ESector::Right), at(left_sectors, ESector::UpRight),
+                       at(left_sectors, ESector::Up), at(right_sectors, ESector::Left),
+                       at(right_sectors, ESector::UpLeft), at(right_sectors, ESector::Up)});
+    a[16] = right.lower;
     if (controller) {
+        // The controller: the left stick (or a trigger) steers and rolls, the right stick spins and
+        // flips and, pulled back, brakes; B brakes, A jumps, X swings the pole on the side last
+        // steered; the right shoulder turns sharp (a spin grab in the air), the left one slides the
+        // turn (a grab in the air).
         auto const stick = [&](std::size_t ax, std::size_t ay) {
             return kestel::apply_stick_dead_zone(kStickDeadZone, {input.axes[ax], input.axes[ay]});
         };
@@ -289,10 +325,10 @@ control_channels_t ReadPlayerInput(input_scheme_state_t& state, std::uint32_t sc
         };
         math::Vec2<float> const ls = stick(kestel::axis::left_x, kestel::axis::left_y);
         math::Vec2<float> const rs = stick(kestel::axis::right_x, kestel::axis::right_y);
-        if (math::length_sq(ls) > 0.0f)
-            left_sectors = SectorsOf({ls.x, -ls.y}, strength(ls));
-        if (math::length_sq(rs) > 0.0f)
-            right_sectors = SectorsOf({rs.x, -rs.y}, strength(rs));
+        sector_strengths_t const left_stick = SectorsOf({ls.x, -ls.y}, strength(ls));
+        sector_strengths_t const right_stick = SectorsOf({rs.x, -rs.y}, strength(rs));
+        side_channels_t const lsc = SideChannels(left_stick);
+        side_channels_t const rsc = SideChannels(right_stick);
         float const lt = input.axes[kestel::axis::left_trigger];
         float const rt = input.axes[kestel::axis::right_trigger];
         if (ls.x != 0.0f)
@@ -301,27 +337,33 @@ control_channels_t ReadPlayerInput(input_scheme_state_t& state, std::uint32_t sc
             a[0] = 1.0f;
         else if (rt > kTriggerThreshold)
             a[0] = -1.0f;
-        a[4] = std::max(a[4], math::remap_clamped(lt, kTriggerThreshold, 1.0f, 0.0f, 1.0f));
-        a[5] = std::max(a[5], math::remap_clamped(rt, kTriggerThreshold, 1.0f, 0.0f, 1.0f));
-        a[7] = input.key_phase[kestel::keys::pad_left_shoulder] == einput_phase::held ? 1.0f : 0.0f;
-        a[13] = input.key_phase[kestel::keys::pad_right_shoulder] == einput_phase::held ? 1.0f : 0.0f;
+        auto const held = [&](std::uint8_t id) {
+            return input.key_phase[id] == einput_phase::held ? 1.0f : 0.0f;
+        };
+        float const right_shoulder = held(kestel::keys::pad_right_shoulder);
+        float const left_shoulder = held(kestel::keys::pad_left_shoulder);
+        if (math::length_sq(rs) > 0.0f) {
+            a[1] = rsc.horizontal;
+            a[2] = -rsc.vertical;
+        }
+        if (math::length_sq(ls) > 0.0f)
+            a[10] = lsc.vertical;
+        a[3] = strongest({a[3], at(right_stick, ESector::Down), Pressed(input, kestel::keys::pad_b)});
+        a[4] = std::max(a[4], right_shoulder);
+        a[5] = std::max(a[5], Pressed(input, kestel::keys::pad_a));
+        a[7] = right_shoulder;
+        a[8] = std::max(a[8], left_shoulder);
+        a[9] = right_shoulder;
+        a[11] = rsc.upper;
+        a[13] = std::max(a[13], left_shoulder);
         a[14] = Pressed(input, kestel::keys::pad_a);
         a[15] = Pressed(input, kestel::keys::pad_b);
+        a[16] = rsc.lower;
         a[17] = Pressed(input, kestel::keys::pad_x);
     }
-    side_channels_t const left = SideChannels(left_sectors);
-    side_channels_t const right = SideChannels(right_sectors);
-    a[2] = left.horizontal;
-    a[12] = right.horizontal;
-    a[6] = left.vertical;
-    a[8] = right.vertical;
-    a[9] = left.upper;
-    a[10] = left.lower;
-    a[11] = right.upper;
-    a[16] = right.lower;
     if (options.perspective_flag) {
         a[0] = -a[0];
-        a[1] = -a[1];
+        a[6] = -a[6];
     }
     if (options.perspective)
         a[2] = -a[2];

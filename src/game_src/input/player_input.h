@@ -16,13 +16,20 @@
 //
 // Channels (a0..a17 of TrackLevel; the player step gives the slots their meaning):
 //   a0 steering: +1 left side only, -1 right side only, the combined drags with both (controller:
-//      the left stick, else the triggers); a1 double tap: +1 left, -1 right;
-//   a2 / a12 horizontal drag of the left / right side (right minus left sector);
-//   a6 / a8 vertical drag of the left / right side (up minus down sector);
-//   a9 / a10 left side's upper / lower diagonals, a11 / a16 the right side's (right minus left);
-//   a3 both sides pressed together; a4 / a5 left / right side held (or its trigger's pull);
-//   a7, a13, a14, a15, a17 the controller's shoulders (held), A, B and X buttons.
-// The perspective flag negates a0 and a1, the preference "perspective" negates a2.
+//      the left stick, else the triggers);
+//   a1 spin: both sides' horizontal drags (controller: the right stick's);
+//   a2 flip: both sides' vertical drags, up negative (controller: the right stick's);
+//   a3 brake: a side dragged down (controller: B, or the right stick pulled back);
+//   a4 sharp turn: a side dragged outward (controller: the right shoulder);
+//   a5 jump: both sides pressed together (controller: A);
+//   a6 pole swing: a double tap, +1 left, -1 right;
+//   a7 / a9 spin grab / flip grab: the controller's right shoulder;
+//   a8 grab: both sides held without a drag (controller: the left shoulder);
+//   a10 roll: the sides dragged vertically in opposite directions (controller: the left stick's);
+//   a11 / a16 the right side's upper / lower diagonals (right minus left);
+//   a13 slide turn: a side dragged inward or upward (controller: the left shoulder);
+//   a14, a15, a17 the controller's A, B and X buttons (X swings the pole on the side last steered).
+// The perspective flag negates a0 and a6, the preference "perspective" negates a2.
 //
 // Worker thread only; the state lives in the immortal data for the process.
 

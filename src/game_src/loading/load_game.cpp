@@ -14,6 +14,7 @@
 #include "game_src/gamemenu/minimap_database.h"
 #include "game_src/gamemenu/minimap_projection.h"
 #include "game_src/general_handlers/general_handler_list.h"
+#include "game_src/loading/dropped_files.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
 #include "game_src/general_handlers/igeneral_handler.h"
 #include "game_src/globals.h"
@@ -27,6 +28,7 @@
 #include "game_src/frame/render_frame.h"
 #include "game_src/render_passes/frame_stats.h"
 #include "game_src/renderers/item_renderer_list.h"
+#include "game_src/cloud_service/csp_data.h"
 #include "game_src/cloud_service/csp_proxy.h"
 #include "game_src/saves/saved_game_holder.h"
 #include "game_src/saves/saved_game_merge.h"
@@ -267,8 +269,6 @@ void InitializeAd() {
         env.ad_handler()->init(env);
 }
 
-// The leaderboard list of every mountain; until it is read the game knows no leaderboard.
-void InitializeCSPDataHolder() {}
 
 // The shared meshes; a game without the pool file runs with the meshes the renderers make.
 void LoadObjectPool(GlobalsImpl& g) {
@@ -419,7 +419,7 @@ void AddLoadingSteps(GlobalsImpl& g, aawait::asyncawait& queue) {
     ns_loaders::LoadTextures(queue, g.texture_pool_);
     AddMeasureStop(queue, "Textures");
     AddMeasureStart(queue);
-    queue.add_async("Initialize CSPDataHolder", [](queue_adder) { InitializeCSPDataHolder(); });
+    queue.add_async("Initialize CSPDataHolder", [&g](queue_adder) { init_csp_data_holder(*g.csp_data_holder_); });
     AddMeasureStop(queue, "CSPData");
     auto const start_scene = MakeStartScene();
     queue.add("Load SceneHeaders", [&g, start_scene](queue_adder) { LoadSceneHeadersStep(g, *start_scene); });
@@ -507,10 +507,7 @@ void BuildAheadOfWindow() {
 void SetupZUVKestelGame(kestel::env& env) {
     KeepFreedMemoryForReuse();
     GrowHeapInHugePages();
-    env.drop_files_cb() = [](std::vector<std::string> const& files) {
-        for (auto const& file : files)
-            LOG_I << "Dropped file ignored:" << file;
-    };
+    env.drop_files_cb() = [](std::vector<std::string> const& files) { OnDroppedFiles(files); };
     env.draw_cb() = &OnDraw;
     env.activate_cb() = &OnActivate;
     env.deactivate_cb() = &OnDeactivate;

@@ -59,7 +59,8 @@ std::span<std::string_view const> GameTextureNames() {
         "icon_replay_speed_050_r", "icon_replay_speed_100_r", "icon_snowboard_one_tip_r",
         "icon_snowboard_two_tip_r", "icon_skis_one_tip_r", "icon_skis_two_tip_r", "icon_skipass_r",
         "icon_flowometer_r", "icon_replay_cam_r", "skimarks_unloaded_r", "joypad_icon_r",
-        "brenholt_logo_small_rgb",
+        "brenholt_logo_small_rgb", "help_up_r", "help_down_r", "help_left_r", "help_right_r", "help_tap_r",
+        "help_phone_r", "joypad_help_rgba",
     };
     return kNames;
 }

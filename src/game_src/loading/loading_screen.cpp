@@ -22,6 +22,7 @@
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_shader_fetcher.h"
+#include "gl_src/gl_shader_use.h"
 #include "gl_src/gl_texture_holder.h"
 #include "kestel_src/assets.h"
 #include "kestel_src/input_state.h"
@@ -352,6 +353,29 @@ void LoadingScreen::DrawNames(kestel::int2 size, loading_view_t const& view, clo
         names_[n].alpha = c.w;
         gfx::DrawText(names_[n], false, gfx::EShaderQuality::Low);
     }
+}
+
+bool LoadingScreen::DrawPostProcessedView(kestel::int2 size, gl::GLTextureHolder const& screen,
+                                          gl::GLVBOHolder const& quad, float seconds) {
+    static constexpr char const* kProgram = "PostProcess_NiceLoading:GFX_QUALITY 3";
+    if (!screen.texture || static_cast<std::int64_t>(screen.width) * screen.height == 0 ||
+        !gl::GLShaderFetcher::HasShader(kProgram))
+        return false;
+    auto& gls = gl::GLGlobalState::instance();
+    RequestScreenState(gls, size);
+    gl::RenderState& r = gls.requested();
+    r.blend = false;
+    r.cull = false;
+    r.depth_test = false;
+    gls.mark_out_of_sync();
+    gl::BindScreen();
+    gl::ShaderUse use = gl::GLShaderFetcher::UseShader(kProgram);
+    use.SetFloat("uTime", seconds);
+    use.SetSampler("uTexture", screen);
+    use.EnableAttribute("aVertex", quad, 0);
+    use.DisableUnusedAttributes();
+    use.DrawFan();
+    return true;
 }
 
 void LoadingScreen::DrawLoading(kestel::int2 size, loading_view_t const& view, clock_t_::time_point now) {

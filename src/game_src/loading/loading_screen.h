@@ -30,6 +30,9 @@ namespace gfx {
 class TexturePool;
 struct TextDrawItem;
 }  // namespace gfx
+namespace gl {
+class GLTextureHolder;
+}  // namespace gl
 namespace kestel {
 enum class einput_phase : std::uint8_t;
 }
@@ -94,6 +97,12 @@ public:
 
     // Binds and clears the default framebuffer, then draws what the loaded fonts and programs allow.
     void DrawLoading(kestel::int2 size, loading_view_t const& view, std::chrono::steady_clock::time_point now);
+    // The view of a later scene load: the last frame's picture (`screen`, the render loop's scene
+    // colour) through the program "PostProcess_NiceLoading:GFX_QUALITY 3" onto the default framebuffer,
+    // the full-screen quad `quad`; `seconds` since the loading queue's current work started. Draws
+    // nothing and answers false when `screen` has no texels or the program is not loaded.
+    bool DrawPostProcessedView(kestel::int2 size, gl::GLTextureHolder const& screen, gl::GLVBOHolder const& quad,
+                               float seconds);
     // A dark blue screen with the debug column, the failure message and the lines of the platform's
     // error list (FailureErrorLines), in the font "oxygenmono". A failure before the fonts or the
     // programs were loaded (the dictionary's step comes first) loads that font and the text program

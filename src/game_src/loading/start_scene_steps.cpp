@@ -33,6 +33,7 @@ namespace game {
 // what was read of it. The steps run one after the other, so only one thread touches it at a time.
 struct start_scene_t {
     SceneHeader header;
+    ESceneBuildQuality quality = ESceneBuildQuality::GQ3;
     std::future<ns_serialization::loaded_scene_t> reading;  // a task of its own; reads assets only
     std::optional<ns_serialization::loaded_scene_t> loaded;
 };
@@ -42,11 +43,11 @@ namespace {
 using aawait::queue_adder;
 
 // The start mountain's files, read and parsed: everything the session's scene is made of.
-ns_serialization::loaded_scene_t ReadStartScene(std::string const& name) {
+ns_serialization::loaded_scene_t ReadStartScene(std::string const& name,
+                                                ESceneBuildQuality quality = ESceneBuildQuality::GQ3) {
     ns_serialization::scene_parts_wanted_t const wanted{
         .editor_scene_ = true, .scene_data_ = true, .scene_info_ = true, .ski_marks_ = true};
-    return ns_serialization::LoadSceneFromAssets(ESceneBuildQuality::GQ3, name, wanted,
-                                                 PlatformLoadProgress());
+    return ns_serialization::LoadSceneFromAssets(quality, name, wanted, PlatformLoadProgress());
 }
 
 // The read off the loading queue: it depends on nothing but the assets, so it overlaps the steps
@@ -207,9 +208,10 @@ void LoadStartSceneStep(GlobalsImpl& g, std::shared_ptr<start_scene_t> start, qu
     KESTEL_ASSERT_MSG(!name.empty(), "Scene headers is empty");
     set_info("als_lsfsh", "1");
     try {
-        if (!start->reading.valid())
-            start->reading = StartReadingScene(name);
-        start->loaded = start->reading.get();
+        if (start->reading.valid())
+            start->loaded = start->reading.get();
+        else
+            start->loaded = ReadStartScene(name, start->quality);
     } catch (std::exception const& e) {
         bool const success_scene = false;
         KESTEL_ASSERT_MSG(success_scene, name << ":" << e.what());
@@ -217,6 +219,13 @@ void LoadStartSceneStep(GlobalsImpl& g, std::shared_ptr<start_scene_t> start, qu
     // The session is the main thread's while the loading screen draws from it.
     adder.add("Installing scene",
               [&g, start](queue_adder) { InstallStartScene(g, *start, g.frame_clock_.game_time_f_); });
+}
+
+void LoadSceneStep(GlobalsImpl& g, SceneHeader const& header, ESceneBuildQuality quality, queue_adder adder) {
+    auto start = MakeStartScene();
+    start->header = header;
+    start->quality = quality;
+    LoadStartSceneStep(g, std::move(start), adder);
 }
 
 void UploadSkimarksStep(GlobalsImpl& g) {

@@ -14,6 +14,7 @@
 // its installation, 3 after it, 4 once it is the current scene, 5 once the new-scene event is posted.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -25,6 +26,7 @@ class queue_adder;
 
 namespace game {
 
+enum class ESceneBuildQuality : std::int32_t;
 class GlobalsImpl;
 struct SceneHeader;
 struct start_scene_t;
@@ -55,6 +57,10 @@ void LoadSceneHeadersStep(GlobalsImpl& g, start_scene_t& start);
 // task "Installing scene" (the session's SetScene with the mountain's ski marks, the current scene
 // header, the saved game's list of loaded mountains). `g` outlives the queue's tasks.
 void LoadStartSceneStep(GlobalsImpl& g, std::shared_ptr<start_scene_t> start, aawait::queue_adder adder);
+
+// "Load Scene" of a travel to another mountain, own thread: as "Loading scene", for `header` at
+// `quality` (the read happens here, in the step).
+void LoadSceneStep(GlobalsImpl& g, SceneHeader const& header, ESceneBuildQuality quality, aawait::queue_adder adder);
 
 // "Uploading skimarks", main thread: the installed mountain's ski-mark grid to its texture, whole,
 // within the GL's largest texture size. Throws when no size is taken.

@@ -14,7 +14,7 @@
 #include "game_src/player/player_step.h"
 #include "game_src/session/random_sequences.h"
 #include "game_src/scene/entity_tree.h"
-#include "game_src/world/bullet_data.h"
+#include "game_src/world/weapon_data.h"
 #include "math_src/remap.h"
 #include "util_src/log.h"
 
@@ -69,10 +69,16 @@ math::Vec2<float> UnitHorizontal(V3 v) {
 }
 
 // The bullet record of a contact; null for other entities and for a bullet without one.
-ns_entitydata::Bullet const* BulletOf(ContactEntry const& e, PlayerStepContext const& ctx) {
+ns_entitydata::WeaponBullet const* BulletOf(ContactEntry const& e, PlayerStepContext const& ctx) {
     if (e.sub_type != kBulletSubType || !e.entity || !ctx.entities)
         return nullptr;
-    return dynamic_cast<ns_entitydata::Bullet const*>(ctx.entities->entity(*e.entity).data_.get());
+    return dynamic_cast<ns_entitydata::WeaponBullet const*>(ctx.entities->entity(*e.entity).data_.get());
+}
+
+// The id the room knows a bullet by: its record's, else (a bullet without one) its entity's.
+std::uint64_t BulletId(ContactEntry const& e, PlayerStepContext const& ctx) {
+    ns_entitydata::WeaponBullet const* b = BulletOf(e, ctx);
+    return b ? b->id : e.entity.value_or(0);
 }
 
 V3 CapsuleMiddle(ContactEntry const& e) {
@@ -80,18 +86,19 @@ V3 CapsuleMiddle(ContactEntry const& e) {
 }
 
 // The bullet's last trail point; the capsule's middle while it has no trail.
-V3 LastBulletPoint(ContactEntry const& e, ns_entitydata::Bullet const* bullet) {
-    return bullet && !bullet->trail_.empty() ? bullet->trail_.back() : CapsuleMiddle(e);
+V3 LastBulletPoint(ContactEntry const& e, ns_entitydata::WeaponBullet const* bullet) {
+    return bullet && !bullet->trail.empty() ? bullet->trail.back().position : CapsuleMiddle(e);
 }
 
-// A bullet that riders take notice of: fired by someone else and not flagged ignored.
+// A bullet that riders take notice of: still flying, and last thrown or slapped by someone else.
 bool IsLiveBullet(ContactEntry const& e, PlayerStepContext const& ctx) {
     if (e.sub_type != kBulletSubType)
         return false;
-    ns_entitydata::Bullet const* b = BulletOf(e, ctx);
+    ns_entitydata::WeaponBullet const* b = BulletOf(e, ctx);
     if (!b)
         return true;
-    return !b->ignored_ && (b->shooters_.empty() || b->shooters_.back() != ctx.participant_id);
+    return b->state == ns_entitydata::WeaponBullet::Flying &&
+           (b->touches.empty() || b->touches.back().participant != ctx.participant_id);
 }
 
 std::uint64_t RandomId64(player_step_block_t& block) {
@@ -104,16 +111,16 @@ void PushBulletSentBack(PlayerMotion const& m, PlayerStepContext& ctx, ContactEn
                         player_step_block_t& block) {
     V3 const velocity = BulletDeflectVelocity(m, ctx, e, block);
     GameEvent sent;
-    MakeEventBulletSentBack(sent, LastBulletPoint(e, BulletOf(e, ctx)), velocity, e.entity.value_or(0),
+    MakeEventBulletSentBack(sent, LastBulletPoint(e, BulletOf(e, ctx)), velocity, BulletId(e, ctx),
                             RandomId64(block), ctx.participant_id, ctx.time);
     ctx.PushOncePerStep(std::move(sent));
 }
 
 void PushBulletHit(PlayerStepContext& ctx, ContactEntry const& e, player_step_block_t& block) {
     ns_events::client_words_t words;
-    std::uint64_t const entity = e.entity.value_or(0);
+    std::uint64_t const bullet = BulletId(e, ctx);
     std::uint64_t const id = RandomId64(block);
-    words.words = {static_cast<std::uint32_t>(entity), static_cast<std::uint32_t>(entity >> 32),
+    words.words = {static_cast<std::uint32_t>(bullet), static_cast<std::uint32_t>(bullet >> 32),
                    static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id >> 32), ctx.participant_id, 0u};
     GameEvent hit;
     FillEvent<BulletHit>(hit, ctx.time, CapsuleMiddle(e), std::move(words));
@@ -126,15 +133,15 @@ V3 BulletDeflectVelocity(PlayerMotion const& m, PlayerStepContext const& ctx, Co
                          player_step_block_t& block) {
     V3 const v = bullet.entity_velocity;
     float const s = math::length(v);
-    ns_entitydata::Bullet const* b = BulletOf(bullet, ctx);
+    ns_entitydata::WeaponBullet const* b = BulletOf(bullet, ctx);
     V3 const from = LastBulletPoint(bullet, b);
-    if (ctx.participants && b && !b->shooters_.empty()) {
-        std::uint32_t const shooter = b->shooters_.back();
+    if (ctx.multiplayer && b && !b->touches.empty()) {
+        std::uint32_t const shooter = b->touches.back().participant;
         std::optional<V3> at;
         if (shooter == ctx.participant_id)
             at = m.position_;
-        else if (participant_t const* p = SceneParticipants::find_by_uid(*ctx.participants, shooter))
-            at = p->last_position_;
+        else
+            at = ctx.multiplayer->FindClientPosition(shooter);
         if (at && math::length(*at - from) > 0.1f)
             return (*at - from) / math::length(*at - from) * s;
     }
@@ -326,11 +333,10 @@ void ApplyPoleSwing(PlayerMotion& m, PlayerMotion const& previous, PlayerStepCon
     e.payload.value = payload;
     ctx.PushOncePerStep(std::move(e));
     // In a room with others the swing is announced to them.
-    if (ctx.participants) {
-        auto const& others = ctx.participants->participants_;
-        bool const anyone = std::any_of(others.begin(), others.end(), [&](participant_t const& p) {
-            return p.id_ != ctx.participant_id;
-        });
+    if (ctx.multiplayer) {
+        auto const& others = ctx.multiplayer->participants_.clients_;
+        bool const anyone =
+            std::any_of(others.begin(), others.end(), [&](client_uid_t id) { return id != ctx.participant_id; });
         if (anyone) {
             GameEvent announced;
             MakeEventPoleSwingAnnounced(announced, ctx.participant_id, id, right, ctx.time,

@@ -36,10 +36,12 @@ void ResetPlayer(PlayerState& player, std::uint8_t sport, bool lift_to_ground, m
     } else {
         SetVelocity(m, v);
     }
-    // A turn back from switch with nothing left to turn: the first riding sub-step turns the heading
-    // by its 2.4 degree step and drops the switch. Recorded ghosts and replays start that way, so a
-    // switch reset keeps it.
-    m.switch_turn_ = 0.0f;
+    // Riding switch: a turn back with nothing left to turn, so the first riding sub-step turns the
+    // heading by its 2.4 degree step and drops the switch (recorded ghosts and replays start that way).
+    // Riding forward there is nothing to turn back from: the rider keeps the heading it was given
+    // instead of veering 2.4 degrees off it at every warp, restart and start.
+    if (m.riding_switch_)
+        m.switch_turn_ = 0.0f;
 
     player.motion_ = m;
     player.controls_ = control_record_t{};
@@ -74,14 +76,22 @@ void StepPlayerSimulation(PlayerState& player, SessionInfo const& info, control_
                           .entities = &info.entity_tree_,
                           .on_voice = &on_voice,
                           .participant_id = info.game_data_.local_id_,
-                          .participants = info.session_state_.multiplayer_
-                                              ? &info.session_state_.multiplayer_->participants_
-                                              : nullptr,
+                          .multiplayer = info.session_state_.multiplayer_.get(),
                           .challenge_active = info.event_history_.ActiveChallengePayload() != nullptr,
                           .slide = {.speed = info.session_state_.snow_slide_.PushSpeed(),
                                     .heading = info.session_state_.snow_slide_.heading}};
     StepPlayer(player, ctx, control, frozen, block, dt);
     WritePlayerTrace(time, player, ctx);
+}
+
+void TracePlayerOnLift(PlayerState const& player, SessionInfo const& info, SessionMutator& mutator, float time) {
+    PlayerStepContext const ctx{.terrain = TerrainOf(info),
+                                .history = info.event_history_,
+                                .frame = info.frame_events_,
+                                .sink = mutator.event_history_,
+                                .time = time,
+                                .entities = &info.entity_tree_};
+    WritePlayerTrace(time, player, ctx, ETraceState::Lift);
 }
 
 }  // namespace game

@@ -40,4 +40,8 @@ void StepPlayerSimulation(PlayerState& player, SessionInfo const& info, control_
                           SessionMutator& mutator, voice_event_fn const& on_voice, bool frozen, float time,
                           std::int32_t sport, player_step_block_t& block, float dt);
 
+// Writes the trace line of a game frame the player spends on a lift, where the ride, not the step,
+// places the rider.
+void TracePlayerOnLift(PlayerState const& player, SessionInfo const& info, SessionMutator& mutator, float time);
+
 }  // namespace game

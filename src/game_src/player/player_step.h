@@ -32,7 +32,7 @@ class FrameEvents;
 struct GameEvent;
 struct PlayerMotion;
 struct PlayerState;
-struct SceneParticipants;
+class MultiplayerSession;
 struct SurfaceContact;
 namespace ns_audio {
 struct VoiceEvent;
@@ -125,8 +125,8 @@ struct PlayerStepContext {
     voice_event_fn const* on_voice = nullptr;
     RideTuning const* tuning = nullptr;  // null: the configuration's
     std::uint32_t participant_id = 0;
-    // The room's participants while a multiplayer room exists, else null.
-    SceneParticipants const* participants = nullptr;
+    // The room (its participants and the shown remote riders) while one exists, else null.
+    MultiplayerSession const* multiplayer = nullptr;
     bool challenge_active = false;
     snow_slide_push_t slide = {};
     step_types_t types = {};  // the event types pushed during this step

@@ -46,7 +46,7 @@ std::string PlayerTraceHeader() {
 }
 
 std::string PlayerTraceLine(long frame, float time, PlayerState const& player, PlayerStepContext const& ctx,
-                            std::uint64_t audio_frames) {
+                            std::uint64_t audio_frames, ETraceState state) {
     PlayerMotion const& m = player.motion_;
     math::Vec3<float> const v = Velocity(m);
     math::Vec3<float> const f = FacingDirection(m);
@@ -57,7 +57,7 @@ std::string PlayerTraceLine(long frame, float time, PlayerState const& player, P
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "%ld\t%.4f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.1f\t%s\t%d\t%.3f\t",
                   frame, time, m.position_.x, m.position_.y, m.position_.z, v.x, v.y, v.z, m.speed_, heading,
-                  StateName(m),
+                  state == ETraceState::Lift ? "lift" : StateName(m),
                   m.surface_.kind == kSurfaceTerrain ? static_cast<int>(std::get<4>(m.surface_.source)) : 255, ground);
     std::string line = buffer;
     for (std::size_t i = 0; i < ctx.types.size(); ++i) {
@@ -80,13 +80,13 @@ void StartPlayerTrace(std::string const& path) {
     t.out << PlayerTraceHeader() << '\n';
 }
 
-void WritePlayerTrace(float time, PlayerState const& player, PlayerStepContext const& ctx) {
+void WritePlayerTrace(float time, PlayerState const& player, PlayerStepContext const& ctx, ETraceState state) {
     trace_t& t = Trace();
     std::lock_guard const lock(t.mutex);
     if (!t.out.is_open())
         return;
     std::uint64_t const audio = kestel::env::exists() ? kestel::env::the().audio().mixed_frames() : 0;
-    t.out << PlayerTraceLine(t.frame++, time, player, ctx, audio) << '\n';
+    t.out << PlayerTraceLine(t.frame++, time, player, ctx, audio, state) << '\n';
     t.out.flush();
 }
 

@@ -73,6 +73,13 @@ void DrawLiftCablesGroup(MaterialPassInput const& input) {
             if (count > 0)
                 gl::DrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(first), static_cast<GLsizei>(count),
                                false);
+    // A ribbon seen edge-on or from afar is thinner than a pixel and breaks into dots; the same points
+    // drawn as a line keep every cable at least a pixel wide. Up close the line hides inside its ribbon.
+    glLineWidth(1.0f);
+    for (auto const& list : data->view_ranges)
+        for (auto const& [first, count] : list)
+            if (count > 1)
+                gl::DrawArrays(GL_LINE_STRIP, static_cast<GLint>(first), static_cast<GLsizei>(count), false);
     gls.requested() = saved;
     gls.mark_out_of_sync();
 }

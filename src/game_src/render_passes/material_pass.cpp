@@ -10,6 +10,7 @@
 #include "game_src/render_passes/tree_group.h"
 #include "game_src/render_passes/lift_cable_group.h"
 #include "game_src/render_passes/net_group.h"
+#include "game_src/render_passes/water_group.h"
 #include "game_src/render_passes/avalanche_group.h"
 #include "game_src/render_passes/particle_group.h"
 #include "game_src/environment/season_env.h"
@@ -68,6 +69,12 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::CharacterLines:
             DrawCharacterLinesGroup(input);
             return;
+        case EMaterialGroup::Glass:
+            DrawGlassGroup(input);
+            return;
+        case EMaterialGroup::Water:
+            DrawWaterGroup(input);
+            return;
         case EMaterialGroup::LightLines:
             DrawLightLinesGroup(input);
             return;
@@ -83,8 +90,7 @@ void DrawGroup(EMaterialGroup group, MaterialPassInput const& input) {
         case EMaterialGroup::AvalancheParticles:
             DrawAvalancheGroup(input);
             return;
-        // The other groups draw the render data of the water and fog particles; no renderer
-        // fills them yet, so they have nothing to draw.
+        // The fog particles' group: no renderer fills its render data yet, so it has nothing to draw.
         default:
             return;
     }

@@ -9,6 +9,7 @@
 #include "gfx_src/shader_catalogue.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
+#include "gl_src/gl_shader_use.h"
 #include "gl_src/gl_vbo_holder.h"
 #include "gl_src/material_set.h"
 
@@ -19,6 +20,16 @@ constexpr std::string_view kProgram = "Net";
 constexpr std::string_view kMaterial = "Net_Fabric";
 
 }  // namespace
+
+void EnableNetFabricAttributes(gl::ShaderUse& use, gl::GLVBOHolder const& mesh) {
+    use.EnableAttribute("aVertexSwing0", mesh, 0);
+    use.EnableAttribute("aNormalSwing0", mesh, 1);
+    use.EnableAttribute("aVertex", mesh, 2);
+    use.EnableAttribute("aNormal", mesh, 3);
+    use.EnableAttribute("aVertexSwing1", mesh, 4);
+    use.EnableAttribute("aNormalSwing1", mesh, 5);
+    use.DisableUnusedAttributes();
+}
 
 void DrawNetGroup(MaterialPassInput const& input) {
     FrameInfo const& frame = input.frame;
@@ -48,14 +59,7 @@ void DrawNetGroup(MaterialPassInput const& input) {
     use.SetMaterialUniforms(ToGlMaterial(fabric), input.context.brightness);
     use.SetVec3("uPlayerPosition", frame.player_centre_);
     use.SetIdentityModel();
-    gl::GLVBOHolder const& mesh = *data->fabric_mesh;
-    use.EnableAttribute("aVertexSwing0", mesh, 0);
-    use.EnableAttribute("aNormalSwing0", mesh, 1);
-    use.EnableAttribute("aVertex", mesh, 2);
-    use.EnableAttribute("aNormal", mesh, 3);
-    use.EnableAttribute("aVertexSwing1", mesh, 4);
-    use.EnableAttribute("aNormalSwing1", mesh, 5);
-    use.DisableUnusedAttributes();
+    EnableNetFabricAttributes(use, *data->fabric_mesh);
 
     float const scale = frame.light_.material_color_scale_;
     bool first = true;

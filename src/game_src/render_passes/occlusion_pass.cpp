@@ -4,14 +4,20 @@
 
 #include "game_src/frame/frame_info.h"
 #include "game_src/render_passes/character_group.h"
+#include "game_src/render_passes/net_group.h"
 #include "game_src/renderers/character_renderer.h"
+#include "game_src/renderers/lift_renderer.h"
+#include "game_src/renderers/net_renderer.h"
 #include "game_src/renderers/npc_renderer.h"
+#include "game_src/renderers/train_renderer.h"
 #include "gfx_src/instanced_batch.h"
 #include "gfx_src/multi_obj_vbo.h"
 #include "gfx_src/render_loop_data.h"
 #include "gfx_src/shader_catalogue.h"
 #include "gl_src/gl_global_state.h"
+#include "gl_src/gl_headers.h"
 #include "gl_src/gl_shader_fetcher.h"
+#include "gl_src/gl_vbo_holder.h"
 
 namespace game {
 namespace {
@@ -31,6 +37,30 @@ bool HasAnimatedCharacters(FrameInfo const& frame) {
         return false;
     return std::any_of(data->occlusion_instances_.begin(), data->occlusion_instances_.end(),
                        [](auto const& entry) { return !entry.second.view_model_matrices_.empty(); });
+}
+
+ns_framedata::LiftRenderData const* CablesIn(FrameInfo const& frame) {
+    auto const* data = GameItemRenderer<ns_framedata::LiftRenderData>::RenderDataIn(frame, EGameItemBaseType::Lift);
+    if (data == nullptr || !data->cable_buffer || !data->cable_buffer->uploaded())
+        return nullptr;
+    bool const any = std::any_of(data->pass_ranges.begin(), data->pass_ranges.end(),
+                                 [](auto const& list) { return !list.empty(); });
+    return any ? data : nullptr;
+}
+
+ns_framedata::NetRenderData const* NetsIn(FrameInfo const& frame) {
+    auto const* data = GameItemRenderer<ns_framedata::NetRenderData>::RenderDataIn(frame, EGameItemBaseType::Net);
+    if (data == nullptr || data->fabric_draws.empty() || !data->fabric_mesh || !data->fabric_mesh->uploaded())
+        return nullptr;
+    return data;
+}
+
+ns_framedata::TrainRenderData const* RailsIn(FrameInfo const& frame) {
+    auto const* data =
+        GameItemRenderer<ns_framedata::TrainRenderData>::RenderDataIn(frame, EGameItemBaseType::Train);
+    if (data == nullptr || data->rail_ranges.empty() || !data->rail_mesh || !data->rail_mesh->uploaded())
+        return nullptr;
+    return data;
 }
 
 bool HasRider(FrameInfo const& frame) {
@@ -62,6 +92,61 @@ void DrawOcclusionBatches(FrameInfo const& frame, gfx::MultiObjVBO const& vnf, g
                                 .instance_count = matrices.size()},
                                false);
     }
+}
+
+// The flat program seen from the sun, over a buffer of world-space points, both sides drawn.
+gl::ShaderUse UseWorldPointsProgram(FrameInfo const& frame, gl::GLVBOHolder const& points, gl::RenderState& state,
+                                    gl::GLGlobalState& gls) {
+    state.cull = false;
+    gls.mark_out_of_sync();
+    gl::ShaderUse use =
+        gl::GLShaderFetcher::UseShader(gfx::FixedProgramName("LiftCableFixed", frame.gfx_quality_[0]));
+    use.SetCamera(frame.occlusion_camera_);
+    use.SetIdentityModel();
+    use.EnableAttribute("aVertex", points, 0);
+    use.DisableUnusedAttributes();
+    return use;
+}
+
+// The cables as lines through their ribbons' points: thin as they are, they cast a thin shadow.
+void DrawCables(FrameInfo const& frame, gl::RenderState& state, gl::GLGlobalState& gls) {
+    ns_framedata::LiftRenderData const* data = CablesIn(frame);
+    if (data == nullptr)
+        return;
+    gl::ShaderUse const use = UseWorldPointsProgram(frame, *data->cable_buffer, state, gls);
+    for (auto const& list : data->pass_ranges)
+        for (auto const& [first, count] : list)
+            if (count > 0)
+                gl::DrawArrays(GL_LINE_STRIP, static_cast<GLint>(first), static_cast<GLsizei>(count), false);
+}
+
+// The nets in the pose the player pushes them into, as the net group draws them.
+void DrawNets(FrameInfo const& frame, gl::RenderState& state, gl::GLGlobalState& gls) {
+    ns_framedata::NetRenderData const* data = NetsIn(frame);
+    if (data == nullptr)
+        return;
+    state.cull = false;
+    gls.mark_out_of_sync();
+    gl::ShaderUse use =
+        gl::GLShaderFetcher::UseShader(gfx::FixedProgramName("NetOcclusion", frame.gfx_quality_[0]));
+    use.SetCamera(frame.occlusion_camera_);
+    use.SetVec3("uPlayerCenter", frame.player_centre_);
+    EnableNetFabricAttributes(use, *data->fabric_mesh);
+    for (ns_framedata::NetFabricDraw const& draw : data->fabric_draws)
+        if (draw.vertex_count > 0)
+            gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(draw.first_vertex),
+                           static_cast<GLsizei>(draw.vertex_count), false);
+}
+
+void DrawRails(FrameInfo const& frame, gl::RenderState& state, gl::GLGlobalState& gls) {
+    ns_framedata::TrainRenderData const* data = RailsIn(frame);
+    if (data == nullptr)
+        return;
+    gl::ShaderUse use = UseWorldPointsProgram(frame, *data->rail_mesh, state, gls);
+    use.SetVec4("uColor", {0.0f, 0.0f, 0.0f, 1.0f});
+    for (auto const& [first, count] : data->rail_ranges)
+        if (count > 0)
+            gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count), false);
 }
 
 // The animated characters, blended between their key frames as the material pass draws them.
@@ -125,7 +210,8 @@ void DrawRider(FrameInfo const& frame, gfx::MultiObjVBO const& vnf, gl::RenderSt
 }  // namespace
 
 bool FrameHasShadowCasters(FrameInfo const& frame) {
-    return HasOcclusionInstances(frame) || HasRider(frame) || HasAnimatedCharacters(frame);
+    return HasOcclusionInstances(frame) || HasRider(frame) || HasAnimatedCharacters(frame) ||
+           CablesIn(frame) != nullptr || NetsIn(frame) != nullptr || RailsIn(frame) != nullptr;
 }
 
 EOcclusionWork OcclusionPassWork(FrameInfo const& frame, bool target_cleared) {
@@ -147,15 +233,18 @@ void DrawOcclusionPass(FrameInfo const& frame, gfx::RenderLoopData const& loop) 
     state.polygon_offset_units = 0.0f;
     gls.mark_out_of_sync();
 
-    DrawAnimatedCharacters(frame, loop, state, gls);
     auto const vnf_index = gl::BinarySearchByName(loop.meshes.names(), "vnf");
-    if (!vnf_index.found)
-        return;
-    gfx::MultiObjVBO const& vnf = loop.meshes.buffers()[vnf_index.index];
-    if (!vnf.uploaded())
-        return;
-    DrawOcclusionBatches(frame, vnf, state, gls);
-    DrawRider(frame, vnf, state, gls);
+    gfx::MultiObjVBO const* vnf = vnf_index.found ? &loop.meshes.buffers()[vnf_index.index] : nullptr;
+    if (vnf != nullptr && !vnf->uploaded())
+        vnf = nullptr;
+    if (vnf != nullptr)
+        DrawOcclusionBatches(frame, *vnf, state, gls);
+    DrawCables(frame, state, gls);
+    DrawNets(frame, state, gls);
+    DrawAnimatedCharacters(frame, loop, state, gls);
+    DrawRails(frame, state, gls);
+    if (vnf != nullptr)
+        DrawRider(frame, *vnf, state, gls);
 }
 
 }  // namespace game

@@ -20,19 +20,18 @@ enum class EOcclusionWork : std::uint8_t {
     ClearAndDraw,  // the casters are drawn into the cleared target
 };
 
-// Whether anything of the frame casts a shadow: an occlusion batch with instances, an animated
-// character or the local rider. Pure.
+// Whether anything of the frame casts a shadow: an occlusion batch with instances, a lift cable, a
+// net, a rail, an animated character or the local rider. Pure.
 bool FrameHasShadowCasters(FrameInfo const& frame);
 
 // The work for the frame, with `target_cleared` when this frame's target is known to hold nothing
 // but the cleared depth. A frame without casters costs nothing once its target is clear. Pure.
 EOcclusionWork OcclusionPassWork(FrameInfo const& frame, bool target_cleared);
 
-// Draws the frame's animated characters (blended between their key frames), its occlusion batches
-// (each entry with instances), then the local rider's pieces.
-// Depth writes only, polygon offset 3.5, culling off for entries of kind 1 and at quality 7. The
-// shadow casters of the other kinds (lift cables, nets, birds, rails) come with their renderers'
-// render data.
+// Draws the frame's casters in this order: the occlusion batches (each entry with instances), the
+// lift cables (as lines), the nets, the animated characters (blended between their key frames), the
+// rails, then the local rider's pieces. Depth writes only, polygon offset 3.5; culling off for batch
+// entries of kind 1, at quality 7, and for the cables, nets and rails.
 void DrawOcclusionPass(FrameInfo const& frame, gfx::RenderLoopData const& loop);
 
 }  // namespace game

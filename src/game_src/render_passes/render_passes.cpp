@@ -100,6 +100,7 @@ void PrepareTargets(FrameInfo const& frame, gfx::RenderLoopData& loop) {
     EnsureTarget(loop.depthblur_color[1], render, high ? kRgba32f : kRgb8, "depthblur_color_1");
     EnsureTarget(loop.occlusion_depth[frame.frame_number_ & 1], frame.target_sizes_.occlusion, kDepth24,
                  "occlusion_depth_ref");
+    loop.scene_colour = &loop.GetTexture("ocamera_color", 0);
     loop.menu_color_texture = loop.depthblur_color[0].texture.value_or(0);
     loop.menu_color_width = loop.depthblur_color[0].width;
 }
@@ -159,6 +160,7 @@ void BindSceneTarget(FrameInfo const& frame, gfx::RenderLoopData& loop, gl::GLGl
     SetViewport(gls, {0, 0}, {colour.width, colour.height});
     gls.set_clear_colour(SceneClearColour(frame.light_, frame.sky_colour_));
     fbo.push_and_clear();
+    loop.scene_colour = &colour;
 }
 
 void RenderScenePass(FrameInfo const& frame, render_frame_resources_t const& r, gl::GLGlobalState& gls) {
@@ -194,13 +196,16 @@ void RenderHandlerPasses(FrameInfo const& frame, render_frame_resources_t const&
         RenderHandler(r, name, frame);
     static std::string const kMenu = "gamemenu";
     if (WantsRender(r, kMenu, frame) != nullptr) {
-        // The menu draws into depth-blur target 0 over the scene's depth.
+        // The menu draws over the scene colour (depth-blur target 0 once the blur has drawn, else the
+        // scene target), so that the post-process pass shows it.
         gfx::RenderLoopData& loop = r.loop;
+        gl::GLTextureHolder const& colour =
+            loop.scene_colour != nullptr ? *loop.scene_colour : loop.depthblur_color[0];
         gl::GLFBOHolder& fbo = loop.framebuffers[2];
-        fbo.set_texture_attachment(GL_COLOR_ATTACHMENT0, loop.depthblur_color[0]);
+        fbo.set_texture_attachment(GL_COLOR_ATTACHMENT0, colour);
         fbo.set_texture_attachment(GL_DEPTH_ATTACHMENT, loop.camera_depth);
         fbo.push();
-        SetViewport(gls, {0, 0}, {loop.depthblur_color[0].width, loop.depthblur_color[0].height});
+        SetViewport(gls, {0, 0}, {colour.width, colour.height});
         RenderHandler(r, kMenu, frame);
     }
     for (std::string const& name : kAfter)
@@ -308,18 +313,19 @@ void RenderFrame(std::uint32_t scene_generation, render_frame_resources_t const&
         gls.mark_out_of_sync();
     }
 
-    timer.Next(ERenderPass::Handlers);
-    RenderHandlerPasses(frame, r, gls);
-    timer.Next(ERenderPass::Layer0);
-    static std::string const kPostProcess = "post_process";
-    bool const post_process_handler = FindHandlerByName(r.handlers, kPostProcess) != nullptr;
     if (!scene_visible) {
-        // The last pass takes the scene target, covered or not: layer 0 goes into it.
+        // A covered scene still has its target, cleared to the sky, before the handlers draw: a page
+        // that covers the screen (the map) draws into it, and so does layer 0 after them.
         gl::RenderState const saved = gls.requested();
         BindSceneTarget(frame, loop, gls);
         gls.requested() = saved;
         gls.mark_out_of_sync();
     }
+    timer.Next(ERenderPass::Handlers);
+    RenderHandlerPasses(frame, r, gls);
+    timer.Next(ERenderPass::Layer0);
+    static std::string const kPostProcess = "post_process";
+    bool const post_process_handler = FindHandlerByName(r.handlers, kPostProcess) != nullptr;
     // Layer 0 belongs to the scene's picture: drawn at the render size into whatever target the
     // handlers left bound, it goes through the post-process pass with it.
     SetViewport(gls, {0, 0}, frame.target_sizes_.render);

@@ -12,9 +12,12 @@
 //      into "ocamera_color" and "ocamera_depth" (the material pass, then the "background_sphere"
 //      handler);
 //   6. the handlers "depth_blur", "metrics_texts", "gamemenu", "playbuttons", "arw",
-//      "ingame_instructions" and "snowfall", each when it wants to render;
-//   7. 2D layer 0;
-//   8. the "post_process" handler; without one, the scene target is copied to the window as it is;
+//      "ingame_instructions" and "snowfall", each when it wants to render; the depth blur replaces
+//      the scene colour (RenderLoopData::scene_colour) by its blurred, fogged picture, which the menu
+//      draws over;
+//   7. 2D layer 0, into the scene colour;
+//   8. the "post_process" handler, from the scene colour; without one, the scene target is copied to
+//      the window as it is;
 //   9. 2D layers 1 to 4 (and the finger markers the play buttons do not draw yet);
 //  10. the frame's after-layers callback;
 //  11. the debug overlay;

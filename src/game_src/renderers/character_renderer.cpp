@@ -41,10 +41,6 @@ constexpr float kWhitening = 0.02f;       // riders' colours a touch lighter tha
 constexpr float kRoomTintBlend = 0.4f;
 constexpr float kHitFlashWindow = 3.0f;   // seconds a hit is looked back for
 
-SceneParticipants const* RoomParticipants(SessionInfo const& info) {
-    MultiplayerSession const* room = info.session_state_.multiplayer_.get();
-    return room != nullptr ? &room->participants_ : nullptr;
-}
 
 character_render_style_t TintedStyle(std::vector<CharacterPartInstance>* instances, math::Vec4<float> tint) {
     return {.instances = instances,
@@ -53,17 +49,18 @@ character_render_style_t TintedStyle(std::vector<CharacterPartInstance>* instanc
             .blend = tint.w};
 }
 
-// Every participant with a pose, translucent, in its colour and with its hue turned by its id.
-void AddRoomRiders(SessionInfo const& info, SceneParticipants const& room, CharacterPieceTable const& table,
+// Every remote rider shown so far (its newest world-space pose), translucent, in its colour and with
+// its hue turned by its id.
+void AddRoomRiders(SessionInfo const& info, MultiplayerSession const& room, CharacterPieceTable const& table,
                    CharacterRenderData& data) {
     data.translucent_alpha = 1.0f;
     data.translucent_flag = 1;
-    for (participant_t const& p : room.participants_) {
-        if (p.parts_frame_counter_ == 0)
+    for (ParticipantFrame const& f : room.frames_) {
+        if (f.snapshots.empty())
             continue;
-        character_render_style_t style = TintedStyle(&data.translucent_instances, ParticipantTint(info, p.id_));
-        style.hue_shift = static_cast<float>(p.id_ % 1000u) / 1000.0f;
-        BuildCharacterRenderParts(p.parts_, table, info.camera_, style);
+        character_render_style_t style = TintedStyle(&data.translucent_instances, ParticipantTint(info, f.uid));
+        style.hue_shift = static_cast<float>(f.uid % 1000u) / 1000.0f;
+        BuildCharacterRenderParts(f.snapshots.back().parts, table, info.camera_, style);
     }
 }
 
@@ -156,7 +153,7 @@ bool DirectionArrowAllowed(SessionInfo const& info, PlayerState const& player) {
 }
 
 math::Vec4<float> ParticipantTint(SessionInfo const& info, std::uint32_t participant_id) {
-    if (RoomParticipants(info) == nullptr)
+    if (info.session_state_.multiplayer_ == nullptr)
         return {};
     V3 const colour = ParticipantColor(participant_id);
     math::Vec4<float> const base{colour.x, colour.y, colour.z, kRoomTintBlend};
@@ -243,8 +240,8 @@ void CharacterRenderer::FillRenderData(SessionInfo const& info, CharacterRenderD
         style.line_colours = &data.outline_colours;
         BuildCharacterRenderParts(parts, table, info.camera_, style);
     }
-    SceneParticipants const* room = RoomParticipants(info);
-    if (room != nullptr && !room->participants_.empty())
+    MultiplayerSession const* room = info.session_state_.multiplayer_.get();
+    if (room != nullptr && !room->frames_.empty())
         AddRoomRiders(info, *room, table, data);
     else if (room == nullptr)
         AddGhost(info, player, table, data);

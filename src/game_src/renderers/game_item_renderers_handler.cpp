@@ -1,11 +1,13 @@
 #include <algorithm>
 
 #include "game_src/session/misc_immortal_data.h"
+#include "game_src/renderers/house_renderer.h"
 #include "game_src/renderers/igame_item_renderer.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_data.h"
+#include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
 #include "util_src/exception.h"
 
@@ -53,6 +55,10 @@ void OnNewSceneLoaded(item_renderers_t& renderers, MiscImmortalData& immortal,
     d.entity_tree_->Clear();
     // Removals queued against the entities just dropped would hit the new ones given their ids.
     immortal.EnsureSessionState().entity_ids_to_remove_.clear();
+    // The shipped scene info lists no chimneys: their points come from the house models, which only
+    // the house renderer holds. The particle renderer's pass below puts the smoke on them.
+    if (d.scene_info_ && d.editor_scene_ && d.scene_info_->chimneys_.empty())
+        d.scene_info_->chimneys_ = HouseChimneyPoints(d.editor_scene_->items_);
     buckets_t const buckets = BucketSceneItems(d);
     SceneProxy const proxy = ProxyOf(d);
     std::vector<pending_entity_t> produced;

@@ -10,6 +10,7 @@
 #include "game_src/renderers/character_renderer.h"
 #include "game_src/renderers/custom_renderer.h"
 #include "game_src/renderers/ground_renderer.h"
+#include "game_src/renderers/house_renderer.h"
 #include "game_src/renderers/lift_renderer.h"
 #include "game_src/renderers/moving_renderer.h"
 #include "game_src/renderers/net_renderer.h"
@@ -19,6 +20,9 @@
 #include "game_src/renderers/standing_renderer.h"
 #include "game_src/renderers/train_renderer.h"
 #include "game_src/renderers/tree_renderer.h"
+#include "game_src/renderers/various_renderer.h"
+#include "game_src/renderers/water_renderer.h"
+#include "game_src/renderers/weapon_renderer.h"
 #include "game_src/scene/game_item.h"
 
 namespace game {
@@ -78,17 +82,17 @@ item_renderers_t CreateGameItemRenderers() {
     renderers.push_back(std::make_unique<TreeRenderer>());
     renderers.push_back(std::make_unique<StandingRenderer>());
     renderers.push_back(std::make_unique<MovingRenderer>());
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::House));
+    renderers.push_back(std::make_unique<HouseRenderer>());
     renderers.push_back(std::make_unique<NPCRenderer>());
     renderers.push_back(std::make_unique<TrainRenderer>());
     renderers.push_back(std::make_unique<GroundRenderer>());
     renderers.push_back(std::make_unique<CharacterRenderer>());
     renderers.push_back(std::make_unique<LiftRenderer>());
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Water));
+    renderers.push_back(std::make_unique<WaterRenderer>());
     renderers.push_back(std::make_unique<NetRenderer>());
     renderers.push_back(std::make_unique<ParticleRenderer>());
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Various));
-    renderers.push_back(MakePlaceholderItemRenderer(EGameItemBaseType::Weapon));
+    renderers.push_back(std::make_unique<VariousRenderer>());
+    renderers.push_back(std::make_unique<WeaponRenderer>());
     for (auto const& renderer : renderers)
         if (renderer->BaseType() == EGameItemBaseType::House)
             g_house_renderer.store(renderer.get(), std::memory_order_release);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "game_src/environment/season_env.h"
 #include "game_src/events/event_history.h"
@@ -27,6 +29,7 @@
 #include "math_src/model_matrix.h"
 #include "math_src/remap.h"
 #include "util_src/log.h"
+#include "util_src/parallel.h"
 #include "util_src/string_util.h"
 
 namespace game {
@@ -112,27 +115,43 @@ std::string NPCStaticModelFile(EGameItemSub sub) {
 }
 
 npc_models_t LoadNPCModels(gfx::MeshMap& meshes) {
-    npc_models_t models;
+    struct kind_t {
+        EGameItemSub sub{};
+        std::string name;
+        bool animated = false;
+        std::string file;         // empty when the buffer already holds the mesh
+        std::optional<gfx::ObjVBO> model;
+    };
+    std::vector<kind_t> kinds;
     for (EGameItemSub const sub : GetEntityTypesOfBaseType(EGameItemBaseType::NPC)) {
         std::string const& name = GetEntityTypeNames()[to_index(sub)];
         if (name.find("Control") != std::string::npos)
             continue;
         bool const animated = IsAnimatedNPCSub(sub);
-        std::string const file = animated ? name + ".obj" : NPCStaticModelFile(sub);
-        gfx::MultiObjVBO& buffer = meshes.GetOrInsert(animated ? "3f" : "vnf");
-        gfx::SubObjVBO const* mesh = buffer.Find(name);
-        if (mesh == nullptr) {
-            if (!kestel::assets::can_find_vpath(file)) {
-                LOG_W << "NPC model" << file << "missing: no" << name << "drawn";
-                continue;
-            }
-            mesh = &buffer.AddMesh(name, animated ? gfx::ObjVBO::LoadObj3FrameAnimation(file)
-                                                  : gfx::LoadObjNew(file, 0, 0.95f));
+        std::string file = animated ? name + ".obj" : NPCStaticModelFile(sub);
+        if (meshes.GetOrInsert(animated ? "3f" : "vnf").Find(name) != nullptr)
+            file.clear();
+        else if (!kestel::assets::can_find_vpath(file)) {
+            LOG_W << "NPC model" << file << "missing: no" << name << "drawn";
+            continue;
         }
-        if (animated)
-            models.animated.insert_or_assign(sub, *mesh);
+        kinds.push_back({.sub = sub, .name = name, .animated = animated, .file = std::move(file), .model = {}});
+    }
+    // The models are independent and each loads on one thread (welding, repair, smoothing), so they
+    // load side by side; they enter the shared buffers afterwards, in the order above, so the buffers'
+    // bytes do not depend on which finished first.
+    util::par_foreach(kinds.begin(), kinds.end(), [](kind_t& k) {
+        if (!k.file.empty())
+            k.model = k.animated ? gfx::ObjVBO::LoadObj3FrameAnimation(k.file) : gfx::LoadObjNew(k.file, 0, 0.95f);
+    });
+    npc_models_t models;
+    for (kind_t& k : kinds) {
+        gfx::MultiObjVBO& buffer = meshes.GetOrInsert(k.animated ? "3f" : "vnf");
+        gfx::SubObjVBO const& mesh = k.model ? buffer.AddMesh(k.name, std::move(*k.model)) : buffer.Get(k.name);
+        if (k.animated)
+            models.animated.insert_or_assign(k.sub, mesh);
         else
-            AddStandingModel(models.statics, sub, *mesh);
+            AddStandingModel(models.statics, k.sub, mesh);
     }
     return models;
 }

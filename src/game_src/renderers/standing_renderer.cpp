@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "game_src/environment/season_env.h"
 #include "game_src/events/event_history.h"
@@ -22,6 +24,7 @@
 #include "kestel_src/assets.h"
 #include "math_src/capsule.h"
 #include "math_src/remap.h"
+#include "util_src/parallel.h"
 #include "util_src/string_util.h"
 
 namespace game {
@@ -284,16 +287,27 @@ template class GameItemRenderer<ns_framedata::StandingRenderData>;
 
 void StandingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    for (S const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Standing)) {
-        std::string const& name = GetEntityTypeNames()[to_index(sub)];
-        gfx::SubObjVBO const* mesh = vnf.Find(name);
-        std::string const file = name + ".obj";
-        if (mesh == nullptr && kestel::assets::can_find_vpath(file)) {
-            float const blend = util::icontains(name, "flagpole") ? 0.1f : 0.95f;
-            mesh = &vnf.AddMesh(name, gfx::LoadObjNew(file, 0, blend));
-        }
+    struct kind_t {
+        S sub{};
+        std::string const* name = nullptr;
+        std::optional<gfx::ObjVBO> model;  // loaded when the buffer lacked it and the file is there
+    };
+    std::vector<kind_t> kinds;
+    for (S const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Standing))
+        kinds.push_back({.sub = sub, .name = &GetEntityTypeNames()[to_index(sub)], .model = {}});
+    // Each model loads whole on one thread, several side by side; they enter the buffer afterwards in
+    // kind order, so its bytes do not depend on which finished first.
+    util::par_foreach(kinds.begin(), kinds.end(), [&vnf](kind_t& k) {
+        std::string const file = *k.name + ".obj";
+        if (vnf.Find(*k.name) == nullptr && kestel::assets::can_find_vpath(file))
+            k.model = gfx::LoadObjNew(file, 0, util::icontains(*k.name, "flagpole") ? 0.1f : 0.95f);
+    });
+    for (kind_t& k : kinds) {
+        gfx::SubObjVBO const* mesh = vnf.Find(*k.name);
+        if (mesh == nullptr && k.model)
+            mesh = &vnf.AddMesh(*k.name, std::move(*k.model));
         if (mesh != nullptr)
-            AddStandingModel(models_, sub, *mesh);
+            AddStandingModel(models_, k.sub, *mesh);
     }
 }
 

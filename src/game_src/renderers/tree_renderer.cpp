@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/events/event_history.h"
@@ -26,6 +29,7 @@
 #include "math_src/remap.h"
 #include "math_src/vec_hash.h"
 #include "util_src/log.h"
+#include "util_src/parallel.h"
 #include "util_src/string_util.h"
 
 namespace game {
@@ -195,20 +199,31 @@ std::optional<std::string> TreeModelFile(EGameItemSub sub) {
 }
 
 void LoadTreeMeshes(gfx::MultiObjVBO& vnf, tree_model_loader_t const& load, tree_meshes_t& meshes) {
-    for (EGameItemSub const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Tree)) {
-        std::optional<std::string> const file = TreeModelFile(sub);
-        if (!file)
-            continue;
-        gfx::SubObjVBO const* mesh = vnf.Find(*file);
+    struct kind_t {
+        EGameItemSub sub{};
+        std::string file;
+        std::optional<gfx::ObjVBO> model;  // loaded when the buffer lacked it
+    };
+    std::vector<kind_t> kinds;
+    for (EGameItemSub const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Tree))
+        if (std::optional<std::string> file = TreeModelFile(sub))
+            kinds.push_back({.sub = sub, .file = std::move(*file), .model = {}});
+    // Each model loads whole on one thread, several side by side; they enter the buffer afterwards in
+    // kind order, so its bytes do not depend on which finished first.
+    util::par_foreach(kinds.begin(), kinds.end(), [&vnf, &load](kind_t& k) {
+        if (vnf.Find(k.file) == nullptr)
+            k.model = load(k.file);
+    });
+    for (kind_t& k : kinds) {
+        gfx::SubObjVBO const* mesh = vnf.Find(k.file);
         if (mesh == nullptr) {
-            std::optional<gfx::ObjVBO> model = load(*file);
-            if (!model) {
-                LOG_W << "Tree model" << *file << "missing: no" << GetEntityTypeNames()[to_index(sub)] << "trees";
+            if (!k.model) {
+                LOG_W << "Tree model" << k.file << "missing: no" << GetEntityTypeNames()[to_index(k.sub)] << "trees";
                 continue;
             }
-            mesh = &vnf.AddMesh(*file, std::move(*model));
+            mesh = &vnf.AddMesh(k.file, std::move(*k.model));
         }
-        meshes.full.insert(sub, *mesh);
+        meshes.full.insert(k.sub, *mesh);
     }
     for (auto const& [sub, mesh] : meshes.full.entries()) {
         if (std::optional<gfx::SubObjVBO> trunk = KeepParts(mesh, "trunk"))

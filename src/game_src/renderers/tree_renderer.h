@@ -71,7 +71,7 @@ struct tree_meshes_t {
 // fall triggers, the beam proxy).
 std::optional<std::string> TreeModelFile(EGameItemSub sub);
 // Loads every tree kind's model into `vnf` (by `load`, which gives none for a file that is missing:
-// that kind is left out) and fills the three tables.
+// that kind is left out; it is called from several threads at once) and fills the three tables.
 using tree_model_loader_t = std::function<std::optional<gfx::ObjVBO>(std::string const& file)>;
 void LoadTreeMeshes(gfx::MultiObjVBO& vnf, tree_model_loader_t const& load, tree_meshes_t& meshes);
 

@@ -197,6 +197,10 @@ void PreferencesLocal::SetInt(std::string_view key, std::int64_t value) {
         _Save();
 }
 
+bool PreferencesLocal::SetValue(std::string_view key, std::string_view value) {
+    return PreferencesUtil::SetValue(values_, key, value);
+}
+
 void PreferencesLocal::SetString(std::string_view key, std::string value) {
     values_.insert_or_assign(std::string(key), std::move(value));
 }

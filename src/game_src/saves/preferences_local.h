@@ -85,6 +85,8 @@ public:
 
     // Stores the decimal text; queues a write when it changed.
     void SetInt(std::string_view key, std::int64_t value);
+    // The validated set of PreferencesUtil::SetValue, without writing; true when it changed the map.
+    bool SetValue(std::string_view key, std::string_view value);
     // Inserts or replaces without validation and without writing.
     void SetString(std::string_view key, std::string value);
     // Queues a write of the whole store. Writes run one at a time on the store's queue; each takes

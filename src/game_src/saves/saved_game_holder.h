@@ -58,6 +58,9 @@ public:
     // nothing otherwise.
     void SaveIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
                      std::shared_ptr<CSPProxy> const& csp);
+    // After a synchronisation imported copies the cloud is behind: saves locally and to the cloud now,
+    // the counters cleared once stored; with a save still outstanding, the next SaveIfImportant sends it.
+    void SaveAfterSync(std::shared_ptr<SavedGameHolderLoadingInfo> const& info, std::shared_ptr<CSPProxy> const& csp);
     // The changes a stored save covered are no longer pending (counts above the pending ones clear
     // them).
     void ForgetSavedChanges(std::uint32_t minor, std::uint32_t important);

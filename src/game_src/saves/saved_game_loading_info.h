@@ -49,6 +49,7 @@ struct SavedGameHolderLoadingInfo {
     // Sizes and progresses, -1 until known.
     std::atomic<std::int64_t> file_sizes[3] = {-1, -1, -1};  // the local files as last read
     std::atomic<std::int64_t> last_request_size{-1};
+    std::atomic<std::int64_t> ram_text_size{-1};  // the progress text when the last synchronisation began
     std::atomic<std::int64_t> last_local_size{-1};
     std::atomic<std::int64_t> last_local_progress{-1};
     std::atomic<std::int64_t> last_cloud_size{-1};

@@ -60,6 +60,16 @@ void SavedGameHolder::SaveIfImportant(std::shared_ptr<SavedGameHolderLoadingInfo
         Request(*this, info, csp);
 }
 
+void SavedGameHolder::SaveAfterSync(std::shared_ptr<SavedGameHolderLoadingInfo> const& info,
+                                    std::shared_ptr<CSPProxy> const& csp) {
+    if (!info || !csp)
+        return;
+    if (Settle(*this, *info))
+        Request(*this, info, csp);
+    else
+        info->cloud_save_deferred = true;
+}
+
 void SavedGameHolder::SaveLocalIfDirty(std::shared_ptr<SavedGameHolderLoadingInfo> const& info) {
     if (!info || !Settle(*this, *info))
         return;

@@ -141,7 +141,8 @@ void BuildLampPostsChimneysAndLights(ItemTables const& tables, SceneInfo& info) 
     }
 
     // Chimney points come from the "id_chimney" parts of the house models, which only the house
-    // renderer loads (an area above this library); a scene info built here lists no chimneys.
+    // renderer loads (an area above this library): a scene info built here lists none, and the
+    // renderers' new-scene pass fills them in (HouseChimneyPoints).
 
     EditorScene const& scene = tables.scene();
     for (GameItem const& item : scene.items_) {

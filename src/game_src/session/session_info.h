@@ -131,9 +131,9 @@ struct SessionInfo {
     // with one 1 for a popup of kind 10, else 2.
     std::optional<std::uint8_t> TelescopeState() const;
     // The duel's start countdown. In a room, while a popup of kind 0 is open and a participant was
-    // named (Participant): the larger of the time since the popup opened and the named participant's
-    // time (now minus its first time plus its second; 0 for an unknown participant). None otherwise
-    // (seconds).
+    // named (Participant): the larger of the time since the popup opened and the time the shared
+    // challenge of that id has run (now minus its start time plus the seconds it had run then; 0 for
+    // an unknown id). None otherwise (seconds).
     std::optional<float> DuelCountdownTime(float now) const;
     // The second body's centre when it is within 4 m of the first, else the first centre; and the
     // first centre.

@@ -36,7 +36,7 @@ std::optional<std::vector<std::uint8_t>> decode_saved_game(std::vector<std::uint
 
 // One of [A-Za-z0-9._-].
 bool is_plain_char(char c);
-// 1 to 128 characters of [A-Za-z0-9._-], not starting with "." (no way out of the folder).
+// 1 to 128 characters of [A-Za-z0-9._-()], not starting with "." (no way out of the folder).
 bool is_valid_name(std::string_view name);
 // "<name>@<device>.sav"; both parts must be valid names.
 std::string saved_game_file_name(std::string_view name, std::string_view device);

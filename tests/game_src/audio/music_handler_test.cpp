@@ -1,5 +1,5 @@
 // The music handler over a session of its own, with stems encoded in memory and a mixer that records
-// what the music asks of it.
+// what the music asks of it; and once over the real mixer, to hear the jukebox's song in its output.
 
 #include "game_src/general_handlers/music_handler.h"
 
@@ -14,12 +14,14 @@
 
 #include "game_src/audio/music.h"
 #include "game_src/audio/music_load.h"
+#include "game_src/audio/wave_pool.h"
 #include "game_src/events/event_history.h"
 #include "game_src/events/game_event.h"
 #include "game_src/events/popup_kinds.h"
 #include "game_src/handler_fixture.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/session/misc_immortal_data.h"
+#include "kestel_src/audio_handler.h"
 #include "ogg_vorbis_writer.h"
 
 namespace {
@@ -92,15 +94,17 @@ std::string StemPath(std::string const& song, std::string const& stem) {
     return "music/48000/" + song + "/" + stem + ".ogg";
 }
 
-// A short quiet stereo tone.
+// A short quiet stereo tone of `step` radians a frame.
+std::vector<unsigned char> ToneFile(float step) {
+    std::vector<float> samples(kStemFrames * 2);
+    for (std::size_t i = 0; i < kStemFrames; ++i)
+        samples[2 * i] = samples[2 * i + 1] = 0.1f * std::sin(static_cast<float>(i) * step);
+    std::vector<std::uint8_t> const ogg = tools::encode_ogg_vorbis(samples, 2, 48000);
+    return std::vector<unsigned char>(ogg.begin(), ogg.end());
+}
+
 std::vector<unsigned char> StemFile() {
-    static std::vector<unsigned char> const bytes = [] {
-        std::vector<float> samples(kStemFrames * 2);
-        for (std::size_t i = 0; i < kStemFrames; ++i)
-            samples[2 * i] = samples[2 * i + 1] = 0.1f * std::sin(static_cast<float>(i) * 0.05f);
-        std::vector<std::uint8_t> const ogg = tools::encode_ogg_vorbis(samples, 2, 48000);
-        return std::vector<unsigned char>(ogg.begin(), ogg.end());
-    }();
+    static std::vector<unsigned char> const bytes = ToneFile(0.05f);
     return bytes;
 }
 
@@ -489,6 +493,72 @@ TEST_F(Music, TopToBottomKeepsFullWeights) {
     for (EMusicStem stem : {EMusicStem::hit_0, EMusicStem::mix_low, EMusicStem::mix_high})
         EXPECT_EQ(State("song_csong_toptobottom").weights.at(stem), 1.0f);
     EXPECT_EQ(output().Playing("song_csong_toptobottom"), 3u);
+}
+
+// The power of the tone of `step` radians a frame in the left channel of interleaved stereo
+// (Goertzel), per frame.
+double TonePower(std::vector<float> const& stereo, float step) {
+    double s1 = 0.0, s2 = 0.0;
+    double const k = 2.0 * std::cos(static_cast<double>(step));
+    for (std::size_t i = 0; i < stereo.size(); i += 2) {
+        double const s0 = stereo[i] + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    double const frames = static_cast<double>(stereo.size() / 2);
+    return (s1 * s1 + s2 * s2 - k * s1 * s2) / (frames * frames);
+}
+
+// Over the real mixer: the menu plays its song until the jukebox picks another, whose song is then
+// what the output holds. The songs are told apart by their tones (about 380 Hz and 2.3 kHz).
+TEST(MusicHeard, TheJukeboxChoiceIsWhatTheMixedOutputPlays) {
+    constexpr float kMenuTone = 0.05f;
+    constexpr float kWorldTone = 0.3f;
+    std::map<std::string, std::vector<unsigned char>> files;
+    files[StemPath("song_menu", "full_mix")] = ToneFile(kMenuTone);
+    files[StemPath("song_world_g", "full_mix")] = ToneFile(kWorldTone);
+    kestel::audio::audio_handler audio;
+    game::ns_audio::WavePool pool;
+    test::HandlerFixture<MusicHandler> h(std::make_shared<game::ns_audio::PlatformMusicOutput>(audio, pool),
+                                         AssetsOf(std::move(files)));
+    // Every update mixes what a 60 Hz frame plays, as the device would meanwhile.
+    std::vector<float> last;
+    auto const update = [&](float t) {
+        h.Update(t, {}, kStep);
+        last.assign(800 * 2, 0.0f);
+        kestel::audio::mix_channels(&audio.state(), reinterpret_cast<std::uint8_t*>(last.data()),
+                                    static_cast<int>(last.size() * sizeof(float)));
+    };
+    float t = 1.0f;
+    for (int i = 0; i < 2000 && h.handler().LoadState() < 3; ++i, t += kStep) {
+        update(t);
+        if (h.handler().LoadState() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(h.handler().LoadState(), 3);
+    // The last half second of a stretch of updates.
+    auto const listen = [&](float until) {
+        std::vector<float> heard;
+        for (; t <= until; t += kStep) {
+            update(t);
+            if (t > until - 0.5f)
+                heard.insert(heard.end(), last.begin(), last.end());
+        }
+        return heard;
+    };
+
+    h.history().PushEmpty(EEvent::MenuOpened, t);
+    std::vector<float> const menu = listen(t + 3.0f);  // the menu song has faded in over 2 s
+    EXPECT_GT(TonePower(menu, kMenuTone), 1e-6) << "the menu song is not heard";
+    EXPECT_GT(TonePower(menu, kMenuTone), 100.0 * TonePower(menu, kWorldTone));
+
+    game::GameEvent chosen;
+    chosen.type = EEvent::SongChosen;
+    chosen.time = t;
+    chosen.payload.value.emplace<game::ns_events::menu_text_t>(game::ns_events::menu_text_t{.text = "song_world_g"});
+    h.history().PushEvent(std::move(chosen));
+    std::vector<float> const picked = listen(t + 3.0f);
+    EXPECT_GT(TonePower(picked, kWorldTone), 1e-6) << "the picked song is not heard";
+    EXPECT_GT(TonePower(picked, kWorldTone), 100.0 * TonePower(picked, kMenuTone)) << "the menu song still plays";
 }
 
 TEST(MusicStems, NamesAndTexts) {

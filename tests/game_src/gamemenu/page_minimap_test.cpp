@@ -11,6 +11,10 @@
 #include "game_src/gamemenu/gamemenu_fixture.h"
 #include "game_src/gamemenu/gamemenu_state.h"
 #include "game_src/gamemenu/minimap_database.h"
+#include "game_src/gamemenu/minimap_render_util.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/session/session_state.h"
+#include "misc_src/live_file.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "support/test_support.h"
 
@@ -45,6 +49,13 @@ protected:
                 ++n;
         return n;
     }
+    // The lift icons the map places on the icon layer.
+    std::size_t LiftIcons() {
+        std::size_t n = 0;
+        for (gfx::SpriteItem const& q : m_.Draw(m_.last_time()).layers_[1].sprites_rgba)
+            n += q.texture.view().starts_with("minimap_icon_lift") ? 1 : 0;
+        return n;
+    }
     void View(std::uint64_t index) {
         game::GameEvent e;
         game::FillEvent<game::EEvent::MinimapScene>(e, m_.last_time(), game::kNoEventPosition,
@@ -75,7 +86,9 @@ TEST_F(MapPage, ReadsTheViewedMountainOnlyWhileCurrentAndWithoutWaiting) {
     EXPECT_FALSE(State().unavailable_);
     EXPECT_EQ(Db().minimap_state(firnhorn), EMapRecordState::Loaded);
     EXPECT_EQ(Db().sceneinfo_state(game::SceneHeader("kaltsee")), EMapRecordState::Absent);  // not viewed
-    EXPECT_EQ(MountainLines(), 1u);
+    // The map itself now shows the mountain, its lifts among it, instead of the mountain's line.
+    EXPECT_EQ(MountainLines(), 0u);
+    EXPECT_GT(LiftIcons(), 0u);
 }
 
 TEST_F(MapPage, AMountainWithoutFilesIsShownUnavailableAndTheOthersStillLoad) {
@@ -102,6 +115,148 @@ TEST_F(MapPage, AMountainWithoutFilesIsShownUnavailableAndTheOthersStillLoad) {
     EXPECT_EQ(State().mountain_, "kaltsee");
     EXPECT_TRUE(State().ready_);
     EXPECT_FALSE(State().unavailable_);
+}
+
+TEST_F(MapPage, ATapOnALiftSelectsItAndItsButtonPinsTheLiftStart) {
+    m_.ShowPage(m_.last_time(), game::ns_gamemenu::kPageMinimap);
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        Db().Wait();
+    }
+    for (int i = 0; i < 40; ++i)
+        Step();
+    game::ns_gamemenu::MinimapState const& s = State().map_;
+    ASSERT_TRUE(State().ready_);
+    EXPECT_FALSE(s.leftinfo_.texts_.empty());  // the overview
+    EXPECT_FALSE(s.highlight_.has_value());
+    auto const info = Db().get_sceneinfo(game::SceneHeader("firnhorn"), game::ESceneBuildQuality::GQ3,
+                                         game::EReadPolicy::NoWait);
+    ASSERT_NE(info, nullptr);
+    ASSERT_FALSE(info->lifts_.empty());
+    auto const& lift = info->lifts_[0];
+
+    // A tap right on the lift's middle pole.
+    math::Camera const camera = game::ns_minimap::MakeMinimapCamera({1280, 720}, s.cam_current_);
+    math::Vec3<float> const pole = lift.linear_curve_[lift.linear_curve_.size() / 2];
+    math::Vec2<float> const at = camera.WorldToScreen(s.wpos_to_mappos_(pole));
+    float const t = m_.last_time() + test::MenuFixture::kStep;
+    m_.Update(t, test::MenuFixture::TouchAt(at, kestel::einput_phase::began));
+    m_.Update(t + test::MenuFixture::kStep, test::MenuFixture::TouchAt(at, kestel::einput_phase::ended));
+    ASSERT_EQ(s.highlight_, (game::ns_gamemenu::highlight_t{.lidx_ = 0}));
+    EXPECT_TRUE(s.cam_target_ != s.cam_saved_);  // framed on the lift
+    EXPECT_TRUE(m_.Sounds().size() >= 1u);
+    for (int i = 0; i < 12; ++i)
+        Step();
+    // The panel shows the lift; the button offers the pin, as the lift was never ridden.
+    EXPECT_FALSE(s.leftinfo_.texts_.empty());
+    EXPECT_TRUE(s.leftinfo_.flags_.empty());
+    EXPECT_EQ(s.lower_center_button_.label_, U"Place map pin at lift start");
+    EXPECT_FLOAT_EQ(s.lower_center_button_.alpha_, 1.0f);
+    EXPECT_FALSE(m_.state().map_pin_wpos_.has_value());
+
+    float const t2 = m_.last_time() + test::MenuFixture::kStep;
+    m_.Update(t2, test::MenuFixture::TouchAt({0.5f, 0.88f}, kestel::einput_phase::began));
+    auto const pressed = m_.Update(t2 + test::MenuFixture::kStep,
+                                   test::MenuFixture::TouchAt({0.5f, 0.88f}, kestel::einput_phase::ended));
+    ASSERT_TRUE(m_.state().map_pin_wpos_.has_value());
+    EXPECT_EQ(*m_.state().map_pin_wpos_, lift.linear_curve_.front());
+    EXPECT_TRUE(test::MenuFixture::Has(pressed, game::EEvent::MenuClosed));
+    EXPECT_GT(s.pin_scale_, 3.5f);  // placed at 4, then one update of easing back
+    // The shipped tables define every key the page and its panel read.
+    for (std::string const& key : misc::live_file::missing_keys())
+        EXPECT_FALSE(key.starts_with("minimap.")) << key;
+}
+
+TEST_F(MapPage, ATapAwayFromEverythingSelectsNothingAndNextMountainSwitches) {
+    m_.ShowPage(m_.last_time(), game::ns_gamemenu::kPageMinimap);
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        Db().Wait();
+    }
+    for (int i = 0; i < 5; ++i)
+        Step();
+    game::ns_gamemenu::MinimapState const& s = State().map_;
+    // The first mountain of three: only "Next mountain".
+    std::size_t side = 0;
+    for (auto const& b : s.frame_buttons_)
+        if (b.id_ == 2) {
+            ++side;
+            EXPECT_EQ(b.label_, U"Next mountain");
+        }
+    EXPECT_EQ(side, 1u);
+    float const t = m_.last_time() + test::MenuFixture::kStep;
+    m_.Update(t, test::MenuFixture::TouchAt({0.9f, 0.79f}, kestel::einput_phase::began));
+    auto const events = m_.Update(t + test::MenuFixture::kStep,
+                                  test::MenuFixture::TouchAt({0.9f, 0.79f}, kestel::einput_phase::ended));
+    EXPECT_FALSE(s.highlight_.has_value());
+    bool switched = false;
+    for (game::GameEvent const& e : events)
+        if (auto const* p = e.PayloadIf<game::EEvent::MinimapScene>()) {
+            switched = true;
+            EXPECT_EQ(p->scene_index, 1u);
+            EXPECT_EQ(p->value, 1u);
+        }
+    EXPECT_TRUE(switched);
+    EXPECT_FLOAT_EQ(s.slide_target_, 101.0f);
+}
+
+// Two fingers in one input, the first at `a`, the second at `b`, in this phase.
+kestel::input_state TwoFingers(math::Vec2<float> a, math::Vec2<float> b, kestel::einput_phase phase) {
+    kestel::input_state input;
+    for (math::Vec2<float> p : {a, b}) {
+        kestel::touch_t t;
+        t.pos = p;
+        t.prev_pos = p;
+        t.start_pos = p;
+        t.phase = phase;
+        t.uid = static_cast<std::int64_t>(input.touches_rel.size()) + 1;
+        input.touches_rel.push_back(t);
+    }
+    input.primary_phase = phase;
+    input.primary_touch_rel = input.touches_rel.back();
+    input.peak_touch_count = 2;
+    return input;
+}
+
+TEST_F(MapPage, SpreadingTwoFingersZoomsInAboutTheirCentreDownToTheMinimum) {
+    m_.ShowPage(m_.last_time(), game::ns_gamemenu::kPageMinimap);
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        Db().Wait();
+    }
+    Step();
+    game::ns_gamemenu::MinimapState const& s = State().map_;
+    float const fov0 = s.cam_target_.fov_;
+    math::Vec2<float> const centre{0.6f, 0.5f};
+    auto ground_under_centre = [&] {
+        math::Camera const camera = game::ns_minimap::MakeMinimapCamera({1280, 720}, s.cam_current_);
+        return game::ns_minimap::PickMapPlane(camera, centre.x, centre.y, 0.0f).value();
+    };
+    float t = m_.last_time() + test::MenuFixture::kStep;
+    m_.Update(t, TwoFingers({0.55f, 0.5f}, {0.65f, 0.5f}, kestel::einput_phase::began));
+    float spread = 0.05f;
+    math::Vec3<float> anchored{};
+    for (int i = 0; i < 40; ++i) {
+        spread += 0.01f;
+        t += test::MenuFixture::kStep;
+        m_.Update(t, TwoFingers(centre - math::Vec2<float>{spread, 0.0f}, centre + math::Vec2<float>{spread, 0.0f},
+                                kestel::einput_phase::held));
+        if (i == 1)
+            anchored = ground_under_centre();
+        if (i == 4) {
+            EXPECT_TRUE(s.gesture_active_);
+            EXPECT_FALSE(s.gesture_parallel_);
+            EXPECT_LT(s.cam_target_.fov_, fov0);
+            math::Vec3<float> const now = ground_under_centre();
+            EXPECT_NEAR(now.x, anchored.x, 2.0f);
+            EXPECT_NEAR(now.y, anchored.y, 2.0f);
+        }
+    }
+    EXPECT_FLOAT_EQ(s.cam_target_.fov_, game::ns_gamemenu::MinimapLimits().fov_range.x);
+    // Lifting the fingers ends the gesture.
+    m_.Update(t + test::MenuFixture::kStep);
+    EXPECT_FALSE(s.gesture_active_);
+    EXPECT_FALSE(s.anchor_valid_);
 }
 
 TEST(ViewedScene, WithoutAMinimapSceneEventTheLoadedMountainIsViewed) {

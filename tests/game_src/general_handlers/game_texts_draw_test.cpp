@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game_src/frame/frame_info.h"
@@ -9,6 +10,11 @@
 #include "game_src/session/game_data.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_render.h"
+#include "game_src/general_handlers/playbuttons/play_buttons_state.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
+#include "game_src/events/popup_kinds.h"
+#include "math_src/remap.h"
 #include "game_src/session_fixture.h"
 #include "game_src/session/session_state.h"
 #include "support/test_fonts.h"
@@ -130,6 +136,45 @@ TEST(PlayButtonsRender, TheSteeringMarkersFadeWithTheSessionsStarted) {
     EXPECT_FLOAT_EQ(game::MarkerStartsAlpha(0), 1.0f);
     EXPECT_FLOAT_EQ(game::MarkerStartsAlpha(5), 0.4f);
     EXPECT_FLOAT_EQ(game::MarkerStartsAlpha(12), 0.4f);
+}
+
+}  // namespace
+
+namespace {
+
+// After a crash the rider lies still until a tap: the play buttons' layers say so from 1 s after the
+// crash (fully from 2 s) while the crash's popup is open, and no longer once the tap has closed it.
+TEST_F(DrawnTexts, TheCrashPopupAsksForATapUntilItCloses) {
+    using game::EEvent;
+    session_.history().PushEmpty(EEvent::Crash, 10.0f);
+    game::GameEvent popup;
+    game::MakeEventPopup(popup, 0, game::ns_popup::kGameOver, "", 10.02f);
+    session_.history().PushEvent(std::move(popup));
+    game::PlayButtonsState const state{};
+    struct case_t {
+        float now;
+        float alpha;  // of the prompt before its blink; 0: none drawn
+    };
+    for (case_t const c : {case_t{10.5f, 0.0f}, {11.5f, 0.5f}, {13.0f, 1.0f}}) {
+        for (auto& layer : frame_.layers_)
+            layer.Clear();
+        auto frame = session_.Frame(c.now);
+        game::DrawPlayButtons(frame->info, mutator_, state);
+        float const blink = math::remap_clamped(std::abs(1.0f - std::fmod(c.now, 2.0f)), 0.0f, 1.0f, 0.5f, 1.0f);
+        if (c.alpha == 0.0f) {
+            EXPECT_TRUE(frame_.layers_[1].texts.empty()) << c.now;
+            continue;
+        }
+        ASSERT_EQ(frame_.layers_[1].texts.size(), 1u) << c.now;
+        EXPECT_NEAR(frame_.layers_[1].texts[0].alpha, c.alpha * blink, 1e-4f) << c.now;
+    }
+    session_.history().PushEmpty(EEvent::PopupClosed, 13.5f);
+    session_.history().PushEmpty(EEvent::Restart, 13.5f);
+    for (auto& layer : frame_.layers_)
+        layer.Clear();
+    auto frame = session_.Frame(14.0f);
+    game::DrawPlayButtons(frame->info, mutator_, state);
+    EXPECT_TRUE(frame_.layers_[1].texts.empty());
 }
 
 }  // namespace

@@ -64,8 +64,9 @@ TEST_F(HandlerCreation, EveryHandlerIsLoadedWithAnIdOfItsOwnAndTheMenuHasItsPage
                                                "minimap", "inventory", "skins"}));
 
     auto const& multiplayer = Find<game::Handler_Multiplayer>("multiplayer");
-    EXPECT_EQ(multiplayer.local_player_name(), "unknown");
-    EXPECT_EQ(multiplayer.broadcast_name(), "unknown ");
+    // Loaded without a "local_playername" preference: the stand-in name, sent as it is.
+    EXPECT_EQ(multiplayer.local_player_name(), "LocalPlayer");
+    EXPECT_EQ(multiplayer.broadcast_name(), "LocalPlayer");
 
     std::vector<float> thresholds;
     std::vector<math::Vec4<float>> colours;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game_src/camera/camera_update.h"
 #include "game_src/events/event_history.h"
 #include "game_src/session/game_data.h"
 #include "game_src/events/game_event.h"
@@ -123,6 +124,26 @@ TEST(LiftRideHandler, TheControllersAButtonStartsTheRideNearALift) {
     kestel::input_state input;
     input.key_phase[kestel::keys::pad_a] = einput_phase::ended;
     EXPECT_EQ(OfType(s.Update(1.0f, input), EEvent::LiftRideStarted).size(), 1u);
+}
+
+// Whether a lift counts as in view does not depend on the window's shape: a station a little to the
+// side counts in a landscape and in a portrait window (where it lies off the screen), one far to the
+// side in neither.
+TEST(LiftRideHandler, ALiftInViewIsInViewAtEveryWindowShape) {
+    struct case_t {
+        float station_x;  // m to the side, 10 m ahead of the player
+        bool in_view;
+    };
+    for (case_t const c : {case_t{0.0f, true}, {7.0f, true}, {-7.0f, true}, {14.0f, false}}) {
+        for (math::Vec2<float> const window : {math::Vec2<float>{1280, 720}, {720, 1280}}) {
+            LiftSession s({Lift("Alpha", {c.station_x, 20.0f, 0.0f})});
+            s.session().immortal().camera_ = game::MakePerspectiveCamera(
+                60.0f, window.x, window.y, 1.0f, 1000.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 100.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+            auto frame = s.session().Frame(1.0f);
+            EXPECT_EQ(game::FindVisibleLiftNearby(frame->info).has_value(), c.in_view)
+                << c.station_x << " m aside, window " << window.x << " x " << window.y;
+        }
+    }
 }
 
 TEST(LiftRideHandler, ALiftNeedingMoreSkiPassesIsNeverOfferedAndEqualNamesResolveToTheFirst) {

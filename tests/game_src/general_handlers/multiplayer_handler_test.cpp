@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "game_src/multiplayer/multiplayer_session.h"
+
 namespace {
 
 // The name the other players are sent loses its trailing blanks, falls back to "unknown" and, unless
@@ -27,6 +29,72 @@ TEST(MultiplayerHandler, TheBroadcastNameIsTheTrimmedLocalName) {
         handler.set_local_player_name(c.name, c.bare);
         EXPECT_EQ(handler.local_player_name(), c.name) << '"' << c.name << '"';
         EXPECT_EQ(handler.broadcast_name(), c.broadcast) << '"' << c.name << '"';
+    }
+}
+
+TEST(MultiplayerHandler, TheDefaultNameNamesTheDeviceShapeAndTheUid) {
+    struct case_t {
+        int width, height;
+        std::uint32_t uid;
+        char const* name;
+    };
+    case_t const cases[] = {
+        {1024, 768, 20000, "iPad54"},     // ratio 1.33
+        {2532, 1170, 20000, "iPhone54"},  // ratio 2.16
+        {1550, 1000, 9973, "iPhone0"},    // 1.55 is a phone
+        {1549, 1000, 9972, "iPad9972"},
+        {0, 0, 7, "iPad7"},  // zero dimensions count as 1
+        {1280, 0, 7, "iPhone7"},
+    };
+    for (case_t const& c : cases)
+        EXPECT_EQ(game::DefaultPlayerName(c.width, c.height, c.uid), c.name) << c.width << "x" << c.height;
+}
+
+TEST(MultiplayerHandler, FramesGoOutEveryUpdateInCompanyAndNamesOnTheirOwnBeat) {
+    std::vector<std::uint64_t> alone;
+    std::vector<std::uint64_t> names;
+    for (std::uint64_t frame = 0; frame < 700; ++frame) {
+        if (game::SendPlayerFrameNow(1, frame))
+            alone.push_back(frame);
+        if (game::SendUsernameNow(frame))
+            names.push_back(frame);
+        EXPECT_TRUE(game::SendPlayerFrameNow(2, frame));
+    }
+    EXPECT_EQ(alone, (std::vector<std::uint64_t>{16, 336, 656}));
+    EXPECT_EQ(names, (std::vector<std::uint64_t>{27, 219, 411, 603}));
+}
+
+TEST(MultiplayerHandler, TheStatusWaitsForPlayersOnlyWhileAloneAndIdle) {
+    struct case_t {
+        char const* what;
+        std::vector<game::client_uid_t> others;
+        bool busy;  // the local player reports a challenge of its own
+        bool popup;
+        bool shared;  // a shared challenge runs
+        bool member;  // the local player is one of its members
+        bool waiting;
+    };
+    case_t const cases[] = {
+        {"alone", {}, false, false, false, false, true},
+        {"alone with a popup", {}, false, true, false, false, false},
+        {"in company", {8}, false, false, false, false, false},
+        {"alone in a challenge", {}, true, false, false, false, false},
+        {"alone, a shared challenge of others", {}, false, false, true, false, true},
+        {"alone in a shared challenge", {}, false, false, true, true, false},
+    };
+    for (case_t const& c : cases) {
+        game::SceneParticipants p;
+        p.local_id_ = 3;
+        p.insert_client(3);
+        for (game::client_uid_t id : c.others)
+            p.insert_client(id);
+        if (c.busy)
+            p.client_challenges_[3] = 12;
+        if (c.shared) {
+            p.active_challenge_ = 40;
+            p.challenges_[40].members = {{.uid = c.member ? 3u : 99u}};
+        }
+        EXPECT_EQ(game::MultiplayerStatusKey(p, c.popup) == "Waiting for players...", c.waiting) << c.what;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -24,20 +25,44 @@ float Valley(V2 p) {
     return -0.2f * p.y;
 }
 
-game::participant_t Rider(game::client_uid_t id, V3 at,
-                          std::optional<std::uint32_t> challenge = std::nullopt) {
-    return {.id_ = id, .last_position_ = at, .challenge_index_ = challenge};
+struct rider_t {
+    game::client_uid_t id = 0;
+    V3 at;
+    std::optional<std::uint32_t> challenge;  // the index of the challenge it runs
+};
+
+rider_t Rider(game::client_uid_t id, V3 at, std::optional<std::uint32_t> challenge = std::nullopt) {
+    return {id, at, challenge};
 }
 
-// Three of us: local 1, and 2 and 3; challenge 0 runs from a gate at y 0 to one at y 200.
-game::SceneParticipants Room(std::vector<game::participant_t> participants) {
-    game::SceneParticipants room;
+struct room_t {
+    std::vector<rider_t> riders;
+    game::client_uid_t followed = 0;
+    std::uint32_t flags = 0;
+};
+
+room_t Room(std::vector<rider_t> riders) {
+    return {std::move(riders)};
+}
+
+// The local rider is 1; the others are shown where they ride. A rider running challenge i reports a
+// shared challenge whose record names index i.
+std::unique_ptr<game::MultiplayerSession> MakeRoom(room_t const& r) {
+    auto session = std::make_unique<game::MultiplayerSession>();
+    game::SceneParticipants& room = session->participants_;
     room.local_id_ = 1;
-    for (auto const& p : participants)
-        room.client_ids_.push_back(p.id_);
-    room.participants_ = std::move(participants);
-    room.room_order_ = room.client_ids_;
-    return room;
+    for (rider_t const& p : r.riders) {
+        room.insert_client(p.id);
+        if (p.challenge) {
+            room.challenges_[100u + *p.challenge].challenge_index = *p.challenge;
+            room.client_challenges_[p.id] = 100u + *p.challenge;
+        }
+        if (p.id != room.local_id_)
+            session->FindOrAddFrame(p.id).shown_position = p.at;
+    }
+    room.telescope_followed_id_ = r.followed;
+    room.flags_ = r.flags;
+    return session;
 }
 
 std::vector<game::ChallengeInfo> Course() {
@@ -50,24 +75,24 @@ TEST(PlayButtonsTelescope, TheTargetIsTheFollowedOrTheLeadingRacer) {
     V3 const finish{5, 200, -41};
     struct Case {
         char const* what;
-        game::SceneParticipants room;
+        room_t room;
         std::uint8_t state;
         std::optional<V3> want;
     };
-    auto followed = [](game::SceneParticipants room, game::client_uid_t id) {
-        room.telescope_followed_id_ = id;
+    auto followed = [](room_t room, game::client_uid_t id) {
+        room.followed = id;
         return room;
     };
-    auto mode = [](game::SceneParticipants room, std::uint32_t flags) {
-        room.flags_ = flags;
+    auto mode = [](room_t room, std::uint32_t flags) {
+        room.flags = flags;
         return room;
     };
-    game::SceneParticipants const three =
+    room_t const three =
         Room({Rider(1, {0, 0, 0}, 0), Rider(2, {7, 7, 7}), Rider(3, {9, 9, 9})});
-    game::SceneParticipants const racing =
+    room_t const racing =
         Room({Rider(1, {0, 0, 0}, 0), Rider(2, finish + V3{0, -3, 0}, 0), Rider(3, finish + V3{0, -50, 0}, 0),
               Rider(4, finish + V3{0, -20, 0}, 1), Rider(5, finish + V3{0, -80, 0}, 0)});
-    game::SceneParticipants const newest =
+    room_t const newest =
         Room({Rider(1, {0, 0, 0}), Rider(2, finish + V3{0, -50, 0}, 0), Rider(3, finish + V3{0, -90, 0}, 0)});
     Case const cases[] = {
         {"alone: steered by hand", three, 0, std::nullopt},
@@ -86,7 +111,7 @@ TEST(PlayButtonsTelescope, TheTargetIsTheFollowedOrTheLeadingRacer) {
     };
     std::vector<game::ChallengeInfo> const course = Course();
     for (Case const& c : cases) {
-        std::optional<V3> const target = game::TelescopeTarget(c.room, course, c.state, Valley);
+        std::optional<V3> const target = game::TelescopeTarget(*MakeRoom(c.room), course, c.state, Valley);
         ASSERT_EQ(target.has_value(), c.want.has_value()) << c.what;
         if (target)
             ExpectNearVec(*target, *c.want, c.what);

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <vector>
 
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_render.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/scene/scene_info.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/session/session_state.h"
+#include "game_src/session_fixture.h"
 #include "math_src/marray.h"
 
 namespace {
@@ -24,18 +30,27 @@ game::ChallengeInfo Challenge(std::uint8_t kind, std::uint8_t trial, std::uint8_
     return c;
 }
 
-game::participant_t Participant(std::uint32_t id, std::optional<std::uint32_t> challenge = std::nullopt) {
-    game::participant_t p;
-    p.id_ = id;
-    p.challenge_index_ = challenge;
-    return p;
+struct participant_case_t {
+    std::uint32_t id = 0;
+    std::optional<std::uint32_t> challenge;  // the index of the challenge it reports
+};
+
+participant_case_t Participant(std::uint32_t id, std::optional<std::uint32_t> challenge = std::nullopt) {
+    return {id, challenge};
 }
 
-game::SceneParticipants Room(std::vector<game::participant_t> participants, std::vector<std::uint32_t> order = {}) {
+// Each participant reports a challenge whose record gives its index, as a shared challenge's would.
+game::SceneParticipants Room(std::vector<participant_case_t> const& participants,
+                             std::vector<std::uint32_t> order = {}) {
     game::SceneParticipants room;
-    for (auto const& p : participants)
-        room.client_ids_.push_back(p.id_);
-    room.participants_ = std::move(participants);
+    for (auto const& p : participants) {
+        room.insert_client(p.id);
+        if (p.challenge) {
+            std::uint64_t const id = 1000u + *p.challenge;
+            room.challenges_[id].challenge_index = *p.challenge;
+            room.client_challenges_[p.id] = id;
+        }
+    }
     room.room_order_ = std::move(order);
     return room;
 }
@@ -54,7 +69,7 @@ TEST(RandomRoomChallenge, TheLeastRunEligibleChallengesWithoutTheNewestParticipa
 
     struct Case {
         char const* what;
-        std::vector<game::participant_t> participants;
+        std::vector<participant_case_t> participants;
         std::vector<std::uint32_t> order;
         std::vector<std::uint32_t> expected;
     };
@@ -73,20 +88,41 @@ TEST(RandomRoomChallenge, TheLeastRunEligibleChallengesWithoutTheNewestParticipa
     EXPECT_TRUE(game::RandomChallengeCandidates(none_eligible, Room({Participant(5)})).empty());
 }
 
+// The dice button on a mountain whose only room challenge is the one the newest rider runs: nothing
+// is offered, and nothing is picked from the empty list; with one left, that one is proposed.
+TEST(RandomRoomChallenge, AProposalWithNothingLeftToOfferRaisesNothing) {
+    test::SessionFixture s;
+    auto info = std::make_unique<game::ns_scene::SceneInfo>();
+    info->challenges_ = {Challenge(1, 0, 1), Challenge(1, 0, 2)};
+    s.immortal().scene_info_ = std::move(info);
+    auto room = std::make_unique<game::MultiplayerSession>();
+    room->participants_ = Room({Participant(5), Participant(9, 1)}, {5, 9});
+    room->participants_.local_id_ = 5;
+    s.state().multiplayer_ = std::move(room);
+    auto frame = s.Frame(1.0f);
+    EXPECT_TRUE(s.Raised([&] { game::ProposeRandomChallenge(frame->info, frame->mutator); }).empty());
+
+    s.state().multiplayer_->participants_ = Room({Participant(5), Participant(9)}, {5, 9});
+    auto again = s.Frame(2.0f);
+    std::vector<game::GameEvent> const raised =
+        s.Raised([&] { game::ProposeRandomChallenge(again->info, again->mutator); });
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].Payload<game::EEvent::Participant>().challenge, 1u);
+}
+
 TEST(WarpToParticipant, TheNextByIdWrappingRoundAndTheFirstForAnUnknownId) {
-    game::SceneParticipants const room = Room({Participant(30), Participant(7), Participant(12)});
+    std::vector<std::uint32_t> const ids = {7, 12, 30};
     struct Case {
         std::uint32_t last;
         std::uint32_t expected;
     };
     for (Case const c : {Case{0, 7}, Case{7, 12}, Case{12, 30}, Case{30, 7}, Case{8, 7}}) {
         SCOPED_TRACE(c.last);
-        ASSERT_NE(game::NextWarpTarget(room, c.last), nullptr);
-        EXPECT_EQ(game::NextWarpTarget(room, c.last)->id_, c.expected);
+        EXPECT_EQ(game::NextWarpTarget(ids, c.last), c.expected);
     }
     // A participant with id 0: the first warp goes to the one after it.
-    EXPECT_EQ(game::NextWarpTarget(Room({Participant(0), Participant(4)}), 0)->id_, 4u);
-    EXPECT_EQ(game::NextWarpTarget(Room({}), 0), nullptr);
+    EXPECT_EQ(game::NextWarpTarget(std::vector<std::uint32_t>{0, 4}, 0), 4u);
+    EXPECT_EQ(game::NextWarpTarget({}, 0), std::nullopt);
 }
 
 TEST(WarpToParticipant, ThePlaceLiesBehindTheTargetOnAFreeCellElseOneMetreAhead) {

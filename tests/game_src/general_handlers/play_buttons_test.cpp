@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "game_src/session/game_data.h"
 #include "game_src/events/game_event.h"
 #include "game_src/gamemenu/active_tool_state.h"
+#include "game_src/ghost/ghost_recorder.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/general_handlers/playbuttons/play_buttons_state.h"
 #include "game_src/saves/preferences_local.h"
@@ -339,17 +341,17 @@ TEST_F(PlayButtons, TheRewindRectangleIsPublishedAndTheParticipantsBadgeSitsOnIt
 }
 
 // In a room: the dice proposes a random challenge unless somebody is busy, and the invisible button
-// over the participants badge warps to the participants in id order, or, while the telescope
+// over the participants badge warps to the other shown riders in id order, or, while the telescope
 // follows participants, turns it to the next other one.
 TEST_F(PlayButtons, InARoomTheBadgeWarpsToTheNextParticipantOrTurnsTheTelescope) {
     auto room = std::make_unique<game::MultiplayerSession>();
     for (std::uint32_t const id : {4u, 9u, 12u}) {
-        game::participant_t p;
-        p.id_ = id;
-        p.last_position_ = {static_cast<float>(id) * 10.0f, 5.0f, 0.0f};
-        p.velocity_ = {0.0f, 2.0f, 0.0f};
-        room->participants_.participants_.push_back(p);
-        room->participants_.client_ids_.push_back(id);
+        room->participants_.insert_client(id);
+        if (id == 4u)
+            continue;  // the local rider has no remote frame
+        game::ParticipantFrame& f = room->FindOrAddFrame(id);
+        f.shown_position = {static_cast<float>(id) * 10.0f, 5.0f, 0.0f};
+        f.velocity = {0.0f, 2.0f, 0.0f};
     }
     room->participants_.local_id_ = 4;
     session().state().multiplayer_ = std::move(room);
@@ -370,9 +372,9 @@ TEST_F(PlayButtons, InARoomTheBadgeWarpsToTheNextParticipantOrTurnsTheTelescope)
         EXPECT_TRUE(Has(events, EEvent::Warp));
         warped_to.push_back(mp.warp_state_.participant_id);
     }
-    EXPECT_EQ(warped_to, (std::vector<std::uint32_t>{4, 9, 12, 4}));
+    EXPECT_EQ(warped_to, (std::vector<std::uint32_t>{9, 12, 9, 12}));  // never the local rider
 
-    mp.participants_.participants_[1].busy_ = true;
+    mp.participants_.client_challenges_[9] = 77;  // 9 runs a challenge of its own
     Update(2.0f);
     EXPECT_FALSE(Shows("icon_dice_r"));
 
@@ -452,3 +454,112 @@ TEST_F(PlayButtons, AStartedTelescopeStandsByTheRiderTurnsWithADragAndKeepsItsLi
 }
 
 }  // namespace
+
+namespace {
+
+// A paused replay of challenge 0's last run, 10 s long, half-way through: a drag that starts in the
+// bottom tenth of the screen scrubs the run towards the touched point and turns nothing; one that
+// starts above it turns the orbit and leaves the time alone.
+TEST_F(PlayButtons, ATouchOnTheTimeLineScrubsTheReplayInsteadOfTurningIt) {
+    game::GhostRecorder run;
+    for (float t : {0.0f, 5.0f, 10.0f}) {
+        run.track.times.push_back(t);
+        run.track.parts.push_back({game::CharacterPart{.from = {0, 0, 0}, .to = {0, 0, 1}, .kind = 5}});
+    }
+    run.valid = true;
+    session().state().ghost_last_[0] = run;
+    game::GameEvent e;
+    game::MakeEventReplayStarted(e, "run", 0, 2, 1.0f);
+    session().history().PushEvent(std::move(e));
+    Update(1.0f);
+    game::replay_view_t& replay = session().state().replay_;
+    EXPECT_EQ(replay.length, 10.0f);
+    replay.time = 5.0f;
+    replay.paused = true;
+
+    float const yaw = replay.yaw_target;
+    Update(2.0f, Drag({0.5f, 0.95f}, {0.7f, 0.96f}));  // 0.7 of the screen: 7.5 s into the run
+    float const step = 1.0f / 60.0f;
+    EXPECT_NEAR(replay.time, 5.0f + 2.5f * 2.0f * step, 1e-4f);
+    EXPECT_EQ(replay.yaw_target, yaw);
+    ASSERT_TRUE(replay.scrub_time.has_value());
+    EXPECT_FLOAT_EQ(*replay.scrub_time, 2.0f);
+    EXPECT_FLOAT_EQ(replay.scrub_x, 0.7f);
+
+    float const time = replay.time;
+    Update(3.0f, Drag({0.5f, 0.5f}, {0.6f, 0.5f}));
+    EXPECT_EQ(replay.time, time);
+    EXPECT_NE(replay.yaw_target, yaw);
+}
+
+// The controller leaves a replay with Y, B, Start, Back or the back key, released; A does not.
+TEST_F(PlayButtons, TheControllerLeavesAReplayWithItsBackButtons) {
+    struct Case {
+        std::uint8_t key;
+        bool leaves;
+    };
+    Case const cases[] = {{kestel::keys::pad_y, true},     {kestel::keys::pad_b, true},
+                          {kestel::keys::pad_start, true}, {kestel::keys::pad_back, true},
+                          {6, true},                       {kestel::keys::pad_a, false}};
+    float t = 1.0f;
+    for (Case const& c : cases) {
+        game::GameEvent e;
+        game::MakeEventReplayStarted(e, "run", 0, 0, t);
+        session().history().PushEvent(std::move(e));
+        Update(t + 0.1f);
+        kestel::input_state input;
+        input.key_phase[kestel::keys::pad_left_shoulder] = einput_phase::held;  // the controller is in use
+        input.key_phase[c.key] = einput_phase::ended;
+        auto const events = Update(t + 0.2f, input);
+        auto const ends = std::count_if(events.begin(), events.end(),
+                                        [](game::GameEvent const& e) { return e.type == EEvent::ReplayEnded; });
+        EXPECT_EQ(ends, c.leaves ? 1 : 0) << static_cast<int>(c.key);  // one end, however many keys ask
+        session().history().PushEmpty(EEvent::ReplayEnded, t + 0.3f);
+        t += 1.0f;
+    }
+}
+
+// The replay camera keeps 25 m over the snow: the largest pitch of the range, in steps of 2 degrees
+// down from its upper end, at which it stands that high; the upper end when none does.
+TEST(ReplayPitchLimit, TheCameraStaysAboveTheGround) {
+    auto const flat = [](math::Vec2<float>) { return 0.0f; };
+    // Rising 1 m per metre towards +x: a camera out east is always buried.
+    auto const wall = [](math::Vec2<float> p) { return p.x; };
+    struct Case {
+        char const* what;
+        math::Vec2<float> range;
+        float distance;
+        float yaw;
+        math::Vec3<float> focus;
+        std::function<float(math::Vec2<float>)> ground;
+        float want;
+    };
+    Case const cases[] = {
+        {"high enough at once", {10, 80}, 100, 0, {0, 0, 10}, flat, 80},   // 10 + 100 cos 80 = 27.4
+        {"close over flat snow", {10, 80}, 30, 0, {0, 0, 0}, flat, 32},    // 30 cos 32 = 25.4 > 25
+        {"buried everywhere", {10, 80}, 30, 0, {0, 0, 0}, wall, 80},
+        {"away from the wall", {10, 80}, 30, 180, {0, 0, 0}, wall, 80},  // the ground falls westwards
+        {"empty range", {50, 50}, 30, 0, {0, 0, 0}, flat, 50},
+    };
+    for (Case const& c : cases)
+        EXPECT_FLOAT_EQ(game::ReplayPitchLimit(c.range, c.distance, c.yaw, c.focus, c.ground), c.want) << c.what;
+}
+
+}  // namespace
+
+TEST(ScrubbedReplayTime, TheTimeLineMapsOntoTheRunAndTheTimeEasesTowardsIt) {
+    struct Case {
+        float time, touch_x, last_key, length, step, want;
+    };
+    Case const cases[] = {
+        {0.0f, 0.9f, 10.0f, 10.0f, 0.25f, 5.0f},   // the right end: half-way there in one quarter second
+        {4.0f, 0.5f, 10.0f, 10.0f, 0.5f, 5.0f},    // the middle, reached at once
+        {4.0f, 0.0f, 10.0f, 10.0f, 0.5f, 0.0f},    // left of the line: the start
+        {4.0f, 1.0f, 10.0f, 10.0f, 0.5f, 10.0f},   // right of it: the end
+        {0.0f, 0.9f, 0.2f, 10.0f, 0.5f, 1.0f},     // a short run counts as 1 s
+        {0.0f, 0.9f, 10.0f, 3.0f, 0.5f, 3.0f},     // never past the replay's length
+    };
+    for (Case const& c : cases)
+        EXPECT_NEAR(game::ScrubbedReplayTime(c.time, c.touch_x, c.last_key, c.length, c.step), c.want, 1e-5f)
+            << c.time << " " << c.touch_x << " " << c.last_key << " " << c.length;
+}

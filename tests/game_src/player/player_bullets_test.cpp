@@ -15,7 +15,7 @@
 #include "game_src/player/player_motion.h"
 #include "game_src/player/player_step.h"
 #include "game_src/scene/entity_tree.h"
-#include "game_src/world/bullet_data.h"
+#include "game_src/world/weapon_data.h"
 #include "math_src/bounds.h"
 #include "player_fixture.h"
 
@@ -26,6 +26,7 @@ using enum game::EEvent;
 constexpr std::uint32_t kLocal = 7;
 constexpr std::uint32_t kOther = 9;
 constexpr float kNow = 5.0f;
+constexpr std::uint64_t kBulletId = 0x1234'5678'9ABCull;  // the room's id, unlike the entity's
 
 // A rider at (200, 200) riding north at 10 m/s, a bullet flying south at 40 m/s just ahead of it,
 // and the history the step writes into.
@@ -39,10 +40,13 @@ struct Range {
         m.speed_ = 10.0f;
         id = tree.AddBody(game::EGameItemSub::Weapon_Proxy_WeaponBullet0,
                           math::box_from_min_max({200.1f, 200.3f, 0.5f}, {200.3f, 200.5f, 0.7f}));
-        auto data = std::make_unique<game::ns_entitydata::Bullet>();
-        data->shooters_.push_back(shooter);
-        data->trail_ = {{200.2f, 205.0f, 0.6f}, {200.2f, 200.45f, 0.6f}};
-        data->ignored_ = ignored;
+        auto data = std::make_unique<game::ns_entitydata::WeaponBullet>();
+        data->id = kBulletId;
+        data->touches.push_back({.participant = shooter});
+        data->trail = {{0.0f, {200.2f, 205.0f, 0.6f}}, {0.0f, {200.2f, 200.45f, 0.6f}}};
+        // A bullet that already hit something is ignored.
+        using Bullet = game::ns_entitydata::WeaponBullet;
+        data->state = ignored ? Bullet::HitObstacle : Bullet::Flying;
         tree.entity(id).data_ = std::move(data);
         game::ContactEntry e;
         e.entity = id;
@@ -55,7 +59,7 @@ struct Range {
     game::PlayerStepContext Context() {
         return {.terrain = flat.Terrain(), .history = history, .frame = frame, .sink = history, .time = kNow,
                 .entities = &tree, .tuning = &ShippedTuning(), .participant_id = kLocal,
-                .participants = room ? &*room : nullptr};
+                .multiplayer = room.get()};
     }
     std::vector<game::GameEvent const*> Pushed(game::EEvent type) const {
         std::vector<game::GameEvent const*> out;
@@ -69,7 +73,7 @@ struct Range {
     game::EventHistory history;
     game::FrameEvents frame;
     game::EntityTree tree{0.0f, 0.0f, 400.0f, 400.0f};
-    std::optional<game::SceneParticipants> room;
+    std::unique_ptr<game::MultiplayerSession> room;
     game::PlayerMotion m;
     game::player_step_block_t block;
     std::vector<game::ContactEntry> contacts;
@@ -108,12 +112,13 @@ TEST(Bullets, ABulletHitsUnlessItIsOursOrIgnoredAndAFreshSwingSendsItBack) {
         if (!hits.empty()) {
             auto const& words = hits[0]->Payload<BulletHit>();
             EXPECT_EQ(words.target_client(), kLocal) << "the hit names us, so the game resets us";
-            EXPECT_EQ(words.words[0], r.id);
+            EXPECT_EQ(words.words[0], 0x5678'9ABCu) << "the bullet named by the room's id";
+            EXPECT_EQ(words.words[1], 0x1234u);
             EXPECT_NEAR(hits[0]->position.y, 200.4f, 1e-5f) << "at the bullet's middle";
         }
         if (!sent.empty()) {
             auto const& back = sent[0]->Payload<BulletSentBack>();
-            EXPECT_EQ(back.bullet_id, r.id);
+            EXPECT_EQ(back.bullet_id, kBulletId);
             EXPECT_EQ(back.owner, kLocal);
             EXPECT_NEAR(sent[0]->position.y, 200.45f, 1e-5f) << "from the trail's last point";
             EXPECT_NEAR(math::length(back.vector), 40.0f, 1e-3f) << "at the bullet's speed";
@@ -124,9 +129,10 @@ TEST(Bullets, ABulletHitsUnlessItIsOursOrIgnoredAndAFreshSwingSendsItBack) {
 TEST(Bullets, ASentBackBulletFliesAtItsShooterInARoomAndAnywhereOtherwise) {
     // In a room the shooter's last known position decides.
     Range room(true);
-    room.room.emplace();
-    room.room->client_ids_ = {kLocal, kOther};
-    room.room->participants_ = {{.id_ = kLocal}, {.id_ = kOther, .last_position_ = {200.2f, 230.4f, 0.6f}}};
+    room.room = std::make_unique<game::MultiplayerSession>();
+    room.room->participants_.insert_client(kLocal);
+    room.room->participants_.insert_client(kOther);
+    room.room->FindOrAddFrame(kOther).shown_position = {200.2f, 230.4f, 0.6f};
     game::PlayerStepContext ctx = room.Context();
     V3 const v = game::BulletDeflectVelocity(room.m, ctx, room.contacts[0], room.block);
     EXPECT_NEAR(v.x, 0.0f, 1e-3f);
@@ -163,10 +169,10 @@ TEST(PoleSwing, ASwingSendsBackNearbyBulletsOfOthersAndIsAnnouncedToARoom) {
     for (case_t const& c : cases) {
         Range r(false, c.shooter);
         if (c.in_room) {
-            r.room.emplace();
-            r.room->participants_.push_back({.id_ = kLocal});
+            r.room = std::make_unique<game::MultiplayerSession>();
+            r.room->participants_.insert_client(kLocal);
             if (c.others_present)
-                r.room->participants_.push_back({.id_ = kOther});
+                r.room->participants_.insert_client(kOther);
         }
         game::PlayerStepContext ctx = r.Context();
         game::control_record_t swing;

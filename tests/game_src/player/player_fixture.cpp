@@ -30,7 +30,7 @@ game::RideTuning const& ShippedTuning() {
         r.drift_velocity = {Curve(half, {0.008f, 0.006f, 0.005f}), Curve(half, {0.0075f, 0.006f, 0.005f}),
                             Curve(half, {0.0035f, 0.003f, 0.0028f}), Curve(half, {0.0028f, 0.0024f, 0.002f})};
         r.drift_turntime = {Curve(half, {}), Curve(half, {0, 0.0005f, 0.001f}), Curve(half, {}), Curve(half, {})};
-        r.slide_skid_loss = 6.0f;
+        r.slide_skid_loss = 12.0f;
         r.water_buoyancy = {0, 1, 1, 0.6f};
         r.water_depth_spring = {0, 2, 0, 0.05f};
         r.water_friction = {0, 1, 1.5f, 0.8f};

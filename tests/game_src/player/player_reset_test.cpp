@@ -130,6 +130,23 @@ TEST(PlayerReset, ASwitchResetTurnsByTwoPointFourDegreesAndDropsTheSwitch) {
     }
 }
 
+// Riding forward there is nothing to turn back from: a warp, restart or start keeps the heading it
+// was given through the first sub-steps, whatever the slope does to the travel afterwards.
+TEST(PlayerReset, AForwardResetKeepsItsHeadingThroughTheFirstSubSteps) {
+    for (std::uint8_t sport : {1, 2, 3, 4}) {
+        test::Slope const slope(20.0f);
+        test::Rider rider(slope, {200.0f, 200.0f}, {});
+        game::ResetPlayer(rider.player, sport, true, slope.heights, 0.0f, -8.0f, -2.9f, 0, 200.0f, 200.0f, 0.0f,
+                          0.0f, -1.0f, slope.Terrain());
+        game::PlayerMotion const& m = rider.player.motion_;
+        EXPECT_FALSE(m.switch_turn_.has_value()) << int(sport);
+        rider.Frame({}, 0.004f);
+        EXPECT_EQ(m.riding_switch_, 0) << int(sport);
+        EXPECT_NEAR(m.heading_.x, 0.0f, 1e-4f) << int(sport) << ": turned off the fall line";
+        EXPECT_LT(m.heading_.y, 0.0f) << int(sport);
+    }
+}
+
 TEST(PlayerQueries, TheSkiDirectionIsTheHorizontalHeadingTurnedAroundWhileRidingSwitch) {
     struct case_t {
         char const* name;

@@ -48,10 +48,12 @@ TEST(RiderScenario, AStraightRunStaysOnTheSurfaceAlongTheFallLine) {
     }
     EXPECT_GE(lowest_gap, 0.55f) << "never below the surface";
     EXPECT_TRUE(game::IsGrounded(r.m()));
-    // Along the fall line, but for the 2.4 degrees a placement turns the skis before the first step.
+    // Along the fall line: the placement keeps the heading it was given.
     float const run = 380.0f - r.m().position_.y;
-    EXPECT_LT(widest, run * std::tan(3.0f * kPi / 180.0f));
+    EXPECT_LT(widest, run * std::tan(0.2f * kPi / 180.0f));
     EXPECT_LT(Degrees(r.m().velocity_dir_, DownTheSlope(1.0f, 20.0f)), 3.0f);
+    V3 const travel = r.m().velocity_dir_;
+    EXPECT_LT(std::fabs(std::atan2(travel.x, -travel.y)) * 180.0f / kPi, 0.2f) << "seen from above";
     EXPECT_GT(r.m().speed_, 20.0f) << "it gathers speed";
     EXPECT_EQ(r.Count(Crash), 0u);
     EXPECT_EQ(r.Count(TakeOff), 0u);
@@ -140,7 +142,7 @@ struct Obstacle {
 TEST(RiderScenario, ATreeTrunkDeflectsTheRiderOnce) {
     float const ground = std::tan(5.0f * kPi / 180.0f) * 290.0f;
     Obstacle o(game::EGameItemSub::Tree_Gran_Tall0,
-               math::box_from_min_max({200.55f, 289.8f, ground - 1}, {200.95f, 290.2f, ground + 9}));
+               math::box_from_min_max({200.1f, 289.8f, ground - 1}, {200.5f, 290.2f, ground + 9}));
     float leftmost = 0.0f;
     for (int i = 0; i < 3 * 60; ++i) {
         o.rider.Frame();
@@ -159,7 +161,7 @@ TEST(RiderScenario, AChallengeOnlyCharacterIsThereOnlyDuringAChallenge) {
     for (game::EGameItemSub const sub : {game::EGameItemSub::NPC_AnimatedDeer0, game::EGameItemSub::Tree_Gran_Tall0}) {
         for (bool const challenge : {false, true}) {
             float const ground = std::tan(5.0f * kPi / 180.0f) * 290.0f;
-            Obstacle o(sub, math::box_from_min_max({200.55f, 289.8f, ground - 1}, {200.95f, 290.2f, ground + 2}));
+            Obstacle o(sub, math::box_from_min_max({200.1f, 289.8f, ground - 1}, {200.5f, 290.2f, ground + 2}));
             if (sub == game::EGameItemSub::NPC_AnimatedDeer0) {
                 auto npc = std::make_unique<game::ns_entitydata::NPCData>();
                 npc->challenge_only_ = 1;
@@ -267,4 +269,37 @@ TEST(RiderScenario, DriftingScrubsMoreSpeedThanCarving) {
     EXPECT_LT(drift.speed, carve.speed - 3.0f) << "and scrubs clearly more speed";
     EXPECT_LT(drift.speed, 20.0f);
     EXPECT_GT(drift.speed, 12.0f) << "without stopping the rider";
+}
+
+// On a flat from 25 m/s (the speeds of a fast run), per control held: how far the rider gets, at
+// what speed, and how far it turned. Braking stops the rider within 10 m; a slide turn scrubs
+// speed where a carve keeps it; letting it run out loses little.
+TEST(RiderScenario, OnAFlatTheBrakeStopsTheRiderAndASlideTurnScrubsSpeed) {
+    struct case_t {
+        char const* name;
+        std::vector<std::pair<game::EControl, float>> inputs;
+        int frames;
+        float lowest_speed, highest_speed;  // after the frames
+        float farthest;                     // metres travelled, at most
+    };
+    using enum game::EControl;
+    case_t const cases[] = {
+        {"run-out", {}, 180, 22.0f, 25.0f, 75.0f},
+        {"brake", {{Brake, 1.0f}}, 90, 0.0f, 0.0f, 10.0f},
+        {"half a brake", {{Brake, 0.5f}}, 180, 0.0f, 0.0f, 20.0f},
+        {"brake while steering", {{Brake, 1.0f}, {SteerLeft, 1.0f}}, 90, 0.0f, 0.0f, 10.0f},
+        {"carve", {{SteerLeft, 1.0f}}, 90, 22.0f, 25.0f, 40.0f},
+        {"slide turn", {{SteerLeft, 1.0f}, {SlideTurn, 1.0f}}, 90, 0.0f, 20.0f, 40.0f},
+    };
+    for (case_t const& c : cases) {
+        Slope const slope(0.0f);
+        Rider r(slope, {200, 300}, {0.0f, -25.0f, 0.0f});
+        V3 const start = r.m().position_;
+        r.Frames(c.frames, c.inputs);
+        float const travelled = math::length(V2{r.m().position_.x - start.x, r.m().position_.y - start.y});
+        EXPECT_GE(r.m().speed_, c.lowest_speed) << c.name;
+        EXPECT_LE(r.m().speed_, c.highest_speed) << c.name;
+        EXPECT_LE(travelled, c.farthest) << c.name;
+        EXPECT_EQ(r.Count(Crash), 0u) << c.name;
+    }
 }

@@ -4,11 +4,13 @@
 // shows at least 150 m of descent, the rider never below the terrain and no fall, and it is the
 // same, byte for byte, whether the frame driver's worker runs its jobs on its thread or inline (but
 // for its "audio" column, the output frames mixed so far, which the wall clock paces). The turns on
-// the mountain's steep snow throw snow pebbles, which the frame statistics count.
+// the mountain's steep snow throw snow pebbles, which the frame statistics count. On each valley
+// floor, short scripts put the rider down at 25 m/s to brake and to slide-turn.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +61,7 @@ run_t RideMountain(std::string const& mountain, std::string const& script, bool 
 }
 
 struct row_t {
-    float time = 0, z = 0, speed = 0, ground = 0;
+    float time = 0, x = 0, y = 0, z = 0, speed = 0, heading = 0, ground = 0;
     std::string state;
     std::vector<int> events;
 };
@@ -80,7 +82,8 @@ std::vector<row_t> ParseTrace(std::string const& trace) {
         EXPECT_NE(at, names.end()) << "no column " << name;
         return static_cast<std::size_t>(at - names.begin());
     };
-    std::size_t const time = column("time"), z = column("z"), speed = column("speed"), ground = column("ground"),
+    std::size_t const time = column("time"), x = column("x"), y = column("y"), z = column("z"),
+                      speed = column("speed"), heading = column("heading"), ground = column("ground"),
                       state = column("state"), events = column("events");
     std::vector<row_t> rows;
     while (std::getline(in, line)) {
@@ -89,7 +92,8 @@ std::vector<row_t> ParseTrace(std::string const& trace) {
         for (std::string cell; std::getline(fields, cell, '\t');)
             cells.push_back(cell);
         cells.resize(names.size());
-        row_t row{.time = std::stof(cells[time]), .z = std::stof(cells[z]), .speed = std::stof(cells[speed]),
+        row_t row{.time = std::stof(cells[time]), .x = std::stof(cells[x]), .y = std::stof(cells[y]),
+                  .z = std::stof(cells[z]), .speed = std::stof(cells[speed]), .heading = std::stof(cells[heading]),
                   .ground = std::stof(cells[ground]), .state = cells[state]};
         std::istringstream list(cells[events]);
         for (std::string type; std::getline(list, type, ',');)
@@ -195,6 +199,76 @@ TEST_P(ScriptedRide, TheFirstStretchSetsOffTheSnowSlideAndTheAvalancheOnce) {
     EXPECT_EQ(count("Snow slide set off by trigger"), 1u) << run.log;
     EXPECT_EQ(count("Avalanche started at"), 1u) << run.log;
     EXPECT_GE(count("has flowed about 50 m"), 1u) << run.log;
+}
+
+// How far apart two headings are, degrees (0 to 180).
+float DegreesApart(float a, float b) {
+    return std::fabs(std::remainder(a - b, 360.0f));
+}
+
+// The rows from each warp (the rider jumping more than 5 m between two rows) to the next.
+std::vector<std::vector<row_t>> SplitAtWarps(std::vector<row_t> const& rows) {
+    std::vector<std::vector<row_t>> runs;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        float const jump = std::hypot(rows[i].x - rows[i - 1].x, rows[i].y - rows[i - 1].y);
+        if (jump > 5.0f)
+            runs.emplace_back();
+        if (!runs.empty())
+            runs.back().push_back(rows[i]);
+    }
+    return runs;
+}
+
+// On each mountain's valley floor from 25 m/s (scripts/<mountain>_flat_brake.txt): the controller's
+// brake and the brake by touch (a pole dragged down) stop the rider within 10 m of where they take
+// hold, and a 1.5 s slide turn loses speed although the ground falls less than a metre.
+TEST_P(ScriptedRide, OnAFlatTheBrakeStopsTheRiderAndASlideTurnLosesSpeed) {
+    std::string const mountain = GetParam();
+    std::string const script = std::string(ZUV_PLAYER_SCRIPTS) + "/" + mountain + "_flat_brake.txt";
+    run_t const run = RideMountain(mountain, script, false, 940);
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    std::vector<std::vector<row_t>> const runs = SplitAtWarps(ParseTrace(run.trace));
+    ASSERT_EQ(runs.size(), 3u) << "three warps";
+    struct case_t {
+        char const* what;
+        bool brakes;  // else a slide turn
+    };
+    case_t const cases[] = {{"controller brake", true}, {"slide turn", false}, {"touch brake", true}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::vector<row_t> const& r = runs[k];
+        case_t const& c = cases[k];
+        ASSERT_GT(r.size(), 95u) << c.what;
+        EXPECT_NEAR(r.front().speed, 25.0f, 0.1f) << c.what;
+        float lowest_ground = r.front().ground, highest_ground = r.front().ground;
+        for (row_t const& row : r) {
+            lowest_ground = std::min(lowest_ground, row.ground);
+            highest_ground = std::max(highest_ground, row.ground);
+            EXPECT_EQ(row.state, "riding") << c.what << " at " << row.time;
+        }
+        EXPECT_LT(highest_ground - lowest_ground, 1.0f) << c.what << ": not a flat";
+        if (c.brakes) {
+            // Where the brake takes hold: the first frame that loses more than 0.3 m/s.
+            std::size_t hold = 1;
+            while (hold < r.size() && r[hold - 1].speed - r[hold].speed <= 0.3f)
+                ++hold;
+            ASSERT_LT(hold, 10u) << c.what << ": the brake took no hold";
+            std::size_t stop = hold;
+            while (stop < r.size() && r[stop].speed > 0.01f)
+                ++stop;
+            ASSERT_LT(stop, r.size()) << c.what << ": never stopped";
+            float const distance = std::hypot(r[stop].x - r[hold - 1].x, r[stop].y - r[hold - 1].y);
+            std::cout << mountain << " " << c.what << ": stopped in " << distance << " m, "
+                      << r[stop].time - r[hold - 1].time << " s\n";
+            EXPECT_LE(distance, 10.0f) << c.what;
+            EXPECT_LT(DegreesApart(r.back().heading, r.front().heading), 2.0f) << c.what << ": went straight";
+        } else {
+            row_t const& after = r[90];
+            std::cout << mountain << " " << c.what << ": " << r.front().speed << " to " << after.speed
+                      << " m/s in 1.5 s, turned " << DegreesApart(after.heading, r.front().heading) << " degrees\n";
+            EXPECT_LT(after.speed, 22.0f) << c.what;
+            EXPECT_GT(DegreesApart(after.heading, r.front().heading), 45.0f) << c.what << ": it turned";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoMountains, ScriptedRide, testing::Values("firnhorn", "kaltsee"));

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game_src/ghost/ghost_recorder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,19 +35,31 @@ struct row_t {
     bool Has(int type) const { return std::find(events.begin(), events.end(), type) != events.end(); }
 };
 
-std::vector<row_t> Ride(std::string const& name) {
-    std::filesystem::path const dir = std::filesystem::path(test::output_dir()) / ("gate_" + name);
-    std::filesystem::remove_all(dir);
+struct ride_options_t {
+    std::string folder;        // under the test output folder; empty: "gate_<script>"
+    bool fresh = true;         // the folder is emptied first, with a player's preferences
+    int frames = 1000;
+    std::string window = "64x64";
+    std::string extra;         // further options of the game binary
+};
+
+std::vector<row_t> Ride(std::string const& name, ride_options_t const& o = {}) {
+    std::filesystem::path const dir =
+        std::filesystem::path(test::output_dir()) / (o.folder.empty() ? "gate_" + name : o.folder);
     std::filesystem::path const prefs = dir / "xdg" / "brenholt" / "zuvella";
-    std::filesystem::create_directories(prefs);
-    std::ofstream(prefs / "brenholt_preferences_local.json")
-        << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
-    std::string const trace_path = (dir / "trace.tsv").string();
-    std::string const command = "XDG_DATA_HOME='" + (dir / "xdg").string() +
-                                "' ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" ZUVELLA_BIN
-                                "' --frames 1000 --fixed-step 0.0166667 --window 64x64 --script '" ZUV_PLAYER_SCRIPTS
-                                "/firnhorn_gate_" +
-                                name + ".txt' --trace '" + trace_path + "' > '" + (dir / "log.txt").string() + "' 2>&1";
+    if (o.fresh) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(prefs);
+        std::ofstream(prefs / "brenholt_preferences_local.json")
+            << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
+    }
+    std::string const trace_path = (dir / ("trace_" + name + ".tsv")).string();
+    std::string const command =
+        "XDG_DATA_HOME='" + (dir / "xdg").string() +
+        "' ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" ZUVELLA_BIN "' --frames " +
+        std::to_string(o.frames) + " --fixed-step 0.0166667 --window " + o.window + " --script '" ZUV_PLAYER_SCRIPTS
+        "/firnhorn_gate_" + name + ".txt' --trace '" + trace_path + "' " + o.extra + " > '" +
+        (dir / ("log_" + name + ".txt")).string() + "' 2>&1";
     int const status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
 
@@ -105,6 +118,53 @@ TEST(SlalomGateRide, IntoAPoleTheRiderHitsIt) {
     ASSERT_NE(hit, rows.end()) << "no collision";
     EXPECT_NEAR(hit->y, kGateY, 1.0f);
     EXPECT_NEAR(hit->x, kLeftPoleX, 1.0f);
+}
+
+// Two runs in one preference folder. The first goes through the start gate, then steers off the
+// straight line and is given up by the rewind two seconds in: its ghost file is there after the game quit. The
+// second, in a new game, goes straight on: the first run rides beside it as a ghost (the screenshot
+// ghost_beside.png shows both riders), and then the replay of the first run is chosen, whose camera
+// follows the replayed ghost (ghost_replay.png).
+TEST(SlalomGateRide, TheSecondRunRidesBesideTheFirstAsAGhost) {
+    std::string const folder = "gate_ghost";
+    std::filesystem::path const dir = std::filesystem::path(test::output_dir()) / folder;
+    std::filesystem::path const app = dir / "xdg" / "brenholt" / "zuvella";
+    std::string const file = game::GhostFileName("firnhorn", "Firnhorn Slalom", "last");
+    Ride("ghost_first", {.folder = folder, .frames = 1070});
+    std::ifstream in(app / file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "no ghost file after the first game: " << file;
+    std::vector<unsigned char> const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<game::GhostRecorder> const first = game::make_from_floats(game::GhostBytesToFloats(bytes));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(first->result.has_value()) << "a run given up has no result";
+    EXPECT_EQ(first->sport, 1);
+    ASSERT_GE(first->track.times.size(), 20u);  // about 2 s, a sample every 0.07 s
+    EXPECT_GT(first->track.times.back(), 1.5f);
+    EXPECT_FALSE(std::filesystem::exists(app / game::GhostFileName("firnhorn", "Firnhorn Slalom", "best")));
+
+    std::filesystem::path const beside = dir / "ghost_beside.png";
+    std::filesystem::path const replay = dir / "ghost_replay.png";
+    std::vector<row_t> const rows =
+        Ride("ghost_second", {.folder = folder,
+                              .fresh = false,
+                              .frames = 1110,
+                              .window = "320x180",
+                              .extra = "--screenshot 1045:'" + beside.string() + "' --screenshot 1105:'" +
+                                       replay.string() + "'"});
+    std::ifstream log(dir / "log_ghost_second.txt");
+    std::string const text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Ghost read: " + file), std::string::npos) << "the second game read no ghost";
+    // The ghost steered off, the rider went straight on: 1.75 s into the run they are metres apart
+    // (the ghost's ski tip and the rider's centre; about 1.5 m while both ride the same line).
+    std::size_t const at = Crossing(rows);
+    ASSERT_LT(at + 105, rows.size());
+    std::size_t const k = static_cast<std::size_t>(
+        std::upper_bound(first->track.times.begin(), first->track.times.end(), 1.75f) - first->track.times.begin());
+    ASSERT_LT(k, first->track.parts.size());
+    math::Vec3<float> const ghost = first->track.parts[k][0].from;
+    EXPECT_GT(std::hypot(ghost.x - rows[at + 105].x, ghost.y - rows[at + 105].y), 3.0f);
+    EXPECT_TRUE(std::filesystem::exists(beside));
+    EXPECT_TRUE(std::filesystem::exists(replay));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "game_src/render_passes/occlusion_pass.h"
 #include "game_src/frame/render_thread_data.h"
 #include "game_src/renderers/character_renderer.h"
+#include "game_src/renderers/lift_renderer.h"
 #include "game_src/renderers/render_batches.h"
 #include "gfx_src/render_loop_data.h"
 #include "gfx_src/sprite_batch.h"
@@ -53,6 +54,18 @@ public:
 private:
     std::vector<std::string>& log_;
     bool wants_;
+};
+
+// The menu as a page that covers the screen draws: it fills whatever target it is given with green.
+class GreenMenu final : public game::IGeneralHandler {
+public:
+    GreenMenu() : IGeneralHandler("gamemenu") {}
+    boost::any impl_construct_renderdata() const override { return {}; }
+    bool impl_wants_render(game::FrameInfo const&) const override { return true; }
+    void impl_render(game::FrameInfo const&) override {
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 };
 
 class RenderPasses : public ::testing::Test {
@@ -258,6 +271,19 @@ TEST_F(RenderPasses, LayerZeroReachesTheWindowWithTheSceneCoveredOrNot) {
     }
 }
 
+// A menu page that covers the scene (the map) draws into the scene's target, which is cleared to the
+// sky before the handlers draw, not after: what the page drew reaches the window.
+TEST_F(RenderPasses, ACoveringMenuPageReachesTheWindow) {
+    handlers_.push_back(std::make_unique<GreenMenu>());
+    frame_->cover_ = 1.0f;
+    Render();
+    auto const p = Pixel(kWidth / 2, kHeight / 2);
+    EXPECT_LT(p[0], 5);
+    EXPECT_GT(p[1], 250);
+    EXPECT_LT(p[2], 5);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // Light beams and glow quads reach the picture: each packed batch is drawn in its texture and its
 // quads' colours over the scene, and the rest of the picture keeps the sky.
 TEST_F(RenderPasses, PackedBeamsAndQuadsAreDrawnInTheirTextureOverTheScene) {
@@ -353,6 +379,13 @@ TEST(OcclusionPass, WorksOnlyWhenSomethingCastsOrTheTargetStillHoldsOlderCasters
         (void)game::FindOrInsertBatch(f.occlusion_batches_,
                                       game::occlusion_key_t{.kind = 0, .mesh = &some_mesh});
     };
+    // Cable ranges listed before their buffer is uploaded (the first frames of a scene).
+    auto const cables_without_buffer = [](game::FrameInfo& f) {
+        game::ns_framedata::LiftRenderData data;
+        data.pass_ranges[0].push_back({0, 8});
+        f.item_render_data_.push_back(
+            {.base_type = static_cast<std::uint8_t>(game::EGameItemBaseType::Lift), .data = data});
+    };
     struct Case {
         char const* what;
         std::function<void(game::FrameInfo&)> fill;
@@ -365,6 +398,7 @@ TEST(OcclusionPass, WorksOnlyWhenSomethingCastsOrTheTargetStillHoldsOlderCasters
         {"nothing casts, older casters in the target", {}, 1, false, EOcclusionWork::Clear},
         {"a batch key kept without instances", empty_batch, 1, true, EOcclusionWork::None},
         {"only other riders, drawn translucent", ghost_only, 1, true, EOcclusionWork::None},
+        {"cables whose buffer is not uploaded", cables_without_buffer, 1, true, EOcclusionWork::None},
         {"the rider", rider, 1, true, EOcclusionWork::ClearAndDraw},
         {"an occlusion instance", batch, 1, true, EOcclusionWork::ClearAndDraw},
         {"switched off", rider, 0, false, EOcclusionWork::None},

@@ -88,20 +88,24 @@ protected:
 };
 
 TEST_F(CharacterRendererTest, RoomParticipantsAreDrawnTranslucentInTheirOwnTints) {
-    game::SceneParticipants& room = OpenRoom().participants_;
+    game::MultiplayerSession& room = OpenRoom();
     struct rider_t {
         std::uint32_t id;
         V3 at;
-        std::uint32_t counter;
+        std::size_t snapshots;  // shown poses so far
         V3 colour;  // the participant's colour: its uid times 13, 351 and 53001, mod 100, in hundredths
     };
-    rider_t const riders[] = {{1207, {50, 0, 10}, 3, {0.91f, 0.57f, 0.07f}},
-                              {44, {-30, 5, 2}, 1, {0.72f, 0.44f, 0.44f}},
+    // Drawn in uid order, each at its newest pose.
+    rider_t const riders[] = {{44, {-30, 5, 2}, 1, {0.72f, 0.44f, 0.44f}},
+                              {1207, {50, 0, 10}, 3, {0.91f, 0.57f, 0.07f}},
                               {9, {0, 60, 0}, 0, {0.17f, 0.59f, 0.09f}}};
     for (rider_t const& r : riders) {
-        room.client_ids_.push_back(r.id);
-        room.participants_.push_back(
-            game::participant_t{.id_ = r.id, .parts_ = TorsoAt(r.at), .parts_frame_counter_ = r.counter});
+        room.participants_.insert_client(r.id);
+        game::ParticipantFrame& f = room.FindOrAddFrame(r.id);
+        for (std::size_t i = 0; i < r.snapshots; ++i)
+            f.snapshots.push_back({.sport = 1, .parts = TorsoAt(r.at - V3{0, 0, 1.0f + static_cast<float>(i)})});
+        if (r.snapshots > 0)
+            f.snapshots.back().parts = TorsoAt(r.at);
     }
     // A ghost in the store and its challenge running: a room draws no ghost.
     s_.state().ghost_last_[3].track = {.times = {0.0f}, .parts = {TorsoAt({5, 5, 5})}};

@@ -3,7 +3,8 @@
 // the first gate of the single-gate kinds), ground beam pieces, one standing body for every standing
 // item the scene places (so every standing sub-type the demo mountains use has a model), one tree
 // body for every tree the scene places with some light-beam proxies among them, and the posts,
-// rails, stones and fabric of its nets and fences, a grindable rail among them.
+// rails, stones and fabric of its nets and fences, a grindable rail among them, and a walled house
+// body for every house, most with a smoking chimney.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ struct census_t {
     std::map<std::string, std::size_t> trees;     // by sub-type name, light-beam proxies left out
     std::size_t tree_beams = 0;
     std::map<std::string, std::size_t> nets;      // every net body, by sub-type name
+    std::map<std::string, std::size_t> houses;    // by sub-type name
+    std::size_t walled_houses = 0;                // house bodies that stop a rider
     friend bool operator==(census_t const&, census_t const&) = default;
 };
 
@@ -51,6 +54,10 @@ census_t Census(game::EntityTree const& tree) {
     }
     for (std::uint32_t const id : tree.CollectByBaseType(game::EGameItemBaseType::Net))
         ++c.nets[game::GetEntityTypeNames()[game::to_index(tree.entity(id).subtype_)]];
+    for (std::uint32_t const id : tree.CollectByBaseType(game::EGameItemBaseType::House)) {
+        ++c.houses[game::GetEntityTypeNames()[game::to_index(tree.entity(id).subtype_)]];
+        c.walled_houses += tree.entity(id).shapes_.empty() ? 0 : 1;
+    }
     return c;
 }
 
@@ -64,6 +71,8 @@ census_t Expected(game::immortal_data_t const& d) {
             ++c.standing[game::GetEntityTypeNames()[game::to_index(item.subtype_)]];
         else if (game::GetBaseTypeOfEntityType(item.subtype_) == game::EGameItemBaseType::Tree)
             ++c.trees[game::GetEntityTypeNames()[game::to_index(item.subtype_)]];
+        else if (game::GetBaseTypeOfEntityType(item.subtype_) == game::EGameItemBaseType::House)
+            ++c.houses[game::GetEntityTypeNames()[game::to_index(item.subtype_)]];
     return c;
 }
 
@@ -107,6 +116,18 @@ TEST_P(MountainFurniture, StandAfterInstallAndAfterARestart) {
     EXPECT_GT(nets("Net_Proxy_HardPole0"), 0u) << "posts";
     EXPECT_GT(nets("Net_Stone0"), 0u) << "wall stones";
     EXPECT_GT(nets("Net_Proxy_Fabric"), 0u) << "a fabric net";
+    // Every house the scene places has a model: a body, walls that stop riders, and chimneys that
+    // smoke (the scene info's chimney points come from the house models).
+    EXPECT_GE(expected.houses.size(), 4u);
+    EXPECT_EQ(installed.houses, expected.houses);
+    std::size_t placed_houses = 0;
+    for (auto const& [name, count] : expected.houses)
+        placed_houses += count;
+    EXPECT_EQ(installed.walled_houses, placed_houses);
+    {
+        game::WorkerIdle const idle = driver().WaitForWorker();
+        EXPECT_GE(g().Session(idle).Data().scene_info_->chimneys_.size(), placed_houses / 2) << "smoking chimneys";
+    }
 
     history().PushEmpty(game::EEvent::Restart, now() + 0.01f);
     Frames(3);

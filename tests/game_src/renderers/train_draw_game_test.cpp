@@ -1,6 +1,6 @@
 // The whole game with Firnhorn's railway: the rider put down above the valley facing the railway sees
-// a train come by; the trains run along the valley at 30 m/s, the frame draws the rails in view and
-// the train's cars as material batches.
+// a train come by; the trains run along the valley at 30 m/s, the frame draws the rails in view, the
+// train's cars as material batches and the locomotive's headlight beams.
 
 #include <gtest/gtest.h>
 
@@ -73,6 +73,19 @@ TEST_F(TrainGame, ATrainRunsThroughTheValleyAndIsDrawnWithItsRails) {
             train_cars += instances.size();
     }
     EXPECT_GE(train_cars, 1u);
+    // The locomotive in view shines its two headlight beams ahead, warm white (1, 0.8, 0.6); the
+    // cars' beams have colours of their own.
+    std::size_t beams = 0;
+    std::size_t locomotive_beams = 0;
+    for (game::NamedQuadBatch const& batch : frame->beam_batches_) {
+        if (batch.texture != "lights_fade_r")
+            continue;
+        beams += batch.positions.size();  // packed for drawing by now
+        for (math::Vec4<float> const& c : batch.primary_colours)
+            locomotive_beams += std::abs(c.y - 0.8f) < 0.01f && std::abs(c.z - 0.6f) < 0.01f ? 1 : 0;
+    }
+    std::printf("%zu light beams in the frame, %zu of the locomotive\n", beams, locomotive_beams);
+    EXPECT_EQ(locomotive_beams, 2u);
     frame.GiveBack();
     Frames(2);
     gl().write_png("train_draw_game_valley");

@@ -83,7 +83,7 @@ TEST(SceneInfoBuildFirnhorn, TheForestAndTheVillageStand) {
     build::BuildTrees(tables, info);
     build::BuildHousePositions(tables, info);
     EXPECT_GT(info.trees_.size(), 500u);
-    EXPECT_EQ(info.house_positions_.size(), 6u);
+    EXPECT_EQ(info.house_positions_.size(), 9u);
 }
 
 // A lift's line is cleared through the forest: no tree stands within 15 m of the line between two of

@@ -99,7 +99,7 @@ void expect_matches_generator(ser::loaded_scene_t const& s, ESceneBuildQuality q
     // One ground mesh per drawn kind: snow (with powder and piste), ice (with the lake bed) and grass.
     EXPECT_EQ(d.blockhandlers_.size(), 3u);
     EXPECT_EQ(s.scene_info_->start_position_.pos_, (math::Vec2<float>{330, 1205}));
-    EXPECT_EQ(s.scene_info_->house_positions_.size(), 6u);
+    EXPECT_EQ(s.scene_info_->house_positions_.size(), 9u);
     expect_scene_info_matches_generator(*s.scene_info_, quality);
     EXPECT_GT(s.ski_marks_->size().product(), 0);
     EXPECT_EQ(s.ski_marks_->data().size(), static_cast<std::size_t>(s.ski_marks_->size().product()));
@@ -378,7 +378,7 @@ TEST(SceneLoader, DemoMountainHoldsItsLiftsChallengesAndCollectables) {
     EXPECT_EQ(info.challenges_[2].is_trial_, 1);
 
     EXPECT_EQ(info.skipasses_.size(), 3u);
-    EXPECT_EQ(info.stargroups_.size(), 2u);
+    EXPECT_EQ(info.stargroups_.size(), 3u);
     EXPECT_EQ(info.infotexts_.size(), 2u);
     EXPECT_EQ(info.event_spots_.size(), 2u);
 }

@@ -184,7 +184,9 @@ ChallengeGoal MakeChallengeGoal(std::uint8_t sub_kind, float value) {
                                EGameItemSub::NPC_Sledge0, EGameItemSub::NPC_Snowboarder0})
             goal.targets.push_back(to_index(s));
     } else if (sub_kind == 2) {
+        // "bears and wolves", as the goal's text says.
         goal.targets.push_back(to_index(EGameItemSub::NPC_AnimatedBear0));
+        goal.targets.push_back(to_index(EGameItemSub::NPC_AnimatedWolf0));
     }
     return goal;
 }

@@ -31,6 +31,14 @@
 #include "game_src/session/session_state.h"
 #include "game_src/renderers/simple_renderers.h"
 #include "game_src/events/sound_request.h"
+#include "game_src/general_handlers/hud/duel_countdown.h"
+#include "game_src/general_handlers/hud/hud_draw.h"
+#include "game_src/general_handlers/playbuttons/play_buttons_state.h"
+#include "kestel_src/input_state.h"
+#include "game_src/renderers/igame_item_renderer.h"
+#include "gfx_src/fonts.h"
+#include "gfx_src/text_layout.h"
+#include "math_src/remap.h"
 #include "util_src/log.h"
 
 namespace game {
@@ -45,6 +53,8 @@ constexpr float kDistanceTickInterval = 1.0f;  // s of play between distance tic
 constexpr float kDuelCountdown = 3.0f;         // s from the proposal to the start
 constexpr float kDuelStartBoost = 1.5f;        // the countdown start is faster than the pose's speed
 constexpr float kDegenerateSq = 4.76837158e-7f;  // 2^-21: shorter vectors have no direction
+constexpr int kBelowSkiPassNotice = 6;           // animated-text line under the notice's rows
+constexpr float kPortraitTextSize = 0.7f;        // the result texts' size step on a portrait screen
 
 V2 Ground(V3 const& p) {
     return {p.x, p.y};
@@ -154,6 +164,37 @@ text_alive_fn UntilRestartMenuOrPopup() {
     };
 }
 
+constexpr float kSurrenderShown = 2.0f;  // s the surrender notice lives
+
+// "Surrendered" at (0.5, 0.6) on a faint white band, fading in and out within its first second.
+SimpleRenderer make_surrendered_simple_renderer() {
+    auto draw = [](GameItemRendererParams_CreateRenderData& params, SimpleRenderer const& self) {
+        SessionInfo const& info = params.sessioninfo;
+        float const fade = SurrenderNoticeFade(info.time_ - self.start_time_);
+        math::Vec2<float> const screen = info.game_data_.drawable_size_;
+        if (fade <= 0.0f || gfx::Fonts::loaded_count() == 0 || screen.x < 1.0f || screen.y < 1.0f)
+            return;
+        std::u32string const text = ns_game_texts::Translate("Surrendered");
+        gfx::TextDrawItem item;
+        gfx::LayoutText(item, text.data(), text.size(), HudFont(info, "contrailone"),
+                        {0.5f * screen.x, 0.6f * screen.y}, static_cast<std::int32_t>(screen.x),
+                        static_cast<std::int32_t>(screen.y), {1.0f, 1.0f, 1.0f}, 0.05f * screen.y, fade,
+                        gfx::TextPlacement(gfx::ETextOffsetSource::TopLeft, gfx::ETextCenterMode::Both));
+        float const top = item.bounds.y / screen.y - 0.005f;
+        float const bottom = item.bounds.w / screen.y + 0.005f;
+        params.layers[1].sprites_red.push_back(gfx::SpriteItem{.texture = "empty_white_r",
+                                                               .source = {0.0f, 0.0f, 1.0f, 1.0f},
+                                                               .destination = {0.0f, top, 1.0f, bottom},
+                                                               .color = {1.0f, 1.0f, 1.0f, 0.15f * fade},
+                                                               .rotation = 0.0f});
+        params.layers[1].texts.push_back(std::move(item));
+    };
+    SimpleRenderer r([](SessionInfo const&, SessionMutator&, kestel::input_state const&, SimpleRenderer&) {},
+                     std::move(draw));
+    r.SetLifetime(kSurrenderShown);
+    return r;
+}
+
 }  // namespace
 
 std::u32string ChallengeAbortText(EChallengeAbort reason, ChallengeInfo const& challenge) {
@@ -165,6 +206,10 @@ std::u32string ChallengeAbortText(EChallengeAbort reason, ChallengeInfo const& c
     case EChallengeAbort::Failed: return ns_game_texts::Translate("Challenge failed");
     }
     return {};
+}
+
+float SurrenderNoticeFade(float age) {
+    return std::min(math::remap_clamped(age, 0.0f, 0.4f, 0.0f, 1.0f), math::remap_clamped(age, 0.6f, 1.0f, 1.0f, 0.0f));
 }
 
 bool IsChallengeTimeUp(SessionInfo const& info, ChallengeInfo const& challenge, float start_time) {
@@ -214,11 +259,16 @@ struct ChallengeHandler::ImplChallengeHandler {
     challenge_countdown_state_t countdown;
     bool warned_bad_index = false;
 
-    void Update(SessionInfo const& info, SessionMutator& mutator);
+    void Update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                inputhandled_t& handled);
     void UpdateRun(SessionInfo const& info, SessionMutator& mutator, GameEvent const& start,
                    ns_events::challenge_started_t const& run, V2 from, V2 to);
     void WatchStartLines(SessionInfo const& info, SessionMutator& mutator, V2 from, V2 to);
     void UpdateDuelCountdown(SessionInfo const& info, SessionMutator& mutator);
+    void SwitchDuelMode(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                        inputhandled_t& handled);
+    void AnswerDuelInvitation(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                              inputhandled_t& handled);
 
     std::optional<EChallengeAbort> AbortReason(SessionInfo const& info, ChallengeInfo const& c,
                                                ns_events::challenge_started_t const& run, float start_time,
@@ -233,10 +283,12 @@ struct ChallengeHandler::ImplChallengeHandler {
     void Start(SessionInfo const& info, SessionMutator& mutator, ChallengeInfo const& c, std::uint32_t index,
                std::uint32_t mode, std::uint64_t run_id, V3 velocity);
     void HandleFinishedRuns(SessionInfo const& info, SessionMutator& mutator);
+    void HandleSurrenders(SessionInfo const& info, SessionMutator& mutator);
     void StoreFinishedRun(SessionInfo const& info, SessionMutator& mutator, ChallengeFinishedData const& data);
 };
 
-void ChallengeHandler::ImplChallengeHandler::Update(SessionInfo const& info, SessionMutator& mutator) {
+void ChallengeHandler::ImplChallengeHandler::Update(SessionInfo const& info, SessionMutator& mutator,
+                                                    kestel::input_state const& input, inputhandled_t& handled) {
     if (!info.scene_info_)
         return;
     FrameEvents const& frame = info.frame_events_;
@@ -254,8 +306,24 @@ void ChallengeHandler::ImplChallengeHandler::Update(SessionInfo const& info, Ses
         approach.clear();
         WatchStartLines(info, mutator, from, to);
         UpdateDuelCountdown(info, mutator);
+        SwitchDuelMode(info, mutator, input, handled);
+        AnswerDuelInvitation(info, mutator, input, handled);
     }
     HandleFinishedRuns(info, mutator);
+    HandleSurrenders(info, mutator);
+}
+
+// The duels that ended this frame without a finish: the room is told, the player sees it.
+void ChallengeHandler::ImplChallengeHandler::HandleSurrenders(SessionInfo const& info, SessionMutator& mutator) {
+    for (GameEvent const* e : info.frame_events_.FindAll(ChallengeEnded)) {
+        auto const* ended = e->PayloadIf<ChallengeEnded>();
+        if (!ended || ended->mode == 0)
+            continue;
+        GameEvent over;
+        FillEvent<TelescopeOn>(over, info.time_, kNoEventPosition, ns_events::empty_t<50>{});
+        mutator.event_history_.PushEvent(std::move(over));
+        mutator.AddSimpleRenderer(make_surrendered_simple_renderer(), info.time_);
+    }
 }
 
 // The finished events of this frame: a run alone stores its result and its records and says how it
@@ -290,8 +358,13 @@ void ChallengeHandler::ImplChallengeHandler::StoreFinishedRun(SessionInfo const&
         if (a && d.current_scene_)
             mutator.saved_game_.InsertChallengeResult(*d.current_scene_, *info.scene_info_, c->name_, data.sport, result);
     };
-    auto const say = [&](std::u32string text) {
-        ns_game_texts::AddAnimatedText(info, mutator, std::move(text), 1500, 0, 0, {}, {1.0f, 1.0f, 1.0f}, 1.0f);
+    // A portrait screen is too narrow for the texts in one line at full size: the medal gets a line of
+    // its own and the letters are smaller.
+    math::Vec2<float> const screen = info.game_data_.drawable_size_;
+    bool const portrait = screen.x < screen.y;
+    auto const say = [&](std::u32string text, int line = 0) {
+        ns_game_texts::AddAnimatedText(info, mutator, std::move(text), 1500, line, 0, {}, {1.0f, 1.0f, 1.0f},
+                                       portrait ? kPortraitTextSize : 1.0f);
     };
 
     if (c->is_trial_ == 1) {
@@ -307,8 +380,11 @@ void ChallengeHandler::ImplChallengeHandler::StoreFinishedRun(SessionInfo const&
         insert();
         if (a)
             StoreChallenges(mutator);
+        // With passes won the ski-pass notice fills the upper half of the screen: the result goes below it.
+        int const line = data.new_level > data.old_level ? kBelowSkiPassNotice : 0;
         say(TrialTitle(data.old_level, data.new_level) + U"\n\n" + ns_game_texts::Translate("Result:") + U" " +
-            ns_texts::ChallengeValueToText(c->kind_, c->param_, 3, 2, result));
+                ns_texts::ChallengeValueToText(c->kind_, c->param_, 3, 2, result),
+            line);
         return;
     }
 
@@ -335,7 +411,7 @@ void ChallengeHandler::ImplChallengeHandler::StoreFinishedRun(SessionInfo const&
                                                    : record            ? "New highscore!"
                                                                        : "Challenge finished!");
     if (std::u32string const medal = MedalName(data.new_level); !medal.empty())
-        text += U" " + medal;
+        text += (portrait ? U"\n" : U" ") + medal;
     say(std::move(text));
 }
 
@@ -543,7 +619,7 @@ void ChallengeHandler::ImplChallengeHandler::Start(SessionInfo const& info, Sess
 void ChallengeHandler::ImplChallengeHandler::WatchStartLines(SessionInfo const& info, SessionMutator& mutator, V2 from,
                                                              V2 to) {
     EventHistory const& h = info.event_history_;
-    if (h.IsPopupOpen() || h.ActiveLiftRidePayload() || from == to)
+    if (h.IsPopupOpen() || h.ActiveLiftRidePayload() || from == to || AnyRoomParticipantBusy(info))
         return;
     auto const& challenges = info.scene_info_->challenges_;
     for (std::size_t i = 0; i < challenges.size(); ++i) {
@@ -594,11 +670,29 @@ void ChallengeHandler::ImplChallengeHandler::UpdateDuelCountdown(SessionInfo con
     if (!c)
         return;
     if (info.frame_events_.Contains(Participant)) {
-        auto const& ids = room->participants_.client_ids_;
+        auto const& ids = room->participants_.clients_;
         auto const at = std::find(ids.begin(), ids.end(), room->participants_.local_id_);
         std::size_t const position = at == ids.end() ? 0 : static_cast<std::size_t>(at - ids.begin());
         countdown.pose = DuelStartPose(*c, ids.size(), position, payload->run_id);
         countdown.played_beeps.clear();
+        // The proposer's screen starts in the mode of the room's newest player: battle when the last
+        // shared challenge it finished was fought with weapons, else race.
+        if (payload->participant_id == room->participants_.local_id_) {
+            SceneParticipants const& p = room->participants_;
+            bool fights = false;
+            if (!p.room_order_.empty()) {
+                client_uid_t const newest = p.room_order_.back();
+                for (auto id = p.finished_challenges_.rbegin(); id != p.finished_challenges_.rend(); ++id) {
+                    challenge_record_t const* r = SceneParticipants::find_challenge(p.challenges_, *id);
+                    if (r && std::any_of(r->members.begin(), r->members.end(),
+                                         [newest](member_t const& m) { return m.uid == newest; })) {
+                        fights = r->mode_flag;
+                        break;
+                    }
+                }
+            }
+            mutator.session_state_.multiplayer_->duel_mode_ = fights ? 1 : 2;
+        }
         GameEvent warp;
         MakeEventWarp(warp, countdown.pose.velocity, 0, info.time_, countdown.pose.position.x, countdown.pose.position.y,
                       countdown.pose.direction.x, countdown.pose.direction.y);
@@ -638,6 +732,70 @@ void ChallengeHandler::ImplChallengeHandler::UpdateDuelCountdown(SessionInfo con
     mutator.event_history_.PushEvent(std::move(gate0));
 }
 
+// While the local player's own proposal counts down, a tap near the bottom picks race (left) or
+// battle (right).
+void ChallengeHandler::ImplChallengeHandler::SwitchDuelMode(SessionInfo const& info, SessionMutator& mutator,
+                                                            kestel::input_state const& input,
+                                                            inputhandled_t& handled) {
+    MultiplayerSession* room = mutator.session_state_.multiplayer_.get();
+    auto const* proposal = info.event_history_.NewestPayload<Participant>();
+    std::optional<float> const since = info.DuelCountdownTime(info.time_);
+    if (!room || !proposal || !since || *since >= kDuelCountdown || handled.handled != 0 ||
+        proposal->participant_id != room->participants_.local_id_)
+        return;
+    for (kestel::touch_t const& t : input.touches_rel) {
+        if (t.phase != kestel::einput_phase::began_ended || t.pos.y <= 0.7f)
+            continue;
+        std::uint8_t& mode = room->duel_mode_;
+        bool const to_race = t.pos.x >= 0.2f && t.pos.x <= 0.5f && mode == 1;
+        bool const to_battle = t.pos.x >= 0.5f && t.pos.x < 0.8f && mode == 2;
+        if (!to_race && !to_battle)
+            continue;
+        mode = to_race ? 2 : 1;
+        mutator.PlayMenuSound(info.time_, "menu_click0", 1.0f);
+        handled.handled = 1;
+        return;
+    }
+}
+
+// The popup that offers the room's last shared challenge again (its results popup): a tap on the
+// left half of the bottom band takes it up as a new duel, on the right half closes it.
+void ChallengeHandler::ImplChallengeHandler::AnswerDuelInvitation(SessionInfo const& info, SessionMutator& mutator,
+                                                                  kestel::input_state const& input,
+                                                                  inputhandled_t& handled) {
+    MultiplayerSession const* room = info.session_state_.multiplayer_.get();
+    EventHistory const& h = info.event_history_;
+    if (!room || handled.handled != 0 || !h.IsPopupOpen() || h.OpenPopupKind() != ns_popup::kDuelInvitation)
+        return;
+    SceneParticipants const& p = room->participants_;
+    if (p.finished_challenges_.empty())
+        return;
+    auto const record = p.challenges_.find(p.finished_challenges_.back());
+    if (record == p.challenges_.end() || !p.clients_.contains(record->second.starter_uid))
+        return;
+    // The index came from a peer: it must name a challenge of this scene.
+    std::uint32_t const index = record->second.challenge_index;
+    if (!ChallengeAt(info, index))
+        return;
+    for (kestel::touch_t const& t : input.touches_rel) {
+        if (t.phase != kestel::einput_phase::began_ended || t.pos.y < 0.8f || t.pos.y > 1.0f)
+            continue;
+        bool const accept = t.pos.x >= 0.2f && t.pos.x < 0.5f;
+        bool const decline = t.pos.x >= 0.5f && t.pos.x < 0.8f;
+        if (!accept && !decline)
+            continue;
+        mutator.event_history_.PushEmpty(PopupClosed, info.time_);
+        if (accept) {
+            GameEvent e;
+            MakeEventParticipant(e, index, 1, p.local_id_, static_cast<std::uint32_t>(NewRunId(info.time_, index)),
+                                 info.time_, RiderCentre(info));
+            mutator.event_history_.PushEvent(std::move(e));
+        }
+        handled.handled = 1;
+        return;
+    }
+}
+
 template class GeneralHandler<challengehandler_renderdata_t>;
 
 ChallengeHandler::ChallengeHandler()
@@ -645,9 +803,14 @@ ChallengeHandler::ChallengeHandler()
 
 ChallengeHandler::~ChallengeHandler() = default;
 
-void ChallengeHandler::impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const&,
-                                   inputhandled_t&) {
-    impl_->Update(info, mutator);
+void ChallengeHandler::impl_update(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
+                                   inputhandled_t& handled) {
+    impl_->Update(info, mutator, input, handled);
+}
+
+void ChallengeHandler::CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
+                                        challengehandler_renderdata_t&) {
+    DrawDuelCountdown(info, frame);
 }
 
 }  // namespace game

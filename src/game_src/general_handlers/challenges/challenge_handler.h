@@ -11,11 +11,13 @@
 //     into the start);
 //   - each update of a run: abort (ChallengeEnded with a reason: 0 out of time, 1 cancelled,
 //     2 off course, 3 failed), else finish (ChallengeResult), else the gates passed or missed
-//     (ChallengeStep) and the distance ticks of a distance run (ChallengeDistanceTick).
+//     (ChallengeStep) and the distance ticks of a distance run (ChallengeDistanceTick);
+//   - a duel that ended without a finish tells the room and shows "Surrendered" for a moment.
 // A challenge index that arrives in an event (from this game or a peer) is checked against the
 // scene's challenge list before it indexes anything; a run naming no challenge is ended quietly.
 //
-// Worker thread: impl_update in the game update. Its render data is an empty record.
+// Worker thread: impl_update in the game update; the countdown screen of a duel in the render-data
+// job. Its render data is an empty record.
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +39,9 @@ enum class EChallengeAbort : std::uint8_t { OutOfTime = 0, Cancelled = 1, OffCou
 
 // The text shown for an abort.
 std::u32string ChallengeAbortText(EChallengeAbort reason, ChallengeInfo const& challenge);
+
+// The surrender notice's alpha `age` seconds after a duel ended: in over 0.4 s, out by 1 s.
+float SurrenderNoticeFade(float age);
 
 // Whether a timed run's play time since `start_time` is over the challenge's limit: only for the
 // kinds with a time (2 to 6) and never while the rider is in the air or on a rail.
@@ -64,6 +69,9 @@ public:
                      inputhandled_t& handled) override;
 
 private:
+    // The duel's countdown screen (duel_countdown.h).
+    void CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame, challengehandler_renderdata_t&) override;
+
     struct ImplChallengeHandler;
     std::unique_ptr<ImplChallengeHandler> impl_;
 };

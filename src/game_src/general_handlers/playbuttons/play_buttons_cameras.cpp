@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game_src/camera/camera_update.h"
 #include "game_src/events/event_history.h"
 #include "game_src/events/game_event.h"
 #include "game_src/general_handlers/igeneral_handler.h"
@@ -15,7 +16,11 @@
 #include "game_src/scene/scene_proxy.h"
 #include "game_src/session/session_info.h"
 #include "game_src/session/session_mutator.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/session/random_sequences.h"
 #include "game_src/session/session_state.h"
+#include "game_src/skimarks/ski_contact.h"
+#include "game_src/skimarks/skimarks_stamps.h"
 #include "kestel_src/input_state.h"
 #include "math_src/angle.h"
 #include "misc_src/live_file.h"
@@ -63,51 +68,68 @@ float VelocityHeading(PlayerState const& player) {
     return heading;
 }
 
-participant_t const* FollowedParticipant(SceneParticipants const& room) {
-    participant_t const* first_other = nullptr;
-    for (participant_t const& p : room.participants_) {
-        if (p.id_ == room.local_id_)
-            continue;
-        if (p.id_ == room.telescope_followed_id_)
-            return &p;
+ParticipantFrame const* FollowedParticipant(MultiplayerSession const& room) {
+    ParticipantFrame const* first_other = nullptr;
+    for (auto const& [id, frame] : room.ListOtherClients(room.participants_.local_id_)) {
+        if (id == room.participants_.telescope_followed_id_)
+            return frame;
         if (first_other == nullptr)
-            first_other = &p;
+            first_other = frame;
     }
     return first_other;
 }
 
-std::optional<math::Vec3<float>> RaceTarget(SceneParticipants const& room,
+std::optional<math::Vec3<float>> RaceTarget(MultiplayerSession const& session,
                                             std::span<ChallengeInfo const> challenges,
                                             std::function<float(math::Vec2<float>)> const& height) {
+    SceneParticipants const& room = session.participants_;
     client_uid_t const reference_id =
         room.flags_ == 1 ? room.local_id_ : (room.room_order_.empty() ? 0 : room.room_order_.back());
-    participant_t const* reference = SceneParticipants::find_by_uid(room, reference_id);
-    if (reference == nullptr || !reference->challenge_index_ ||
-        *reference->challenge_index_ >= challenges.size())
+    std::optional<std::uint32_t> const reference = room.client_challenge_index(reference_id);
+    if (!reference || *reference >= challenges.size())
         return std::nullopt;
-    std::uint32_t const index = *reference->challenge_index_;
+    std::uint32_t const index = *reference;
     auto const& gates = challenges[index].gates_;
     if (gates.empty())
         return std::nullopt;
     math::Vec3<float> const finish = (gates.back().first + gates.back().second) * 0.5f;
     math::Vec3<float> const start = (gates.front().first + gates.front().second) * 0.5f;
     // No participant is told to be done yet: every one still in the challenge races.
-    participant_t const* nearest = nullptr;
+    ParticipantFrame const* nearest = nullptr;
     float nearest_sq = 0.0f;
-    for (participant_t const& p : room.participants_) {
-        if (p.id_ == room.local_id_ || p.challenge_index_ != index)
+    for (auto const& [id, frame] : session.ListOtherClients(room.local_id_)) {
+        if (room.client_challenge_index(id) != index)
             continue;
-        math::Vec3<float> const d = p.last_position_ - finish;
+        math::Vec3<float> const d = frame->shown_position - finish;
         float const sq = math::dot(d, d);
         if (sq > 25.0f && (nearest == nullptr || sq < nearest_sq)) {
-            nearest = &p;
+            nearest = frame;
             nearest_sq = sq;
         }
     }
     if (nearest != nullptr)
-        return nearest->last_position_;
+        return nearest->shown_position;
     math::Vec2<float> const middle{0.5f * (start.x + finish.x), 0.5f * (start.y + finish.y)};
     return math::Vec3<float>{middle.x, middle.y, height(middle) + 10.0f};
+}
+
+// The recorded run the running replay shows, when it is kept.
+GhostRecorder const* ReplayedRun(SessionInfo const& info) {
+    std::optional<replay_selection_t> const selection = info.event_history_.ActiveReplay();
+    return selection ? FindGhost(info.session_state_, selection->ghost_list, selection->challenge) : nullptr;
+}
+
+// The replayed run's skis or board from one frame step ago to the replay time, into the snow.
+void LayReplayTracks(SessionInfo const& info, SessionMutator& mutator, GhostRecorder const& run, float time) {
+    std::uint8_t const sport = run.sport && *run.sport >= 1 && *run.sport <= 4 ? *run.sport : 1;
+    auto const contact = [&](float at) {
+        std::vector<posed_part_t> const posed = ToPosedParts(SampleCharacterPartsTrack(run.track, at));
+        return MakeSkiContactFromParts(posed, sport);
+    };
+    ns_skimarkshandler::random_floats_t const random{.table = RandomFloatSequence(),
+                                                     .cursor = &mutator.immortal_.Data().random_cursor_};
+    ns_skimarkshandler::AddSkiTrackMarks(mutator.skimarks_handler_, info.session_state_.ski_mark_offset_, sport,
+                                         contact(time - info.step_), contact(time), info.scene_proxy_, random, false);
 }
 
 // A replay chosen this update plays its recorded run, when it is kept, from the start. (The piste map that
@@ -126,13 +148,13 @@ void StartReplay(SessionInfo const& info, replay_view_t& r) {
 
 }  // namespace
 
-std::optional<math::Vec3<float>> TelescopeTarget(SceneParticipants const& room,
+std::optional<math::Vec3<float>> TelescopeTarget(MultiplayerSession const& room,
                                                  std::span<ChallengeInfo const> challenges,
                                                  std::uint8_t state,
                                                  std::function<float(math::Vec2<float>)> const& height) {
     if (state == 2) {
-        participant_t const* followed = FollowedParticipant(room);
-        return followed != nullptr ? std::optional(followed->last_position_) : std::nullopt;
+        ParticipantFrame const* followed = FollowedParticipant(room);
+        return followed != nullptr ? std::optional(followed->shown_position) : std::nullopt;
     }
     if (state == 1)
         return RaceTarget(room, challenges, height);
@@ -194,7 +216,7 @@ void UpdateTelescope(SessionInfo const& info, SessionMutator& mutator, kestel::i
     };
     if (room != nullptr && info.scene_info_ != nullptr)
         target =
-            TelescopeTarget(room->participants_, info.scene_info_->challenges_, c.telescope_state, height);
+            TelescopeTarget(*room, info.scene_info_->challenges_, c.telescope_state, height);
     if (target) {
         telescope_aim_t const aim = AimTelescope(*target, t.anchor, height);
         t.yaw = aim.yaw;
@@ -244,7 +266,7 @@ void UpdateTelescope(SessionInfo const& info, SessionMutator& mutator, kestel::i
 }
 
 void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
-                      inputhandled_t const& handled, play_context_t const& c) {
+                      inputhandled_t& handled, play_context_t const& c) {
     if (!c.replay_active)
         return;
     static math::Vec2<float> const distance_range = Ordered(misc::live_file::get_vec2("camera.replaycam.minmax_dist", {}));
@@ -262,12 +284,18 @@ void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::
     // One touch above the time line orbits; two pinch the distance.
     std::size_t const active = ActiveTouchCount(input);
     auto const& touches = input.touches_rel;
+    GhostRecorder const* run = ReplayedRun(info);
     if (active == 1) {
         auto const touch = std::find_if(touches.begin(), touches.end(), Active);
         if (touch->start_pos.y < 0.9f) {
             math::Vec2<float> const moved = touch->phase == einput_phase::began ? math::Vec2<float>{} : touch->pos - touch->prev_pos;
             r.pitch_target -= 150.0f * moved.y;
             r.yaw_target -= 150.0f * 1.3f * moved.x;
+        } else if (run != nullptr) {
+            // The time line at the bottom: the replay eases towards the touched point of the run.
+            r.time = ScrubbedReplayTime(r.time, touch->pos.x, run->track.times.back(), length, info.step_);
+            r.scrub_time = info.time_;
+            r.scrub_x = touch->pos.x;
         }
     } else if (active == 2) {
         kestel::touch_t const& a = touches.front();
@@ -282,12 +310,54 @@ void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::
         r.yaw_target -= 1.3f * left.x;
     }
     r.distance_target = std::clamp(r.distance_target, distance_range.x, distance_range.y);
+    // The recorded runs carry no ground check of their own: every replayed run keeps its camera
+    // over the snow.
+    if (run != nullptr && info.scene_proxy_.editor_scene_ != nullptr)
+        if (std::optional<math::Vec3<float>> const focus = ReplayFocus(info)) {
+            auto const ground = [&](math::Vec2<float> p) { return info.scene_proxy_.GetGroundPoint(p).z; };
+            r.pitch_target = std::min(
+                r.pitch_target, ReplayPitchLimit(pitch_range, r.distance_target, r.yaw_target, *focus, ground));
+        }
     r.pitch_target = std::clamp(r.pitch_target, pitch_range.x, pitch_range.y);
 
     float const k = std::clamp(10.0f * info.step_, 0.0f, 1.0f);
     r.yaw += k * math::shortest_turn_degrees(r.yaw, r.yaw_target);
     r.pitch += k * math::shortest_turn_degrees(r.pitch, r.pitch_target);
     r.distance += k * (r.distance_target - r.distance);
+
+    if (kestel::is_controller_active(input) &&
+        Released(input, {keys::pad_y, keys::pad_b, keys::pad_start, keys::pad_back, kKeyBack})) {
+        // The play buttons' own keys may have ended it in this update already: one end is enough.
+        if (!mutator.event_history_.IncomingHas(EEvent::ReplayEnded))
+            mutator.event_history_.PushEmpty(EEvent::ReplayEnded, info.time_);
+        handled.handled = 1;
+    }
+
+    if (run != nullptr && run->valid)
+        LayReplayTracks(info, mutator, *run, r.time);
+}
+
+float ReplayPitchLimit(math::Vec2<float> pitch_range, float distance, float yaw, math::Vec3<float> focus,
+                       std::function<float(math::Vec2<float>)> const& ground) {
+    if (!(pitch_range.y > pitch_range.x))
+        return pitch_range.y;
+    float const heading = yaw * std::numbers::pi_v<float> / 180.0f;
+    for (float p = pitch_range.y; p > pitch_range.x; p -= 2.0f) {
+        float const polar = p * std::numbers::pi_v<float> / 180.0f;
+        float const across = distance * std::sin(polar);
+        math::Vec2<float> const at{focus.x + std::cos(heading) * across, focus.y + std::sin(heading) * across};
+        if (focus.z + distance * std::cos(polar) > ground(at) + 25.0f)
+            return p;
+    }
+    return pitch_range.y;
+}
+
+float ScrubbedReplayTime(float time, float touch_x, float last_key, float length, float step) {
+    float const u = std::clamp((touch_x - 0.1f) / 0.8f, 0.0f, 1.0f);
+    float const run_length = std::max(1.0f, last_key);
+    float const goal = u * run_length;
+    float const moved = std::clamp(time + (goal - time) * 2.0f * step, 0.0f, run_length);
+    return std::clamp(moved, 0.0f, std::max(length, 0.0f));
 }
 
 }  // namespace game

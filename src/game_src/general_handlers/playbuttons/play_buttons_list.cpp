@@ -314,14 +314,19 @@ bool LocalParticipantFightsWithWeapons(SessionInfo const& info) {
     MultiplayerSession const* room = info.session_state_.multiplayer_.get();
     if (!room || room->participants_.flags_ != 1)
         return false;
-    participant_t const* local = SceneParticipants::find_by_uid(room->participants_, room->participants_.local_id_);
-    return local && (local->weapons_ & 1u) != 0;
+    // A participant fights with weapons in a shared challenge whose starter chose the mode with them.
+    SceneParticipants const& p = room->participants_;
+    challenge_record_t const* record = p.active_record();
+    return record != nullptr && record->mode_flag && p.is_in_active_challenge(p.local_id_);
 }
 
 bool AnyRoomParticipantBusy(SessionInfo const& info) {
     MultiplayerSession const* room = info.session_state_.multiplayer_.get();
-    return room && std::any_of(room->participants_.participants_.begin(), room->participants_.participants_.end(),
-                               [](participant_t const& p) { return p.busy_; });
+    if (!room)
+        return false;
+    SceneParticipants const& p = room->participants_;
+    return std::any_of(p.clients_.begin(), p.clients_.end(),
+                       [&p](client_uid_t id) { return p.has_client_challenge(id); });
 }
 
 void OpenBackpack(SessionInfo const& info, SessionMutator& mutator) {

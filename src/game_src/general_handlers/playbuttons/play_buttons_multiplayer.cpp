@@ -62,19 +62,18 @@ std::vector<std::uint32_t> RandomChallengeCandidates(std::span<ChallengeInfo con
     for (std::size_t i = 0; i < challenges.size(); ++i)
         if (IsRandomRoomChallenge(challenges[i]))
             counts.emplace_back(static_cast<std::uint32_t>(i), 0u);
-    for (participant_t const& p : room.participants_) {
-        if (!p.challenge_index_)
+    for (client_uid_t const id : room.clients_) {
+        std::optional<std::uint32_t> const index = room.client_challenge_index(id);
+        if (!index)
             continue;
         for (auto& entry : counts)
-            if (entry.first == *p.challenge_index_)
+            if (entry.first == *index)
                 ++entry.second;
     }
     std::stable_sort(counts.begin(), counts.end(), [](auto const& a, auto const& b) { return a.second < b.second; });
     if (!room.room_order_.empty()) {
-        if (participant_t const* newest = SceneParticipants::find_by_uid(room, room.room_order_.back());
-            newest && newest->challenge_index_) {
-            std::erase_if(counts, [&](auto const& e) { return e.first == *newest->challenge_index_; });
-        }
+        if (std::optional<std::uint32_t> const newest = room.client_challenge_index(room.room_order_.back()))
+            std::erase_if(counts, [&](auto const& e) { return e.first == *newest; });
     }
     std::vector<std::uint32_t> out;
     // When the newest participant's challenge was the only one, nothing is offered.
@@ -84,16 +83,12 @@ std::vector<std::uint32_t> RandomChallengeCandidates(std::span<ChallengeInfo con
     return out;
 }
 
-participant_t const* NextWarpTarget(SceneParticipants const& room, std::uint32_t last) {
-    std::vector<participant_t const*> by_id;
-    for (participant_t const& p : room.participants_)
-        by_id.push_back(&p);
-    if (by_id.empty())
-        return nullptr;
-    std::stable_sort(by_id.begin(), by_id.end(), [](auto const* a, auto const* b) { return a->id_ < b->id_; });
-    auto const at = std::find_if(by_id.begin(), by_id.end(), [last](auto const* p) { return p->id_ == last; });
-    if (at == by_id.end() || std::next(at) == by_id.end())
-        return by_id.front();
+std::optional<std::uint32_t> NextWarpTarget(std::span<std::uint32_t const> ids, std::uint32_t last) {
+    if (ids.empty())
+        return std::nullopt;
+    auto const at = std::find(ids.begin(), ids.end(), last);
+    if (at == ids.end() || std::next(at) == ids.end())
+        return ids.front();
     return *std::next(at);
 }
 
@@ -158,26 +153,29 @@ void WarpToNextParticipant(SessionInfo const& info, SessionMutator& mutator) {
     if (!room)
         return;
     SceneParticipants const& participants = room->participants_;
-    participant_t const* target = NextWarpTarget(participants, room->warp_state_.participant_id);
-    if (!target ||
-        !SceneParticipants::contains_uid({participants.client_ids_.data(), participants.client_ids_.size()},
-                                         target->id_))
+    // Only riders that are shown can be warped to: the other clients with a frame.
+    std::vector<std::uint32_t> shown;
+    for (auto const& [id, f] : room->ListOtherClients(participants.local_id_))
+        shown.push_back(id);
+    std::optional<std::uint32_t> const target_id = NextWarpTarget(shown, room->warp_state_.participant_id);
+    ParticipantFrame const* target = target_id ? room->FindFrame(*target_id) : nullptr;
+    if (target == nullptr)
         return;
     static math::marray_bool const no_grid;
     math::marray_bool const& blocked = info.scene_data_ ? info.scene_data_->avoid_data_ : no_grid;
-    math::Vec2<float> const position{target->last_position_.x, target->last_position_.y};
-    math::Vec2<float> const velocity{target->velocity_.x, target->velocity_.y};
+    math::Vec2<float> const position{target->shown_position.x, target->shown_position.y};
+    math::Vec2<float> const velocity{target->velocity.x, target->velocity.y};
     math::Vec2<float> const place =
         WarpPlace(position, velocity, blocked, info.scene_proxy_.world_min_, info.scene_proxy_.world_max_,
                   RandomFloatSequence(), mutator.immortal_.Data().random_cursor_);
     float const speed_sq = velocity.x * velocity.x + velocity.y * velocity.y;
     math::Vec2<float> const d = speed_sq <= kStillSq ? math::Vec2<float>{0.0f, 1.0f} : velocity / std::sqrt(speed_sq);
-    room->warp_state_.participant_id = target->id_;
+    room->warp_state_.participant_id = target->uid;
     GameEvent e;
-    MakeEventWarp(e, target->velocity_ * 0.5f, 1, info.time_, place.x, place.y, d.x, d.y);
+    MakeEventWarp(e, target->velocity * 0.5f, 1, info.time_, place.x, place.y, d.x, d.y);
     mutator.event_history_.PushEvent(std::move(e));
 
-    math::Vec3<float> const c = ParticipantColor(target->id_);
+    math::Vec3<float> const c = ParticipantColor(target->uid);
     math::Vec3<float> const colour{0.5f * (c.x + 1.0f), 0.5f * (c.y + 1.0f), 0.5f * (c.z + 1.0f)};
     text_alive_fn alive = [](SessionInfo const& i, SimpleRenderer const& r) {
         if (r.frame_counter_ < 3)
@@ -186,7 +184,7 @@ void WarpToNextParticipant(SessionInfo const& info, SessionMutator& mutator) {
     };
     ns_game_texts::AddAnimatedText(
         info, mutator,
-        FormatText(ns_game_texts::Translate("Warped to {}"), {SceneParticipants::get_name_u32(participants, target->id_)}),
+        FormatText(ns_game_texts::Translate("Warped to {}"), {participants.get_name_u32(target->uid)}),
         1000, 3, 0, std::move(alive), colour, 0.7f, "contrailone");
 }
 
@@ -195,7 +193,8 @@ void FollowNextParticipant(SessionInfo const&, SessionMutator& mutator) {
     if (!room)
         return;
     SceneParticipants const& p = room->participants_;
-    if (auto const next = NextFollowedParticipant({p.client_ids_.data(), p.client_ids_.size()}, p.local_id_,
+    std::vector<std::uint32_t> const ids(p.clients_.begin(), p.clients_.end());
+    if (auto const next = NextFollowedParticipant(ids, p.local_id_,
                                                   room->participants_.telescope_followed_id_))
         room->participants_.telescope_followed_id_ = *next;
 }

@@ -21,10 +21,9 @@ class marray_bool;
 namespace game {
 
 struct ChallengeInfo;
-struct SceneParticipants;
+class SceneParticipants;
 struct SessionInfo;
 struct SessionMutator;
-struct participant_t;
 
 // Whether a random room challenge may be this one: by its multiplayer mode (2 and 3 yes, 1 no),
 // else a top-to-bottom trial or a gate challenge that is not a trial.
@@ -36,9 +35,9 @@ bool IsRandomRoomChallenge(ChallengeInfo const& c);
 std::vector<std::uint32_t> RandomChallengeCandidates(std::span<ChallengeInfo const> challenges,
                                                      SceneParticipants const& room);
 
-// The participant after the one with id `last` in id order, wrapping round; the first when none has
-// that id; null for an empty room.
-participant_t const* NextWarpTarget(SceneParticipants const& room, std::uint32_t last);
+// The participant after the one with id `last` among `ids` (ascending), wrapping round; the first when
+// none has that id; none for an empty list.
+std::optional<std::uint32_t> NextWarpTarget(std::span<std::uint32_t const> ids, std::uint32_t last);
 
 // The place a warp behind `target` lands on: up to 50 candidates 2 to 3.5 m behind it within 60
 // degrees of its reverse heading, drawn from `random` two numbers each (the cursor advances by two

@@ -8,6 +8,7 @@
 
 #include "game_src/input/control_record.h"
 #include "game_src/events/event_history.h"
+#include "game_src/events/popup_kinds.h"
 #include "game_src/frame/frame_info.h"
 #include "game_src/frame/frame_layers.h"
 #include "game_src/session/game_data.h"
@@ -102,16 +103,13 @@ struct pole_control_t {
     math::Vec2<float> deflection;
 };
 
-// The left side's hold fills the sharp-turn slot and its drags the flip and pole-swing pairs; the right
-// side's hold the jump slot and its drags the spin-press and grab pairs.
+// A screen side's pole as the input left it in the control record's further values: held, and
+// dragged by up to one unit (x right, y down); a held side's y word carries 4 more.
 pole_control_t PoleControl(control_record_t const& control, int side) {
-    using enum EControl;
-    auto const v = [&](EControl slot) { return control[slot].value; };
-    if (side == 0)
-        return {.held = std::abs(v(SharpTurn)) > kControlActiveThreshold,
-                .deflection = {v(Frontflip) - v(Backflip), v(PoleSwingLeft) - v(PoleSwingRight)}};
-    return {.held = std::abs(v(Jump)) > kControlActiveThreshold,
-            .deflection = {v(SpinPressNose) - v(SpinPressTail), v(GrabOut) - v(GrabIn)}};
+    float const x = control.tail[2 * side];
+    float const y = control.tail[2 * side + 1];
+    bool const held = y > 2.0f;
+    return {.held = held, .deflection = held ? math::Vec2<float>{x, y - 4.0f} : math::Vec2<float>{}};
 }
 
 void DrawMarkers(SessionInfo const& info, FrameInfo& frame, PlayButtonsState const& state, float marker_alpha,
@@ -125,13 +123,9 @@ void DrawMarkers(SessionInfo const& info, FrameInfo& frame, PlayButtonsState con
     bool const board = info.GetPlayerSport() >= 3;
     std::string_view const left = board ? "icon_glove_left_r" : "icon_pole_left_r";
     std::string_view const right = board ? "icon_glove_right_r" : "icon_pole_right_r";
-    bool const swapped = prefs.GetUInt("perspective", 1) != 0 || prefs.GetUInt("reverse_turn", 0) != 0;
-    pole_control_t const c0 = PoleControl(info.control_, 0);
-    pole_control_t const c1 = PoleControl(info.control_, 1);
-    auto const draw = [&](std::string_view texture, math::Vec2<float> at, int control, float tilt) {
-        pole_control_t const& pc = control == 0 ? c0 : c1;
-        math::Vec2<float> const offset = control == 0 ? pc.deflection * 0.03f
-                                                      : math::Vec2<float>{-0.03f * pc.deflection.x, 0.03f * pc.deflection.y};
+    auto const draw = [&](std::string_view texture, math::Vec2<float> at, int side, float tilt) {
+        pole_control_t const pc = PoleControl(info.control_, side);
+        math::Vec2<float> const offset = pc.deflection * 0.03f;
         float const alpha = pc.held ? marker_alpha : 0.75f * marker_alpha;
         math::Rect<float> const r = IconRect(at + offset, p.pole_size, aspect);
         float const rotation = pc.held ? tilt : 0.0f;
@@ -140,8 +134,8 @@ void DrawMarkers(SessionInfo const& info, FrameInfo& frame, PlayButtonsState con
                                 {0.0f, 0.0f, 1.0f, 1.0f});
     };
     float const sixth = std::numbers::pi_v<float> / 6.0f;
-    draw(left, p.pole_left, swapped ? 1 : 0, -sixth);
-    draw(right, p.pole_right, swapped ? 0 : 1, sixth);
+    draw(left, p.pole_left, 0, -sixth);
+    draw(right, p.pole_right, 1, sixth);
 }
 
 void DrawButtons(FrameInfo& frame, PlayButtonsState const& state, bool controller, float aspect) {
@@ -194,6 +188,19 @@ void DrawLiftPrompt(SessionInfo const& info, FrameInfoMutator& mutator, PlayButt
     std::string_view const texture = ns_gamemenu::PickClosestAspectTexture(ns_gamemenu::kRoundedBackgrounds, pixel_aspect);
     AddTextureSpriteToLayer(frame, texture, box, {colour.x, colour.y, colour.z, 0.3f}, kLayerGlyphs, 0.0f,
                             {0.0f, 0.0f, 1.0f, 1.0f});
+}
+
+// After a crash the popup waits for a tap that sends the rider back; the prompt says so once the
+// rider has come to rest (it fades in with the crash's game-over text, 1 to 2 s after the crash).
+void DrawCrashPrompt(SessionInfo const& info, FrameInfoMutator& mutator) {
+    EventHistory const& h = info.event_history_;
+    std::optional<float> const crash = h.CrashTimeIfActive();
+    std::optional<std::uint8_t> const kind = h.OpenPopupKind();
+    if (!crash || !kind || *kind != ns_popup::kGameOver)
+        return;
+    float const alpha = math::remap_clamped(info.time_ - *crash, 1.0f, 2.0f, 0.0f, 1.0f);
+    if (alpha > 0.0f)
+        ns_game_texts::DrawTapToContinue(info, mutator, alpha);
 }
 
 void DrawSportQuestion(SessionInfo const& info, FrameInfo& frame) {
@@ -258,7 +265,7 @@ void DrawParticipantsBadge(SessionInfo const& info, FrameInfo& frame, float butt
     float const h = r.y1 - r.y0;
     float const middle = 0.5f * (r.y0 + r.y1);
     std::string const font = LanguageFont(info, "contrailone");
-    std::u32string const count = U"x " + util::to_u32string(std::to_string(room->participants_.client_ids_.size()));
+    std::u32string const count = U"x " + util::to_u32string(std::to_string(room->participants_.clients_.size()));
     AddTextToLayer(frame, count.data(), count.size(), font, kLayerBadge, 0,
                    static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), r.x0 + 0.75f * w, middle, 0.5f * h, 1.0f,
                    1.0f, 1.0f, button_alpha, {0, 0});
@@ -270,7 +277,7 @@ void DrawParticipantsBadge(SessionInfo const& info, FrameInfo& frame, float butt
                             {1.0f, 1.0f, 1.0f, button_alpha}, kLayerBadge, 0.0f, {0.0f, 0.0f, 1.0f, 1.0f});
     if (info.TelescopeState() == std::optional<std::uint8_t>(2)) {
         std::u32string const name =
-            SceneParticipants::get_name_u32(room->participants_, room->participants_.telescope_followed_id_);
+            room->participants_.get_name_u32(room->participants_.telescope_followed_id_);
         AddTextToLayer(frame, name.data(), name.size(), font, kLayerBadge, 0, 0, r.x0 + 0.05f * w, r.y1 - 0.05f * h,
                        0.3f * h, 1.0f, 1.0f, 1.0f, button_alpha, {0, 0});
     }
@@ -379,6 +386,7 @@ void DrawPlayButtons(SessionInfo const& info, FrameInfoMutator& mutator, PlayBut
     DrawReplayTimeLine(info, frame, aspect);
     DrawLiftPrompt(info, mutator, state);
     DrawSportQuestion(info, frame);
+    DrawCrashPrompt(info, mutator);
     DrawParticipantsBadge(info, frame, button_alpha, rects.participants, aspect);
     if (weapon_buttons)
         DrawEnergyPips(info, frame, button_alpha, rects, aspect);

@@ -28,7 +28,7 @@ namespace game {
 
 struct inputhandled_t;
 struct ChallengeInfo;
-struct SceneParticipants;
+class MultiplayerSession;
 
 struct PlayButtonsState {
     std::vector<ScreenButton> buttons;  // built by the current update, in build order
@@ -90,13 +90,13 @@ float NextTelescopeBlend(float blend, bool active, std::uint8_t state, float ste
 // pitch and field-of-view limits (play_buttons_cameras.cpp).
 void UpdateTelescope(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                      inputhandled_t& handled, play_context_t const& c);
-// What the telescope looks at in a room (metres), or none: in state 2 the followed participant (the
-// stored one while it is still in the room, else the first other one); in state 1 the racer of the
+// What the telescope looks at in a room (metres), or none: in state 2 the shown rider of the followed
+// participant (the stored one while it is still in the room, else the first other one); in state 1 the racer of the
 // reference participant's challenge (the local participant in a room of mode 1, else the room's
 // newest) nearest the finish (the last gate's middle) but more than 5 m from it, else the course's
 // middle 10 m over the snow. None in state 0, without such participants, or for a challenge index
 // the scene does not have. `height` is the terrain height at a point.
-std::optional<math::Vec3<float>> TelescopeTarget(SceneParticipants const& room,
+std::optional<math::Vec3<float>> TelescopeTarget(MultiplayerSession const& room,
                                                  std::span<ChallengeInfo const> challenges,
                                                  std::uint8_t state,
                                                  std::function<float(math::Vec2<float>)> const& height);
@@ -113,14 +113,29 @@ struct telescope_aim_t {
 telescope_aim_t AimTelescope(math::Vec3<float> target, math::Vec3<float> anchor,
                              std::function<float(math::Vec2<float>)> const& height);
 
-// While a replay runs: its clock, and the orbit camera turned by one touch, pinched by two, steered
-// by the controller and eased towards its clamped targets.
+// While a replay runs: its clock; the orbit camera turned by one touch, pinched by two, steered by
+// the controller, kept over the ground (ReplayPitchLimit) and eased towards its clamped targets; a
+// touch on the time line (the bottom tenth of the screen) scrubs the run; releasing the controller's
+// Y, B, Start or Back (or the back key) ends the replay (ReplayEnded) and takes the input; and the
+// replayed run lays its ski tracks at the replay time.
 void UpdateReplayView(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
-                      inputhandled_t const& handled, play_context_t const& c);
-// The multiplayer weapons flag: in a room of mode 1, the local participant fights with weapons.
+                      inputhandled_t& handled, play_context_t const& c);
+// The largest pitch (degrees from straight up) the replay camera may take `distance` metres from
+// `focus` at heading `yaw` (degrees): from the upper end of `pitch_range` down in steps of 2 degrees,
+// while above its lower end, the first at which the camera stands more than 25 m above `ground`
+// there; the upper end when none does (or the range is empty).
+float ReplayPitchLimit(math::Vec2<float> pitch_range, float distance, float yaw, math::Vec3<float> focus,
+                       std::function<float(math::Vec2<float>)> const& ground);
+// The replay time after one scrub step of `step` seconds with the touch at `touch_x`: [0.1, 0.9] of
+// the screen maps onto the run (at least 1 s long, `last_key` its last key's time), and the time
+// moves 2 x step of the way towards that point, kept within the run and within [0, length].
+float ScrubbedReplayTime(float time, float touch_x, float last_key, float length, float step);
+// The multiplayer weapons flag: in a room of mode 1, the local participant is in a shared challenge
+// whose starter chose weapons.
 // (The play context also requires no popup and no menu.)
 bool LocalParticipantFightsWithWeapons(SessionInfo const& info);
-// Some participant of the room is busy, so no random challenge can be proposed.
+// Some participant of the room reports a challenge of its own (it is busy), so no random challenge
+// can be proposed.
 bool AnyRoomParticipantBusy(SessionInfo const& info);
 
 // The tap box at the bottom middle of the screen that boards a lift nearby.

@@ -89,8 +89,10 @@ TEST(ChallengeGoals, TrickGoalsBySubKind) {
     EXPECT_FLOAT_EQ(game::BestTrickGoalValue(tricks, 9), 0.0f);
     EXPECT_FALSE(game::AnyTrickReachesGoal({}, game::MakeChallengeGoal(6, 0.0f)));
     EXPECT_EQ(game::MakeChallengeGoal(1, 3.0f).targets.size(), 5u);
-    ASSERT_EQ(game::MakeChallengeGoal(2, 3.0f).targets.size(), 1u);
+    // The animals' goal counts bears and wolves, as its text says.
+    ASSERT_EQ(game::MakeChallengeGoal(2, 3.0f).targets.size(), 2u);
     EXPECT_EQ(game::MakeChallengeGoal(2, 3.0f).targets[0], 263u);
+    EXPECT_EQ(game::MakeChallengeGoal(2, 3.0f).targets[1], 267u);
 }
 
 TEST(ChallengeGoals, TotalTrickScoreSumsValues) {

@@ -25,6 +25,8 @@
 #include "game_src/events/sound_request.h"
 #include "kestel_src/input_state.h"
 #include "game_src/handler_fixture.h"
+#include "game_src/events/popup_kinds.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 
 namespace {
 
@@ -346,6 +348,129 @@ TEST_F(ChallengeRun, AStepNamingAGateOutsideTheCourseCountsForNothing) {
     auto const passed = Pushed(EEvent::ChallengeStep);
     ASSERT_EQ(passed.size(), 1u);
     EXPECT_EQ(passed[0].Payload<EEvent::ChallengeStep>().gate, 1u);
+}
+
+// Duels in a room of two: the local rider and rider 2, the room's newest.
+class DuelRun : public ChallengeRun {
+public:
+    void Room(bool newest_fights, bool newest_busy = false) {
+        auto room = std::make_unique<game::MultiplayerSession>();
+        game::client_uid_t const local = s.context().game_data_.local_id_;
+        room->participants_.local_id_ = local;
+        room->participants_.insert_client(local);
+        room->participants_.insert_client(2);
+        // The last shared challenge rider 2 finished, fought with weapons or not.
+        game::challenge_record_t last;
+        last.mode_flag = newest_fights;
+        last.members.push_back({.uid = 2, .state = game::member_t::Finished});
+        room->participants_.challenges_[9] = last;
+        room->participants_.finished_challenges_ = {9};
+        if (newest_busy)
+            room->participants_.client_challenges_[2] = 77;
+        s.state().multiplayer_ = std::move(room);
+    }
+    game::MultiplayerSession& Room() { return *s.state().multiplayer_; }
+    // One update with a tap at (x, y) of the screen.
+    void Tap(float x, float y) {
+        t += 0.1f;
+        kestel::input_state in;
+        kestel::touch_t touch;
+        touch.pos = {x, y};
+        touch.phase = kestel::einput_phase::began_ended;
+        in.touches_rel.push_back(touch);
+        s.state().sound_requests_.clear();
+        h.Update(t, in);
+    }
+};
+
+TEST_F(DuelRun, AProposalWarpsToTheStartBeepsEachSecondAndStartsAfterThree) {
+    Room(true);
+    CrossStart(0.0f);
+    ASSERT_EQ(Pushed(EEvent::Participant).size(), 1u) << "a start line crossed in a room proposes a duel";
+    EXPECT_TRUE(Pushed(EEvent::ChallengeStarted).empty());
+    Step(0.0f, -3.0f);
+    EXPECT_EQ(Pushed(EEvent::Warp).size(), 1u);
+    ASSERT_EQ(Pushed(EEvent::PopupOpened).size(), 1u);
+    EXPECT_EQ(Room().duel_mode_, 1) << "the newest rider fights with weapons: battle";
+    float const opened = t;
+    std::vector<std::pair<std::string, float>> beeps;
+    std::optional<float> started;
+    for (int i = 0; i < 40 && !started; ++i) {
+        Step(0.0f, -3.0f);
+        for (char const* name : {"mplayer_cstartbeep0", "mplayer_cstartbeep1", "mplayer_cstartbeep2",
+                                 "mplayer_cstartbeep3"})
+            if (Sounded(name))
+                beeps.emplace_back(name, t - opened);
+        if (!Pushed(EEvent::ChallengeStarted).empty())
+            started = t - opened;
+    }
+    ASSERT_TRUE(started);
+    EXPECT_NEAR(*started, 3.0f, 0.15f);
+    ASSERT_EQ(beeps.size(), 4u);
+    for (std::size_t k = 0; k < beeps.size(); ++k) {
+        EXPECT_EQ(beeps[k].first, "mplayer_cstartbeep" + std::to_string(k));
+        EXPECT_NEAR(beeps[k].second, static_cast<float>(k), 0.15f) << k;
+    }
+    auto const run = Pushed(EEvent::ChallengeStarted)[0].Payload<EEvent::ChallengeStarted>();
+    EXPECT_EQ(run.mode, 1u);
+}
+
+TEST_F(DuelRun, TheProposerTapsBetweenRaceAndBattleWhileItCountsDown) {
+    Room(false);
+    CrossStart(0.0f);
+    Step(0.0f, -3.0f);
+    EXPECT_EQ(Room().duel_mode_, 2) << "the newest rider does not fight: race";
+    Tap(0.3f, 0.9f);  // race is already chosen
+    EXPECT_EQ(Room().duel_mode_, 2);
+    EXPECT_FALSE(Sounded("menu_click0"));
+    Tap(0.7f, 0.9f);
+    EXPECT_EQ(Room().duel_mode_, 1);
+    EXPECT_TRUE(Sounded("menu_click0"));
+    Tap(0.7f, 0.5f);  // too high up on the screen
+    EXPECT_EQ(Room().duel_mode_, 1);
+    Tap(0.3f, 0.95f);
+    EXPECT_EQ(Room().duel_mode_, 2);
+}
+
+TEST_F(DuelRun, NoStartLineIsWatchedWhileARiderOfTheRoomIsBusy) {
+    Room(false, true);
+    CrossStart(0.0f);
+    EXPECT_TRUE(Pushed(EEvent::Participant).empty());
+    EXPECT_TRUE(Pushed(EEvent::ChallengeStarted).empty());
+}
+
+TEST_F(DuelRun, TheRoomsLastChallengeIsTakenUpAgainOrDeclinedFromItsPopup) {
+    Room(false);
+    auto offer = [&](std::uint32_t challenge_index) {
+        game::SceneParticipants& p = Room().participants_;
+        p.finished_challenges_ = {9};
+        p.challenges_[9] = {.challenge_index = challenge_index, .starter_uid = 2};
+        game::GameEvent popup;
+        game::MakeEventPopup(popup, game::ns_popup::kModal, game::ns_popup::kDuelInvitation, {}, t);
+        s.history().PushEvent(std::move(popup));
+        Step(0.0f, 20.0f);
+    };
+    offer(7);  // a peer's index naming no challenge here
+    Tap(0.35f, 0.9f);
+    EXPECT_TRUE(Pushed(EEvent::PopupClosed).empty());
+    EXPECT_TRUE(Pushed(EEvent::Participant).empty());
+    EXPECT_FALSE(h.Handled());
+
+    offer(0);
+    Tap(0.65f, 0.9f);
+    EXPECT_EQ(Pushed(EEvent::PopupClosed).size(), 1u);
+    EXPECT_TRUE(Pushed(EEvent::Participant).empty()) << "declined";
+
+    offer(0);
+    Tap(0.35f, 0.9f);
+    EXPECT_EQ(Pushed(EEvent::PopupClosed).size(), 1u);
+    auto const proposals = Pushed(EEvent::Participant);
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals[0].Payload<EEvent::Participant>().challenge, 0u);
+    EXPECT_TRUE(h.Handled());
+    // The proposal then counts down like any other.
+    Step(0.0f, 20.0f);
+    EXPECT_EQ(Pushed(EEvent::Warp).size(), 1u);
 }
 
 // The demo mountain's slalom as the scene info builder made it from the mountain's description: the

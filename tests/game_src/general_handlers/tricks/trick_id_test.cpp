@@ -103,6 +103,34 @@ TEST(TrickId, AnIdMadeFromItsParsedTrickIsTheSameText) {
         EXPECT_EQ(game::MakeTrickId(ts::Span(game::ParseTrickId(id))), id);
 }
 
+// Made into an id and parsed back, a trick keeps what its id can hold: the naming mode and switch
+// first, then whole half turns and whole rail units up to 9, five parts at most; presses are lost.
+TEST(TrickId, MadeThenParsedGivesBackWhatTheIdHolds) {
+    struct case_t {
+        char const* what;
+        trick_records_t trick;
+        std::vector<part_t> parts;
+    };
+    case_t const cases[] = {
+        {"switch 540 back flip", Trick({{1}, {3}, {9, 540}, {12, 360}, {2}}), {{3}, {9, 540}, {12, 360}}},
+        {"sided rail", Trick({{5}, {23, 2}}), {{5}, {23, 2}}},
+        {"the naming mode comes first", Trick({{3}, {4}, {10, 180}}), {{4}, {3}, {10, 180}}},
+        {"rail units are whole", Trick({{23, 2.7f}}), {{23, 2}}},
+        {"a short rail is one unit", Trick({{23, 0.4f}}), {{23, 1}}},
+        {"nine half turns at most", Trick({{9, 2000}}), {{9, 1620}}},
+        {"half turns are rounded", Trick({{13, 250}, {14, 290}}), {{13, 180}, {14, 360}}},
+        {"a spin rounding to nothing is lost", Trick({{9, 80}, {12, 360}}), {{12, 360}}},
+        {"presses are lost", Trick({{25, 2}, {9, 360}, {26, 1}}), {{9, 360}}},
+        {"five parts of seven", Trick({{4}, {3}, {9, 180}, {10, 360}, {11, 540}, {12, 720}, {23, 3}}),
+         {{4}, {3}, {9, 180}, {10, 360}, {11, 540}}},
+        {"the sixth rotation is lost", Trick({{9, 180}, {10, 180}, {11, 180}, {12, 180}, {13, 180}, {14, 180}}),
+         {{9, 180}, {10, 180}, {11, 180}, {12, 180}, {13, 180}}},
+        {"nothing counted", Trick({{1}, {2}}), {}},
+    };
+    for (case_t const& c : cases)
+        EXPECT_EQ(Parts(game::ParseTrickId(game::MakeTrickId(ts::Span(c.trick)))), c.parts) << c.what;
+}
+
 TEST(TrickId, TokensAreFoundByIndexAndName) {
     std::string const id = "t0switch1_t0lspin3_t1bflip2_t2rail";
     EXPECT_EQ(game::FindTrickIdToken(id, 0, "lspin"), 3u);

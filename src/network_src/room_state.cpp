@@ -1,0 +1,250 @@
+#include "network_src/room_state.h"
+
+#include <algorithm>
+
+#include "network_src/msg_packer.h"
+
+namespace ns_network {
+
+std::string_view client_state_name(client_state_t state) {
+    switch (state) {
+    case client_state_t::Entered: return "Entered";
+    case client_state_t::Connected: return "Connected";
+    case client_state_t::Left_Timeout: return "Left_Timeout";
+    case client_state_t::Left_Announced: return "Left_Announced";
+    }
+    return "Unknown";
+}
+
+bool is_local_network_address(std::uint32_t a) {
+    auto const in = [a](std::uint32_t net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
+    return in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16) || in(0xA9FE0000, 16) ||
+           in(0x7F000000, 8);
+}
+
+room_state::room_state(settings_t settings) : settings_(std::move(settings)) {}
+
+void room_state::on_broadcast(std::string_view datagram, udp_endpoint_t source, steady_time_t now) {
+    auto& counts = statistics_->received_broadcasts_;
+    if (!is_local_network_address(source.address)) {
+        ++statistics_->foreign_source_;
+        return;
+    }
+    if (get_msg_type(datagram) != kMsgAnnounce) {
+        ++counts.unknown_;
+        return;
+    }
+    std::optional<i_am_in_this_room_t> const announce = unpack_message<i_am_in_this_room_t>(datagram);
+    if (!announce) {
+        ++statistics_->num_unpack_errors_i_am_in_this_room_;
+        return;
+    }
+    bool const other_room = announce->room_id != settings_.room_id;
+    bool const other_version = announce->version != settings_.version;
+    bool const from_self = announce->client_uid == settings_.self_uid;
+    if (other_room)
+        ++counts.different_room_;
+    if (other_version)
+        ++counts.different_version_;
+    if (from_self)
+        ++counts.from_self_;
+    if (other_room || other_version || from_self)
+        return;
+    ++counts.known_;
+
+    // The text is only shown; the address is the datagram's source. A text that is no address marks
+    // a broken or forged announce.
+    if (!parse_ipv4(announce->ip))
+        return;
+    client_uid_t const uid = announce->client_uid;
+    {
+        std::unique_lock lock(clients_mutex_);
+        if (auto it = clients_.find(uid); it != clients_.end()) {
+            // A uid keeps the address it was entered from; an announce from elsewhere is forged.
+            if (it->second.room_endpoint.address != source.address) {
+                ++statistics_->foreign_source_;
+                return;
+            }
+            it->second.last_heard = now;
+            ++it->second.num_broadcasts;
+            return;
+        }
+        auto const same_source = [&source](auto const& entry) {
+            return entry.second.room_endpoint.address == source.address;
+        };
+        if (clients_.size() >= settings_.limits.max_clients ||
+            static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(), same_source)) >=
+                settings_.limits.max_clients_per_source) {
+            ++statistics_->table_full_;
+            return;
+        }
+        client_endpoint_t entry;
+        entry.room_endpoint = {source.address, settings_.port_internal_room};
+        entry.unreliable_endpoint = {source.address, settings_.port_unreliable};
+        entry.ip = announce->ip;
+        entry.last_heard = now;
+        entry.num_broadcasts = 1;
+        clients_.emplace(uid, std::move(entry));
+        publish_connected_locked();
+    }
+    seen_queue_.push({uid, announce->ip});
+}
+
+void room_state::on_internal_room(std::string_view datagram, udp_endpoint_t source, steady_time_t now) {
+    auto& counts = statistics_->received_internal_room_;
+    if (!is_local_network_address(source.address)) {
+        ++statistics_->foreign_source_;
+        return;
+    }
+    std::optional<msg_type_t> const type = get_msg_type(datagram);
+    if (type == kMsgLeave) {
+        std::optional<i_will_leave_t> const leave = unpack_message<i_will_leave_t>(datagram);
+        if (!leave) {
+            ++statistics_->num_unpack_errors_i_will_leave_;
+            return;
+        }
+        if (leave->client_uid == settings_.self_uid) {
+            ++counts.from_self_;
+            return;
+        }
+        if (leave->room_id != settings_.room_id) {
+            ++counts.different_room_;
+            return;
+        }
+        ++counts.known_leave_;
+        {
+            std::unique_lock lock(clients_mutex_);
+            auto it = clients_.find(leave->client_uid);
+            if (it == clients_.end())
+                return;
+            if (it->second.room_endpoint.address != source.address) {
+                ++statistics_->foreign_source_;
+                return;
+            }
+            lose_locked(it, client_state_t::Left_Announced);
+        }
+        left_queue_.push(leave->client_uid);
+    } else if (type == kMsgPing) {
+        std::optional<i_connect_t> const ping = unpack_message<i_connect_t>(datagram);
+        if (!ping) {
+            ++statistics_->num_unpack_errors_i_connect_;
+            return;
+        }
+        if (ping->from_uid == settings_.self_uid) {
+            ++counts.from_self_;
+            return;
+        }
+        if (ping->room_id != settings_.room_id) {
+            ++counts.different_room_;
+            return;
+        }
+        ++counts.known_iconnect_;
+        if (ping->to_uid != settings_.self_uid)
+            return;
+        {
+            std::unique_lock lock(clients_mutex_);
+            auto it = clients_.find(ping->from_uid);
+            if (it == clients_.end())
+                return;
+            if (it->second.room_endpoint.address != source.address) {
+                ++statistics_->foreign_source_;
+                return;
+            }
+            it->second.last_heard = now;
+            ++it->second.num_room_msgs;
+            if (it->second.state == client_state_t::Connected)
+                return;
+            it->second.state = client_state_t::Connected;
+            publish_connected_locked();
+        }
+        joined_queue_.push(ping->from_uid);
+    } else {
+        ++counts.unknown_;
+    }
+}
+
+void room_state::on_unreliable(std::string_view datagram, udp_endpoint_t source) {
+    ++statistics_->all_including_self_;
+    std::shared_ptr<client_table_t const> const peers = connected();
+    bool const from_peer = std::any_of(peers->begin(), peers->end(), [&source](auto const& entry) {
+        return entry.second.unreliable_endpoint.address == source.address;
+    });
+    if (!from_peer) {
+        ++statistics_->foreign_source_;
+        return;
+    }
+    room_limits_t const& limits = settings_.limits;
+    if (datagram.size() > limits.max_inbox_bytes)
+        return;
+    std::lock_guard lock(inbox_mutex_);
+    while (!inbox_.empty() &&
+           (inbox_.size() >= limits.max_inbox_datagrams || inbox_bytes_ + datagram.size() > limits.max_inbox_bytes)) {
+        inbox_bytes_ -= inbox_.front().bytes.size();
+        inbox_.pop_front();
+        ++statistics_->inbox_dropped_;
+    }
+    inbox_bytes_ += datagram.size();
+    inbox_.push_back({std::string(datagram), source});
+    inbox_count_.store(inbox_.size(), std::memory_order_release);
+}
+
+void room_state::drop_one_silent_client(steady_time_t now) {
+    auto const silent = [this, now](auto const& entry) { return now - entry.second.last_heard > settings_.limits.silence_limit; };
+    {
+        std::shared_lock lock(clients_mutex_);
+        if (std::none_of(clients_.begin(), clients_.end(), silent))
+            return;
+    }
+    client_uid_t uid = 0;
+    {
+        std::unique_lock lock(clients_mutex_);
+        auto it = std::find_if(clients_.begin(), clients_.end(), silent);
+        if (it == clients_.end())
+            return;
+        uid = it->first;
+        lose_locked(it, client_state_t::Left_Timeout);
+    }
+    timed_out_queue_.push(uid);
+}
+
+void room_state::lose_locked(client_table_t::iterator it, client_state_t state) {
+    it->second.state = state;
+    {
+        std::unique_lock lock(lost_mutex_);
+        lost_clients_.insert_or_assign(it->first, it->second);
+        // The lost table is shown, not used: keep the latest records only.
+        while (lost_clients_.size() > settings_.limits.max_clients) {
+            auto oldest = std::min_element(lost_clients_.begin(), lost_clients_.end(), [](auto const& a, auto const& b) {
+                return a.second.last_heard < b.second.last_heard;
+            });
+            lost_clients_.erase(oldest);
+        }
+    }
+    clients_.erase(it);
+    publish_connected_locked();
+}
+
+void room_state::publish_connected_locked() {
+    auto table = std::make_shared<client_table_t>();
+    for (auto const& [uid, entry] : clients_)
+        if (entry.state == client_state_t::Connected)
+            table->emplace_hint(table->end(), uid, entry);
+    connected_ = std::move(table);
+}
+
+client_table_t room_state::clients() const {
+    std::shared_lock lock(clients_mutex_);
+    return clients_;
+}
+
+client_table_t room_state::lost_clients() const {
+    std::shared_lock lock(lost_mutex_);
+    return lost_clients_;
+}
+
+std::shared_ptr<client_table_t const> room_state::connected() const {
+    std::shared_lock lock(clients_mutex_);
+    return connected_;
+}
+
+}  // namespace ns_network

@@ -1,0 +1,227 @@
+#pragma once
+// What a running room knows and how it reacts to each datagram: the client tables, the traffic
+// statistics, the event queues, and the receivers and watchdog step that change them. No thread and no
+// socket here: network_src/room_handler.h runs this with its threads and listeners, and tests feed it
+// datagrams directly.
+//
+// Every datagram is hostile until proven otherwise. A peer is known by the datagram's source address,
+// never by the text it sends; only private, link-local and loopback sources are heard; pings and leaves
+// count only from the address a uid was entered from; the tables and the inbox are bounded.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/container/flat_map.hpp>
+
+#include "network_src/messages.h"
+#include "network_src/network_result.h"
+#include "network_src/udp_util.h"
+
+namespace ns_network {
+
+using steady_time_t = std::chrono::steady_clock::time_point;
+
+enum class client_state_t : std::uint8_t {
+    Entered = 0,         // known from its announce, not yet confirmed
+    Connected = 1,       // a ping addressed to this player arrived from it
+    Left_Timeout = 2,    // dropped by the watchdog after its silence
+    Left_Announced = 3,  // dropped after its leave message
+};
+// "Entered", "Connected", "Left_Timeout", "Left_Announced"; "Unknown" for other values.
+std::string_view client_state_name(client_state_t state);
+
+struct client_endpoint_t {
+    udp_endpoint_t room_endpoint;        // its address at the room port
+    udp_endpoint_t unreliable_endpoint;  // its address at the game port
+    ip_t ip;                             // the IP text of its announce, shown, never used to send
+    steady_time_t last_heard;            // last announce, or last ping addressed to this player
+    std::uint64_t num_broadcasts = 0;
+    std::uint64_t num_room_msgs = 0;
+    client_state_t state = client_state_t::Entered;
+};
+
+using client_table_t = boost::container::flat_map<client_uid_t, client_endpoint_t>;
+
+// True for 10/8, 172.16/12, 192.168/16, 169.254/16 and 127/8: the sources a local-network room hears.
+bool is_local_network_address(std::uint32_t address);
+
+// The room's traffic, counted by the network threads and read by the network-information page.
+struct msg_statistics_t {
+    using counter_t = std::atomic<std::uint64_t>;
+    struct received_broadcasts_t {
+        counter_t different_room_{0};
+        counter_t different_version_{0};
+        counter_t from_self_{0};
+        counter_t known_{0};
+        counter_t unknown_{0};
+    };
+    struct received_internal_room_t {
+        counter_t known_leave_{0};
+        counter_t known_iconnect_{0};
+        counter_t different_room_{0};
+        counter_t from_self_{0};
+        counter_t unknown_{0};
+    };
+
+    received_broadcasts_t received_broadcasts_;
+    received_internal_room_t received_internal_room_;
+    counter_t all_including_self_{0};
+    counter_t broadcast_success{0};
+    errorcodes_t sent_broadcast_errorcodes_;
+    counter_t internal_room_success{0};
+    errorcodes_t sent_internal_room_errorcodes_;
+    counter_t unreliable_success{0};
+    errorcodes_t sent_client_unreliable_errorcodes_;
+    errorcodes_t listen_broadcast_errorcodes_;
+    errorcodes_t listen_internal_room_errorcodes_;
+    errorcodes_t listen_client_unreliable_errorcodes_;
+    counter_t num_unpack_errors_i_am_in_this_room_{0};
+    counter_t num_unpack_errors_i_will_leave_{0};
+    counter_t num_unpack_errors_i_connect_{0};
+    // Datagrams refused for where they came from: a source outside the local network, or a ping,
+    // leave or game datagram from an address that is not the uid's (or no connected client's).
+    counter_t foreign_source_{0};
+    // Announces of new uids refused because the table or the source's share of it was full.
+    counter_t table_full_{0};
+    // Game datagrams dropped, oldest first, because the inbox was full.
+    counter_t inbox_dropped_{0};
+};
+
+// A queue a network thread pushes and the owner swaps out whole.
+template <class T>
+class event_queue_t {
+public:
+    void push(T item) {
+        std::lock_guard lock(mutex_);
+        items_.push_back(std::move(item));
+        count_.fetch_add(1, std::memory_order_release);
+    }
+    // Swaps the items out when there are any and the lock is free now; else leaves them for later.
+    bool try_take(std::vector<T>& out) {
+        if (count_.load(std::memory_order_acquire) == 0)
+            return false;
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        out.swap(items_);
+        items_.clear();
+        count_.store(0, std::memory_order_relaxed);
+        return true;
+    }
+    ~event_queue_t() {
+        std::lock_guard lock(mutex_);
+        count_.store(0);
+        items_.clear();
+    }
+
+private:
+    std::atomic<std::uint64_t> count_{0};
+    std::vector<T> items_;
+    std::mutex mutex_;
+};
+
+struct seen_client_t {
+    client_uid_t uid = 0;
+    ip_t ip;
+};
+
+// One datagram of the game port and the connected client it came from.
+struct inbox_item_t {
+    std::string bytes;
+    udp_endpoint_t source;
+};
+
+struct room_limits_t {
+    std::size_t max_clients = 32;             // entries of the client table
+    std::size_t max_clients_per_source = 2;   // one game and its restart
+    std::size_t max_inbox_datagrams = 512;
+    std::size_t max_inbox_bytes = 512 * 1024;
+    std::size_t max_messages_per_update = 256;  // a backlog is drained over several updates
+    std::chrono::milliseconds silence_limit{20000};
+};
+
+class room_state {
+public:
+    struct settings_t {
+        room_id_t room_id = 0;
+        client_uid_t self_uid = 0;
+        std::uint16_t version = 0;
+        std::uint16_t port_internal_room = kRoomPort;
+        std::uint16_t port_unreliable = kGamePort;
+        room_limits_t limits;
+    };
+
+    explicit room_state(settings_t settings);
+    settings_t const& settings() const { return settings_; }
+
+    // The receivers, each called on its listener's thread.
+    void on_broadcast(std::string_view datagram, udp_endpoint_t source, steady_time_t now);
+    void on_internal_room(std::string_view datagram, udp_endpoint_t source, steady_time_t now);
+    void on_unreliable(std::string_view datagram, udp_endpoint_t source);
+
+    // One watchdog cycle: drops the lowest uid silent for longer than the limit, if any.
+    void drop_one_silent_client(steady_time_t now);
+
+    // Copies, each under its table's shared lock.
+    client_table_t clients() const;
+    client_table_t lost_clients() const;
+    // The connected clients as last published; never changed once made.
+    std::shared_ptr<client_table_t const> connected() const;
+
+    std::shared_ptr<msg_statistics_t> const& statistics() const { return statistics_; }
+
+    event_queue_t<seen_client_t> seen_queue_;
+    event_queue_t<client_uid_t> joined_queue_;
+    event_queue_t<client_uid_t> left_queue_;
+    event_queue_t<client_uid_t> timed_out_queue_;
+
+    // Hands at most `limits.max_messages_per_update` waiting game datagrams to `fn`, oldest first.
+    template <class Fn>
+    void take_messages(Fn&& fn) {
+        if (inbox_count_.load(std::memory_order_acquire) == 0)
+            return;
+        drain_.clear();
+        {
+            std::lock_guard lock(inbox_mutex_);
+            std::size_t const n = std::min(inbox_.size(), settings_.limits.max_messages_per_update);
+            for (std::size_t i = 0; i < n; ++i) {
+                inbox_bytes_ -= inbox_.front().bytes.size();
+                drain_.push_back(std::move(inbox_.front()));
+                inbox_.pop_front();
+            }
+            inbox_count_.store(inbox_.size(), std::memory_order_release);
+        }
+        for (inbox_item_t const& item : drain_)
+            fn(std::string_view(item.bytes), item.source);
+    }
+
+private:
+    // Under the exclusive lock of clients_: moves the entry to the lost table in `state`.
+    void lose_locked(client_table_t::iterator it, client_state_t state);
+    void publish_connected_locked();
+
+    settings_t const settings_;
+    std::shared_ptr<msg_statistics_t> const statistics_ = std::make_shared<msg_statistics_t>();
+
+    mutable std::shared_mutex clients_mutex_;
+    client_table_t clients_;
+    std::shared_ptr<client_table_t const> connected_ = std::make_shared<client_table_t const>();
+    mutable std::shared_mutex lost_mutex_;
+    client_table_t lost_clients_;
+
+    std::mutex inbox_mutex_;
+    std::deque<inbox_item_t> inbox_;
+    std::size_t inbox_bytes_ = 0;
+    std::atomic<std::size_t> inbox_count_{0};
+    std::vector<inbox_item_t> drain_;  // the owner's, reused
+};
+
+}  // namespace ns_network

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Two games on one local network, end to end: two network namespaces joined by a veth pair (private
+# addresses, a broadcast route in each), one headless game with multiplayer on in each, each riding a
+# short script. Checked from their logs and traces:
+#   - each logs the other's uid as joined, and the other's frames keep arriving (the count grows);
+#   - each receives the other rider where the other's own trace put it at the time it was sent;
+#   - a clean exit of one gives "<name> left multiplayer" on the other;
+#   - a SIGKILL of one gives "<name> timed out" on the other after 20 to 22 s.
+# Needs the privilege to make network namespaces; without it the test says so and is skipped (77).
+#
+# usage: multiplayer_netns_test.sh ZUVELLA OUTPUT_DIR
+# MP_WINDOW (default 160x120) sets the windows' size; MP_SHOT=N:FILE writes game a's frame N as a PNG.
+set -u
+game=$1
+out=$2
+tag=zuvmp$$
+ns_a=${tag}a
+ns_b=${tag}b
+rm -rf "$out"
+mkdir -p "$out"
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    ip netns del "$ns_a" 2>/dev/null
+    ip netns del "$ns_b" 2>/dev/null
+}
+trap cleanup EXIT
+
+if ! ip netns add "$ns_a" 2>/dev/null || ! ip netns add "$ns_b" 2>/dev/null; then
+    echo "SKIP: network namespaces cannot be made here (needs root or CAP_NET_ADMIN)"
+    exit 77
+fi
+ip link add "${tag}x" type veth peer name "${tag}y" || fail "no veth pair"
+ip link set "${tag}x" netns "$ns_a"
+ip link set "${tag}y" netns "$ns_b"
+for side in "a ${tag}x 10.77.0.1" "b ${tag}y 10.77.0.2"; do
+    set -- $side
+    ns=${tag}$1
+    ip -n "$ns" link set lo up
+    ip -n "$ns" addr add "$3/24" broadcast 10.77.0.255 dev "$2"
+    ip -n "$ns" link set "$2" up
+    ip -n "$ns" route add 255.255.255.255/32 dev "$2"
+done
+
+# A player who has chosen the sport and starts on the Firnhorn; the menu closes, the rider pushes off.
+cat > "$out/ride.txt" <<'EOF'
+1 pad attach
+30 play
+40 axis leftx 1
+45 axis leftx 0
+48 axis leftx -1
+54 axis leftx 0
+60 axis leftx 1
+65 axis leftx 0
+68 axis leftx -1
+74 axis leftx 0
+EOF
+# The other rider leans to one side after its pushes, so the two part ways.
+{ cat "$out/ride.txt"; echo "80 axis leftx 0.5"; } > "$out/ride_aside.txt"
+
+# start_game NAME NAMESPACE INTERFACE FRAMES RIDE [OPTIONS...]: a game in the background riding the
+# script $out/RIDE.txt, its log in $out/NAME.log.
+start_game() {
+    local name=$1 ns=$2 iface=$3 frames=$4 ride=$5
+    local prefs="$out/$name/xdg/brenholt/zuvella"
+    mkdir -p "$prefs"
+    printf 'start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n' > "$prefs/brenholt_preferences_local.json"
+    ip netns exec "$ns" env ZUV_NET_INTERFACE="$iface" XDG_DATA_HOME="$out/$name/xdg" SDL_VIDEODRIVER=offscreen \
+        SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+        "$game" --multiplayer --frames "$frames" --fixed-step 0.0166667 --window "${MP_WINDOW:-160x120}" \
+        --script "$out/$ride.txt" --trace "$out/$name.tsv" "${@:6}" > "$out/$name.log" 2>&1 &
+    pids+=($!)
+    last_pid=$!
+}
+
+# own_uid LOG: the uid the game took in its room.
+own_uid() {
+    grep -m1 -o 'Multiplayer room [0-9]* as [0-9]*' "$1" | awk '{print $5}'
+}
+
+# wait_for LOG PATTERN SECONDS: true once the pattern shows in the log.
+wait_for() {
+    local i
+    for ((i = 0; i < $3 * 10; ++i)); do
+        grep -q "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# frames_of LOG UID: the newest count of frames received from UID.
+frames_of() {
+    grep "Remote player $2 at" "$1" | tail -1 | awk '{for (i = 1; i <= NF; ++i) if ($i == "frames") print $(i + 1)}'
+}
+
+# near_trace LOG UID TRACE: every position of UID received by the logging game lies within 1.5 m
+# (horizontally) of where the other game's own trace put its rider at the time the frame was sent.
+near_trace() {
+    grep "Remote player $2 at" "$1" |
+        awk '{for (i = 1; i <= NF; ++i) { if ($i == "received") { x = $(i + 1); y = $(i + 2) } if ($i == "sent") t = $(i + 1) }
+              print t, x, y}' > "$out/remote_$2.txt"
+    [ -s "$out/remote_$2.txt" ] || return 1
+    awk 'NR == FNR { if (FNR > 1) { tt[n] = $2; tx[n] = $3; ty[n] = $4; ++n } next }
+         { best = -1
+           for (k = 0; k < n; ++k) { d = ($1 - tt[k]) ^ 2; if (best < 0 || d < bestd) { best = k; bestd = d } }
+           e = sqrt(($2 - tx[best]) ^ 2 + ($3 - ty[best]) ^ 2)
+           if (e > 1.5) { print "sent at", $1, "received at", $2, $3, "but traced at", tx[best], ty[best]; bad = 1 } }
+         END { exit bad }' "$3" "$out/remote_$2.txt"
+}
+
+start_game a "$ns_a" "${tag}x" 100000 ride ${MP_SHOT:+--screenshot "$MP_SHOT"}
+pid_a=$last_pid
+start_game b "$ns_b" "${tag}y" 900 ride_aside
+pid_b=$last_pid
+
+wait_for "$out/a.log" 'Multiplayer room' 300 || fail "a never joined a room"
+wait_for "$out/b.log" 'Multiplayer room' 300 || fail "b never joined a room"
+uid_a=$(own_uid "$out/a.log")
+uid_b=$(own_uid "$out/b.log")
+echo "uids: a $uid_a, b $uid_b"
+wait_for "$out/a.log" "Client joined multiplayer: $uid_b" 30 || fail "a never saw b join"
+wait_for "$out/b.log" "Client joined multiplayer: $uid_a" 30 || fail "b never saw a join"
+wait_for "$out/a.log" "Remote player $uid_b at" 120 || fail "a shows no rider of b"
+first=$(frames_of "$out/a.log" "$uid_b")
+second=$first
+for ((i = 0; i < 600 && second <= first; ++i)); do
+    sleep 0.2
+    second=$(frames_of "$out/a.log" "$uid_b")
+done
+[ "${second:-0}" -gt "${first:-0}" ] || fail "b's frames stopped arriving at a ($first, then $second)"
+echo "frames of b at a: $first, then $second"
+
+# b quits on its own after its frames: a is told it left.
+wait "$pid_b"
+wait_for "$out/a.log" 'left multiplayer' 30 || fail "a was not told that b left"
+grep 'left multiplayer' "$out/a.log" | head -1
+near_trace "$out/a.log" "$uid_b" "$out/b.tsv" || fail "a showed b away from b's own trace"
+near_trace "$out/b.log" "$uid_a" "$out/a.tsv" || fail "b showed a away from a's own trace"
+
+# A second b is killed: a times it out 20 to 22 s later.
+start_game c "$ns_b" "${tag}y" 100000 ride_aside
+pid_c=$last_pid
+wait_for "$out/c.log" 'Multiplayer room' 300 || fail "c never joined a room"
+uid_c=$(own_uid "$out/c.log")
+wait_for "$out/a.log" "Client joined multiplayer: $uid_c" 30 || fail "a never saw c join"
+wait_for "$out/a.log" "Remote player $uid_c at" 120 || fail "a shows no rider of c"
+kill -9 "$pid_c"
+killed=$(date +%s.%N)
+wait_for "$out/a.log" 'timed out' 30 || fail "a never timed c out"
+took=$(awk -v now="$(date +%s.%N)" -v then="$killed" 'BEGIN { printf "%.1f", now - then }')
+grep 'timed out' "$out/a.log" | head -1
+echo "timed out after $took s"
+awk -v t="$took" 'BEGIN { exit !(t >= 19.5 && t <= 22.5) }' || fail "the time-out took $took s, not 20 to 22"
+echo "PASS"

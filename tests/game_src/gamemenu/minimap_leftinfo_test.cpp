@@ -1,0 +1,258 @@
+// The map's left information panel: the Mountain Score, the result list's order and cut, its colours,
+// the lift and unit texts, the countries, and the panel's layout rules (slide and fade, the halved
+// alpha on another mountain, the notch shift, the lift rows here and elsewhere).
+
+#include "game_src/gamemenu/minimap_leftinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game_src/gamemenu/minimap_countries.h"
+#include "game_src/saves/scene_achievements.h"
+#include "game_src/scene/entity_subtypes.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/scene/scene_info.h"
+#include "support/test_fonts.h"
+
+namespace {
+
+using namespace game::ns_gamemenu;
+
+TEST(MountainScore, EachChallengeAddsItsTermPerThreshold) {
+    float const three[] = {100.0f, 60.0f, 30.0f};
+    float const zero[] = {0.0f};
+    struct row_t {
+        char const* what;
+        score_challenge_t c;
+        float term;
+    };
+    row_t const rows[] = {
+        {"no best", {.thresholds = three}, 0.0f},
+        {"a best of 0", {.thresholds = three, .best = 0.0f}, 0.0f},
+        {"lower is better, twice as fast as gold",
+         {.lower_is_better = true, .thresholds = three, .best = 15.0f},
+         2.0f * std::log10(2.0f) + 1.0f},
+        {"higher is better, twice the goal", {.thresholds = three, .best = 60.0f}, std::log10(2.0f) + 1.0f},
+        {"sub-kind 4 counts twice",
+         {.sub_kind = 4, .thresholds = three, .best = 60.0f},
+         2.0f * std::log10(2.0f) + 1.0f},
+        {"a tenth of the goal is raised to 0", {.thresholds = three, .best = 3.0f}, 0.0f},
+        {"exactly the goal", {.thresholds = three, .best = 30.0f}, 1.0f},
+        {"a lower-is-better result that only counts as reached",
+         {.lower_is_better = true, .reached_only = true, .thresholds = three, .best = 99.0f},
+         1.0f},
+        {"a goal of 0, higher is better: reached", {.thresholds = zero, .best = 5.0f}, 1.0f},
+        {"a goal of 0, lower is better: never reached",
+         {.lower_is_better = true, .thresholds = zero, .best = 5.0f},
+         0.0f},
+    };
+    for (row_t const& r : rows) {
+        float const term = MountainScoreTerm(r.c);
+        EXPECT_TRUE(std::isfinite(term)) << r.what;
+        EXPECT_NEAR(term, r.term, 1e-5f) << r.what;
+    }
+    // One challenge at its goal (3 thresholds, term 1), 2 ski passes and 1 star group of 12: 6000 / 12.
+    score_challenge_t const at_goal{.thresholds = three, .best = 30.0f};
+    EXPECT_EQ(MountainScore({&at_goal, 1}, 2, 1, 12), 500u);
+    EXPECT_EQ(MountainScore({&at_goal, 1}, 2, 1, 0), 0u);  // a mountain without ski passes
+    // A zero goal never makes the score infinite.
+    score_challenge_t const zero_goal{.thresholds = zero, .best = 1e30f};
+    EXPECT_EQ(MountainScore({&zero_goal, 1}, 0, 0, 1), 1000u);
+}
+
+std::vector<challenge_entry_t> Entries(std::initializer_list<std::pair<float, std::uint8_t>> values) {
+    std::vector<challenge_entry_t> out;
+    for (auto const& [v, kind] : values)
+        out.push_back({U"", v, kind, 0});
+    return out;
+}
+
+std::vector<std::uint8_t> Kinds(std::vector<challenge_entry_t> const& list) {
+    std::vector<std::uint8_t> k;
+    for (challenge_entry_t const& e : list)
+        k.push_back(e.kind);
+    return k;
+}
+
+TEST(SortAndCutChallengeList, KeepsEightRowsDroppingOtherResultsThenTheWorstGlobalOnes) {
+    // Three medal limits, a personal best at Silver, four other results and twenty global results.
+    std::vector<challenge_entry_t> list =
+        Entries({{10, 0}, {20, 0}, {30, 0}, {25, 5}, {21, 3}, {22, 3}, {23, 3}, {24, 3}});
+    for (int i = 0; i < 20; ++i)
+        list.push_back({U"", 1.0f + 2.0f * static_cast<float>(i), challenge_entry_t::Global, 0});
+    SortAndCutChallengeList(list, false, true, 2);
+    ASSERT_EQ(list.size(), 8u);
+    // Highest first; the lowest medal limit went because the best is above Bronze; no other result stays.
+    for (std::size_t i = 1; i < list.size(); ++i)
+        EXPECT_GE(list[i - 1].value, list[i].value);
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto const& e) { return e.value == 10.0f; }), 0);
+    for (std::uint8_t k : Kinds(list))
+        EXPECT_NE(k, challenge_entry_t::OtherResult);
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto const& e) { return e.kind == 5; }), 1);
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto const& e) { return e.kind == 0; }), 2);
+    // The worst global results went first; limits and the best stay.
+    std::vector<float> values;
+    for (auto const& e : list)
+        values.push_back(e.value);
+    EXPECT_EQ(values, (std::vector<float>{39, 37, 35, 33, 31, 30, 25, 20}));
+}
+
+TEST(SortAndCutChallengeList, WithoutTheGlobalResultsTheFirstEightStay) {
+    std::vector<challenge_entry_t> list =
+        Entries({{9, 3}, {1, 3}, {5, 3}, {7, 3}, {3, 3}, {8, 3}, {2, 3}, {6, 3}, {4, 3}, {30, 0}});
+    SortAndCutChallengeList(list, true, false, 0);
+    std::vector<float> values;
+    for (auto const& e : list)
+        values.push_back(e.value);
+    EXPECT_EQ(values, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
+    std::vector<challenge_entry_t> short_list = Entries({{3, 0}, {1, 5}});
+    SortAndCutChallengeList(short_list, false, true, 4);
+    EXPECT_EQ(Kinds(short_list), (std::vector<std::uint8_t>{0, 5}));
+}
+
+TEST(ChallengeListColor, LimitsTheBestReachesAreHalfFaded) {
+    challenge_entry_t const limit{U"", 30.0f, challenge_entry_t::MedalLimit, 0};
+    challenge_entry_t const best{U"", 30.0f, challenge_entry_t::PersonalBest, 0};
+    EXPECT_FLOAT_EQ(ChallengeListColor(40.0f, false, limit).w, 0.5f);
+    EXPECT_FLOAT_EQ(ChallengeListColor(20.0f, false, limit).w, 1.0f);
+    EXPECT_FLOAT_EQ(ChallengeListColor(20.0f, true, limit).w, 0.5f);  // a faster time beats it
+    EXPECT_FLOAT_EQ(ChallengeListColor(std::nullopt, false, limit).w, 1.0f);
+    EXPECT_FLOAT_EQ(ChallengeListColor(40.0f, false, best).w, 1.0f);
+    EXPECT_EQ(ChallengeListColor(40.0f, false, {U"", 1.0f, 9, 0}), (math::Vec4<float>{0, 0, 0, 1}));
+}
+
+TEST(LiftTypeText, TheFirstWordFoundInTheSubTypeNameNamesTheLift) {
+    EXPECT_EQ(LiftTypeText("Lift_Sitt0"), U"Chairlift");
+    EXPECT_EQ(LiftTypeText("LIFT_ANKAR1"), U"T-Bar lift");
+    EXPECT_EQ(LiftTypeText("Lift_CableCar2"), U"Cable car");
+    EXPECT_EQ(LiftTypeText("Lift_Egg0"), U"Gondola lift");
+    EXPECT_EQ(LiftTypeText("Lift_Knapp1"), U"Platter lift");
+    EXPECT_EQ(LiftTypeText("Lift_Luftballong0"), U"UnknownLiftType");
+}
+
+TEST(ValueWithUnitText, EachUnitScalesAndRounds) {
+    // Six columns for the integer part, then the decimals (cut, not rounded).
+    EXPECT_EQ(ValueWithUnitText(245.0f, "m"), U"   122.5 m");
+    EXPECT_EQ(ValueWithUnitText(1250.4f, "p"), U"  1250 p");
+    EXPECT_EQ(ValueWithUnitText(3.24f, "s"), U"     3.2 s");
+    EXPECT_EQ(ValueWithUnitText(10.0f, "kmh"), U"    18.0 kmh");
+    EXPECT_EQ(ValueWithUnitText(10.0f, "ft"), U"");
+    EXPECT_EQ(PointsColumnText(42.0f), U"    42 p");
+}
+
+TEST(MountainCountries, IdentifiersMatchExactly) {
+    struct row_t {
+        std::string_view id, country, flag;
+    };
+    row_t const rows[] = {
+        {"dalarna", "Sweden", "flag_sv"},         {"Dalarna", "Unknown Country", "flag_brenholt"},
+        {"", "Unknown Country", "flag_brenholt"}, {"mount_fairview", "Canada", "flag_ca"},
+        {"pinecone_peaks", "USA", "flag_usa"},    {"firnhorn", "Switzerland", "flag_sui"},
+        {"kaltsee", "Germany", "flag_de"},        {"kaltseee", "Unknown Country", "flag_brenholt"},
+    };
+    for (row_t const& r : rows) {
+        EXPECT_EQ(game::GetCountryKey(r.id), r.country) << r.id;
+        EXPECT_EQ(game::GetMountainFlagName(r.id), r.flag) << r.id;
+    }
+}
+
+// A mountain with one chair lift and one challenge, nothing achieved yet.
+class LeftPanel : public ::testing::Test {
+protected:
+    LeftPanel() {
+        auto si = std::make_shared<game::ns_scene::SceneInfo>();
+        game::ns_sceneinfo_types::LiftInfo lift;
+        lift.linear_curve_ = {{0, 0, 0}, {0, 300, 150}};
+        lift.subtype_ = static_cast<std::int32_t>(game::FindEntityTypeByName("Lift_Sitt0").value());
+        lift.name_ = "Top Chair";
+        si->lifts_.push_back(lift);
+        game::ChallengeInfo c;
+        c.gates_ = {{{0, 0, 0}, {4, 0, 0}}};
+        c.thresholds_ = {30.0f, 20.0f, 10.0f};
+        c.name_ = "Gates";
+        si->challenges_.push_back(c);
+        in_.viewed = &header_;
+        in_.scene_info = si;
+        in_.achievements = &achievements_;
+        in_.viewing_loaded = true;
+        in_.unlocked = true;
+        in_.screen = {1280.0f, 720.0f};
+    }
+    leftinfo_t Build(highlight_t const& h, float blend) { return BuildLeftInfo(in_, h, blend, {}); }
+
+    test::ScopedFonts fonts_{{test::MakeFont("staatliches", test::AsciiGlyphs({.width = 8, .xadvance = 9}))}};
+    game::SceneHeader header_{"dalarna"};
+    game::SceneAchievements achievements_;
+    leftinfo_input_t in_;
+};
+
+TEST_F(LeftPanel, TheOverviewShowsTheMountainAndItsFlag) {
+    leftinfo_t const panel = Build({}, 0.0f);
+    ASSERT_EQ(panel.flags_.size(), 1u);
+    EXPECT_EQ(panel.flags_[0].texture.view(), "flag_sv");
+    // Name, country and the four progress rows.
+    EXPECT_EQ(panel.texts_.size(), 6u);
+    EXPECT_TRUE(panel.buttons_.empty());
+    float right = 0.0f;
+    for (auto const& t : panel.texts_)
+        right = std::max(right, t.bounds.z / 1280.0f);
+    EXPECT_FLOAT_EQ(panel.width_, right + 0.03f);
+    // A locked mountain says so instead of its progress.
+    in_.unlocked = false;
+    EXPECT_EQ(Build({}, 0.0f).texts_.size(), 3u);
+}
+
+TEST_F(LeftPanel, SlidesInFromTheLeftWhileItFadesIn) {
+    leftinfo_t const shown = Build({}, 0.0f);
+    leftinfo_t const gone = Build({}, 1.0f);
+    ASSERT_FALSE(shown.texts_.empty());
+    ASSERT_FALSE(gone.texts_.empty());
+    EXPECT_FLOAT_EQ(shown.texts_[0].alpha, 1.0f);
+    EXPECT_FLOAT_EQ(gone.texts_[0].alpha, 0.0f);
+    EXPECT_LT(gone.texts_[0].bounds.x, shown.texts_[0].bounds.x);
+    in_.viewing_loaded = false;  // another mountain: everything at half the alpha
+    EXPECT_FLOAT_EQ(Build({}, 0.0f).texts_[0].alpha, 0.5f);
+}
+
+TEST_F(LeftPanel, ANotchMovesEverythingRight) {
+    leftinfo_t const plain = Build({}, 0.0f);
+    in_.has_notch = true;
+    leftinfo_t const notch = Build({}, 0.0f);
+    EXPECT_NEAR(notch.width_, plain.width_ + 0.037f, 1e-6f);
+    EXPECT_NEAR(notch.flags_[0].destination.x0, plain.flags_[0].destination.x0 + 0.037f, 1e-6f);
+    EXPECT_NEAR(notch.texts_[0].bounds.x, plain.texts_[0].bounds.x + 0.037f * 1280.0f, 1e-3f);
+}
+
+TEST_F(LeftPanel, ALiftNeverRiddenHereIsForFastTravelElsewhereUnlocked) {
+    highlight_t const lift{.lidx_ = 0};
+    // Name, type and length, "Visit for fast travel".
+    EXPECT_EQ(Build(lift, 1.0f).texts_.size(), 3u);
+    // On another mountain: "Lift unlocked" and "Num rides 0".
+    in_.viewing_loaded = false;
+    EXPECT_EQ(Build(lift, 1.0f).texts_.size(), 4u);
+    // Ridden here: the same two rows.
+    in_.viewing_loaded = true;
+    achievements_.liftname_to_num_rides_["Top Chair"] = 2;
+    EXPECT_EQ(Build(lift, 1.0f).texts_.size(), 4u);
+}
+
+TEST_F(LeftPanel, AChallengeListsItsMedalLimits) {
+    leftinfo_t const panel = Build(highlight_t{.cidx_ = 0}, 1.0f);
+    // No overview, no flag; the three limits are drawn beside their values.
+    EXPECT_TRUE(panel.flags_.empty());
+    EXPECT_GE(panel.texts_.size(), 3u + 3u);
+    EXPECT_GT(panel.width_, 0.0f);
+}
+
+TEST_F(LeftPanel, StaysEmptyWhileTheSceneInfoLoads) {
+    in_.scene_info = nullptr;
+    leftinfo_t previous = Build({}, 0.0f);
+    leftinfo_t const panel = BuildLeftInfo(in_, {}, 0.0f, std::move(previous));
+    EXPECT_TRUE(panel.texts_.empty());
+    EXPECT_TRUE(panel.flags_.empty());
+    EXPECT_TRUE(panel.buttons_.empty());
+    EXPECT_EQ(panel.width_, 0.0f);
+}
+
+}  // namespace

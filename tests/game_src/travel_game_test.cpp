@@ -1,0 +1,170 @@
+// The whole game travelling from the piste map: from Kaltsee to the start of Firnhorn's slalom, which
+// is open, and back to Kaltsee, which its ski passes still lock. Then the developer's way there: an
+// editor scene dropped on the window, after a path that names nothing and a scene whose parts are
+// missing, neither of which touches the mountain in play.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "aawait_src/asyncawait.h"
+#include "game_src/die_or_ski.h"
+#include "game_src/events/event_history.h"
+#include "game_src/events/game_event.h"
+#include "game_src/globals.h"
+#include "kestel_src/assets.h"
+#include "game_src/loading/travel_to_world_place.h"
+#include "game_src/player/player_state.h"
+#include "game_src/renderers/simple_renderer.h"
+#include "game_src/scene/scene_header.h"
+#include "game_src/scene/scene_info.h"
+#include "game_src/serialization/scene_paths.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/session/session_state.h"
+#include "support/game_run.h"
+#include "math_src/vec.h"
+#include "support/test_support.h"
+
+namespace {
+
+using game::EEvent;
+
+struct travel_request_t {
+    std::size_t header = 0;
+    std::optional<std::size_t> challenge;
+};
+
+class Travel : public ::testing::Test, public test::GameFixture {
+public:
+    Travel()
+        : GameFixture({.prefs_name = "travel_game",
+                       .preferences = "is_sport_selected:1\nnum_session_starts:3\nplayer_sport:1\n"
+                                      "start_location:kaltsee\n",
+                       .env = {.width = 480, .height = 270, .fixed_step_ns = 16'666'667}}) {}
+
+    std::size_t IndexOf(std::string const& name) {
+        auto const& headers = *immortal().scene_headers_;
+        for (std::size_t i = 0; i < headers.size(); ++i)
+            if (headers[i].firstname_ == name)
+                return i;
+        ADD_FAILURE() << name << " is not in the scene list";
+        return headers.size();
+    }
+    // The travel asked for in the next update, from inside it as the map page asks.
+    void Request(travel_request_t request) {
+        (void)driver().WaitForWorker();
+        request_ = request;
+        Frame();
+        (void)driver().WaitForWorker();
+    }
+    std::size_t LoadEventsSince(float t) {
+        std::size_t n = 0;
+        for (game::GameEvent const& e : history().OfType(EEvent::LoadScene))
+            n += e.time >= t ? 1 : 0;
+        return n;
+    }
+    static std::vector<std::string> StepNames(test::LogCapture const& log) {
+        std::vector<std::string> names;
+        for (std::string const& line : log.lines_with("Loading step:")) {
+            std::size_t const at = line.find("Loading step:") + std::string("Loading step: ").size();
+            std::size_t const end = line.find("  [");
+            names.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        }
+        return names;
+    }
+
+    std::optional<travel_request_t> request_;  // the worker's while it runs
+};
+
+TEST_F(Travel, AnOpenMountainIsLoadedAtThePlaceAndALockedOneOnlySaysWhy) {
+    ASSERT_TRUE(FinishLoadingDirectly());
+    AddHandler([this](game::SessionInfo const& info, game::SessionMutator& m) {
+        if (auto const r = std::exchange(request_, std::nullopt))
+            game::TravelToWorldPlace(game::ESceneBuildQuality::GQ3, info, m, r->header, r->challenge, std::nullopt,
+                                     std::nullopt);
+    });
+    ASSERT_EQ(immortal().current_scene_->firstname_, "kaltsee");
+    std::size_t const firnhorn = IndexOf("firnhorn");
+    std::size_t const kaltsee = IndexOf("kaltsee");
+
+    // Open: one load request carrying the place, and the four steps of the reload in order.
+    test::LogCapture log;
+    float const asked = now();
+    Request({.header = firnhorn, .challenge = 0});
+    EXPECT_EQ(g().asyncawait_loading_->task_count(), 4);
+    ASSERT_TRUE(FinishLoadingDirectly());
+    EXPECT_EQ(StepNames(log), (std::vector<std::string>{"Remove events", "Load Scene", "Flush GL", "Exit Menu"}))
+        << log.text();
+    EXPECT_EQ(LoadEventsSince(asked), 1u);
+    ASSERT_EQ(immortal().current_scene_->firstname_, "firnhorn");
+    EXPECT_FALSE(history().IsMenuOpen());
+
+    // The ride starts at the slalom's start.
+    Frames(4);
+    auto const start = game::ns_scene::ChallengeStartPose(immortal().scene_info_->challenges_.at(0));
+    ASSERT_TRUE(start.has_value());
+    math::Vec3<float> const at = immortal().players_[0].center_;
+    EXPECT_LT(math::length(math::Vec2<float>{at.x, at.y} - start->pos_), 3.0f)
+        << at.x << ", " << at.y << " instead of " << start->pos_.x << ", " << start->pos_.y;
+
+    // Locked: the reason shown, nothing loaded.
+    std::size_t const steps = StepNames(log).size();
+    float const refused = now();
+    Request({.header = kaltsee});
+    EXPECT_EQ(g().asyncawait_loading_->task_count(), 0);
+    Frames(30);
+    EXPECT_EQ(LoadEventsSince(refused), 0u);
+    EXPECT_EQ(StepNames(log).size(), steps);
+    EXPECT_EQ(immortal().current_scene_->firstname_, "firnhorn");
+    std::vector<std::u32string> texts;
+    for (auto const& r : immortal().sessionstate_->simple_renderers_)
+        if (r.text_)
+            texts.push_back(r.text_->text);
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](std::u32string const& t) {
+                               return t.starts_with(U"Kaltsee locked\n\nYou need +") &&
+                                      t.ends_with(U" ski passes on Firnhorn to unlock");
+                           }),
+              texts.end());
+    gl().write_png("travel_locked_kaltsee");
+
+    // Dropped on the window: a path that names nothing queues nothing; a scene file without its parts
+    // fails to load and leaves Firnhorn whole; Kaltsee's editor scene beside its parts is loaded.
+    std::filesystem::path const dir = std::filesystem::path(test::output_dir()) / "dropped_scene";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "broken");
+    std::filesystem::path const parts = kestel::assets::asset_path("Scenes/kaltsee/gen_.kaltsee.scene.gq1.pbin");
+    for (auto const& entry : std::filesystem::directory_iterator(parts.parent_path()))
+        std::filesystem::create_symlink(entry.path(), dir / entry.path().filename());
+    std::ofstream(dir / "kaltsee.scene.json") << "{}";
+    std::ofstream(dir / "broken" / "kaltsee.scene.json") << "{}";
+    game::EditorScene const* const firnhorn_scene = immortal().editor_scene_.get();
+
+    env().drop_files_cb()({(dir / "missing.scene.json").string()});
+    EXPECT_EQ(g().asyncawait_loading_->task_count(), 0);
+    EXPECT_EQ(log.lines_with("Dropped file refused: no such file").size(), 1u) << log.text();
+    env().drop_files_cb()({(dir / "broken" / "kaltsee.scene.json").string()});
+    ASSERT_TRUE(FinishLoadingDirectly());
+    EXPECT_EQ(log.lines_with("Dropped scene not loaded:").size(), 1u);
+    EXPECT_EQ(immortal().current_scene_->firstname_, "firnhorn");
+    EXPECT_EQ(immortal().editor_scene_.get(), firnhorn_scene);
+    Frames(2);
+
+    std::uint32_t const generation = immortal().scene_generation_;
+    env().drop_files_cb()({(dir / "kaltsee.scene.json").string(), (dir / "broken" / "kaltsee.scene.json").string()});
+    ASSERT_TRUE(FinishLoadingDirectly());
+    EXPECT_EQ(immortal().current_scene_->firstname_, "kaltsee");
+    EXPECT_EQ(log.lines_with("Installed dropped scene kaltsee").size(), 1u);
+    EXPECT_NE(immortal().scene_generation_, generation);
+    ASSERT_NE(immortal().scene_info_, nullptr);
+    Frames(4);
+    gl().write_png("travel_dropped_kaltsee");
+}
+
+}  // namespace
