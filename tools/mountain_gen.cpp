@@ -1,6 +1,7 @@
 // Bakes the demo mountains: reads each description (content/mountains/<name>.txt), builds the
-// mountain and writes every part file at build qualities 3 and 1 into <asset dir>/Scenes/<name>/,
-// then the scene list "gen_generated_scenenames.txt" naming them in argument order.
+// mountain and writes every part file at build qualities 3 and 1 into <asset dir>/Scenes/<name>/ and
+// the pictures the map shows while it is locked into <asset dir>/minimap_screenshots/, then the
+// scene list "gen_generated_scenenames.txt" naming them in argument order.
 //
 //   zuv_mountain_gen <asset dir> <description>...
 
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
                 for (auto const& [file, bytes] : mountain::MakeParts(model, q))
                     write_bytes(folder / file, bytes);
             }
+            std::filesystem::path const pictures = assets / "minimap_screenshots";
+            std::filesystem::create_directories(pictures);
+            for (auto const& [file, bytes] : mountain::MakeScreenshots(model))
+                write_bytes(pictures / file, bytes);
             names += model.name + "\n";
         }
         write_bytes(assets / "gen_generated_scenenames.txt",

@@ -642,7 +642,9 @@ TEST(GameBinary, TheTitlePageShowsOverTheMountainUntilPlayClosesTheMenu) {
 
 // The right shoulder steps the title page on to the map: the mountain seen from above fills the
 // screen, lighter where the rider has been and darker under the fog elsewhere, with the blue groomed
-// pistes drawn on it and the yellow arrow of the player.
+// pistes drawn on it and the yellow arrow of the player. A finger held still on the ground for half
+// a second places the map pin there; "Next mountain" then shows Kaltsee, still locked, with its
+// pictures across the middle of the screen.
 TEST(GameBinary, TheMapPageShowsTheMountainFromAboveWithItsPistes) {
     std::string const home = test::output_dir() + "/map_page";
     std::filesystem::remove_all(home);
@@ -650,15 +652,56 @@ TEST(GameBinary, TheMapPageShowsTheMountainFromAboveWithItsPistes) {
     std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
         << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
     std::string const script = home + "/map.txt";
-    std::ofstream(script) << "440 pad attach\n450 button rightshoulder down\n453 button rightshoulder up\n";
+    std::ofstream(script) << "440 pad attach\n450 button rightshoulder down\n453 button rightshoulder up\n"
+                             "525 down 1 0.62 0.30\n557 up 1 0.62 0.30\n"  // 0.53 s still: the pin
+                             "580 down 1 0.9 0.79\n582 up 1 0.9 0.79\n";   // "Next mountain"
     std::string const shot = home + "/map.png";
+    std::string const pin_shot = home + "/map_pin.png";
+    std::string const kaltsee_shot = home + "/map_kaltsee.png";
     std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    auto const run = RunGame("--frames 525 --fixed-step 0.0166667 --window 1280x720 --script '" + script +
-                             "' --screenshot 520:'" + shot + "'");
+    auto const run = RunGame("--frames 655 --fixed-step 0.0166667 --window 1280x720 --script '" + script +
+                             "' --screenshot 520:'" + shot + "' --screenshot 570:'" + pin_shot +
+                             "' --screenshot 650:'" + kaltsee_shot + "'");
     setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
     ASSERT_EQ(run.exit_code, 0) << run.log;
-    EXPECT_NE(run.log.find("Menu shows page 10"), std::string::npos) << run.log;
+    ExpectInOrder(run.log, {"Menu shows page 10", "Map pin grabbed at", "Map button: Next mountain",
+                            "Map views mountain 1 kaltsee", "Map pictures of kaltsee : 3"});
+    EXPECT_EQ(run.log.find(" (E) "), std::string::npos) << run.log;
+    {
+        // The red pin stands where the finger rested (its point at the finger, its head above).
+        image_t const pinned = LoadPng(pin_shot);
+        ASSERT_EQ(pinned.width, 1280);
+        int red = 0;
+        for (int y = 150; y < 235; ++y)
+            for (int x = 760; x < 830; ++x) {
+                auto const p = pinned.at(x, y);
+                red += p[0] > 180 && p[1] < 90 && p[2] < 90 ? 1 : 0;
+            }
+        EXPECT_GT(red, 20);
+    }
+    {
+        // Kaltsee's first picture in the middle (0.275 .. 0.725 across and down): its sky at the top,
+        // its dark forest below, and a dark frame line at its left edge.
+        image_t const kaltsee = LoadPng(kaltsee_shot);
+        ASSERT_EQ(kaltsee.width, 1280);
+        int sky = 0;
+        int forest = 0;
+        for (int y = 205; y < 255; y += 2)
+            for (int x = 380; x < 900; x += 2) {
+                auto const p = kaltsee.at(x, y);
+                sky += p[2] > 170 && p[2] > p[0] + 40 ? 1 : 0;
+            }
+        for (int y = 330; y < 515; ++y)
+            for (int x = 380; x < 900; ++x) {
+                auto const p = kaltsee.at(x, y);
+                forest += p[0] < 120 && p[1] < 140 && p[1] >= p[0] ? 1 : 0;
+            }
+        EXPECT_GT(sky, 25 * 260 * 8 / 10);
+        EXPECT_GT(forest, 2000);
+        auto const edge = kaltsee.at(352, 360);
+        EXPECT_LT(edge[0] + edge[1] + edge[2], 3 * 110);
+    }
     image_t const image = LoadPng(shot);
     ASSERT_EQ(image.width, 1280);
     ASSERT_EQ(image.height, 720);

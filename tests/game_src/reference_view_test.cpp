@@ -159,6 +159,35 @@ void ExpectBlurred(picture_t const& with, picture_t const& without) {
     EXPECT_GT(rider_with.detail, 0.85 * rider_without.detail) << "the rider at the focus is blurred";
 }
 
+struct limits_t {
+    double mean = 0.0;       // of the mean absolute difference per channel
+    double far_share = 0.0;  // of the share of pixels with a channel more than 40 apart
+};
+
+// Compares `shot` with the kept picture `kept_name`.png (or, with ZUV_UPDATE_REFERENCE set, writes
+// it). The shot and the difference are written to the test output as `output_name`.png and
+// `output_name`_diff.png.
+void ExpectLooksAsKept(std::string const& kept_name, std::string const& output_name, picture_t const& shot,
+                       limits_t limits) {
+    std::string const kept = std::string(ZUV_REFERENCE_DIR) + "/" + kept_name + ".png";
+    if (std::getenv("ZUV_UPDATE_REFERENCE")) {
+        SavePicture(kept, shot);
+        std::printf("wrote %s\n", kept.c_str());
+        return;
+    }
+    SavePicture(test::output_dir() + "/" + output_name + ".png", shot);
+    picture_t const reference = LoadPicture(kept);
+    ASSERT_EQ(reference.width, shot.width) << kept << " is missing or of another size";
+    ASSERT_EQ(reference.height, shot.height);
+    picture_t diff;
+    difference_t const d = Compare(shot, reference, diff);
+    SavePicture(test::output_dir() + "/" + output_name + "_diff.png", diff);
+    std::printf("%s: difference from the kept picture: mean %.3f, share of far pixels %.5f\n", kept_name.c_str(),
+                d.mean, d.far_share);
+    EXPECT_LT(d.mean, limits.mean) << "see " << output_name << "*.png in the test output";
+    EXPECT_LT(d.far_share, limits.far_share) << "see " << output_name << "*.png in the test output";
+}
+
 class ReferenceView : public ::testing::Test, public test::GameFixture {
 public:
     ReferenceView()
@@ -195,24 +224,35 @@ TEST_F(ReferenceView, FirnhornBelowTheStartLooksAsKept) {
     gl().write_png("reference_view_firnhorn_plain_full");
     ExpectBlurred(Shrunk(pixels, 1), Shrunk(gl().read_pixels(), 1));
 
-    std::string const kept = std::string(ZUV_REFERENCE_DIR) + "/firnhorn_below_the_start.png";
-    if (std::getenv("ZUV_UPDATE_REFERENCE")) {
-        SavePicture(kept, shot);
-        GTEST_SKIP() << "wrote " << kept;
-    }
-    SavePicture(test::output_dir() + "/reference_view_firnhorn.png", shot);
-
-    picture_t const reference = LoadPicture(kept);
-    ASSERT_EQ(reference.width, shot.width) << kept << " is missing or of another size";
-    ASSERT_EQ(reference.height, shot.height);
-    picture_t diff;
-    difference_t const d = Compare(shot, reference, diff);
-    SavePicture(test::output_dir() + "/reference_view_firnhorn_diff.png", diff);
-    std::printf("difference from the kept picture: mean %.3f, share of far pixels %.5f\n", d.mean, d.far_share);
     // The fence alone covers about 0.015 of the picture, the birch group more: a missing fence,
     // wall, net or group of trees moves the far share well above the limit.
-    EXPECT_LT(d.mean, 3.0) << "see reference_view_firnhorn*.png in the test output";
-    EXPECT_LT(d.far_share, 0.012) << "see reference_view_firnhorn*.png in the test output";
+    ExpectLooksAsKept("firnhorn_below_the_start", "reference_view_firnhorn", shot, {.mean = 3.0, .far_share = 0.012});
+}
+
+// The piste map page at the camera it starts with: Firnhorn, where the rider is, with its lit
+// terrain, the blue pistes, the lifts and their icons, the player's arrow and the falling snow; then
+// Kaltsee, still locked, with the three pictures of the mountain over its map. Compared at an
+// eighth of the size: the kept pictures stay small, and a missing terrain, piste, icon or picture
+// still changes far more than the limit allows.
+TEST_F(ReferenceView, ThePisteMapOfEachMountainLooksAsKept) {
+    ASSERT_TRUE(FinishLoadingDirectly());
+    game::GameEvent page;
+    game::FillEvent<game::EEvent::MenuPage>(page, now(), game::kNoEventPosition,
+                                            game::ns_events::menu_page_t{.page = 10});
+    history().PushEvent(std::move(page));
+    Frames(120);
+    gl().write_png("reference_view_map_firnhorn_full");
+    ExpectLooksAsKept("firnhorn_map_page", "reference_view_map_firnhorn", Shrunk(gl().read_pixels(), 8),
+                      {.mean = 3.0, .far_share = 0.012});
+
+    game::GameEvent view;
+    game::FillEvent<game::EEvent::MinimapScene>(view, now(), game::kNoEventPosition,
+                                                game::ns_events::minimap_scene_t{.scene_index = 1, .value = 1});
+    history().PushEvent(std::move(view));
+    Frames(120);
+    gl().write_png("reference_view_map_kaltsee_full");
+    ExpectLooksAsKept("kaltsee_map_page", "reference_view_map_kaltsee", Shrunk(gl().read_pixels(), 8),
+                      {.mean = 3.0, .far_share = 0.012});
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ constexpr int kHeight = 128;
 constexpr double kW = 1.5;  // width in units
 
 rgba_t const kRed = hex(0xd52b1e);
-rgba_t const kBlue = hex(0x0a3a8c);
 rgba_t const kWhite = hex(0xffffff);
 
 canvas field(rgba_t colour) { return canvas(kHeight * 3 / 2, kHeight, colour); }
@@ -46,29 +45,6 @@ void cross(canvas& c, double x, double half_width, rgba_t colour) {
 void saltire(canvas& c, double half_width, rgba_t colour) {
     c.fill(segment({0, 0}, {kW, 1}, half_width), colour);
     c.fill(segment({0, 1}, {kW, 0}, half_width), colour);
-}
-
-// The crosses of the union flag, drawn into the rectangle [0, w] x [0, h].
-void union_flag(canvas& c, double w, double h) {
-    shape const clip = box({w / 2, h / 2}, {w / 2, h / 2});
-    c.fill(clip, kBlue);
-    c.fill(intersect(segment({0, 0}, {w, h}, 0.07), clip), kWhite);
-    c.fill(intersect(segment({0, h}, {w, 0}, 0.07), clip), kWhite);
-    c.fill(intersect(segment({0, 0}, {w, h}, 0.025), clip), kRed);
-    c.fill(intersect(segment({0, h}, {w, 0}, 0.025), clip), kRed);
-    c.fill(intersect(box({w / 2, h / 2}, {w, 0.08}), clip), kWhite);
-    c.fill(intersect(box({w / 2, h / 2}, {0.08, h}), clip), kWhite);
-    c.fill(intersect(box({w / 2, h / 2}, {w, 0.045}), clip), kRed);
-    c.fill(intersect(box({w / 2, h / 2}, {0.045, h}), clip), kRed);
-}
-
-canvas australia() {
-    canvas c = field(kBlue);
-    union_flag(c, kW / 2, 0.5);
-    c.fill(star({0.375, 0.76}, 0.13, 0.06, 7), kWhite);
-    for (vec2 const p : {vec2{1.12, 0.2}, vec2{0.92, 0.46}, vec2{1.34, 0.4}, vec2{1.12, 0.82}})
-        c.fill(star(p, 0.07, 0.03, 7), kWhite);
-    return c;
 }
 
 canvas scotland() {
@@ -144,7 +120,8 @@ canvas brenholt(fonts_t const& f) {
 
 void add_flags(std::vector<entry_t>& out, fonts_t const& f) {
     auto add = [&](std::string name, std::function<canvas()> paint) { out.push_back({std::move(name), std::move(paint)}); };
-    add("flag_aus", australia);
+    // Austria: red, white, red.
+    add("flag_aus", [] { return horizontal({hex(0xc8102e), kWhite, hex(0xc8102e)}); });
     add("flag_scotland", scotland);
     add("flag_ca", canada);
     add("flag_usa", usa);

@@ -276,4 +276,11 @@ unsigned char GroundMeshKind(model_t const& model, unsigned char material);
 std::vector<std::pair<std::string, std::vector<unsigned char>>> MakeParts(model_t const& model,
                                                                           game::ESceneBuildQuality quality);
 
+// The pictures the piste map shows while the mountain is locked: three views of it from the valley
+// side (ahead, from the east and from the west), 384 x 216 JPEGs, as (file name, bytes) with the
+// file names of ScreenshotFileName. The game finds them under "minimap_screenshots/".
+std::vector<std::pair<std::string, std::vector<unsigned char>>> MakeScreenshots(model_t const& model);
+// "<scene>_<k>.jpg".
+std::string ScreenshotFileName(std::string const& scene, std::size_t k);
+
 }  // namespace mountain

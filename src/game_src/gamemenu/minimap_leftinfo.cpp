@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "game_src/cloud_service/csp_data.h"
 #include "game_src/events/event_history.h"
 #include "game_src/gamemenu/menu_services.h"
 #include "game_src/gamemenu/minimap_countries.h"
@@ -28,6 +29,8 @@
 #include "game_src/session/session_state.h"
 #include "game_src/update_context.h"
 #include "gfx_src/text_layout.h"
+#include "kestel_src/env.h"
+#include "kestel_src/gamecenter.h"
 #include "loc_src/languages.h"
 #include "math_src/polyline.h"
 #include "misc_src/live_file.h"
@@ -292,8 +295,12 @@ std::vector<challenge_entry_t> ChallengeEntries(leftinfo_input_t const& in, Chal
                                 static_cast<std::uint8_t>(a.GetResultSport(ch.name_, i))});
         }
     }
+    if (in.global_results)
+        for (global_result_t const& g : *in.global_results)
+            list.push_back({g.name, GlobalResultValue(ch, g.score, g.extra_score), challenge_entry_t::Global,
+                            g.sport >= 1 && g.sport <= 4 ? g.sport : std::uint8_t{0}});
     int const best_level = best ? GetChallengeMedalLevel(goal, *best) : 0;
-    SortAndCutChallengeList(list, goal.lower_is_better != 0, false, best_level);
+    SortAndCutChallengeList(list, goal.lower_is_better != 0, in.global_results.has_value(), best_level);
     return list;
 }
 
@@ -313,6 +320,13 @@ void ChallengeSection(builder_t& b, leftinfo_input_t const& in, std::uint32_t in
     b.Text(goal, c.row3, false, c.row3.size);
     b.cursor.y += 0.035f * static_cast<float>(1 + std::count(goal.begin(), goal.end(), U'\n')) + 0.03f;
 
+    if (in.global_loading) {
+        // Blinks once a second while the leaderboard loads.
+        float const grey = in.time - std::floor(in.time) > 0.5f ? 1.0f : 0.5f;
+        AddPanelText(b.layout, Tr("Loading global highscore..."), b.cursor, c.list.font, {grey, grey, grey}, false,
+                     0.7f * 0.05f, 1.0f);
+        b.cursor.y += 2.0f * 0.05f;
+    }
     std::optional<float> best;
     std::vector<challenge_entry_t> const list = ChallengeEntries(in, ch, double_diamond, best);
     bool const lower = ch.kind_ == 1;
@@ -672,6 +686,24 @@ void SortAndCutChallengeList(std::vector<challenge_entry_t>& list, bool lower_is
         list.resize(kMaxRows);
 }
 
+float GlobalResultValue(ChallengeInfo const& ch, std::optional<std::int64_t> u, std::optional<std::int64_t> v) {
+    std::uint8_t const k = ch.kind_, s = ch.param_;
+    auto scaled = [&](double u_div, double v_div, float neither) {
+        if (u)
+            return static_cast<float>(static_cast<double>(*u) / u_div);
+        if (v)
+            return static_cast<float>(static_cast<double>(*v) / v_div);
+        return neither;
+    };
+    if (k == 1 || s == 4)
+        return scaled(1000.0, 100.0, 1000.0f);
+    if (k == 4 || k == 6 || s == 3 || s == 5 || s == 6 || s == 7 || k == 3 || (k == 2 && s == 0))
+        return scaled(1000.0, 1000.0, 0.0f);
+    if (k == 5 && (s == 1 || s == 2))
+        return scaled(1.0, 1.0, 0.0f);  // whole numbers already
+    return -1.0f;
+}
+
 math::Vec4<float> ChallengeListColor(std::optional<float> best, bool lower_is_better,
                                      challenge_entry_t const& e) {
     auto const& colours = Config().clist_colours;
@@ -727,6 +759,42 @@ leftinfo_t BuildLeftInfo(leftinfo_input_t const& in, highlight_t const& highligh
     return std::move(b.out);
 }
 
+namespace {
+
+// The challenge's global leaderboard as far as Game Center has it: the rows of other players, their
+// names once known. Nothing without a sign-in or a leaderboard; the fetch the first request starts
+// runs in the background, so the rows come in a later update.
+void ReadGlobalResults(SessionInfo const& info, SceneHeader const& viewed, ChallengeInfo const& ch,
+                       leftinfo_input_t& in) {
+    if (!kestel::env::exists() || info.context_.csp_data_ == nullptr)
+        return;
+    std::shared_ptr<kestel::kestel_ios_gamecenter> const gc = kestel::env::the().gamecenter();
+    if (!gc || !gc->is_init() || !gc->is_signedin())
+        return;
+    std::string const& id = CSPData::FindLeaderboard(info.context_.csp_data_->table_, viewed, ch.text_);
+    if (id.empty())
+        return;
+    std::shared_ptr<std::vector<kestel::leaderboard_entry_t> const> const rows = gc->update_leaderboard(id);
+    if (!rows) {
+        in.global_loading = true;
+        return;
+    }
+    std::string const me = gc->get_player_id();
+    std::vector<global_result_t> results;
+    for (kestel::leaderboard_entry_t const& row : *rows) {
+        if (row.player_id == me)
+            continue;
+        std::shared_ptr<std::string const> const name = gc->playerid_to_playername(row.player_id);
+        results.push_back({.name = name ? Widen(*name) : Tr("Loading..."),
+                           .score = row.score,
+                           .extra_score = row.extra_score,
+                           .sport = static_cast<std::uint8_t>(row.sport >= 1 && row.sport <= 4 ? row.sport : 0)});
+    }
+    in.global_results = std::move(results);
+}
+
+}  // namespace
+
 leftinfo_t get_leftinfo_trds(SessionInfo const& info, SessionMutator&, highlight_t const& highlight,
                              float blend, float, leftinfo_t&& previous) {
     leftinfo_input_t in;
@@ -751,6 +819,8 @@ leftinfo_t get_leftinfo_trds(SessionInfo const& info, SessionMutator&, highlight
     in.screen = MenuScreenSize(info);
     in.language = ns_loc::language_index_for_tag(info.game_data_.preferred_language_);
     in.player_label = Widen(info.context_.preferences_.GetLocalPlayerName());
+    if (auto const c = in.scene_info ? highlight.get_cidx(*in.scene_info) : std::nullopt)
+        ReadGlobalResults(info, *in.viewed, in.scene_info->challenges_[*c], in);
     return BuildLeftInfo(in, highlight, blend, std::move(previous));
 }
 

@@ -100,11 +100,25 @@ struct challenge_entry_t {
 // the worst global results until 8 remain or none is left; then whatever lies past the eighth row.
 void SortAndCutChallengeList(std::vector<challenge_entry_t>& list, bool lower_is_better, bool leaderboard_loaded,
                              int personal_best_level);
+// A global result in the challenge's unit, from the unsigned score u when present, else the signed
+// score v: a time (kind 1 or sub-kind 4) u / 1000 or v / 100 (1000 without either); a distance (kind
+// 4 or 6, sub-kind 3, 5 or 6) or points (sub-kind 7, kind 3, kind 2 with sub-kind 0) u / 1000 or
+// v / 1000 (0); a count (kind 5 with sub-kind 1 or 2) rounded (0); any other challenge -1.
+float GlobalResultValue(ChallengeInfo const& challenge, std::optional<std::int64_t> u,
+                        std::optional<std::int64_t> v);
 // The row's colour ("minimap.clist.color_*" by kind, black for another kind) at alpha 1; a limit or
 // a result that the personal best already reaches is drawn at half alpha.
 math::Vec4<float> ChallengeListColor(std::optional<float> best, bool lower_is_better, challenge_entry_t const& entry);
 
 // Everything the panel is built from, gathered from the session by get_leftinfo_trds.
+// One row of a challenge's global leaderboard, another player's.
+struct global_result_t {
+    std::u32string name;                      // the player's name; "Loading..." until it is known
+    std::optional<std::int64_t> score;        // the unsigned score; it counts when both are present
+    std::optional<std::int64_t> extra_score;  // the signed score
+    std::uint8_t sport = 0;                   // 1..4, else 0
+};
+
 struct leftinfo_input_t {
     SceneHeader const* viewed = nullptr;                        // null: the panel stays empty
     std::shared_ptr<ns_scene::SceneInfo const> scene_info;      // null while loading: the panel stays empty
@@ -118,6 +132,9 @@ struct leftinfo_input_t {
     math::Vec2<float> screen{1.0f, 1.0f};  // pixels, each side at least 1
     std::uint32_t language = 0;
     std::u32string player_label;        // the local player's name; empty: "You"
+    // The highlighted challenge's global leaderboard: none until its rows are in (or without one).
+    std::optional<std::vector<global_result_t>> global_results;
+    bool global_loading = false;  // signed in, the challenge has a leaderboard, its rows are not in yet
 };
 
 // The panel of this update from `in`; `previous`'s storage is reused.

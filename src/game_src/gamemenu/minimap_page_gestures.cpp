@@ -13,6 +13,7 @@
 #include "game_src/session/session_info.h"
 #include "game_src/session/session_mutator.h"
 #include "game_src/session/session_state.h"
+#include "util_src/log.h"
 
 namespace game::ns_gamemenu::detail {
 
@@ -79,6 +80,7 @@ void PinLongPressAndSize(SessionInfo const& info, SessionMutator& mutator, keste
         if (IsPinLongPress(t.pos, t.start_pos, age)) {
             if (auto const p = TerrainUnder(info, v, s.cam_target_, t.pos)) {
                 mutator.session_state_.map_pin_wpos_ = *p;
+                LOG_I << "Map pin grabbed at" << p->x << p->y;
                 mutator.PlayMenuSound(info.time_, "menu_mappin_grabbed", 1.0f);
                 s.pin_scale_ = 4.0f;
                 s.pin_dragging_ = true;
@@ -176,18 +178,23 @@ void TwoFingerGestures(kestel::input_state const& input, page_view_t const& v, M
     s.cam_current_ = s.cam_target_;
 }
 
+namespace {
+
+Vec2<float> StickDeadZone(Vec2<float> stick) {
+    float const m = math::length(stick);
+    return m < 0.2f ? Vec2<float>{} : stick * ((m - 0.2f) / (0.8f * m));
+}
+
+}  // namespace
+
 // The controller: the left stick pans at the screen's edge, the right stick zooms, the top button
 // places or removes the pin under the cursor.
 void ControllerCamera(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                       page_view_t const& v, page_input_t const& in, MinimapState& s) {
     if (!in.controller)
         return;
-    auto dead_zone = [](Vec2<float> stick) {
-        float const m = math::length(stick);
-        return m < 0.2f ? Vec2<float>{} : stick * ((m - 0.2f) / (0.8f * m));
-    };
-    Vec2<float> const l = dead_zone({input.axes[kestel::axis::left_x], input.axes[kestel::axis::left_y]});
-    Vec2<float> const r = dead_zone({input.axes[kestel::axis::right_x], input.axes[kestel::axis::right_y]});
+    Vec2<float> const l = StickDeadZone({input.axes[kestel::axis::left_x], input.axes[kestel::axis::left_y]});
+    Vec2<float> const r = StickDeadZone({input.axes[kestel::axis::right_x], input.axes[kestel::axis::right_y]});
     float const forward = l.y < 0.0f && in.cursor.y < 0.01f   ? 1.0f
                           : l.y > 0.0f && in.cursor.y > 0.99f ? -1.0f
                                                               : 0.0f;
@@ -212,6 +219,51 @@ void ControllerCamera(SessionInfo const& info, SessionMutator& mutator, kestel::
             PlacePin(mutator, s, *p, info.time_);
         }
     }
+}
+
+void OrbitGestures(SessionInfo const& info, kestel::input_state const& input, page_view_t const& v,
+                   MinimapState& s) {
+    Vec2<float> const r = kestel::is_controller_active(input)
+                              ? StickDeadZone({input.axes[kestel::axis::right_x], input.axes[kestel::axis::right_y]})
+                              : Vec2<float>{};
+    bool const stick = r.x != 0.0f && std::abs(r.y) < std::abs(r.x);
+    bool const fingers = s.gesture_active_ && s.gesture_parallel_;
+    if ((s.stick_rotating_ && !stick) || !fingers)
+        s.orbit_pivot_valid_ = false;
+    s.stick_rotating_ = stick;
+    if (!stick && !fingers)
+        return;
+    if (!s.orbit_pivot_valid_) {
+        Vec2<float> const centre{0.5f, 0.5f};
+        std::optional<Vec3<float>> pivot;
+        if (v.here) {
+            if (auto const ground = TerrainUnder(info, v, s.cam_current_, centre))
+                pivot = v.to_map(*ground);
+        }
+        // Another mountain, or no terrain under the centre: the map plane, raised into the mountain.
+        if (!pivot) {
+            math::Camera const camera = ns_minimap::MakeMinimapCamera(v.screen_px, s.cam_current_);
+            float const raise = 0.2f * (v.info->bounds_.max.z - v.info->bounds_.min.z);
+            auto const hit = ns_minimap::PickMapPlane(camera, centre.x, centre.y, 0.0f);
+            pivot = hit ? Vec3<float>{hit->x, hit->y, hit->z + raise} : Vec3<float>{0.0f, 0.0f, raise};
+        }
+        s.orbit_pivot_ = *pivot;
+        s.orbit_pivot_valid_ = true;
+    }
+    float angle = stick ? info.step_ * r.x * 5.0f : 0.0f;
+    auto const& touches = input.touches_rel;
+    if (fingers && touches.size() == 2 && touches[0].phase != einput_phase::began &&
+        touches[1].phase != einput_phase::began)
+        angle += -10.0f * 0.5f * ((touches[0].pos.x - touches[0].prev_pos.x) + (touches[1].pos.x - touches[1].prev_pos.x));
+    if (angle == 0.0f)
+        return;
+    minimap_camera_t const turned = OrbitCamera(s.cam_current_, s.orbit_pivot_, angle);
+    s.cam_target_.pos_ = turned.pos_;
+    s.cam_target_.height_ = turned.height_;
+    s.cam_target_.radius_ = turned.radius_;
+    s.cam_target_.yaw_ = turned.yaw_;
+    s.cam_target_.polar_ = turned.polar_;
+    s.cam_current_ = s.cam_target_;
 }
 
 }  // namespace game::ns_gamemenu::detail

@@ -132,6 +132,23 @@ std::optional<bool> ClassifyTwoFingerGesture(std::array<math::Vec2<float>, 2> co
     return std::abs(d - kPi) < 0.5f * kPi;
 }
 
+minimap_camera_t OrbitCamera(minimap_camera_t camera, math::Vec3<float> pivot, float angle) {
+    math::Vec3<float> const eye{camera.pos_.x, camera.pos_.y, camera.height_};
+    math::Vec3<float> const rel = eye - pivot;
+    float const across = std::hypot(rel.x, rel.y);
+    float const heading = std::atan2(rel.y, rel.x) + angle;
+    math::Vec3<float> const moved{pivot.x + across * std::cos(heading), pivot.y + across * std::sin(heading), eye.z};
+    camera.pos_ = {moved.x, moved.y};
+    camera.height_ = moved.z;
+    math::Vec3<float> dir = pivot - moved;
+    float const len_sq = math::dot(dir, dir);
+    dir = len_sq <= 1.0f / 2097152.0f ? math::Vec3<float>{0.0f, 1.0f, 0.0f} : dir / std::sqrt(len_sq);
+    camera.radius_ = 1.0f;
+    camera.yaw_ = std::atan2(dir.y, dir.x);
+    camera.polar_ = std::acos(std::clamp(dir.z, -1.0f, 1.0f));
+    return camera;
+}
+
 minimap_camera_t CameraLookingAt(math::Vec2<float> point, float lowest) {
     minimap_camera_t cam;
     cam.height_ = 1200.0f;

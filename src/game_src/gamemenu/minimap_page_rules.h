@@ -130,4 +130,10 @@ std::optional<bool> ClassifyTwoFingerGesture(std::array<math::Vec2<float>, 2> co
 // starts at `lowest` reaches 1200.
 minimap_camera_t CameraLookingAt(math::Vec2<float> point, float lowest);
 
+// The camera turned `angle` radians about the vertical through `pivot` (map space): the eye of
+// `camera` keeps its distance and height relative to the pivot and moves round it, then looks at it
+// (`radius_` 1, `yaw_` and `polar_` of the direction to the pivot). A pivot at the eye leaves the
+// view looking along +y.
+minimap_camera_t OrbitCamera(minimap_camera_t camera, math::Vec3<float> pivot, float angle);
+
 }  // namespace game::ns_gamemenu

@@ -11,6 +11,7 @@
 #include "game_src/frame/frame_info.h"
 #include "game_src/frame/frame_layers.h"
 #include "game_src/gamemenu/menu_services.h"
+#include "game_src/gamemenu/minimap_countries.h"
 #include "game_src/gamemenu/minimap_database.h"
 #include "game_src/gamemenu/minimap_projection.h"
 #include "game_src/gamemenu/minimap_render_data.h"
@@ -290,7 +291,15 @@ void AddMountainList(text_ctx_t const& t, SessionInfo const& info, MinimapState 
             AddTextToLayer(t.frame, header.displayname_u32_.data(), header.displayname_u32_.size(),
                            ns_loc::font_for_language(t.language, "contrailone"), 3, 0, 0, 0.9f,
                            0.3f + 0.03f * static_cast<float>(k), 0.03f, colour.x, colour.y, colour.z, alpha, {0, 0});
-        grow({item.bounds.x / screen.x, item.bounds.y / screen.y, item.bounds.z / screen.x, item.bounds.w / screen.y});
+        Rect<float> const text{item.bounds.x / screen.x, item.bounds.y / screen.y, item.bounds.z / screen.x,
+                               item.bounds.w / screen.y};
+        grow(text);
+        // The country's flag left of the name, as high as the text size.
+        float const fw = 0.03f * screen.y / screen.x;
+        float const top = text.y0 - 1.0f / screen.y;
+        Rect<float> const flag{text.x0 - 1.15f * fw, top, text.x0 - 0.15f * fw, top + 0.03f};
+        AddNamedQuadToLayer(t.frame, GetMountainFlagName(header.firstname_), flag, 3, alpha, 0.0f, kWhole);
+        grow(flag);
     }
     if (box.x1 >= box.x0) {
         gfx::SpriteItem sprite;
@@ -342,8 +351,9 @@ void AddLeftPanel(FrameInfo& frame, leftinfo_t const& panel, Vec2<float> screen)
                                 {b.colour.x, b.colour.y, b.colour.z, b.colour.w * 0.25f}, 3, 0.0f, kWhole);
     for (gfx::TextDrawItem const& text : panel.texts_)
         AddTextItemCopyToLayer(frame, text, 4);
+    // Flags in their own colours, not as a red-channel coverage like the icons.
     for (gfx::SpriteItem const& flag : panel.flags_)
-        AddSpriteItemToLayer(frame, flag, 4);
+        AddNamedQuadToLayer(frame, flag.texture.view(), flag.destination, 4, flag.color.w, flag.rotation, flag.source);
     for (gfx::SpriteItem const& icon : panel.icons_)
         AddSpriteItemToLayer(frame, icon, 4);
 }

@@ -23,6 +23,7 @@
 #include "game_src/globals.h"
 #include "game_src/player/player_state.h"
 #include "game_src/render_passes/minimap_draw.h"
+#include "game_src/render_passes/minimap_screenshots_draw.h"
 #include "game_src/saves/saved_game_holder.h"
 #include "game_src/saves/scene_achievements.h"
 #include "game_src/scene/minimap.h"
@@ -56,7 +57,9 @@ namespace game::ns_gamemenu {
 template class MenuPage<MapPageState, MinimapRenderData>;
 
 GameMenuRenderer_MinimapModern::GameMenuRenderer_MinimapModern()
-    : MenuPage("minimap"), gl_cache_(std::make_shared<MinimapGLCache>()) {}
+    : MenuPage("minimap"),
+      gl_cache_(std::make_shared<MinimapGLCache>()),
+      screenshots_(std::make_shared<ns_minimapscreenshots::ScreenshotStore>()) {}
 
 namespace {
 
@@ -493,7 +496,9 @@ page_view_t ReadView(SessionInfo const& info, viewed_scene_t const& viewed, Mini
     v.achievements = &info.context_.saved_game_.GetSceneAchivements(*v.header, *v.info);
     v.stats = ChallengeMedalStats(*v.achievements, *v.info);
     v.here = v.index == info.CurrentSceneIndex();
-    v.unlocked = IsSceneUnlocked(info, *v.header, info.context_.minimap_database_, false).value_or(false);
+    std::optional<bool> const unlocked = IsSceneUnlocked(info, *v.header, info.context_.minimap_database_, false);
+    v.unlocked = unlocked.value_or(false);
+    v.locked = unlocked.has_value() && !*unlocked;
     v.player = v.here ? GetPlayerCenterPosition(info.players_[0])
                       : Vec3<float>{v.info->start_position_.pos_.x, v.info->start_position_.pos_.y,
                                     v.info->bounds_.min.z};
@@ -520,6 +525,7 @@ viewed_scene_t ReadViewedScene(SessionInfo const& info, MinimapDatabase const& d
 
 void change_viewed_scene_func(SessionInfo const& info, SessionMutator& mutator, std::uint64_t sceneidx) {
     KESTEL_ASSERT(sceneidx < info.GetAllSceneHeaders().size());
+    LOG_I << "Map views mountain" << sceneidx << info.GetAllSceneHeaders()[sceneidx].firstname_;
     GameEvent e;
     FillEvent<EEvent::MinimapScene>(e, info.time_, kNoEventPosition,
                                     ns_events::minimap_scene_t{.scene_index = sceneidx, .value = 1});
@@ -600,10 +606,13 @@ void GameMenuRenderer_MinimapModern::Update(SessionInfo const& info, SessionMuta
         }
         CopyFog(info, v, s);
         ApplyViewedSceneFlags(info, v, s);
+        if (v.locked)
+            ns_minimapscreenshots::ScheduleScreenshots(*screenshots_, *v.header);
 
         PinDragAndPan(info, mutator, input, v, in, s, handled);
         TwoFingerGestures(input, v, s, handled);
         ControllerCamera(info, mutator, input, v, in, s);
+        OrbitGestures(info, input, v, s);
         s.slide_ += 4.0f * info.step_ * (s.slide_target_ - s.slide_);
         EaseMinimapCamera(s.cam_target_, s.cam_current_, fov_range);
         s.highlight_blend_ = std::clamp(s.highlight_blend_ + (s.highlight_.has_value() ? 0.15f : -0.15f), 0.0f, 1.0f);
@@ -620,6 +629,17 @@ void GameMenuRenderer_MinimapModern::Update(SessionInfo const& info, SessionMuta
 void GameMenuRenderer_MinimapModern::CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
                                                       MapPageState const& page, MinimapRenderData& data) const {
     BuildMinimapRenderData(info, frame, page.map_, data);
+    if (data.alpha_ > 0.01f) {
+        // Pictures fade in over the first second after a switch and out while the panel opens.
+        float const since_switch = std::clamp(info.time_ - page.map_.last_switch_time_, 0.0f, 1.0f);
+        frame.frame.after_layers_ = MakeMinimapScreenshotsRenderFn(
+            {.loop = gl_cache_->loop,
+             .images = screenshots_->images_,
+             .uploaded = screenshots_->uploaded_,
+             .viewed = data.viewed_header_,
+             .alpha = data.alpha_ * (1.0f - data.highlight_blend_) * since_switch,
+             .unlocked = data.viewed_unlocked_ != 0});
+    }
     // Once the map shows the mountain it needs neither the title nor the mountain's line; till then,
     // or when the mountain cannot be read, they say where the map is.
     if (page.ready_ && data.alpha_ > 0.0f)

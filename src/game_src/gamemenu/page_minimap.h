@@ -24,6 +24,9 @@
 namespace game {
 struct MinimapGLCache;
 }
+namespace game::ns_gamemenu::ns_minimapscreenshots {
+struct ScreenshotStore;
+}
 
 namespace game::ns_gamemenu {
 
@@ -71,6 +74,9 @@ private:
     void Render(FrameInfo const& frame, MinimapRenderData const& renderdata) const override;
 
     std::shared_ptr<MinimapGLCache> gl_cache_;  // the map's GL objects; main thread
+    // The pictures of locked mountains: listed and decoded on its own queue, scheduled by the
+    // update (worker thread), uploaded and drawn by the frame's after-layers function (main thread).
+    std::shared_ptr<ns_minimapscreenshots::ScreenshotStore> screenshots_;
 };
 
 }  // namespace game::ns_gamemenu

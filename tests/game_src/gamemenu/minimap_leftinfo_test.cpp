@@ -111,6 +111,37 @@ TEST(SortAndCutChallengeList, WithoutTheGlobalResultsTheFirstEightStay) {
     EXPECT_EQ(Kinds(short_list), (std::vector<std::uint8_t>{0, 5}));
 }
 
+TEST(GlobalResultValue, TheUnsignedScoreFirstThenTheSignedInTheChallengesUnit) {
+    struct row_t {
+        std::uint8_t kind;
+        std::uint8_t param;
+        std::optional<std::int64_t> u;
+        std::optional<std::int64_t> v;
+        float expected;
+    };
+    std::optional<std::int64_t> const none;
+    row_t const rows[] = {
+        {1, 0, 12345, 999, 12.345f},     // a time: milliseconds
+        {1, 0, none, 1234, 12.34f},      // its signed score: hundredths
+        {2, 4, none, none, 1000.0f},     // a timed trick without a score: the worst time
+        {4, 0, 56000, none, 56.0f},      // a distance
+        {0, 5, none, -2500, -2.5f},
+        {3, 0, 7000, none, 7.0f},        // points
+        {2, 0, none, 41000, 41.0f},
+        {2, 7, none, none, 0.0f},
+        {5, 2, 3, none, 3.0f},           // a count of bears
+        {5, 1, none, 4, 4.0f},
+        {5, 0, 3, none, -1.0f},          // no known kind
+    };
+    for (row_t const& r : rows) {
+        game::ChallengeInfo c;
+        c.kind_ = r.kind;
+        c.param_ = r.param;
+        EXPECT_FLOAT_EQ(GlobalResultValue(c, r.u, r.v), r.expected)
+            << "kind " << int(r.kind) << " sub-kind " << int(r.param);
+    }
+}
+
 TEST(ChallengeListColor, LimitsTheBestReachesAreHalfFaded) {
     challenge_entry_t const limit{U"", 30.0f, challenge_entry_t::MedalLimit, 0};
     challenge_entry_t const best{U"", 30.0f, challenge_entry_t::PersonalBest, 0};
@@ -243,6 +274,32 @@ TEST_F(LeftPanel, AChallengeListsItsMedalLimits) {
     EXPECT_TRUE(panel.flags_.empty());
     EXPECT_GE(panel.texts_.size(), 3u + 3u);
     EXPECT_GT(panel.width_, 0.0f);
+}
+
+TEST_F(LeftPanel, OtherPlayersGlobalResultsJoinTheListOnceLoaded) {
+    highlight_t const challenge{.cidx_ = 0};
+    // The panel's lowest text edge in screen fractions: each row of the list is 0.05 high.
+    auto bottom = [](leftinfo_t const& panel) {
+        float y = 0.0f;
+        for (auto const& t : panel.texts_)
+            y = std::max(y, t.bounds.w / 720.0f);
+        return y;
+    };
+    float const limits_only = bottom(Build(challenge, 1.0f));
+    // While the leaderboard loads: a blinking line and an empty one above the list.
+    in_.global_loading = true;
+    EXPECT_NEAR(bottom(Build(challenge, 1.0f)) - limits_only, 2 * 0.05f, 0.002f);
+    // Two rows in: two more rows, one with the sport's icon.
+    in_.global_loading = false;
+    in_.global_results = std::vector<global_result_t>{{.name = U"Ada", .score = 15000, .sport = 3},
+                                                     {.name = U"Loading...", .extra_score = 2500}};
+    leftinfo_t const two = Build(challenge, 1.0f);
+    EXPECT_NEAR(bottom(two) - limits_only, 2 * 0.05f, 0.002f);
+    ASSERT_EQ(two.icons_.size(), 1u);
+    EXPECT_EQ(two.icons_[0].texture.view(), "icon_snowboard_one_tip_r");
+    // Twenty rows: the list keeps eight (the three limits and the five best results).
+    in_.global_results = std::vector<global_result_t>(20, global_result_t{.name = U"Bo", .score = 9000});
+    EXPECT_NEAR(bottom(Build(challenge, 1.0f)) - limits_only, 5 * 0.05f, 0.002f);
 }
 
 TEST_F(LeftPanel, StaysEmptyWhileTheSceneInfoLoads) {

@@ -229,4 +229,31 @@ TEST(CameraLookingAt, StepsBackAgainstTheViewUntilTheEyeHeight) {
     EXPECT_GT(CameraLookingAt({100.0f, 200.0f}, 600.0f).pos_.y, from_zero.pos_.y);
 }
 
+TEST(OrbitCamera, TheEyeCirclesThePivotAtItsHeightAndLooksAtIt) {
+    minimap_camera_t cam;
+    cam.pos_ = {100.0f, 0.0f};
+    cam.height_ = 1200.0f;
+    cam.fov_ = 40.0f;
+    cam.radius_ = 7.0f;
+    math::Vec3<float> const pivot{0.0f, 0.0f, 200.0f};
+    float const quarter = 0.5f * std::numbers::pi_v<float>;
+    minimap_camera_t const turned = OrbitCamera(cam, pivot, quarter);
+    EXPECT_NEAR(turned.pos_.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(turned.pos_.y, 100.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(turned.height_, 1200.0f);
+    EXPECT_FLOAT_EQ(turned.fov_, 40.0f);
+    EXPECT_FLOAT_EQ(turned.radius_, 1.0f);
+    // The view now points from (0, 100, 1200) at the pivot: along -y, steeply down.
+    EXPECT_NEAR(turned.yaw_, -quarter, 1e-5f);
+    EXPECT_NEAR(turned.polar_, std::numbers::pi_v<float> - std::atan2(100.0f, 1000.0f), 1e-5f);
+    // Turning back by the same angle returns the eye.
+    minimap_camera_t const back = OrbitCamera(turned, pivot, -quarter);
+    EXPECT_NEAR(back.pos_.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(back.pos_.y, 0.0f, 1e-3f);
+    // A pivot at the eye gives the fixed direction +y instead of a NaN.
+    minimap_camera_t const degenerate = OrbitCamera(cam, {100.0f, 0.0f, 1200.0f}, 0.3f);
+    EXPECT_NEAR(degenerate.yaw_, quarter, 1e-6f);
+    EXPECT_NEAR(degenerate.polar_, quarter, 1e-6f);
+}
+
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "game_src/gamemenu/gamemenu_fixture.h"
 #include "game_src/gamemenu/gamemenu_state.h"
@@ -200,6 +203,54 @@ TEST_F(MapPage, ATapAwayFromEverythingSelectsNothingAndNextMountainSwitches) {
     EXPECT_FLOAT_EQ(s.slide_target_, 101.0f);
 }
 
+// The panel shows the viewed mountain's flag. For a moment after a switch the list of all mountains, the last first from 0.3 down in rows of
+// 0.03, shows each name (left edge at 0.9) with its country's flag just left of it.
+TEST_F(MapPage, AMountainSwitchListsTheMountainsWithTheirFlags) {
+    m_.session().immortal().scene_headers_ = std::vector<game::SceneHeader>{
+        game::SceneHeader("firnhorn"), game::SceneHeader("kaltsee"), game::SceneHeader("nirgendberg")};
+    m_.ShowPage(m_.last_time(), game::ns_gamemenu::kPageMinimap);
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        Db().Wait();
+    }
+    for (int i = 0; i < 200; ++i)
+        Step();  // past the list's fading out after the page's first update
+    auto flags_of = [](game::FrameInfo const& frame) {
+        std::vector<gfx::SpriteItem> flags;
+        for (gfx::SpriteItem const& q : frame.layers_[3].sprites_rgba)
+            if (q.texture.view().starts_with("flag_"))
+                flags.push_back(q);
+        std::sort(flags.begin(), flags.end(),
+                  [](auto const& a, auto const& b) { return a.destination.y0 < b.destination.y0; });
+        return flags;
+    };
+    game::FrameInfo const& before = m_.Draw(m_.last_time());
+    EXPECT_TRUE(flags_of(before).empty());
+    // The panel's own flag beside the country is drawn in its colours, not as a coverage mask.
+    auto const named = [](std::vector<gfx::SpriteItem> const& list, std::string_view texture) {
+        return std::count_if(list.begin(), list.end(), [&](auto const& q) { return q.texture.view() == texture; });
+    };
+    EXPECT_EQ(named(before.layers_[4].sprites_rgba, "flag_sui"), 1);
+    EXPECT_EQ(named(before.layers_[4].sprites_red, "flag_sui"), 0);
+    float const t = m_.last_time() + test::MenuFixture::kStep;
+    m_.Update(t, test::MenuFixture::TouchAt({0.9f, 0.79f}, kestel::einput_phase::began));
+    m_.Update(t + test::MenuFixture::kStep, test::MenuFixture::TouchAt({0.9f, 0.79f}, kestel::einput_phase::ended));
+    for (int i = 0; i < 3; ++i) {
+        Step();  // the list waits for the next mountain's records
+        Db().Wait();
+    }
+    Step();
+    std::vector<gfx::SpriteItem> const flags = flags_of(m_.Draw(m_.last_time()));
+    std::vector<std::string> const expected = {"flag_brenholt", "flag_de", "flag_sui"};  // unknown, Germany, Switzerland
+    ASSERT_EQ(flags.size(), expected.size());
+    for (std::size_t k = 0; k < flags.size(); ++k) {
+        EXPECT_EQ(flags[k].texture.view(), expected[k]);
+        EXPECT_NEAR(flags[k].destination.y0, 0.3f + 0.03f * static_cast<float>(k), 0.005f);
+        EXPECT_NEAR(flags[k].destination.x1, 0.9f - 0.15f * 0.03f * 720.0f / 1280.0f, 0.005f);
+        EXPECT_NEAR(flags[k].destination.y1 - flags[k].destination.y0, 0.03f, 1e-4f);
+    }
+}
+
 // Two fingers in one input, the first at `a`, the second at `b`, in this phase.
 kestel::input_state TwoFingers(math::Vec2<float> a, math::Vec2<float> b, kestel::einput_phase phase) {
     kestel::input_state input;
@@ -257,6 +308,51 @@ TEST_F(MapPage, SpreadingTwoFingersZoomsInAboutTheirCentreDownToTheMinimum) {
     m_.Update(t + test::MenuFixture::kStep);
     EXPECT_FALSE(s.gesture_active_);
     EXPECT_FALSE(s.anchor_valid_);
+}
+
+// Two fingers moving sideways together turn the view about the ground under the screen's centre.
+TEST_F(MapPage, TwoFingersMovingSidewaysTogetherTurnTheViewAboutTheCentre) {
+    m_.ShowPage(m_.last_time(), game::ns_gamemenu::kPageMinimap);
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        Db().Wait();
+    }
+    for (int i = 0; i < 30; ++i)
+        Step();  // the camera settles
+    game::ns_gamemenu::MinimapState const& s = State().map_;
+    auto ground_under_centre = [&] {
+        math::Camera const camera = game::ns_minimap::MakeMinimapCamera({1280, 720}, s.cam_current_);
+        return game::ns_minimap::PickMapPlane(camera, 0.5f, 0.5f, 0.0f).value();
+    };
+    float const yaw0 = s.cam_current_.yaw_;
+    math::Vec3<float> const centre0 = ground_under_centre();
+    float t = m_.last_time() + test::MenuFixture::kStep;
+    math::Vec2<float> a{0.4f, 0.6f};
+    math::Vec2<float> b{0.6f, 0.6f};
+    m_.Update(t, TwoFingers(a, b, kestel::einput_phase::began));
+    for (int i = 0; i < 10; ++i) {
+        t += test::MenuFixture::kStep;
+        kestel::input_state input = TwoFingers(a + math::Vec2<float>{0.01f, 0.0f}, b + math::Vec2<float>{0.01f, 0.0f},
+                                               kestel::einput_phase::held);
+        for (kestel::touch_t& touch : input.touches_rel)
+            touch.prev_pos = touch.pos - math::Vec2<float>{0.01f, 0.0f};
+        input.primary_touch_rel = input.touches_rel.back();
+        a.x += 0.01f;
+        b.x += 0.01f;
+        m_.Update(t, input);
+    }
+    EXPECT_TRUE(s.gesture_active_);
+    EXPECT_TRUE(s.gesture_parallel_);
+    EXPECT_TRUE(s.orbit_pivot_valid_);
+    // Moving right turns the map with the fingers: the heading falls by 10 x the fingers' motion
+    // (0.1 in all).
+    EXPECT_NEAR(s.cam_current_.yaw_ - yaw0, -1.0f, 0.05f);
+    // The ground at the pivot stays about under the centre; the eye keeps its height.
+    math::Vec3<float> const centre1 = ground_under_centre();
+    EXPECT_LT(math::length(math::Vec2<float>{centre1.x - centre0.x, centre1.y - centre0.y}), 60.0f);
+    EXPECT_FLOAT_EQ(s.cam_current_.height_, 1200.0f);
+    m_.Update(t + test::MenuFixture::kStep);
+    EXPECT_FALSE(s.orbit_pivot_valid_);
 }
 
 TEST(ViewedScene, WithoutAMinimapSceneEventTheLoadedMountainIsViewed) {

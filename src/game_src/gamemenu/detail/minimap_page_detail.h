@@ -50,6 +50,7 @@ struct page_view_t {
     SceneProgressStats stats;
     bool here = false;      // the viewed mountain is the loaded one
     bool unlocked = false;
+    bool locked = false;    // known to be locked (neither is set while the answer is not in)
     Vec3<float> player;     // the player's centre here, the mountain's start elsewhere
     wpos_to_mappos_fn to_map;
     Vec2<int> screen_px{1, 1};
@@ -74,5 +75,9 @@ void TwoFingerGestures(kestel::input_state const& input, page_view_t const& v, M
                        inputhandled_t const& handled);
 void ControllerCamera(SessionInfo const& info, SessionMutator& mutator, kestel::input_state const& input,
                       page_view_t const& v, page_input_t const& in, MinimapState& s);
+// Turning the view about a pivot on the map: the right stick held sideways, or two fingers moving
+// the same way. The pivot is the ground under the screen's centre when the turn begins.
+void OrbitGestures(SessionInfo const& info, kestel::input_state const& input, page_view_t const& v,
+                   MinimapState& s);
 
 }  // namespace game::ns_gamemenu::detail
