@@ -144,8 +144,9 @@ seen=$(grep "Remote player $uid_b at" "$out/a.log" | tail -1)
 echo "$seen" | grep -q ' proxies [1-9]' || fail "a has no body of b's rider: $seen"
 tracks=$(echo "$seen" | awk '{for (i = 1; i <= NF; ++i) if ($i == "tracks") print $(i + 1)}')
 [ "${tracks:-0}" -gt 0 ] || fail "a stamped no ski tracks of b's rider: $seen"
-grep -q ' joined ' "$out/a.log" || fail "a never showed b's name joining"
-echo "b's rider at a: $(grep -m1 ' joined ' "$out/a.log" | sed 's/.*(i) //'); tracks $tracks"
+joined=$(grep -v 'Client joined' "$out/a.log" | grep -m1 ' joined ' | sed 's/.*(i) //; s/  \[.*//')
+[ -n "$joined" ] || fail "a never showed b's name joining"
+echo "b's rider at a: \"$joined\", tracks $tracks"
 
 # b quits on its own after its frames: a is told it left.
 wait "$pid_b"
