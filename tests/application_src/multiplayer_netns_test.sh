@@ -4,6 +4,7 @@
 # short script. Checked from their logs and traces:
 #   - each logs the other's uid as joined, and the other's frames keep arriving (the count grows);
 #   - each receives the other rider where the other's own trace put it at the time it was sent;
+#   - the other rider has a body in the entity index and leaves ski tracks, and its name was shown;
 #   - a clean exit of one gives "<name> left multiplayer" on the other;
 #   - a SIGKILL of one gives "<name> timed out" on the other after 20 to 22 s.
 # Needs the privilege to make network namespaces; without it the test says so and is skipped (77).
@@ -136,6 +137,16 @@ for ((i = 0; i < 600 && second <= first; ++i)); do
 done
 [ "${second:-0}" -gt "${first:-0}" ] || fail "b's frames stopped arriving at a ($first, then $second)"
 echo "frames of b at a: $first, then $second"
+
+# b's rider is part of a's world: a body in a's entity index (what collisions and snowballs ask) and
+# ski tracks stamped into a's snow; its name came with the joined line.
+seen=$(grep "Remote player $uid_b at" "$out/a.log" | tail -1)
+echo "$seen" | grep -q ' proxies [1-9]' || fail "a has no body of b's rider: $seen"
+tracks=$(echo "$seen" | awk '{for (i = 1; i <= NF; ++i) if ($i == "tracks") print $(i + 1)}')
+[ "${tracks:-0}" -gt 0 ] || fail "a stamped no ski tracks of b's rider: $seen"
+joined=$(grep -v 'Client joined' "$out/a.log" | grep -m1 ' joined ' | sed 's/.*(i) //; s/  \[.*//')
+[ -n "$joined" ] || fail "a never showed b's name joining"
+echo "b's rider at a: \"$joined\", tracks $tracks"
 
 # b quits on its own after its frames: a is told it left.
 wait "$pid_b"

@@ -217,13 +217,13 @@ TEST(EventStates, ParticipantTimeWhilePopupOfKindZeroIsOpen) {
     EXPECT_EQ(session.Frame(2.0f)->info.DuelCountdownTime(3.0f), std::nullopt) << "no participant named";
 
     game::GameEvent named;
-    game::MakeEventParticipant(named, 0, 0, 5, 0, 2.5f, {});
+    game::MakeEventParticipant(named, 0, 0, /*starter*/ 9, /*challenge id*/ 5, 2.5f, {});
     session.history().PushEvent(std::move(named));
     // The popup open for 9 s; the challenge's 10 - 1 + 4 = 13 s is the larger.
     EXPECT_FLOAT_EQ(*session.Frame(3.0f)->info.DuelCountdownTime(10.0f), 13.0f);
 
     game::GameEvent stranger;
-    game::MakeEventParticipant(stranger, 0, 0, (std::uint64_t{1} << 32) | 5, 0, 3.5f, {});
+    game::MakeEventParticipant(stranger, 0, 0, /*starter*/ 5, (std::uint64_t{1} << 32) | 5, 3.5f, {});
     session.history().PushEvent(std::move(stranger));
     EXPECT_FLOAT_EQ(*session.Frame(4.0f)->info.DuelCountdownTime(10.0f), 9.0f) << "unknown id: the popup's time";
 

@@ -240,7 +240,7 @@ std::optional<float> SessionInfo::DuelCountdownTime(float now) const {
     if (!opened || opened->kind != 0 || !named)
         return std::nullopt;
     float participant_time = 0.0f;
-    if (challenge_record_t const* r = SceneParticipants::find_challenge(table->challenges_, named->participant_id))
+    if (challenge_record_t const* r = SceneParticipants::find_challenge(table->challenges_, named->run_id))
         participant_time = now - r->start_time + r->start_elapsed;
     return std::max(now - popup->time, participant_time);
 }

@@ -123,7 +123,7 @@ void MakeEventWarp(GameEvent& e, std::optional<math::Vec3<float>> velocity, std:
 }
 
 void MakeEventParticipant(GameEvent& e, std::uint32_t challenge, std::uint32_t mode,
-                          std::uint64_t participant_id, std::uint32_t run_id, float time,
+                          std::uint64_t participant_id, std::uint64_t run_id, float time,
                           math::Vec3<float> position) {
     FillEvent<EEvent::Participant>(
         e, time, position,

@@ -108,7 +108,7 @@ struct participant_t {
     std::uint32_t challenge = 0;  // the challenge index
     std::uint32_t mode = 0;       // the run's mode, as challenge_started_t
     std::uint64_t participant_id = 0;
-    std::uint32_t run_id = 0;  // spreads the riders on the start line; the started run's id
+    std::uint64_t run_id = 0;  // the shared challenge's id (a peer's is 64-bit); spreads the riders on the start line
     friend bool operator==(participant_t const&, participant_t const&) = default;
 };
 
@@ -553,7 +553,7 @@ void MakeEventReplayStarted(GameEvent& e, std::string text, std::uint32_t challe
 void MakeEventWarp(GameEvent& e, std::optional<math::Vec3<float>> velocity, std::uint32_t value, float time,
                    float target_x, float target_y, float heading_x, float heading_y);
 void MakeEventParticipant(GameEvent& e, std::uint32_t challenge, std::uint32_t mode,
-                          std::uint64_t participant_id, std::uint32_t run_id, float time,
+                          std::uint64_t participant_id, std::uint64_t run_id, float time,
                           math::Vec3<float> position);
 // The first three of the six floats are also the event position.
 void MakeEventObstaclePlaced(GameEvent& e, std::uint64_t id, std::uint8_t kind, std::uint32_t owner,

@@ -13,17 +13,24 @@
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/general_handler_load_params.h"
 #include "game_src/general_handlers/tricks/trick_names.h"
+#include "game_src/multiplayer/client_general_info.h"
 #include "game_src/multiplayer/game_messages.h"
 #include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/multiplayer/remote_player_proxies.h"
+#include "game_src/multiplayer/shared_challenge_driver.h"
 #include "game_src/player/player_state.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
 #include "game_src/session/game_data.h"
+#include "game_src/session/misc_immortal_data.h"
+#include "game_src/session/random_sequences.h"
 #include "game_src/session/session_info.h"
 #include "game_src/session/session_mutator.h"
 #include "game_src/session/session_state.h"
+#include "game_src/skimarks/ski_contact.h"
+#include "game_src/skimarks/skimarks_stamps.h"
 #include "game_src/update_context.h"
 #include "gfx_src/text_layout.h"
 #include "kestel_src/device_utils.h"
@@ -40,8 +47,6 @@ using ns_game_texts::Translate;
 
 constexpr float kProbeEvery = 5.0f;         // seconds between address probes while none is found
 constexpr float kEventTextFor = 3.0f;       // seconds a join, leave or time-out text shows
-constexpr float kSilentMember = 10.0f;      // seconds a running member may be silent before it quits
-constexpr float kLastOneAfter = 40.0f;      // seconds the last runner may be alone before it is finished
 constexpr int kNetworkErrorMs = 3000;
 constexpr float kStatusHeight = 0.045f;  // of the screen height
 constexpr float kStatusRaise = 0.06f;    // the status line's centre above the bottom edge
@@ -66,6 +71,13 @@ float WorldExtent(SessionInfo const& info) {
     math::Vec2<float> const hi = info.scene_proxy_.world_max_;
     float const extent = std::max({std::abs(lo.x), std::abs(lo.y), std::abs(hi.x), std::abs(hi.y)});
     return extent > 0.0f ? extent + 100.0f : 20000.0f;
+}
+
+// The loaded mountain's ground rectangle; unbounded before a scene is there.
+world_rect_t WorldRect(SessionInfo const& info) {
+    math::Vec2<float> const lo = info.scene_proxy_.world_min_;
+    math::Vec2<float> const hi = info.scene_proxy_.world_max_;
+    return hi.x > lo.x && hi.y > lo.y ? world_rect_t{.min = lo, .max = hi} : world_rect_t{};
 }
 
 float GroundAt(SessionInfo const& info, float x, float y) {
@@ -165,8 +177,7 @@ PlayerFrameMessage MakeLocalFrame(SessionInfo const& info, client_uid_t uid) {
     m.velocity = GetPlayerVelocity(player);
     m.sport = info.GetPlayerSport();
     m.model = static_cast<std::uint8_t>(std::min(info.context_.preferences_.GetUInt("character_model_idx", 0), 255u));
-    if (auto const* run = info.event_history_.ActiveChallengePayload())
-        m.info = {.kind = ClientGeneralInfo::Running, .challenge_id = run->run_id};
+    m.info = MakeClientGeneralInfo(info);
     return m;
 }
 
@@ -250,42 +261,39 @@ void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInf
     p.apply_general_info(m->client_uid, m->info, m->sender_time, now);
 }
 
-// Members silent for more than 10 s quit (one an update); the last runner alone for 40 s finishes.
-void DriveSharedChallenge(SceneParticipants& p, float now) {
-    challenge_record_t const* record = p.active_record();
-    if (record == nullptr)
+// Each remote rider's skis or board from its previous shown pose to this one, into the snow.
+void LayRemoteRiderTracks(MultiplayerSession& s, SessionInfo const& info, SessionMutator& mutator,
+                          world_rect_t const& world) {
+    if (info.scene_proxy_.editor_scene_ == nullptr)
         return;
-    std::uint64_t const id = *p.active_challenge_;
-    for (member_t const& m : record->members) {
-        if (m.state == member_t::Running && now - m.last_update > kSilentMember) {
-            p.end_membership(m.uid, id, std::nullopt, member_t::Quit, kLeftRoom, now);
-            return;
-        }
+    ns_skimarkshandler::random_floats_t const random{.table = RandomFloatSequence(),
+                                                     .cursor = &mutator.immortal_.Data().random_cursor_};
+    for (ParticipantFrame& f : s.frames_) {
+        auto const poses = TrackSnapshots(f, world);
+        if (!poses)
+            continue;
+        std::uint8_t const sport = poses->second->sport;
+        auto const contact = [sport](ParticipantFrame::snapshot_t const& snapshot) {
+            std::vector<posed_part_t> const posed = ToPosedParts(snapshot.parts);
+            return MakeSkiContactFromParts(posed, sport);
+        };
+        ns_skimarkshandler::AddSkiTrackMarks(mutator.skimarks_handler_, info.session_state_.ski_mark_offset_, sport,
+                                             contact(*poses->first), contact(*poses->second), info.scene_proxy_,
+                                             random, false);
+        ++f.tracks_laid;
     }
-    std::size_t running = 0;
-    std::size_t quit = 0;
-    float latest_end = 0.0f;
-    member_t const* runner = nullptr;
-    for (member_t const& m : record->members) {
-        if (m.state == member_t::Running) {
-            ++running;
-            runner = &m;
-        } else if (m.state == member_t::Quit) {
-            ++quit;
-            latest_end = std::max(latest_end, m.end_time.value_or(0.0f));
-        }
-    }
-    if (record->members.size() >= 2 && !record->finish_time && running == 1 && quit + 1 == record->members.size() &&
-        now - latest_end > kLastOneAfter)
-        p.end_membership(runner->uid, id, runner->running_result, member_t::Finished, std::nullopt, now);
 }
 
-// Every remote rider moved one update, its proxy body kept in step with it.
-void UpdateRemoteRiders(MultiplayerSession& s, SessionInfo const& info, std::uint64_t frame) {
+// Every remote rider moved one update, its tracks stamped and its proxy body kept in step with it.
+void UpdateRemoteRiders(MultiplayerSession& s, SessionInfo const& info, SessionMutator& mutator, std::uint64_t frame) {
     float const now = info.time_;
+    world_rect_t const world = WorldRect(info);
     ground_height_fn const ground = [&info](float x, float y) { return GroundAt(info, x, y); };
     for (ParticipantFrame& f : s.frames_)
-        UpdateParticipantFrame(f, now, ground);
+        UpdateParticipantFrame(f, now, ground, world);
+    LayRemoteRiderTracks(s, info, mutator, world);
+    for (std::uint32_t const id : SyncRemotePlayerProxies(mutator.entity_tree_, s.frames_, now))
+        mutator.QueueEntityRemoval(id);
     if (frame % kLogRemoteEvery != 0)
         return;
     for (ParticipantFrame const& f : s.frames_) {
@@ -293,7 +301,11 @@ void UpdateRemoteRiders(MultiplayerSession& s, SessionInfo const& info, std::uin
         LOG_I << "Remote player" << static_cast<unsigned long>(f.uid) << "at" << f.shown_position.x
               << f.shown_position.y << f.shown_position.z << "received" << f.position.x << f.position.y
               << f.position.z << "sent" << f.sender_time << "frames"
-              << static_cast<unsigned long>(counts == s.counters_.per_client_.end() ? 0 : counts->second.pframes);
+              << static_cast<unsigned long>(counts == s.counters_.per_client_.end() ? 0 : counts->second.pframes)
+              << "snapshots" << static_cast<unsigned long>(f.snapshots.size()) << "tracks"
+              << static_cast<unsigned long>(f.tracks_laid) << "proxies"
+              << static_cast<unsigned long>(
+                     mutator.entity_tree_.subtype_list(EGameItemSub::Character_MultiplayerFrameProxy).size());
     }
 }
 
@@ -308,6 +320,10 @@ void Handler_Multiplayer::impl_update(SessionInfo const& info, SessionMutator& m
         if (session) {
             session.reset();  // leaves the room
             impl.self_ip_.reset();
+            for (std::uint32_t const id : AllRemotePlayerProxies(mutator.entity_tree_))
+                mutator.QueueEntityRemoval(id);
+            for (std::uint32_t const id : mutator.entity_tree_.subtype_list(EGameItemSub::Weapon_Proxy_WeaponObstacle0))
+                mutator.QueueEntityRemoval(id);
         }
         return;
     }
@@ -375,9 +391,8 @@ void Handler_Multiplayer::impl_update(SessionInfo const& info, SessionMutator& m
         std::string const bytes = PackUsername({.client_uid = uid, .name = impl.broadcast_name_});
         s.room_.send_to_all(bytes.data(), bytes.size());
     }
-    DriveSharedChallenge(p, now);
-    impl.last_shared_challenge_ = p.active_challenge_;
-    UpdateRemoteRiders(s, info, frame);
+    DriveSharedChallenge(info, mutator, s, impl.last_shared_challenge_);
+    UpdateRemoteRiders(s, info, mutator, frame);
 }
 
 void Handler_Multiplayer::CreateRenderData(SessionInfo const& info, FrameInfoMutator& mutator,

@@ -44,12 +44,14 @@ void ApplyPlayerFrame(ParticipantFrame& frame, PlayerFrameMessage const& message
         frame.shown_position = message.position;
 }
 
-void UpdateParticipantFrame(ParticipantFrame& f, float now, ground_height_fn const& ground) {
+void UpdateParticipantFrame(ParticipantFrame& f, float now, ground_height_fn const& ground, world_rect_t const& world) {
     while (f.snapshots.size() >= kKeptSnapshots)
         f.snapshots.erase(f.snapshots.begin());
 
     float const age = std::min(now - f.receive_time, kMaxPrediction);
     math::Vec3<float> predicted = f.position + f.velocity * age;
+    predicted.x = std::clamp(predicted.x, world.min.x, world.max.x);
+    predicted.y = std::clamp(predicted.y, world.min.y, world.max.y);
     predicted.z = std::max(predicted.z, ground(predicted.x, predicted.y) + kAboveGround);
     f.shown_position += (predicted - f.shown_position) * kSmoothing;
 
@@ -79,6 +81,25 @@ void UpdateParticipantFrame(ParticipantFrame& f, float now, ground_height_fn con
     f.box.max = f.shown_position + half;
     f.box.centre = (f.box.min + f.box.max) * 0.5f;
     f.box.radius = math::length(f.box.max - f.box.min) * 0.5f;
+}
+
+std::optional<std::pair<ParticipantFrame::snapshot_t const*, ParticipantFrame::snapshot_t const*>> TrackSnapshots(
+    ParticipantFrame const& f, world_rect_t const& world) {
+    if (f.snapshots.size() < 2)
+        return std::nullopt;
+    ParticipantFrame::snapshot_t const& previous = f.snapshots[f.snapshots.size() - 2];
+    ParticipantFrame::snapshot_t const& newest = f.snapshots.back();
+    if (previous.sport != newest.sport)
+        return std::nullopt;
+    auto const inside = [&world](math::Vec3<float> p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && p.x >= world.min.x &&
+               p.x <= world.max.x && p.y >= world.min.y && p.y <= world.max.y;
+    };
+    for (ParticipantFrame::snapshot_t const* s : {&previous, &newest})
+        for (CharacterPart const& part : s->parts)
+            if (!inside(part.from) || !inside(part.to))
+                return std::nullopt;
+    return std::pair{&previous, &newest};
 }
 
 }  // namespace game

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
+#include <utility>
 
 #include <boost/container/static_vector.hpp>
 
@@ -54,6 +57,7 @@ struct ParticipantFrame {
     math::Vec3<float> direction{0.0f, 1.0f, 0.0f};
     float speed = 0.0f;
     boost::container::static_vector<snapshot_t, 4> snapshots;  // oldest first
+    std::uint64_t tracks_laid = 0;  // updates whose ski tracks were stamped (the log reports it)
 };
 
 // The ground height at (x, y), metres.
@@ -62,7 +66,21 @@ using ground_height_fn = std::function<float(float x, float y)>;
 // Takes over what a received frame carries; the next update shows it.
 void ApplyPlayerFrame(ParticipantFrame& frame, PlayerFrameMessage const& message, float now);
 
+// The mountain's ground rectangle (x and y, metres). A remote rider is predicted only within it, so
+// that no prediction reaches the height sampling, the entity index or the snow outside the mountain.
+struct world_rect_t {
+    math::Vec2<float> min{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    math::Vec2<float> max{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+};
+
 // One update of the shown rider at session time `now`.
-void UpdateParticipantFrame(ParticipantFrame& frame, float now, ground_height_fn const& ground);
+void UpdateParticipantFrame(ParticipantFrame& frame, float now, ground_height_fn const& ground,
+                            world_rect_t const& world = {});
+
+// The previous and the newest snapshot, which the rider's ski tracks are stamped between: none with
+// fewer than two snapshots, when their sports differ, or when a point of either is not finite or
+// lies outside `world`.
+std::optional<std::pair<ParticipantFrame::snapshot_t const*, ParticipantFrame::snapshot_t const*>> TrackSnapshots(
+    ParticipantFrame const& frame, world_rect_t const& world);
 
 }  // namespace game

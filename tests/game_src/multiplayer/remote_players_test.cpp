@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "game_src/multiplayer/remote_players.h"
 
@@ -118,6 +119,59 @@ TEST(RemotePlayers, APoseOfTheSameLayoutIsBlendedAndANewLayoutShownAtOnce) {
     f.parts = other;
     UpdateParticipantFrame(f, 0.0f, flat_ground);
     EXPECT_EQ(f.shown_parts[0].from.x, 3.0f);
+}
+
+TEST(RemotePlayers, APredictionStaysOnTheMountain) {
+    world_rect_t const world{.min = {-100, -200}, .max = {100, 200}};
+    // 150 m/s east for 5 s would carry the rider 750 m past the eastern edge.
+    ParticipantFrame f = received({90, 0, 10}, {150, 0, 0}, 0.0f);
+    f.shown_position = {100, 0, 10};
+    float sampled_x = 0.0f;
+    UpdateParticipantFrame(f, 10.0f, [&sampled_x](float x, float) { sampled_x = x; return 0.0f; }, world);
+    EXPECT_EQ(sampled_x, 100.0f) << "the ground is asked only within the mountain";
+    EXPECT_EQ(f.shown_position.x, 100.0f);
+    EXPECT_LE(f.box.max.x, 102.0f);
+}
+
+// Tracks are stamped between the two newest poses only when both are of one sport and every point
+// of both is finite and on the mountain.
+TEST(RemotePlayers, TracksNeedTwoPosesOfOneSportOnTheMountain) {
+    world_rect_t const world{.min = {0, 0}, .max = {1000, 1000}};
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    float const inf = std::numeric_limits<float>::infinity();
+    std::uint8_t const ski = CharacterPartKind("skidir");
+    auto const pose = [ski](Vec3<float> at, std::uint8_t sport) {
+        ParticipantFrame::snapshot_t s;
+        s.sport = sport;
+        s.parts.push_back({at, at + Vec3<float>{0, 1.6f, 0}, {0, 0, 1}, ski});
+        return s;
+    };
+    struct case_t {
+        char const* what;
+        std::vector<ParticipantFrame::snapshot_t> poses;
+        bool stamped;
+    };
+    case_t const cases[] = {
+        {"two poses on skis", {pose({10, 10, 0}, 1), pose({11, 10, 0}, 1)}, true},
+        {"the newest two of three", {pose({nan, 0, 0}, 1), pose({10, 10, 0}, 3), pose({11, 10, 0}, 3)}, true},
+        {"a single pose", {pose({10, 10, 0}, 1)}, false},
+        {"the sport changed", {pose({10, 10, 0}, 1), pose({11, 10, 0}, 3)}, false},
+        {"a NaN point", {pose({10, 10, 0}, 1), pose({nan, 10, 0}, 1)}, false},
+        {"an infinite height", {pose({10, 10, inf}, 1), pose({11, 10, 0}, 1)}, false},
+        {"off the mountain", {pose({10, 10, 0}, 1), pose({11, -5, 0}, 1)}, false},
+        {"a ski's tip off the far edge", {pose({10, 10, 0}, 1), pose({500, 999, 0}, 1)}, false},
+    };
+    for (case_t const& c : cases) {
+        ParticipantFrame f;
+        for (auto const& s : c.poses)
+            f.snapshots.push_back(s);
+        auto const poses = TrackSnapshots(f, world);
+        EXPECT_EQ(poses.has_value(), c.stamped) << c.what;
+        if (poses) {
+            EXPECT_EQ(poses->first, &f.snapshots[f.snapshots.size() - 2]) << c.what;
+            EXPECT_EQ(poses->second, &f.snapshots.back()) << c.what;
+        }
+    }
 }
 
 }  // namespace
