@@ -221,6 +221,10 @@ void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInf
     float const now = info.time_;
     SceneParticipants& p = s.participants_;
     message_counters_t& c = s.counters_;
+    if (!s.sources_.MayCome(from, connected)) {
+        ++c.refused_;
+        return;
+    }
     std::optional<::ns_network::msg_type_t> const type = ::ns_network::get_msg_type(datagram);
     if (type == ::ns_network::kMsgUsername) {
         std::optional<UsernameMessage> const m = UnpackUsername(datagram);

@@ -20,4 +20,15 @@ EPeerSource PeerSources::Accept(::ns_network::client_uid_t uid, ::ns_network::ud
     return EPeerSource::Accepted;
 }
 
+bool PeerSources::MayCome(::ns_network::udp_endpoint_t source, ::ns_network::client_table_t const& connected) const {
+    for (auto const& [uid, client] : connected) {
+        if (client.unreliable_endpoint.address != source.address)
+            continue;
+        auto const pinned = pinned_.find(uid);
+        if (pinned == pinned_.end() || pinned->second == source)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace game

@@ -6,7 +6,8 @@
 // address or port is someone else speaking for it.
 //
 //   game::PeerSources sources;
-//   if (sources.Accept(uid, source, *room.connected_clients()) != game::EPeerSource::Accepted) drop it;
+//   if (!sources.MayCome(source, connected)) drop it unread;
+//   if (sources.Accept(uid, source, connected) != game::EPeerSource::Accepted) drop it;
 //   sources.Forget(uid);  // when the uid leaves or times out
 //
 // Worker thread only. Holds at most one entry per connected client.
@@ -30,6 +31,10 @@ class PeerSources {
 public:
     EPeerSource Accept(::ns_network::client_uid_t uid, ::ns_network::udp_endpoint_t source,
                        ::ns_network::client_table_t const& connected);
+    // Whether a datagram from `source` could pass Accept for some uid, asked before it is read: the
+    // address of a connected client, and that client's port or a client there not heard from yet.
+    // Datagrams forged from a peer's address on other ports are dropped without being read.
+    bool MayCome(::ns_network::udp_endpoint_t source, ::ns_network::client_table_t const& connected) const;
     void Forget(::ns_network::client_uid_t uid) { pinned_.erase(uid); }
     std::size_t size() const { return pinned_.size(); }
 

@@ -47,6 +47,15 @@ TEST(PeerSources, AUidSpeaksOnlyFromItsAddressAndItsFirstPort) {
     };
     for (step_t const& s : steps)
         EXPECT_EQ(sources.Accept(s.uid, s.from, table), s.expected) << s.what;
+    // What is dropped unread: other ports of a peer's address once all its uids have spoken, and
+    // addresses of no connected client.
+    EXPECT_TRUE(sources.MayCome({kA, 40001}, table));
+    EXPECT_FALSE(sources.MayCome({kA, 40003}, table));
+    EXPECT_TRUE(sources.MayCome({kB, 50001}, table));
+    EXPECT_FALSE(sources.MayCome({kB, 50002}, table));
+    EXPECT_FALSE(sources.MayCome({0x0A4D0003, 40001}, table));
+    // A client at an address not heard from yet may come from any port there.
+    EXPECT_TRUE(sources.MayCome({kA, 40003}, Connected({{7, kA}, {12, kA}})));
 
     // A uid that left and came back (a new entry in the room) may speak from a new socket.
     sources.Forget(7);
