@@ -104,9 +104,10 @@ wait_for() {
     return 1
 }
 
-# name_of UID: the default name a game of that uid gives itself.
-name_of() {
-    echo "iP[a-z]*$(($1 % 9973))"
+# joined_name LOG FIRST: the name in the first join text of the log from line FIRST on (its first
+# word). A game's name may change once its local player signs in, so it is read where it is shown.
+joined_name() {
+    sed -n "$2,\$p" "$1" | grep -v 'Client joined multiplayer' | grep -m1 '(i) .* joined ' | awk '{print $3}'
 }
 
 # cpu_ticks PID: the processor time the process has used, in clock ticks.
@@ -194,7 +195,8 @@ storm() {
     w1=$(wc -l < "$out/a.log")
     cat "$out/flooder.txt"
     kill -0 "$pid_a" 2>/dev/null || fail "a did not survive the storm"
-    ! grep -q "$(name_of "$uid_b") timed out\|$(name_of "$uid_b") left" "$out/a.log" || fail "a lost b in the storm"
+    # Only b can leave or time out here: the flooder keeps joining, its forged announces never join.
+    ! sed -n "$((w0 + 1)),\$p" "$out/a.log" | grep -q 'timed out\|left multiplayer' || fail "a lost b in the storm"
     [ "${f2:-0}" -gt "${f1:-0}" ] || fail "b's frames stopped arriving at a in the storm ($f1, then $f2)"
     echo "frames of b at a in the storm: $f1, then $f2"
     # Bad datagrams are warned about at most 32 times a second; other warnings are rare.
@@ -222,7 +224,7 @@ storm() {
 # b quits: a is told it left.
 kill -TERM "$pid_b"
 wait "$pid_b"
-wait_for "$out/a.log" "$(name_of "$uid_b") left multiplayer" 30 || fail "a was not told that b left"
+wait_for "$out/a.log" 'left multiplayer' 30 || fail "a was not told that b left"
 grep 'left multiplayer' "$out/a.log" | head -1
 near_trace "$out/a.log" "$uid_b" "$out/b.tsv" || fail "a showed b away from b's own trace"
 near_trace "$out/b.log" "$uid_a" "$out/a.tsv" || fail "b showed a away from a's own trace"
@@ -233,12 +235,20 @@ pid_c=$last_pid
 wait_for "$out/c.log" 'Multiplayer room' 300 || fail "c never joined a room"
 uid_c=$(own_uid "$out/c.log")
 wait_for "$out/a.log" "Client joined multiplayer: $uid_c" 30 || fail "a never saw c join"
+joined_at=$(grep -n -m1 "Client joined multiplayer: $uid_c" "$out/a.log" | cut -d: -f1)
 wait_for "$out/a.log" "Remote player $uid_c at" 120 || fail "a shows no rider of c"
+# Its name comes with its first username message (on joining, then every 192 frames).
+for ((i = 0; i < 600; ++i)); do
+    name_c=$(joined_name "$out/a.log" "$joined_at")
+    [ -n "$name_c" ] && break
+    sleep 0.1
+done
+[ -n "$name_c" ] || fail "a never learnt c's name"
 kill -9 "$pid_c"
 killed=$(date +%s.%N)
-wait_for "$out/a.log" "$(name_of "$uid_c") timed out" 30 || fail "a never timed c out"
+wait_for "$out/a.log" "$name_c timed out" 30 || fail "a never timed c out"
 took=$(awk -v now="$(date +%s.%N)" -v then="$killed" 'BEGIN { printf "%.1f", now - then }')
-grep "$(name_of "$uid_c") timed out" "$out/a.log" | head -1
+grep "$name_c timed out" "$out/a.log" | head -1
 echo "timed out after $took s"
 awk -v t="$took" 'BEGIN { exit !(t >= 19.5 && t <= 22.5) }' || fail "the time-out took $took s, not 20 to 22"
 # a quits cleanly and tells its frame times over the whole run.
