@@ -202,7 +202,9 @@ room_handler::~room_handler() {
                                                buffer.data(), buffer.size());
             simple_sender sender;
             msg_statistics_t& stats = *r.state->statistics();
-            for (auto const& [uid, client] : *r.state->connected()) {
+            // The snapshot is held here: a range over `*connected()` would let it go at once.
+            std::shared_ptr<client_table_t const> const peers = r.state->connected();
+            for (auto const& [uid, client] : *peers) {
                 network_result const result = sender.send(client.room_endpoint, buffer.data(), n);
                 if (result.has_error())
                     stats.sent_internal_room_errorcodes_.add(result.get_error());
@@ -271,7 +273,9 @@ void room_handler::send_to_all(void const* data, std::size_t size) {
     if (!impl_->state)
         return;
     msg_statistics_t& stats = *impl_->state->statistics();
-    for (auto const& [uid, client] : *impl_->state->connected()) {
+    // Held while sending: the network threads may publish a new snapshot meanwhile.
+    std::shared_ptr<client_table_t const> const peers = impl_->state->connected();
+    for (auto const& [uid, client] : *peers) {
         network_result const r = impl_->sender_.send(client.unreliable_endpoint, data, size);
         if (r.has_error())
             stats.sent_client_unreliable_errorcodes_.add(r.get_error());
@@ -282,6 +286,10 @@ void room_handler::send_to_all(void const* data, std::size_t size) {
 
 std::shared_ptr<msg_statistics_t> room_handler::get_statistics() const {
     return impl_->state ? impl_->state->statistics() : std::make_shared<msg_statistics_t>();
+}
+
+std::shared_ptr<client_table_t const> room_handler::connected_clients() const {
+    return impl_->state ? impl_->state->connected() : std::make_shared<client_table_t const>();
 }
 
 client_table_t room_handler::get_clients() const { return impl_->state ? impl_->state->clients() : client_table_t{}; }

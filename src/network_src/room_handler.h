@@ -80,6 +80,8 @@ public:
     void send_to_all(void const* data, std::size_t size);
 
     std::shared_ptr<msg_statistics_t> get_statistics() const;
+    // The connected clients as last published (empty before run); the table never changes once made.
+    std::shared_ptr<client_table_t const> connected_clients() const;
     client_table_t get_clients() const;
     client_table_t get_lost_clients() const;
 

@@ -144,7 +144,9 @@ struct room_limits_t {
     std::size_t max_clients_per_source = 2;   // one game and its restart
     std::size_t max_inbox_datagrams = 512;
     std::size_t max_inbox_bytes = 512 * 1024;
-    std::size_t max_messages_per_update = 256;  // a backlog is drained over several updates
+    // A backlog is drained over several updates. A room of a few players sends a few datagrams an
+    // update; a flood is read at most this many an update, each read of a bad one costing an exception.
+    std::size_t max_messages_per_update = 64;
     std::chrono::milliseconds silence_limit{20000};
 };
 

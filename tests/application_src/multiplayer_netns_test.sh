@@ -5,15 +5,22 @@
 #   - each logs the other's uid as joined, and the other's frames keep arriving (the count grows);
 #   - each receives the other rider where the other's own trace put it at the time it was sent;
 #   - the other rider has a body in the entity index and leaves ski tracks, and its name was shown;
+#   - the storm: a hostile neighbour (FLOODER, from b's namespace) floods a for 30 s with truncated,
+#     oversized, huge-count, forged-uid, forged-source and non-finite datagrams while both ride on; a
+#     keeps its session with b (no time-out, b's frames keep arriving), stays up, logs its warnings
+#     about bad datagrams within their budget, keeps its memory within 64 MB of where it was, and
+#     raises the flooder's snowballs only within a client's budget; its frame rate, calm and flooded, is measured from its trace and printed, not asserted;
 #   - a clean exit of one gives "<name> left multiplayer" on the other;
 #   - a SIGKILL of one gives "<name> timed out" on the other after 20 to 22 s.
 # Needs the privilege to make network namespaces; without it the test says so and is skipped (77).
 #
-# usage: multiplayer_netns_test.sh ZUVELLA OUTPUT_DIR
-# MP_WINDOW (default 160x120) sets the windows' size; MP_SHOT=N:FILE writes game a's frame N as a PNG.
+# usage: multiplayer_netns_test.sh ZUVELLA OUTPUT_DIR [FLOODER]
+# MP_WINDOW (default 160x120) sets the windows' size; MP_SHOT=N:FILE writes game a's frame N as a PNG;
+# MP_STORM_RATE (default 3000) the flooder's datagrams a second. Without FLOODER there is no storm.
 set -u
 game=$1
 out=$2
+flooder=${3:-}
 tag=zuvmp$$
 ns_a=${tag}a
 ns_b=${tag}b
@@ -49,6 +56,8 @@ for side in "a ${tag}x 10.77.0.1" "b ${tag}y 10.77.0.2"; do
     ip -n "$ns" link set "$2" up
     ip -n "$ns" route add 255.255.255.255/32 dev "$2"
 done
+# The flooder's own address beside b's.
+ip -n "$ns_b" addr add 10.77.0.3/24 broadcast 10.77.0.255 dev "${tag}y"
 
 # A player who has chosen the sport and starts on the Firnhorn; the menu closes, the rider pushes off.
 cat > "$out/ride.txt" <<'EOF'
@@ -96,6 +105,17 @@ wait_for() {
     return 1
 }
 
+# joined_name LOG FIRST: the name in the first join text of the log from line FIRST on (its first
+# word). A game's name may change once its local player signs in, so it is read where it is shown.
+joined_name() {
+    sed -n "$2,\$p" "$1" | grep -v 'Client joined multiplayer' | grep -m1 '(i) .* joined ' | awk '{print $3}'
+}
+
+# cpu_ticks PID: the processor time the process has used, in clock ticks.
+cpu_ticks() {
+    awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
 # frames_of LOG UID: the newest count of frames received from UID.
 frames_of() {
     grep "Remote player $2 at" "$1" | tail -1 | awk '{for (i = 1; i <= NF; ++i) if ($i == "frames") print $(i + 1)}'
@@ -116,9 +136,9 @@ near_trace() {
          END { exit bad }' "$3" "$out/remote_$2.txt"
 }
 
-start_game a "$ns_a" "${tag}x" 100000 ride ${MP_SHOT:+--screenshot "$MP_SHOT"}
+start_game a "$ns_a" "${tag}x" 100000 ride --frame-stats ${MP_SHOT:+--screenshot "$MP_SHOT"}
 pid_a=$last_pid
-start_game b "$ns_b" "${tag}y" 900 ride_aside
+start_game b "$ns_b" "${tag}y" 100000 ride_aside
 pid_b=$last_pid
 
 wait_for "$out/a.log" 'Multiplayer room' 300 || fail "a never joined a room"
@@ -148,7 +168,72 @@ joined=$(grep -v 'Client joined' "$out/a.log" | grep -m1 ' joined ' | sed 's/.*(
 [ -n "$joined" ] || fail "a never showed b's name joining"
 echo "b's rider at a: \"$joined\", tracks $tracks"
 
-# b quits on its own after its frames: a is told it left.
+# storm: the flood and its checks (see the top).
+storm() {
+    local room at rate=${MP_STORM_RATE:-3000} t0 t1 t2 n0 n1 n2 c0 c1 c2 f1 f2 rss0 peak rss w0 w1 warnings fpid thrown
+    room=$(grep -m1 -o 'Multiplayer room [0-9]*' "$out/a.log" | awk '{print $3}')
+    # A point on the mountain: where a's rider started.
+    at=$(awk -F'\t' 'NR == 2 {print $3, $4, $5}' "$out/a.tsv")
+    # The trace has one line a frame: its growth over wall time is the frame rate. On a shared machine
+    # that follows the machine's load as much as the game's work, so the processor time a's threads
+    # spend a frame is measured too.
+    t0=$(date +%s.%N)
+    n0=$(wc -l < "$out/a.tsv")
+    c0=$(cpu_ticks "$pid_a")
+    sleep 8
+    t1=$(date +%s.%N)
+    n1=$(wc -l < "$out/a.tsv")
+    c1=$(cpu_ticks "$pid_a")
+    f1=$(frames_of "$out/a.log" "$uid_b")
+    rss0=$(awk '/VmRSS/ {print $2}' "/proc/$pid_a/status")
+    w0=$(wc -l < "$out/a.log")
+    ip netns exec "$ns_b" "$flooder" 10.77.0.1 10.77.0.2 10.77.0.3 "$room" "$uid_a" "$uid_b" $at 30 "$rate" \
+        > "$out/flooder.txt" 2>&1 &
+    fpid=$!
+    pids+=($fpid)
+    peak=$rss0
+    while kill -0 "$fpid" 2>/dev/null; do
+        rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid_a/status" 2>/dev/null)
+        [ -n "$rss" ] || fail "a died in the storm"
+        [ "$rss" -gt "$peak" ] && peak=$rss
+        sleep 1
+    done
+    wait "$fpid" || fail "the flooder failed: $(cat "$out/flooder.txt")"
+    t2=$(date +%s.%N)
+    n2=$(wc -l < "$out/a.tsv")
+    c2=$(cpu_ticks "$pid_a")
+    f2=$(frames_of "$out/a.log" "$uid_b")
+    w1=$(wc -l < "$out/a.log")
+    cat "$out/flooder.txt"
+    kill -0 "$pid_a" 2>/dev/null || fail "a did not survive the storm"
+    # Only b can leave or time out here: the flooder keeps joining, its forged announces never join.
+    ! sed -n "$((w0 + 1)),\$p" "$out/a.log" | grep -q 'timed out\|left multiplayer' || fail "a lost b in the storm"
+    [ "${f2:-0}" -gt "${f1:-0}" ] || fail "b's frames stopped arriving at a in the storm ($f1, then $f2)"
+    echo "frames of b at a in the storm: $f1, then $f2"
+    # Bad datagrams are warned about at most 32 times a second; other warnings are rare.
+    warnings=$(sed -n "$((w0 + 1)),${w1}p" "$out/a.log" | grep -c '(w)')
+    echo "a's warnings in the storm: $warnings"
+    [ "$warnings" -le $((40 * 31)) ] || fail "a logged $warnings warnings in 30 s"
+    # Memory: the inbox, the tables and the gate are bounded, so the flood leaves a's memory where it was.
+    echo "a's memory: $((rss0 / 1024)) MB before the storm, at most $((peak / 1024)) MB in it"
+    [ "$peak" -le $((rss0 + 64 * 1024)) ] || fail "a's memory grew from $rss0 kB to $peak kB in the storm"
+    # The flooder sends 48 new snowballs (and as many ramps and slaps) in each of its frames: a
+    # client's budget is 6 at once and one a second after; the ramps draw on the same budget.
+    thrown=$(sed -n "$((w0 + 1)),\$p" "$out/a.log" | grep -c 'Added bullet')
+    echo "snowballs of the flooder raised in a: $thrown"
+    [ "$thrown" -ge 6 ] && [ "$thrown" -le $((6 + 32)) ] || fail "a raised $thrown of the flooder's throws"
+    awk -v a="$n0" -v b="$n1" -v c="$n2" -v t0="$t0" -v t1="$t1" -v t2="$t2" -v c0="$c0" -v c1="$c1" -v c2="$c2" \
+        -v hz="$(getconf CLK_TCK)" 'BEGIN {
+        calm = (b - a) / (t1 - t0); flooded = (c - b) / (t2 - t1); change = calm > 0 ? 100 * (flooded - calm) / calm : 0
+        printf "frame rate of a: calm %.1f/s, flooded %.1f/s (%+.0f %%)\n", calm, flooded, change
+        cc = b > a ? 1000 * (c1 - c0) / hz / (b - a) : 0; cf = c > b ? 1000 * (c2 - c1) / hz / (c - b) : 0
+        printf "processor time of a per frame: calm %.0f ms, flooded %.0f ms (%+.0f %%)\n", cc, cf, (cc > 0 ? 100 * (cf - cc) / cc : 0) }'
+    echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+[ -z "$flooder" ] || storm
+
+# b quits: a is told it left.
+kill -TERM "$pid_b"
 wait "$pid_b"
 wait_for "$out/a.log" 'left multiplayer' 30 || fail "a was not told that b left"
 grep 'left multiplayer' "$out/a.log" | head -1
@@ -161,12 +246,24 @@ pid_c=$last_pid
 wait_for "$out/c.log" 'Multiplayer room' 300 || fail "c never joined a room"
 uid_c=$(own_uid "$out/c.log")
 wait_for "$out/a.log" "Client joined multiplayer: $uid_c" 30 || fail "a never saw c join"
+joined_at=$(grep -n -m1 "Client joined multiplayer: $uid_c" "$out/a.log" | cut -d: -f1)
 wait_for "$out/a.log" "Remote player $uid_c at" 120 || fail "a shows no rider of c"
+# Its name comes with its first username message (on joining, then every 192 frames).
+for ((i = 0; i < 600; ++i)); do
+    name_c=$(joined_name "$out/a.log" "$joined_at")
+    [ -n "$name_c" ] && break
+    sleep 0.1
+done
+[ -n "$name_c" ] || fail "a never learnt c's name"
 kill -9 "$pid_c"
 killed=$(date +%s.%N)
-wait_for "$out/a.log" 'timed out' 30 || fail "a never timed c out"
+wait_for "$out/a.log" "$name_c timed out" 30 || fail "a never timed c out"
 took=$(awk -v now="$(date +%s.%N)" -v then="$killed" 'BEGIN { printf "%.1f", now - then }')
-grep 'timed out' "$out/a.log" | head -1
+grep "$name_c timed out" "$out/a.log" | head -1
 echo "timed out after $took s"
 awk -v t="$took" 'BEGIN { exit !(t >= 19.5 && t <= 22.5) }' || fail "the time-out took $took s, not 20 to 22"
+# a quits cleanly and tells its frame times over the whole run.
+kill -TERM "$pid_a"
+wait "$pid_a" || fail "a did not quit cleanly"
+grep '^frame stats: \(frames\|median\)' "$out/a.log"
 echo "PASS"

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
+#include "network_src/msg_packer.h"
 #include "network_src/room_handler.h"
 #include "support/test_support.h"
 #include "util_src/exception.h"
@@ -41,6 +44,7 @@ TEST(RoomHandler, ARoomThatNeverRanSendsAndJoinsNothing) {
         room.set_self_client_uid(7);
         room.send_to_all("x", 1);
         EXPECT_EQ(room.get_statistics()->unreliable_success, 0u);
+        EXPECT_TRUE(room.connected_clients()->empty());
     }
     EXPECT_TRUE(log.lines_with("exception from").empty()) << log.text();
 }
@@ -65,6 +69,42 @@ TEST(RoomHandler, ARunningRoomAnnouncesItselfAndStopsAtOnce) {
     room.send_to_all("nobody", 6);
     EXPECT_EQ(stats->unreliable_success, 0u);
     EXPECT_TRUE(room.get_clients().empty());
+}
+
+// A peer on the loopback address joins and leaves as fast as it can while the owner sends to all:
+// every change publishes a new table of connected clients, and a send must keep the one it walks.
+TEST(RoomHandler, SendingToAllWhilePeersComeAndGoKeepsItsTable) {
+    room_ports_t const ports{.broadcast = 38120, .internal_room = 38121, .unreliable = 38122};
+    room_handler room;
+    room.set_self_client_uid(7);
+    room.set_room_id(5);
+    room.set_version(0);
+    room.set_self_ip("127.0.0.1");
+    room.set_ports(ports);
+    room.set_timing({.announce_interval = 50ms, .ping_interval = 50ms, .step = 10ms, .watchdog_cycle = 50ms});
+    room.run();
+    std::atomic<bool> done{false};
+    std::thread peer([&] {
+        simple_sender sender;
+        std::string const announce = pack_message(i_am_in_this_room_t{.room_id = 5, .client_uid = 9, .ip = "127.0.0.1"});
+        std::string const ping = pack_message(i_connect_t{.room_id = 5, .from_uid = 9, .to_uid = 7});
+        std::string const leave = pack_message(i_will_leave_t{.room_id = 5, .client_uid = 9});
+        auto const start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < 1500ms) {
+            sender.send({0x7F000001, ports.broadcast}, announce.data(), announce.size());
+            std::this_thread::sleep_for(1ms);
+            sender.send({0x7F000001, ports.internal_room}, ping.data(), ping.size());
+            std::this_thread::sleep_for(1ms);
+            sender.send({0x7F000001, ports.internal_room}, leave.data(), leave.size());
+        }
+        done = true;
+    });
+    while (!done)
+        room.send_to_all("x", 1);
+    peer.join();
+    auto const stats = room.get_statistics();
+    EXPECT_GT(stats->received_internal_room_.known_leave_, 10u);
+    EXPECT_GT(stats->unreliable_success, 0u);
 }
 
 TEST(RoomHandler, RandomUidsDiffer) {

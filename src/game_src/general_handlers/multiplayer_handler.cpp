@@ -17,6 +17,7 @@
 #include "game_src/multiplayer/game_messages.h"
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/multiplayer/remote_player_proxies.h"
+#include "game_src/multiplayer/replicated_events.h"
 #include "game_src/multiplayer/shared_challenge_driver.h"
 #include "game_src/player/player_state.h"
 #include "game_src/saves/preferences_local.h"
@@ -32,6 +33,7 @@
 #include "game_src/skimarks/ski_contact.h"
 #include "game_src/skimarks/skimarks_stamps.h"
 #include "game_src/update_context.h"
+#include "game_src/world/weapon_data.h"
 #include "gfx_src/text_layout.h"
 #include "kestel_src/device_utils.h"
 #include "loc_src/languages.h"
@@ -161,8 +163,18 @@ void Handler_Multiplayer::impl_load_gl(IGeneralHandler_LoadParams& params) {
 
 namespace {
 
-// The local player's frame: pose relative to its centre, centre, velocity, sport, outfit, challenge.
-PlayerFrameMessage MakeLocalFrame(SessionInfo const& info, client_uid_t uid) {
+// Where one of this game's snowballs is now: the end of its trail and its velocity.
+std::optional<bullet_now_t> FindOwnBullet(EntityTree const& tree, std::uint64_t bullet_id) {
+    std::optional<std::uint32_t> const id = FindWeaponBulletEntity(tree, bullet_id);
+    auto const* b = id ? dynamic_cast<ns_entitydata::WeaponBullet const*>(tree.entity(*id).data_.get()) : nullptr;
+    if (b == nullptr || b->trail.empty())
+        return std::nullopt;
+    return bullet_now_t{.position = b->trail.back().position, .velocity = b->velocity};
+}
+
+// The local player's frame: pose relative to its centre, centre, velocity, sport, outfit, challenge,
+// and its weapon and contact events of the last 3 s.
+PlayerFrameMessage MakeLocalFrame(SessionInfo const& info, EntityTree const& tree, client_uid_t uid) {
     PlayerState const& player = info.players_[0];
     PlayerFrameMessage m;
     m.client_uid = uid;
@@ -178,6 +190,8 @@ PlayerFrameMessage MakeLocalFrame(SessionInfo const& info, client_uid_t uid) {
     m.sport = info.GetPlayerSport();
     m.model = static_cast<std::uint8_t>(std::min(info.context_.preferences_.GetUInt("character_model_idx", 0), 255u));
     m.info = MakeClientGeneralInfo(info);
+    CollectOwnEvents(info.event_history_, uid, info.time_,
+                     [&tree](std::uint64_t bullet_id) { return FindOwnBullet(tree, bullet_id); }, m);
     return m;
 }
 
@@ -193,6 +207,11 @@ void ProcessClientEvents(ImplHandlerMultiplayer& impl, MultiplayerSession& s, fl
     s.room_.process_seen_clients([&](::ns_network::room_id_t const&, client_uid_t const& uid,
                                      ::ns_network::ip_t const& ip) { p.set_client_ip(uid, ip); });
     auto const gone = [&](client_uid_t uid, std::string_view key) {
+        s.sources_.Forget(uid);
+        // A uid the room entered but that never connected (announces without pings, as a flood of
+        // forged announces is) never joined: its going is no news.
+        if (!p.clients_.contains(uid))
+            return;
         std::u32string const name = p.get_name_u32(uid);
         p.remove_client(uid, now);
         s.EraseFrame(uid);
@@ -205,11 +224,18 @@ void ProcessClientEvents(ImplHandlerMultiplayer& impl, MultiplayerSession& s, fl
 }
 
 // One datagram of the game port: a username or a player frame; anything else is counted and dropped.
+// Only a connected client, speaking from its own endpoint, names itself or moves its rider; nobody
+// renames the local player. The events a frame carries are raised through `mutator`.
 void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInfo const& info,
-                 std::string_view datagram) {
+                 SessionMutator& mutator, ::ns_network::client_table_t const& connected, std::string_view datagram,
+                 ::ns_network::udp_endpoint_t from) {
     float const now = info.time_;
     SceneParticipants& p = s.participants_;
     message_counters_t& c = s.counters_;
+    if (!s.sources_.MayCome(from, connected)) {
+        ++c.refused_;
+        return;
+    }
     std::optional<::ns_network::msg_type_t> const type = ::ns_network::get_msg_type(datagram);
     if (type == ::ns_network::kMsgUsername) {
         std::optional<UsernameMessage> const m = UnpackUsername(datagram);
@@ -220,12 +246,13 @@ void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInf
             return;
         }
         ++c.username_;
-        ++c.per_client_[m->client_uid].usernames;
-        // Only a client in the room may name itself; nobody renames the local player.
-        if (!p.clients_.contains(m->client_uid)) {
+        if (!p.clients_.contains(m->client_uid) ||
+            s.sources_.Accept(m->client_uid, from, connected) != EPeerSource::Accepted) {
             ++c.refused_;
             return;
         }
+        // Counted per client only once the uid is known to be the sender's: forged uids grow nothing.
+        ++c.per_client_[m->client_uid].usernames;
         if (p.get_name(m->client_uid) != m->name) {
             std::vector<SceneHeader> const& headers = info.GetAllSceneHeaders();
             std::uint64_t const scene = info.CurrentSceneIndex();
@@ -247,8 +274,13 @@ void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInf
         return;
     }
     ++c.pframe_;
+    if (!p.clients_.contains(m->client_uid) ||
+        s.sources_.Accept(m->client_uid, from, connected) != EPeerSource::Accepted) {
+        ++c.refused_;
+        return;
+    }
     ++c.per_client_[m->client_uid].pframes;
-    if (!p.clients_.contains(m->client_uid) || !PlayerFrameIsSane(*m, WorldExtent(info), kModelBytes)) {
+    if (!PlayerFrameIsSane(*m, WorldExtent(info), kModelBytes)) {
         ++c.refused_;
         return;
     }
@@ -259,6 +291,10 @@ void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInf
     }
     ApplyPlayerFrame(frame, *m, now);
     p.apply_general_info(m->client_uid, m->info, m->sender_time, now);
+    replication_t replicated = ReplicatePeerEvents(*m, now, s.keys_, s.weapon_gate_);
+    c.events_refused_ += replicated.refused;
+    for (GameEvent& e : replicated.events)
+        mutator.event_history_.PushEvent(std::move(e));
 }
 
 // Each remote rider's skis or board from its previous shown pose to this one, into the snow.
@@ -320,6 +356,7 @@ void Handler_Multiplayer::impl_update(SessionInfo const& info, SessionMutator& m
         if (session) {
             session.reset();  // leaves the room
             impl.self_ip_.reset();
+            // The remote riders' bodies and the room's ramps go with it.
             for (std::uint32_t const id : AllRemotePlayerProxies(mutator.entity_tree_))
                 mutator.QueueEntityRemoval(id);
             for (std::uint32_t const id : mutator.entity_tree_.subtype_list(EGameItemSub::Weapon_Proxy_WeaponObstacle0))
@@ -364,6 +401,8 @@ void Handler_Multiplayer::impl_update(SessionInfo const& info, SessionMutator& m
         session->keys_.bullets_fired.reserve(1024);
         session->keys_.bullets_slapped.reserve(1024);
         session->keys_.bullets_hit_player.reserve(1024);
+        session->weapon_gate_ = PeerWeaponGate({.world_min = info.scene_proxy_.world_min_,
+                                                .world_max = info.scene_proxy_.world_max_});
         LOG_I << "Multiplayer room" << static_cast<unsigned long>(info.CurrentSceneIndex()) << "as"
               << static_cast<unsigned long>(uid) << impl.broadcast_name_;
     }
@@ -372,14 +411,18 @@ void Handler_Multiplayer::impl_update(SessionInfo const& info, SessionMutator& m
     std::uint64_t const frame = info.update_count_;
 
     ProcessClientEvents(impl, s, now);
-    s.room_.process_messages([&](::ns_network::room_id_t const&, std::string_view datagram,
-                                 ::ns_network::udp_endpoint_t) { ReadMessage(impl, s, info, datagram); });
-    PlayerFrameMessage const own = MakeLocalFrame(info, uid);
+    std::shared_ptr<::ns_network::client_table_t const> const connected = s.room_.connected_clients();
+    s.room_.process_messages(
+        [&](::ns_network::room_id_t const&, std::string_view datagram, ::ns_network::udp_endpoint_t from) {
+            ReadMessage(impl, s, info, mutator, *connected, datagram, from);
+        });
+    PlayerFrameMessage const own = MakeLocalFrame(info, mutator.entity_tree_, uid);
     if (SendPlayerFrameNow(p.clients_.size(), frame)) {
         std::size_t const n = PackPlayerFrame(own, impl.send_buffer_);
         s.room_.send_to_all(impl.send_buffer_.data(), n);
     }
     p.apply_general_info(uid, own.info, now, now);
+    NoteOwnEvents(info.frame_events_, uid, s.keys_, s.weapon_gate_);
     if (SendUsernameNow(frame)) {
         std::string const& preferred = info.context_.preferences_.GetLocalPlayerName();
         if ((!impl.name_from_preferences_ && !preferred.empty()) ||

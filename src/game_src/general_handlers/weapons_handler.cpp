@@ -205,7 +205,7 @@ void Handler_Weapons::Impl::AddFired(SessionInfo const& info, SessionMutator& mu
             tree.AddBody(S::Weapon_Proxy_WeaponBullet0, Cube(e->position, kBulletBox), now);
         tree.entity(id).data_ = std::move(bullet);
         mutator.PlaySound(Sound(now, "weapon_bullet_fired", 1.0f, std::nullopt));
-        LOG_D << "Added bullet" << fired->id;
+        LOG_I << "Added bullet" << fired->id;
     }
 }
 

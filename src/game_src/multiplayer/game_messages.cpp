@@ -66,13 +66,13 @@ void element(Archive& ar, obstacle_placed_t& e) {
 template <class Archive>
 void element(Archive& ar, pole_swing_t& e) {
     ar(e.time);
-    vec_field(ar, e.direction);
+    vec_field(ar, e.position);
     ar(e.swing_id, e.flag);
 }
 template <class Archive>
 void element(Archive& ar, player_slapped_t& e) {
     ar(e.time);
-    vec_field(ar, e.push);
+    vec_field(ar, e.position);
     ar(e.swing_id, e.slap_id, e.swinger, e.slapped);
 }
 
@@ -263,10 +263,10 @@ bool PlayerFrameIsSane(PlayerFrameMessage const& f, float world_extent, std::siz
         if (!timely(e.time) || !within(e.position, world_extent) || !within(e.second, world_extent))
             return false;
     for (auto const& e : f.pole_swings)
-        if (!timely(e.time) || !within(e.direction, kMaxSpeed))
+        if (!timely(e.time) || !within(e.position, world_extent))
             return false;
     for (auto const& e : f.players_slapped)
-        if (!timely(e.time) || !within(e.push, kMaxSpeed))
+        if (!timely(e.time) || !within(e.position, world_extent))
             return false;
     return true;
 }

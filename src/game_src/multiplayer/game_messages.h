@@ -87,14 +87,14 @@ struct obstacle_placed_t {
 };
 struct pole_swing_t {
     float time = 0.0f;
-    math::Vec3<float> direction;
+    math::Vec3<float> position;  // what the swing reached for
     std::uint32_t swing_id = 0;
     std::uint8_t flag = 0;
     friend bool operator==(pole_swing_t const&, pole_swing_t const&) = default;
 };
 struct player_slapped_t {
     float time = 0.0f;
-    math::Vec3<float> push;
+    math::Vec3<float> position;  // where the swing met the rider
     std::uint32_t swing_id = 0;
     std::uint32_t slap_id = 0;
     client_uid_t swinger = 0;
@@ -152,8 +152,8 @@ std::optional<UsernameMessage> UnpackUsername(std::string_view datagram);
 std::size_t PackPlayerFrame(PlayerFrameMessage const& frame, std::span<char> buffer);
 std::optional<PlayerFrameMessage> UnpackPlayerFrame(std::string_view datagram);
 
-// What a frame must satisfy before any of it reaches the world: every float finite, positions and
-// velocities within `world_extent` metres (speeds within 200 m/s), the part range below 10 m, the
+// What a frame must satisfy before any of it reaches the world: every float finite, positions within
+// `world_extent` metres, velocities within 200 m/s, the part range below 10 m, the
 // sport a known sport, the model below `model_count`, the part kinds known, and event times not later
 // than the sender's time. A frame failing any of these is dropped whole.
 bool PlayerFrameIsSane(PlayerFrameMessage const& frame, float world_extent, std::size_t model_count);

@@ -4,6 +4,12 @@
 
 namespace game {
 
+MultiplayerSession::~MultiplayerSession() {
+    frames_.clear();
+    participants_ = SceneParticipants{};
+    // The members then go in reverse order: the room, which sends the leave, before the frames.
+}
+
 ParticipantFrame const* MultiplayerSession::FindFrame(client_uid_t id) const {
     auto const it = std::lower_bound(frames_.begin(), frames_.end(), id,
                                      [](ParticipantFrame const& f, client_uid_t v) { return f.uid < v; });

@@ -17,6 +17,8 @@
 #include <boost/container/flat_map.hpp>
 #include <boost/container/small_vector.hpp>
 
+#include "game_src/multiplayer/peer_sources.h"
+#include "game_src/multiplayer/peer_weapon_events.h"
 #include "game_src/multiplayer/remote_players.h"
 #include "game_src/multiplayer/scene_participants.h"
 #include "math_src/vec.h"
@@ -41,6 +43,8 @@ struct message_counters_t {
     std::uint64_t username_ = 0;
     std::uint64_t pframe_ = 0;
     std::uint64_t refused_ = 0;  // frames that failed the sanity checks, and frames of clients not in the room
+                                 // or not from their endpoint
+    std::uint64_t events_refused_ = 0;  // replicated events the peer checks refused
     boost::container::flat_map<client_uid_t, per_client_t> per_client_;
 };
 
@@ -60,6 +64,8 @@ using other_clients_t = boost::container::small_vector<std::pair<client_uid_t, P
 class MultiplayerSession {
 public:
     MultiplayerSession() = default;
+    // Empties the frames and the participants first, then leaves the room.
+    ~MultiplayerSession();
     MultiplayerSession(MultiplayerSession const&) = delete;
     MultiplayerSession& operator=(MultiplayerSession const&) = delete;
 
@@ -79,6 +85,10 @@ public:
     placement_table_t placements_;  // of the last finished shared challenge
     message_counters_t counters_;
     replicated_keys_t keys_;
+    // Where each connected client's game datagrams come from, and the checks of its weapon events;
+    // the handler gives the gate the mountain's limits when it makes the record.
+    PeerSources sources_;
+    PeerWeaponGate weapon_gate_{peer_weapon_limits_t{}};
     warp_to_participant_state_t warp_state_;
     // The duel countdown's mode: 1 battle (weapons and pole swings count), 2 race; 0 before a duel.
     std::uint8_t duel_mode_ = 0;

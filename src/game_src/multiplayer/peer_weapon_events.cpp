@@ -75,6 +75,7 @@ PeerWeaponGate::client_budget_t& PeerWeaponGate::Budget(client_uid_t sender, flo
         client_budget_t fresh;
         fresh.shots = {limits_.shots_burst, now};
         fresh.slaps = {limits_.slaps_burst, now};
+        fresh.contacts = {limits_.contacts_burst, now};
         it = budgets_.emplace(sender, fresh).first;
     }
     it->second.last_seen = now;
@@ -135,6 +136,26 @@ EPeerWeaponVerdict PeerWeaponGate::AcceptObstacle(client_uid_t sender, obstacle_
         return v;
     client_budget_t& budget = Budget(sender, now);
     if (!Take(budget.shots, limits_.shots_burst, limits_.shots_per_second, now))
+        return EPeerWeaponVerdict::RateLimited;
+    return EPeerWeaponVerdict::Accepted;
+}
+
+EPeerWeaponVerdict PeerWeaponGate::AcceptHit(client_uid_t sender, bullet_hit_player_t const& e, float now) {
+    if (auto const v = CheckPlaceAndSpeed(e.time, e.position, {}, limits_); v != EPeerWeaponVerdict::Accepted)
+        return v;
+    if (!owners_.contains(e.bullet_id))
+        return EPeerWeaponVerdict::UnknownBullet;
+    client_budget_t& budget = Budget(sender, now);
+    if (!Take(budget.contacts, limits_.contacts_burst, limits_.contacts_per_second, now))
+        return EPeerWeaponVerdict::RateLimited;
+    return EPeerWeaponVerdict::Accepted;
+}
+
+EPeerWeaponVerdict PeerWeaponGate::AcceptContact(client_uid_t sender, float time, V3 position, float now) {
+    if (auto const v = CheckPlaceAndSpeed(time, position, {}, limits_); v != EPeerWeaponVerdict::Accepted)
+        return v;
+    client_budget_t& budget = Budget(sender, now);
+    if (!Take(budget.contacts, limits_.contacts_burst, limits_.contacts_per_second, now))
         return EPeerWeaponVerdict::RateLimited;
     return EPeerWeaponVerdict::Accepted;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The checks a weapon event of another client (a snowball thrown, a snowball slapped back, an
-// obstacle dropped) must pass before it is raised in this game: its numbers are finite, its places
+// The checks a weapon or contact event of another client (a snowball thrown, slapped back or hitting
+// a rider, an obstacle dropped, a pole swing, a rider slapped) must pass before it is raised in this
+// game: its numbers are finite, its places
 // lie on the mountain, its speeds are those a rider can give, its kind and charge are known ones; each
 // client may raise only so many a second; and a snowball belongs to the client that threw it, so a
 // throw naming another client's snowball is refused. The message reader asks once per element whose
@@ -45,6 +46,9 @@ struct peer_weapon_limits_t {
     float shots_per_second = 1.0f;  // three stored shots and a recharge of 3 s per shot leave room
     float slaps_burst = 8.0f;
     float slaps_per_second = 4.0f;
+    // Snowball hits, pole swings and riders slapped: a few a second even in a crowded duel.
+    float contacts_burst = 12.0f;
+    float contacts_per_second = 6.0f;
 };
 
 // The stateless checks of each element.
@@ -63,6 +67,10 @@ public:
     EPeerWeaponVerdict AcceptFired(client_uid_t sender, bullet_fired_t const& e, float now);
     EPeerWeaponVerdict AcceptSlapped(client_uid_t sender, bullet_slapped_t const& e, float now);
     EPeerWeaponVerdict AcceptObstacle(client_uid_t sender, obstacle_placed_t const& e, float now);
+    // A snowball (thrown by anyone) hitting the sender's rider.
+    EPeerWeaponVerdict AcceptHit(client_uid_t sender, bullet_hit_player_t const& e, float now);
+    // A pole swing or a slap by one at `position`.
+    EPeerWeaponVerdict AcceptContact(client_uid_t sender, float time, math::Vec3<float> position, float now);
     // This game's own throws, so that no other client can claim them.
     void NoteOwnBullet(client_uid_t local, std::uint64_t bullet_id);
 
@@ -74,6 +82,7 @@ private:
     struct client_budget_t {
         bucket_t shots;
         bucket_t slaps;
+        bucket_t contacts;
         float last_seen = 0.0f;
     };
 

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
+#include "game_src/gamemenu/active_tool_state.h"
+#include "game_src/handler_fixture.h"
 #include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/scene/entity_tree.h"
+#include "game_src/session/misc_immortal_data.h"
 
 namespace {
 
@@ -96,6 +102,27 @@ TEST(MultiplayerHandler, TheStatusWaitsForPlayersOnlyWhileAloneAndIdle) {
         }
         EXPECT_EQ(game::MultiplayerStatusKey(p, c.popup) == "Waiting for players...", c.waiting) << c.what;
     }
+}
+
+// Switching multiplayer off drops the room's record (which leaves the room) and takes the room's
+// ramps away in the same update; other entities stay.
+TEST(MultiplayerHandler, SwitchingOffLeavesTheRoomAndTakesItsRampsAway) {
+    test::HandlerFixture<game::Handler_Multiplayer> h;
+    game::ActiveToolState::Set(game::ActiveToolState::kNone);
+    h.state().multiplayer_ = std::make_unique<game::MultiplayerSession>();
+    game::EntityTree& tree = *h.immortal().entity_tree_;
+    math::BoundingBox const box = math::box_from_min_max({0, 0, 0}, {1, 1, 1});
+    std::uint32_t const ramp = tree.AddBody(game::EGameItemSub::Weapon_Proxy_WeaponObstacle0, box, 0.5f);
+    std::uint32_t const ball = tree.AddBody(game::EGameItemSub::Weapon_Proxy_WeaponBullet0, box, 0.5f);
+    h.Update(1.0f);
+    EXPECT_EQ(h.state().multiplayer_, nullptr);
+    std::vector<std::uint32_t> const& removed = h.state().entity_ids_to_remove_;
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), ramp), 1);
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), ball), 0);
+    // Off without a room: nothing to remove.
+    h.state().entity_ids_to_remove_.clear();
+    h.Update(1.1f);
+    EXPECT_TRUE(h.state().entity_ids_to_remove_.empty());
 }
 
 }  // namespace

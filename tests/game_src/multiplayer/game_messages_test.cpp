@@ -156,9 +156,14 @@ TEST(GameMessages, AFrameMustBeSaneBeforeAnyOfItReachesTheWorld) {
         {"a NaN result", [](PlayerFrameMessage& f) { f.info.result = nan; }},
         {"a bullet from the future", [](PlayerFrameMessage& f) { f.bullets_fired.push_back({.time = 99}); }},
         {"an obstacle far away", [](PlayerFrameMessage& f) { f.obstacles.push_back({.position = {0, 0, 1e9f}}); }},
-        {"a NaN slap push", [](PlayerFrameMessage& f) { f.players_slapped.push_back({.push = {nan, 0, 0}}); }},
+        {"a NaN slap place", [](PlayerFrameMessage& f) { f.players_slapped.push_back({.position = {nan, 0, 0}}); }},
     };
     EXPECT_TRUE(PlayerFrameIsSane(frame_with_parts(24), 5000.0f, 10));
+    // Pole swings and slaps carry places on the mountain, far from its origin, not speeds.
+    PlayerFrameMessage placed = frame_with_parts(24);
+    placed.pole_swings.push_back({.time = 12, .position = {330, 1204, 522}, .swing_id = 1});
+    placed.players_slapped.push_back({.time = 12, .position = {330, 1204, 522}, .slapped = 7});
+    EXPECT_TRUE(PlayerFrameIsSane(placed, 5000.0f, 10));
     for (case_t const& c : cases) {
         PlayerFrameMessage f = frame_with_parts(24);
         c.spoil(f);

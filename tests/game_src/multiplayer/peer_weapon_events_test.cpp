@@ -128,6 +128,23 @@ TEST(PeerWeaponEvents, EachClientHasABudgetThatRefills) {
     EXPECT_EQ(slaps, 8);
 }
 
+TEST(PeerWeaponEvents, HitsNeedAThrownSnowballAndContactsHaveABudgetOfTheirOwn) {
+    game::PeerWeaponGate gate(kLimits);
+    game::bullet_hit_player_t hit{.bullet_id = 100, .hit_id = 1, .time = 5.0f, .position = {1.0f, 2.0f, 3.0f}};
+    EXPECT_EQ(gate.AcceptHit(7, hit, 1.0f), EPeerWeaponVerdict::UnknownBullet);
+    ASSERT_EQ(gate.AcceptFired(8, Throw(100), 1.0f), EPeerWeaponVerdict::Accepted);
+    EXPECT_EQ(gate.AcceptHit(7, hit, 1.0f), EPeerWeaponVerdict::Accepted);
+    hit.position.x = kNaN;
+    EXPECT_EQ(gate.AcceptHit(7, hit, 1.0f), EPeerWeaponVerdict::NotFinite);
+    EXPECT_EQ(gate.AcceptContact(7, 5.0f, {600.0f, 0.0f, 0.0f}, 1.0f), EPeerWeaponVerdict::OffMountain);
+    int contacts = 0;
+    for (int i = 0; i < 40; ++i)
+        contacts += gate.AcceptContact(7, 5.0f, {1.0f, 2.0f, 3.0f}, 1.0f) == EPeerWeaponVerdict::Accepted;
+    EXPECT_EQ(contacts, 11);  // the burst less the hit above
+    // Throws are still within their own budget.
+    EXPECT_EQ(gate.AcceptFired(7, Throw(101), 1.0f), EPeerWeaponVerdict::Accepted);
+}
+
 TEST(PeerWeaponEvents, AFloodOfClientsDoesNotGrowTheTables) {
     game::PeerWeaponGate gate(kLimits);
     for (int i = 0; i < 6; ++i)
