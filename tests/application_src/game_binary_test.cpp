@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/heard_output.h"
 #include "support/test_support.h"
 
 namespace {
@@ -1112,4 +1114,126 @@ TEST(GameBinary, TheSettingsPageStoresItsRowsAndTheShouldersReachEveryPage) {
         << run.log;
     EXPECT_EQ(run.log.find(" (w) "), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find(" (E) "), std::string::npos) << run.log;
+}
+
+// Every menu page by the controller's shoulder buttons and by touches on the bottom bar, the board
+// put on in the backpack, and a jukebox track heard, in one run with the music off at the start:
+// - on the title menu the shoulders step right to the map and left through the cycle to the network
+//   page; the game starts, and the backpack (opened from the game by the direction pad) puts on the
+//   carving board; the skins page and back by touch and by the shoulders; the game goes on;
+// - the map (opened from the game by the start button), then touches on the bar step through the
+//   whole cycle to the jukebox, where a tap picks the second track; the game goes on.
+// The trace shows the rider on skis before the backpack and on the board after it. The mixed output
+// (SDL's disk audio driver) is silent in the title menu before the game starts and holds music in
+// the last two seconds on the jukebox page; the tap has turned the music on.
+TEST(GameBinary, EveryPageByShouldersAndTouchTheBackpacksBoardRidesAndTheJukeboxIsHeard) {
+    std::string const home = test::output_dir() + "/menu_tour";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home + "/xdg/brenholt/zuvella");
+    std::string const prefs = home + "/xdg/brenholt/zuvella/brenholt_preferences_local.json";
+    std::ofstream(prefs) << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\nvolume_idx_music:0\n";
+
+    std::ostringstream script;
+    int f = 450;
+    auto const press = [&](char const* button, int gap) {
+        script << f << " button " << button << " down\n" << f + 3 << " button " << button << " up\n";
+        f += gap;
+    };
+    // The bar's left and right thirds (y 0.86 to 1 of the screen).
+    auto const tap = [&](float x, float y, int gap) {
+        script << f << " down 1 " << x << ' ' << y << '\n' << f + 3 << " up 1 " << x << ' ' << y << '\n';
+        f += gap;
+    };
+    auto const left = [&] { tap(0.12f, 0.93f, 10); };
+    auto const right = [&] { tap(0.88f, 0.93f, 10); };
+    script << f << " pad attach\n";
+    f += 10;
+    press("rightshoulder", 8);  // the title -> the map
+    for (int k = 0; k < 9; ++k)
+        press("leftshoulder", 8);  // the title, 7 ... 0
+    script << f << " collect backpack\n" << f + 1 << " collect snowboard_dir\n" << f + 2 << " collect minimap\n";
+    f += 120;  // the last click has faded
+    int const first_play = f;
+    script << f << " play\n";
+    f += 120;
+    press("dpdown", 40);  // the backpack
+    // The equipment column's second row, "Carving board": its corner (0.04, 0.08), rows 0.075 high
+    // every 0.09375 below the header.
+    tap(0.18f, 0.08f + 1.1f * 0.09375f + 0.09375f + 0.0375f, 20);
+    right();                     // the skins
+    press("leftshoulder", 15);   // the backpack
+    press("rightshoulder", 15);  // the skins
+    left();                      // the backpack
+    script << f << " play\n";
+    f += 80;
+    press("start", 40);  // the map
+    left();              // the title
+    right();             // the map
+    for (int k = 0; k < 9; ++k)
+        left();  // the title, 7 ... 0
+    right();     // 1
+    right();     // the jukebox
+    f += 10;
+    tap(0.75f, 0.1f, 360);  // the second track, then time for its song to come in
+    int const last_play = f;
+    script << f << " play\n";
+    f += 60;
+    std::ofstream(home + "/script.txt") << script.str();
+
+    std::string const trace = home + "/trace.tsv";
+    std::string const output = home + "/output.f32";
+    test::shell_result_t const run = test::run_shell(
+        "XDG_DATA_HOME='" + home + "/xdg' ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk "
+        "SDL_DISKAUDIOFILE='" + output + "' '" ZUVELLA_BIN "' --frames " + std::to_string(f) +
+        " --fixed-step 0.0166667 --window 320x180 --script '" + home + "/script.txt' --trace '" + trace + "' 2>&1");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output.find(" (w) "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(" (E) "), std::string::npos) << run.output;
+
+    std::vector<std::string> shown;
+    for (std::size_t at = run.output.find("Menu shows page "); at != std::string::npos;
+         at = run.output.find("Menu shows page ", at + 1))
+        shown.push_back(run.output.substr(at + 16, run.output.find_first_of(" \n", at + 16) - at - 16));
+    EXPECT_EQ(shown, (std::vector<std::string>{"10", "9", "7", "6", "5", "4", "3", "2", "1", "0",  // shoulders
+                                                "12", "11", "12", "11",                            // both
+                                                "9", "10", "9", "7", "6", "5", "4", "3", "2", "1", "0", "1",
+                                                "2"}))  // touches
+        << run.output;
+
+    std::ifstream in(prefs);
+    std::string const stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char const* line : {"\nplayer_sport:3\n", "\nvolume_idx_music:2\n"})
+        EXPECT_NE(("\n" + stored).find(line), std::string::npos) << line << stored;
+
+    // The trace has a row for each game frame the rider was simulated, none while the menu was open:
+    // three stretches, after each play.
+    std::vector<test::trace_row_t> const rows = test::ReadTrace(trace);
+    std::vector<std::vector<test::trace_row_t>> stretches;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == 0 || rows[i].time - rows[i - 1].time > 0.5f)
+            stretches.emplace_back();
+        stretches.back().push_back(rows[i]);
+    }
+    ASSERT_EQ(stretches.size(), 3u) << "the rider was not simulated after each play";
+    std::size_t const sports[] = {1, 3, 3};
+    for (std::size_t k = 0; k < 3; ++k)
+        for (test::trace_row_t const& row : stretches[k])
+            ASSERT_EQ(row.sport, static_cast<int>(sports[k])) << "stretch " << k << " at " << row.time << " s";
+    EXPECT_NEAR(stretches[0].front().time, first_play / 60.0f, 0.1f);
+    EXPECT_NEAR(stretches[2].front().time, last_play / 60.0f, 0.1f);
+
+    // The output before the first row of a stretch is the menu's just before that play.
+    test::mixed_sound_t const sound = test::ReadMixedSound(output);
+    std::uint64_t const first_row = stretches[0].front().audio, last_row = stretches[2].front().audio;
+    ASSERT_GT(first_row, test::kMixRate);
+    ASSERT_LE(last_row, sound.frames());
+    test::level_t const title = test::MeasureLevel(sound, first_row - test::kMixRate, first_row);
+    test::level_t const jukebox = test::MeasureLevel(sound, last_row - 2 * test::kMixRate, last_row);
+    std::cout << "the title menu, music off, its last second: " << title << "\n"
+              << "the jukebox after the tap, its last 2 s: " << jukebox << "\n";
+    EXPECT_GT(jukebox.rms, 0.005) << "no music after the jukebox's tap";
+    EXPECT_LT(title.rms, 0.1 * jukebox.rms) << "the title menu was not silent with the music off";
+    // The recording (some 380 KB a second) stays only for a run that failed.
+    if (!HasFailure())
+        std::filesystem::remove(output);
 }

@@ -28,30 +28,18 @@
 #include <thread>
 #include <vector>
 
+#include "support/heard_output.h"
 #include "support/test_support.h"
 
 namespace {
 
-constexpr std::size_t kRate = 48000;
+using test::level_t;
+using test::MeasureLevel;
+using row_t = test::trace_row_t;
+using sound_t = test::mixed_sound_t;
+constexpr std::size_t kRate = test::kMixRate;
 constexpr int kLanded = 114;
 constexpr int kTakeOff = 99;
-
-struct row_t {
-    float time = 0.0f;
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    float speed = 0.0f;
-    std::string state;
-    std::vector<int> events;
-    std::uint64_t audio = 0;
-};
-
-// The mixed output, mono ((left + right) / 2) beside its part above about 2 kHz.
-struct sound_t {
-    std::vector<float> stereo;
-    std::vector<float> mono;
-    std::vector<float> high;
-    std::size_t frames() const { return mono.size(); }
-};
 
 struct run_t {
     int exit_code = -1;
@@ -59,68 +47,6 @@ struct run_t {
     std::vector<row_t> rows;
     sound_t sound;
 };
-
-std::vector<std::string> Split(std::string const& line, char separator) {
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, separator);)
-        cells.push_back(cell);
-    return cells;
-}
-
-// The trace's rows by the names of its first line.
-std::vector<row_t> ReadTrace(std::string const& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    std::vector<std::string> const names = Split(line, '\t');
-    auto const column = [&](char const* name) {
-        auto const at = std::find(names.begin(), names.end(), name);
-        EXPECT_NE(at, names.end()) << "no column " << name;
-        return static_cast<std::size_t>(at - names.begin());
-    };
-    std::size_t const time = column("time"), x = column("x"), y = column("y"), z = column("z"),
-                      speed = column("speed"), state = column("state"), events = column("events"),
-                      audio = column("audio");
-    std::vector<row_t> rows;
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells = Split(line, '\t');
-        cells.resize(names.size());
-        row_t row{.time = std::stof(cells[time]),
-                  .x = std::stof(cells[x]),
-                  .y = std::stof(cells[y]),
-                  .z = std::stof(cells[z]),
-                  .speed = std::stof(cells[speed]),
-                  .state = cells[state],
-                  .audio = cells[audio].empty() ? 0 : std::stoull(cells[audio])};
-        for (std::string const& type : Split(cells[events], ','))
-            row.events.push_back(std::stoi(type));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-sound_t ReadSound(std::string const& path) {
-    sound_t sound;
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(0, std::ios::end);
-    auto const bytes = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
-    in.seekg(0);
-    sound.stereo.resize(bytes / (2 * sizeof(float)) * 2);
-    in.read(reinterpret_cast<char*>(sound.stereo.data()),
-            static_cast<std::streamsize>(sound.stereo.size() * sizeof(float)));
-    float const a = std::exp(-2.0f * std::numbers::pi_v<float> * 2000.0f / static_cast<float>(kRate));
-    float low = 0.0f;
-    sound.mono.resize(sound.stereo.size() / 2);
-    sound.high.resize(sound.mono.size());
-    for (std::size_t i = 0; i < sound.mono.size(); ++i) {
-        float const x = 0.5f * (sound.stereo[2 * i] + sound.stereo[2 * i + 1]);
-        low = (1.0f - a) * x + a * low;
-        sound.mono[i] = x;
-        sound.high[i] = x - low;
-    }
-    return sound;
-}
 
 // Runs the game on Firnhorn with the ride script and a preference folder of its own, `preferences`
 // added to the preference file.
@@ -155,46 +81,9 @@ run_t RunHeard(std::string const& name, std::string const& preferences) {
     test::shell_result_t const shell = test::run_shell(command);
     run.exit_code = shell.exit_code;
     run.log = shell.output;
-    run.rows = ReadTrace(trace);
-    run.sound = ReadSound(output);
+    run.rows = test::ReadTrace(trace);
+    run.sound = test::ReadMixedSound(output);
     return run;
-}
-
-struct level_t {
-    double rms = 0.0;
-    double low = 0.0;        // RMS of the part below about 2 kHz
-    double high = 0.0;       // RMS of the part above
-    double crossings = 0.0;  // zero crossings per second
-    double brightness() const { return rms > 0.0 ? high / rms : 0.0; }
-};
-
-level_t Measure(sound_t const& sound, std::uint64_t begin, std::uint64_t end) {
-    end = std::min<std::uint64_t>(end, sound.frames());
-    if (begin >= end)
-        return {};
-    double sum = 0.0, low = 0.0, high = 0.0;
-    std::size_t crossings = 0;
-    for (std::uint64_t i = begin; i < end; ++i) {
-        double const x = sound.mono[i], h = sound.high[i];
-        sum += x * x;
-        low += (x - h) * (x - h);
-        high += h * h;
-        if (i > begin && (sound.mono[i] >= 0.0f) != (sound.mono[i - 1] >= 0.0f))
-            ++crossings;
-    }
-    auto const n = static_cast<double>(end - begin);
-    return {.rms = std::sqrt(sum / n),
-            .low = std::sqrt(low / n),
-            .high = std::sqrt(high / n),
-            .crossings = static_cast<double>(crossings) * double{kRate} / n};
-}
-
-std::ostream& operator<<(std::ostream& out, level_t const& l) {
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  "rms %.4f, below 2 kHz %.4f, above %.4f (%.2f of the rms), %.0f crossings/s", l.rms, l.low,
-                  l.high, l.brightness(), l.crossings);
-    return out << text;
 }
 
 bool Raised(row_t const& row, int type) {
@@ -250,7 +139,7 @@ std::vector<stretch_t> Stretches(run_t const& run) {
         for (std::size_t k = g; k < g + kGroup; ++k)
             speed += run.rows[k].speed;
         stretches.push_back({.speed = speed / kGroup,
-                             .level = Measure(run.sound, run.rows[g].audio, run.rows[g + kGroup].audio)});
+                             .level = MeasureLevel(run.sound, run.rows[g].audio, run.rows[g + kGroup].audio)});
     }
     return stretches;
 }
@@ -296,7 +185,7 @@ level_t MeanLevel(std::vector<stretch_t> const& stretches, double lo, double hi,
 std::vector<double> BlockLevels(sound_t const& sound, std::uint64_t begin, std::uint64_t end) {
     std::vector<double> levels;
     for (std::uint64_t at = begin; at + 1024 <= std::min<std::uint64_t>(end, sound.frames()); at += 1024)
-        levels.push_back(Measure(sound, at, at + 1024).rms);
+        levels.push_back(MeasureLevel(sound, at, at + 1024).rms);
     return levels;
 }
 
@@ -362,8 +251,8 @@ TEST(HeardGame, MenuSongRideLoopsLandingAndLiftAreInTheMixedOutput) {
     // The menu: its last 3 s before play.
     std::uint64_t const play_music = music.rows.front().audio;
     std::uint64_t const play_effects = effects.rows.front().audio;
-    level_t const menu = Measure(music.sound, play_music - 3 * kRate, play_music);
-    level_t const menu_without_music = Measure(effects.sound, play_effects - 3 * kRate, play_effects);
+    level_t const menu = MeasureLevel(music.sound, play_music - 3 * kRate, play_music);
+    level_t const menu_without_music = MeasureLevel(effects.sound, play_effects - 3 * kRate, play_effects);
     std::cout << "menu, last 3 s before play: " << menu << "\n"
               << "  the same with the music off: " << menu_without_music << "\n";
     EXPECT_GT(menu.rms, 0.005) << "the menu is silent";
@@ -437,11 +326,11 @@ TEST(HeardGame, MenuSongRideLoopsLandingAndLiftAreInTheMixedOutput) {
             EXPECT_GE(row->y, (row - 1)->y - 0.01f) << "slid back at " << row->y;
         }
     }
-    level_t const lift = Measure(effects.sound, lift_begin + (lift_end - lift_begin) / 4,
+    level_t const lift = MeasureLevel(effects.sound, lift_begin + (lift_end - lift_begin) / 4,
                                  lift_begin + (lift_end - lift_begin) * 9 / 10);
     // Standing at the lift's top afterwards, where the bars clunk over the wheel (printed to listen to).
     level_t const at_top =
-        Measure(effects.sound, effects.rows[std::min(ride.after + 120, effects.rows.size() - 1)].audio,
+        MeasureLevel(effects.sound, effects.rows[std::min(ride.after + 120, effects.rows.size() - 1)].audio,
                 effects.rows.back().audio);
     std::cout << "lift ride, " << (lift_end - lift_begin) / double{kRate} << " s of output: " << lift << "\n"
               << "  standing at the top afterwards: " << at_top << "\n";
@@ -462,7 +351,7 @@ TEST(HeardGame, MenuSongRideLoopsLandingAndLiftAreInTheMixedOutput) {
     std::uint64_t const lift_music_begin = music.rows[ride_music.before].audio,
                         lift_music_end = music.rows[ride_music.after].audio;
     std::cout << "lift ride with music: "
-              << Measure(music.sound, lift_music_begin + (lift_music_end - lift_music_begin) / 4,
+              << MeasureLevel(music.sound, lift_music_begin + (lift_music_end - lift_music_begin) / 4,
                          lift_music_begin + (lift_music_end - lift_music_begin) * 9 / 10)
               << "\n";
     std::string const wav = (std::filesystem::path(test::output_dir()) / "heard_game.wav").string();

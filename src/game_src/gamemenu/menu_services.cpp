@@ -7,6 +7,7 @@
 #include "game_src/events/game_event.h"
 #include "game_src/session/session_info.h"
 #include "game_src/session/session_mutator.h"
+#include "gfx_src/text_layout.h"
 #include "kestel_src/input_state.h"
 #include "util_src/log.h"
 
@@ -160,6 +161,17 @@ math::Vec2<float> MenuScreenSize(SessionInfo const& info) {
 
 float MenuTextHeight(math::Vec2<float> screen) {
     return std::min(screen.y, 0.9f * screen.x);
+}
+
+float TextSizeWithin(std::u32string_view text, std::string_view font, float size, float max_width,
+                     math::Vec2<float> screen) {
+    if (text.empty() || !(size > 0.0f) || !(max_width > 0.0f))
+        return size;
+    gfx::TextDrawItem probe;
+    gfx::LayoutText(probe, text.data(), text.size(), font, {0.0f, 0.0f}, static_cast<std::int32_t>(screen.x),
+                    static_cast<std::int32_t>(screen.y), {1, 1, 1}, size * screen.y, 1.0f, 0);
+    float const width = (probe.bounds.z - probe.bounds.x) / screen.x;
+    return width > max_width ? size * max_width / width : size;
 }
 
 }  // namespace game::ns_gamemenu

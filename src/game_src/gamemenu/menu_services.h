@@ -122,6 +122,12 @@ math::Vec2<float> MenuScreenSize(SessionInfo const& info);
 // The pixel height the menu's texts are sized by: the screen's height, but at most 0.9 of its width,
 // so that a portrait screen's texts keep to its width.
 float MenuTextHeight(math::Vec2<float> screen);
+// The text height, in screen heights, at which `text` in `font` spans at most `max_width` screen
+// widths on `screen` (pixels): `size` when it fits at that height, else smaller in proportion, so a
+// label keeps to its button on a narrow screen. Measured by laying the text out (the fonts must be
+// registered); a text that measures no width keeps `size`.
+float TextSizeWithin(std::u32string_view text, std::string_view font, float size, float max_width,
+                     math::Vec2<float> screen);
 
 }  // namespace ns_gamemenu
 }  // namespace game

@@ -138,11 +138,18 @@ bool IsEquipmentRow(std::string_view item) {
            item == "snowboard_twintip";
 }
 
+// 1 on a landscape screen; on one narrower than it is high, the share of the height that the menu's
+// texts take there (MenuTextHeight), by which the rows' heights and letters shrink so that they keep
+// their proportions to the columns' widths.
+float NarrowScale(math::Vec2<float> screen) {
+    return MenuTextHeight(screen) / screen.y;
+}
+
 void BuildEntries(SessionInfo const& info, InventoryState& s) {
     inventory_config_t const& c = Config();
     PreferencesLocal const& prefs = info.context_.preferences_;
     float const w = c.button_sz.x;
-    float const h = c.button_sz.y;
+    float const h = c.button_sz.y * NarrowScale(MenuScreenSize(info));
     float const step = h * c.step;
     s.entries_.clear();
     std::array<int, 3> rows{};
@@ -367,10 +374,11 @@ void GameMenuRenderer_Inventory::CreateRenderData(SessionInfo const& info, Frame
     float const dx = GetPageSlideOffset(info, kPageInventory);
     math::Vec2<float> const screen = MenuScreenSize(info);
     float const hw = screen.y / screen.x;  // one screen height in screen widths
+    float const narrow = NarrowScale(screen);
     std::uint32_t const language = BoundDisplayLanguage().value_or(0);
     PreferencesLocal const& prefs = info.context_.preferences_;
 
-    float const side = 0.9f * m;
+    float const side = 0.9f * m * narrow;
     AddTextureSpriteToLayer(
         frame.frame, "icon_inventory_r",
         {0.5f + dx - 0.5f * side * hw, 0.5f - 0.5f * side, 0.5f + dx + 0.5f * side * hw, 0.5f + 0.5f * side},
@@ -379,9 +387,10 @@ void GameMenuRenderer_Inventory::CreateRenderData(SessionInfo const& info, Frame
     for (inventory_entry_t const& e : s.entries_) {
         math::Rect<float> const r{e.rect.x0 + dx, e.rect.y0, e.rect.x1 + dx, e.rect.y1};
         if (e.item_id.empty()) {
-            AddTextToLayer(frame.frame, e.text.data(), e.text.size(),
-                           ns_loc::font_for_language(language, "lobster"), 3, 0, 0, r.x0, r.y0, 0.09f,
-                           c.header.x, c.header.y, c.header.z, c.header.w * m, {0, 2});
+            std::string_view const font = ns_loc::font_for_language(language, "lobster");
+            AddTextToLayer(frame.frame, e.text.data(), e.text.size(), font, 3, 0, 0, r.x0, r.y0,
+                           TextSizeWithin(e.text, font, 0.09f * narrow, r.x1 - r.x0, screen), c.header.x,
+                           c.header.y, c.header.z, c.header.w * m, {0, 2});
             continue;
         }
         bool const owned =
@@ -408,10 +417,12 @@ void GameMenuRenderer_Inventory::CreateRenderData(SessionInfo const& info, Frame
             frame.frame, e.icon,
             {ic.x - 0.5f * iw * k, ic.y - 0.5f * h * k, ic.x + 0.5f * iw * k, ic.y + 0.5f * h * k},
             {ink.x, ink.y, ink.z, ink.w * m}, 3, 0.0f, {0, 0, 1, 1});
-        AddTextToLayer(frame.frame, e.text.data(), e.text.size(),
-                       ns_loc::font_for_language(language, "contrailone"), 3, 0,
-                       static_cast<std::uint8_t>(gfx::ETextCenterMode::Vertical), r.x0 + 1.1f * iw, ic.y,
-                       0.048f, ink.x, ink.y, ink.z, ink.w * m, {0, 0});
+        // The text runs from just right of the icon to short of the row's rounded end.
+        std::string_view const font = ns_loc::font_for_language(language, "contrailone");
+        float const size = TextSizeWithin(e.text, font, 0.048f * narrow, r.x1 - r.x0 - 1.4f * iw, screen);
+        AddTextToLayer(frame.frame, e.text.data(), e.text.size(), font, 3, 0,
+                       static_cast<std::uint8_t>(gfx::ETextCenterMode::Vertical), r.x0 + 1.1f * iw, ic.y, size,
+                       ink.x, ink.y, ink.z, ink.w * m, {0, 0});
     }
 
     float const age = info.time_ - s.message_time_;
@@ -420,11 +431,12 @@ void GameMenuRenderer_Inventory::CreateRenderData(SessionInfo const& info, Frame
         bool const owned = !s.message_item_id_.empty() && Owned(info, s.message_item_id_);
         math::Vec3<float> const ink =
             owned ? math::Vec3<float>{1, 1, 1} : math::Vec3<float>{0.5f, 0.05f, 0.0f};
-        float const size = 0.07f;
-        float const y = 1.0f - 3.0f * size;
+        // Above the bottom bar, raised by three times the text's height on a landscape screen.
+        float const y = 1.0f - 3.0f * 0.07f;
+        std::string_view const font = ns_loc::font_for_language(language, "contrailone");
+        float const size = TextSizeWithin(s.message_, font, 0.07f * narrow, 0.9f, screen);
         gfx::TextDrawItem const& text =
-            AddTextToLayer(frame.frame, s.message_.data(), s.message_.size(),
-                           ns_loc::font_for_language(language, "contrailone"), 3, 0,
+            AddTextToLayer(frame.frame, s.message_.data(), s.message_.size(), font, 3, 0,
                            static_cast<std::uint8_t>(gfx::ETextCenterMode::Both), 0.5f + dx, y, size, ink.x,
                            ink.y, ink.z, m * ramp, {0, 0});
         math::Rect<float> box{text.bounds.x / screen.x, text.bounds.y / screen.y, text.bounds.z / screen.x,

@@ -18,6 +18,7 @@
 #include "game_src/session/session_state.h"
 #include "kestel_src/env.h"
 #include "kestel_src/gamecenter.h"
+#include "gfx_src/text_layout.h"
 #include "kestel_src/input_state.h"
 #include "util_src/string_util.h"
 
@@ -77,6 +78,18 @@ void DrawColumn(FrameInfoMutator& frame, std::string const& text, float x, float
                    size, 1.0f, 1.0f, 1.0f, alpha, {0, 0});
 }
 
+// The right column's left edge in pixels: at 0.64 of the width, or further left where its widest
+// line would run past the screen's right edge (a narrow screen), but never left of the left margin.
+float RightColumnX(std::string const& text, float size_px, math::Vec2<float> screen) {
+    std::u32string const wide = util::to_u32string(text);
+    gfx::TextDrawItem probe;
+    gfx::LayoutText(probe, wide.data(), wide.size(), "oxygenmono", {0.0f, 0.0f},
+                    static_cast<std::int32_t>(screen.x), static_cast<std::int32_t>(screen.y), {1, 1, 1}, size_px,
+                    1.0f, 0);
+    float const width = probe.bounds.z - probe.bounds.x;
+    return std::max(10.0f, std::min(0.64f * screen.x, screen.x - 10.0f - width));
+}
+
 }  // namespace
 
 std::string NetworkInfoRightColumn(std::vector<kestel::apple_util::self_ip_t> const& addresses,
@@ -132,12 +145,13 @@ void GameMenuRenderer_NetworkInfo::CreateRenderData(SessionInfo const& info, Fra
     std::string const left = room ? LeftColumn(*room) : std::string();
     std::string const right = NetworkInfoRightColumn(s.addresses_, uid, PlayerName(), room != nullptr);
     math::Vec2<float> const screen = MenuScreenSize(info);
+    // Sized by the menu's text height, so that a portrait screen's lines keep to its width.
     float const size =
-        NetworkInfoTextSize(screen.y, std::max(LineCount(left), LineCount(right)), s.size_step_);
+        NetworkInfoTextSize(MenuTextHeight(screen), std::max(LineCount(left), LineCount(right)), s.size_step_);
     float const dx = 0.25f * GetPageSlideOffset(info, kPageNetworkInfo) * screen.x;
     if (!left.empty())
         DrawColumn(frame, left, 10.0f + dx, 10.0f, size, screen, *fade);
-    DrawColumn(frame, right, 0.64f * screen.x + dx, 10.0f, size, screen, *fade);
+    DrawColumn(frame, right, RightColumnX(right, size, screen) + dx, 10.0f, size, screen, *fade);
 }
 
 }  // namespace game::ns_gamemenu

@@ -47,6 +47,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kEyeDistance = 16.0f;  // metres from the focus
 constexpr float kEyePolar = 1.26f;     // radians from the vertical
 constexpr float kPreviewFov = 20.0f;   // degrees
+constexpr float kColumnStep = 0.19f;   // screen widths from one column's centre to the next
+constexpr float kLabelSize = 0.04f;    // screen heights
 constexpr math::Vec2<float> kFallbackNearFar{10.0f, 60.0f};
 
 bool HasEntry(SessionInfo const& info, std::uint8_t page) {
@@ -137,15 +139,16 @@ skins_light_t SkinsPreviewLight(std::size_t i, bool selected, float t, float ran
     return {sun, Unit({-sun.x, -sun.y, 0.0f})};
 }
 
-math::Rect<float> SkinsButtonRect(std::size_t n, math::Vec2<float> screen) {
+math::Rect<float> SkinsButtonRect(std::size_t n, math::Vec2<float> screen, float column_fill) {
     float const w = screen.x > 0.0f ? screen.x : 1.0f;
     float const h = screen.y > 0.0f ? screen.y : 1.0f;
-    float const side = 0.24f * h / w;
-    float const c = static_cast<float>(n % 5);
-    float const r = static_cast<float>(n / 5);
-    float const x0 = 0.025f + 0.19f * c + 0.095f - side / 2;
-    float const y0 = 0.06f + 0.4f * r + 0.2f - 0.12f;
-    return {x0, y0, x0 + side, y0 + 0.24f};
+    float const fill = column_fill > 0.0f && column_fill <= 1.0f ? column_fill : 1.0f;
+    float const side = std::min(0.24f * h, fill * kColumnStep * w);  // pixels
+    float const cx = 0.025f + kColumnStep * static_cast<float>(n % 5) + 0.095f;
+    float const cy = 0.06f + 0.4f * static_cast<float>(n / 5) + 0.2f;
+    float const half_x = 0.5f * side / w;
+    float const half_y = 0.5f * side / h;
+    return {cx - half_x, cy - half_y, cx + half_x, cy + half_y};
 }
 
 float NextCharacterHue(float current) {
@@ -159,6 +162,7 @@ float NextCharacterHue(float current) {
 void GameMenuRenderer_Skins::LoadGL(IGeneralHandler_LoadParams& params, SkinsState& state) {
     state = SkinsState{};
     loop_ = &params.render_loop_data;
+    textures_ = &params.texture_pool;
     for (auto const& renderer : params.immortal.Data().item_renderers_)
         if (auto const* characters = dynamic_cast<CharacterRenderer const*>(renderer.get()))
             outfits_ = &characters->store();
@@ -180,12 +184,13 @@ void GameMenuRenderer_Skins::Update(SessionInfo const& info, SessionMutator& mut
         allowed.push_back(o->cmodel_idx_);
     std::uint8_t const current = info.context_.preferences_.GetCharacterModelIdx(allowed);
     math::Vec2<float> const screen = MenuScreenSize(info);
+    static float const column_fill = misc::live_file::get_float("skins.column_fill", 1.0f);
     s.buttons_.clear();
     s.buttons_.reserve(11);
     s.models_.clear();
     for (std::size_t n = 0; n < outfits.size() && n < 40; ++n) {
         CharacterModelInfo const& o = *outfits[n];
-        math::Rect<float> const rect = SkinsButtonRect(n, screen);
+        math::Rect<float> const rect = SkinsButtonRect(n, screen, column_fill);
         bool const selected = o.cmodel_idx_ == current;
         bool const available = true;  // the catalogue names no mountain that unlocks an outfit
         std::uint8_t const index = o.cmodel_idx_;
@@ -248,12 +253,18 @@ void GameMenuRenderer_Skins::CreateRenderData(SessionInfo const& info, FrameInfo
     if (s.alpha_ <= 0.01f)
         return;
     static math::Vec4<float> const gridline = misc::live_file::get_vec4("skins.gridline.color", {});
+    static float const label_room = misc::live_file::get_float("skins.label_room", 1.0f);
     float const a = s.alpha_;
     float const dx = GetPageSlideOffset(info, kPageSkins);
     out.offset = {dx, 0.0f};
     out.time = info.time_;
     out.models.clear();
     math::Vec2<float> const screen = MenuScreenSize(info);
+    // One size for all names, small enough that the widest keeps to its column: on a narrow screen a
+    // wider one would run into its neighbour's.
+    float size = kLabelSize;
+    for (MenuButton const& b : s.buttons_)
+        size = std::min(size, TextSizeWithin(b.label, "raleway", kLabelSize, label_room * kColumnStep, screen));
     for (std::size_t i = 0; i < s.buttons_.size() && i < s.models_.size(); ++i) {
         cmodel_render_t const& m = s.models_[i];
         math::Rect<float> const& r = m.rect;
@@ -273,7 +284,7 @@ void GameMenuRenderer_Skins::CreateRenderData(SessionInfo const& info, FrameInfo
                        static_cast<std::uint8_t>(gfx::ETextOffsetSource::TopLeft),
                        static_cast<std::uint8_t>(gfx::ETextCenterMode::Horizontal),
                        dx + 0.5f * (s.buttons_[i].rect.x0 + s.buttons_[i].rect.x1), s.buttons_[i].rect.y0,
-                       0.04f, 1.0f, 1.0f, 1.0f, la * a, {0, 0});
+                       size, 1.0f, 1.0f, 1.0f, la * a, {0, 0});
     }
     AddTextureSpriteToLayer(frame.frame, "white_square_r", {0.0f, 0.456f, 1.0f, 0.464f},
                             {gridline.x, gridline.y, gridline.z, gridline.w * a}, 2, 0.0f, {0, 0, 1, 1});
@@ -301,7 +312,7 @@ void GameMenuRenderer_Skins::Render(FrameInfo const& frame, skins_renderdata_t c
     gls.mark_out_of_sync();
     gls.clear(false, true);
 
-    gfx::RenderPassContext context{.lighting = frame.light_, .render_loop_data = loop_};
+    gfx::RenderPassContext context{.lighting = frame.light_, .render_loop_data = loop_, .textures = textures_};
     gl::GLTextureHolder const none;
     gl::GLTextureHolder const* lit_everywhere = loop_->FallbackTexture("emptyTexture2D_R_Fill1");
     gl::ShaderUse use = gfx::BindLitMaterialShader(

@@ -19,6 +19,7 @@
 
 namespace gfx {
 struct RenderLoopData;
+class TexturePool;
 }
 
 namespace game {
@@ -52,9 +53,11 @@ struct SkinsState {
     boost::container::flat_map<std::uint8_t, float> press_times_;  // game seconds of each outfit's last press
 };
 
-// Button n of the grid (rows of five) on a w x h pixel screen: a square 0.24 screen heights high, its
-// column centred at x 0.12 + 0.19 column, rows from y 0.14 every 0.4.
-math::Rect<float> SkinsButtonRect(std::size_t n, math::Vec2<float> screen);
+// Button n of the grid (rows of five) on a w x h pixel screen: a square in pixels centred at x 0.12 +
+// 0.19 column and y 0.26 + 0.4 row, 0.24 screen heights high, but never wider than `column_fill` of
+// its column (0.19 screen widths), so that on a narrow screen neighbours keep apart. A fill outside
+// (0, 1] reads as 1.
+math::Rect<float> SkinsButtonRect(std::size_t n, math::Vec2<float> screen, float column_fill);
 // The hue after `current` in the cycle 0, 0.25, 0.5, 0.75: the entry after the one nearest to it.
 float NextCharacterHue(float current);
 
@@ -84,10 +87,12 @@ private:
                           skins_renderdata_t& renderdata) const override;
     void Render(FrameInfo const& frame, skins_renderdata_t const& renderdata) const override;
 
-    // Borrowed at the GL load from the character renderer and the render loop, which outlive the
-    // menu; null without them (the previews are then left out). Read-only afterwards.
+    // Borrowed at the GL load from the character renderer, the render loop and the game's textures
+    // (where the previews' material finds its occlusion texture), which outlive the menu; null
+    // without them (the previews are then left out). Read-only afterwards.
     CharacterModelStore const* outfits_ = nullptr;
     gfx::RenderLoopData const* loop_ = nullptr;
+    gfx::TexturePool const* textures_ = nullptr;
 };
 
 }  // namespace game::ns_gamemenu

@@ -42,7 +42,7 @@ char const* StateName(PlayerMotion const& m) {
 }  // namespace
 
 std::string PlayerTraceHeader() {
-    return "frame\ttime\tx\ty\tz\tvx\tvy\tvz\tspeed\theading\tstate\tmaterial\tground\tevents\taudio";
+    return "frame\ttime\tx\ty\tz\tvx\tvy\tvz\tspeed\theading\tstate\tmaterial\tground\tevents\taudio\tsport";
 }
 
 std::string PlayerTraceLine(long frame, float time, PlayerState const& player, PlayerStepContext const& ctx,
@@ -67,6 +67,8 @@ std::string PlayerTraceLine(long frame, float time, PlayerState const& player, P
     }
     line += '\t';
     line += std::to_string(audio_frames);
+    line += '\t';
+    line += std::to_string(static_cast<int>(m.sport_));
     return line;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // A per-frame trace of the player for tuning and end-to-end checks: one tab-separated line per
 // game frame after the player step, the first line naming the columns
-//   frame time x y z vx vy vz speed heading state material ground events audio
+//   frame time x y z vx vy vz speed heading state material ground events audio sport
 // (metres, m/s, heading in degrees from +x counter-clockwise; state one of riding, air, grinding,
 // water, tumbling, or lift while a lift carries the rider; material the ground material index, 255 off the terrain; events the type ids
 // the player step raised that frame, comma-separated; audio the output frames the mixer had filled
 // when the line was written, so a recording of the output from that frame on follows this game
-// frame).
+// frame; sport what the rider wears: 1 skis, 2 twin-tip skis, 3 snowboard, 4 twin-tip snowboard).
 //
 //   game::StartPlayerTrace("run.tsv");   // main thread, before the game starts
 //

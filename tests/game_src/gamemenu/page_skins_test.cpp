@@ -22,18 +22,40 @@ using game::ns_gamemenu::SkinsPreviewLight;
 using game::ns_gamemenu::SkinsState;
 using kestel::einput_phase;
 
-TEST(SkinsGrid, RowsOfFiveWithTheirColumnCentres) {
-    math::Vec2<float> const screen{1280.0f, 720.0f};
+// Rows of five at the same centres on every screen; a button is a square in pixels, 0.24 screen
+// heights high where its column is wide enough (landscape), else as wide as the column lets it be
+// (portrait), so that neighbours never overlap.
+TEST(SkinsGrid, RowsOfFiveWithTheirColumnCentresAndNeighboursApart) {
+    struct case_t {
+        char const* name;
+        math::Vec2<float> screen;
+        float fill;
+        float side_px;  // expected side in pixels
+    };
+    case_t const cases[] = {
+        {"landscape", {1280.0f, 720.0f}, 0.92f, 0.24f * 720.0f},
+        {"portrait", {720.0f, 1280.0f}, 0.92f, 0.92f * 0.19f * 720.0f},
+        {"portrait, no fill read", {720.0f, 1280.0f}, 0.0f, 0.19f * 720.0f},
+        {"portrait, fill above 1", {720.0f, 1280.0f}, 3.0f, 0.19f * 720.0f},
+    };
     float const centres[] = {0.12f, 0.31f, 0.50f, 0.69f, 0.88f};
-    for (std::size_t n = 0; n < 10; ++n) {
-        math::Rect<float> const r = SkinsButtonRect(n, screen);
-        EXPECT_NEAR(0.5f * (r.x0 + r.x1), centres[n % 5], 1e-5f) << n;
-        EXPECT_NEAR(r.y0, n < 5 ? 0.14f : 0.54f, 1e-5f) << n;
-        EXPECT_NEAR((r.x1 - r.x0) * 1280.0f, 0.24f * 720.0f, 1e-3f);  // square in pixels
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t n = 0; n < 10; ++n) {
+            math::Rect<float> const r = SkinsButtonRect(n, c.screen, c.fill);
+            EXPECT_NEAR(0.5f * (r.x0 + r.x1), centres[n % 5], 1e-5f) << n;
+            EXPECT_NEAR(0.5f * (r.y0 + r.y1), n < 5 ? 0.26f : 0.66f, 1e-5f) << n;
+            EXPECT_NEAR((r.x1 - r.x0) * c.screen.x, c.side_px, 1e-2f) << n;
+            EXPECT_NEAR((r.y1 - r.y0) * c.screen.y, c.side_px, 1e-2f) << n;
+            if (n % 5 != 0) {
+                math::Rect<float> const left = SkinsButtonRect(n - 1, c.screen, c.fill);
+                EXPECT_LE(left.x1, r.x0 + 1e-6f) << n;
+            }
+        }
     }
     // A screen of no size reads as one pixel each way rather than dividing by zero.
-    math::Rect<float> const r = SkinsButtonRect(0, {0.0f, 0.0f});
-    EXPECT_TRUE(std::isfinite(r.x0) && std::isfinite(r.x1));
+    math::Rect<float> const r = SkinsButtonRect(0, {0.0f, 0.0f}, 0.92f);
+    EXPECT_TRUE(std::isfinite(r.x0) && std::isfinite(r.x1) && std::isfinite(r.y0) && std::isfinite(r.y1));
 }
 
 TEST(SkinsGrid, TheHueStepsToTheEntryAfterTheNearest) {
