@@ -74,23 +74,23 @@ constexpr std::array<tutorial_pad_prompt_t, 17> kPadPrompts = {{
     {},
     {"Press to rewind to earlier point", "action_up_r"},
     {"Press to show map", "dpad_right_r"},
-    {"Push the left stick left and right", ""},
+    {"Push the left stick left and right", "stick_left_r"},
     {"Press to brake", "action_right_r"},
     {"Hold the right shoulder button while turning", ""},
     {"Hold the left shoulder button while turning", ""},
     {"Press to jump", "action_down_r"},
-    {"Move the right stick up or down in the air", ""},
-    {"Move the right stick left or right in the air", ""},
+    {"Move the right stick up or down in the air", "stick_right_r"},
+    {"Move the right stick left or right in the air", "stick_right_r"},
     {"Press to slap", "action_left_r"},
-    {"Move the left stick up or down in the air", ""},
+    {"Move the left stick up or down in the air", "stick_left_r"},
     {"Move the left stick up or down and the right stick sideways", ""},
     {"Press to turn back", "action_right_r"},
-    {"Push the left stick left and right", ""},
-    {"Press the left stick to change zoom level", ""},
+    {"Push the left stick left and right", "stick_left_r"},
+    {"Press the left stick to change zoom level", "stick_left_r"},
     {"In the settings menu you can reverse the controls", ""},
 }};
-constexpr float kPadGlyphHeight = 0.09f;       // of the screen height
-constexpr float kPadGlyphBelowText = 0.17f;    // its centre below the instruction's top, clear of the progress
+constexpr float kPadGlyphHeight = 0.09f;     // of the screen height
+constexpr float kPadGlyphBelowText = 0.17f;  // its centre below the instruction's top, clear of the progress
 
 // The newest prompt event: shown, completed or withdrawn.
 GameEvent const* NewestPromptEvent(EventHistory const& h) {

@@ -14,7 +14,8 @@
 // or a lift ride runs or a room is in use.
 //
 // On a game controller the same controls are taught with the controller's words: each prompt names
-// the stick, shoulder or button that performs it and shows that button's glyph (TutorialPadPrompt).
+// the stick, shoulder or button that performs it and shows that stick's or button's glyph
+// (TutorialPadPrompt).
 // The controller's prompts show from the moment one is attached or used until the next touch.
 //
 // Worker thread: the update counts, the render data draws into the frame's overlay layer.
@@ -67,7 +68,8 @@ struct tutorial_texts_t {
 tutorial_texts_t TutorialTexts(std::uint8_t id);
 
 // A control's prompt for a game controller: its instruction (a dictionary key) and the glyph of the
-// face or direction button that performs it (a texture), empty where a stick or a shoulder does.
+// stick, face or direction button that performs it (a texture), empty where a shoulder button or
+// both sticks do, or the settings menu.
 struct tutorial_pad_prompt_t {
     std::string_view instruction;
     std::string_view glyph;

@@ -293,10 +293,12 @@ TEST(IngameInstructions, EachControllerGlyphNamesTheButtonThatPerformsItsControl
         game::control_channels_t const channels = game::ReadPlayerInput(state, 1, pad, {}, 1.0f);
         EXPECT_EQ(channels[c.channel], 1.0f) << "control " << int{c.id};
     }
-    // Every control has a controller instruction; those the sticks or shoulders perform show no glyph.
+    // Every control has a controller instruction; the shoulders have no glyph, the sticks their own.
     for (std::uint8_t id = 1; id <= 16; ++id)
         EXPECT_FALSE(game::TutorialPadPrompt(id).instruction.empty()) << int{id};
-    EXPECT_TRUE(game::TutorialPadPrompt(tut::kGetSpeed).glyph.empty());
+    EXPECT_TRUE(game::TutorialPadPrompt(tut::kSharpTurn).glyph.empty());
+    EXPECT_EQ(game::TutorialPadPrompt(tut::kGetSpeed).glyph, "stick_left_r");
+    EXPECT_EQ(game::TutorialPadPrompt(tut::kSpin).glyph, "stick_right_r");
     EXPECT_TRUE(game::TutorialPadPrompt(0).instruction.empty());
     EXPECT_TRUE(game::TutorialPadPrompt(17).instruction.empty());
 }
