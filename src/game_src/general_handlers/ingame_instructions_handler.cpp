@@ -336,6 +336,20 @@ void DrawPadGlyph(FrameInfo& frame, std::string_view texture, glyph_t const& g, 
                             {1.0f, 1.0f, 1.0f - 0.35f * glow, g.alpha}, kOverlay, 0.0f, {0.0f, 0.0f, 1.0f, 1.0f});
 }
 
+// The size, at most `size`, at which `text` spans at most 0.9 of the screen's width: the longer
+// instructions are wider than a phone held upright at their own size, and the fitted layout only
+// shrinks a text by a tenth.
+float SizeWithinWidth(FrameInfo const& frame, std::u32string_view text, std::string_view font, float size) {
+    math::Vec2<std::int32_t> const screen = frame.target_sizes_.screen;
+    if (screen.x <= 0 || screen.y <= 0 || text.empty())
+        return size;
+    gfx::TextDrawItem probe;
+    gfx::LayoutText(probe, text.data(), text.size(), font, {0.0f, 0.0f}, screen.x, screen.y, {1.0f, 1.0f, 1.0f},
+                    size * static_cast<float>(screen.y), 1.0f, 0);
+    float const width = (probe.bounds.z - probe.bounds.x) / static_cast<float>(screen.x);
+    return width > 0.9f ? size * 0.9f / width : size;
+}
+
 void DrawGlyph(FrameInfo& frame, glyph_t const& g, float glow, float aspect) {
     float const h = kGlyphHeight * g.scale;
     float const w = h / aspect;
@@ -592,9 +606,11 @@ void IngameInstructionsHandler::CreateRenderData(SessionInfo const& info, FrameI
                              *layout.title, colour, kOverlay, 0.07f + 0.03f * glow, 1.0f, placement);
     std::string_view const instruction = pad ? TutorialPadPrompt(id).instruction : texts.instruction;
     if (layout.instruction && !instruction.empty()) {
-        AddTextToLayerFitted(mutator, ns_game_texts::Translate(instruction),
-                             ConfiguredFont(info, InstructionFont()), *layout.instruction, colour, kOverlay,
-                             0.05f + 0.03f * glow, layout.instruction_alpha, placement);
+        std::u32string const text = ns_game_texts::Translate(instruction);
+        std::string const font = ConfiguredFont(info, InstructionFont());
+        AddTextToLayerFitted(mutator, text, font, *layout.instruction, colour, kOverlay,
+                             SizeWithinWidth(frame, text, font, 0.05f + 0.03f * glow), layout.instruction_alpha,
+                             placement);
         if (state_.required >= 2 && state_.progress != 0) {
             std::string const n = std::to_string(state_.progress) + "/" + std::to_string(state_.required);
             AddTextToLayerFitted(mutator, std::u32string(n.begin(), n.end()), ConfiguredFont(info, ProgressFont()),

@@ -168,7 +168,7 @@ height_scene_t BuildHeightScene(math::marray<float> heights, math::Vec2<float> w
 
 // Main thread: the file is read and checked whole, then the heights replace the current grid of the
 // same size in place, or become a new mountain.
-bool LoadHeightData(GlobalsImpl& g, std::string const& path) {
+void LoadHeightData(GlobalsImpl& g, std::string const& path) {
     std::vector<unsigned char> bytes = ReadWhole(path);
     math::marray<float> heights = Extension(FileName(path)) == "png"
                                       ? ns_dropped::HeightsFromTerrainRgb(misc::load_png_rgba_f(std::move(bytes)))
@@ -179,7 +179,7 @@ bool LoadHeightData(GlobalsImpl& g, std::string const& path) {
     if (d.editor_scene_ && d.editor_scene_->grids_.heights_.size() == heights.size()) {
         d.editor_scene_->grids_.heights_ = std::move(heights);
         LOG_I << "Dropped height map replaced the heights:" << path;
-        return true;
+        return;
     }
     math::Vec2<float> const world = ns_dropped::HeightMapWorldSize(Stem(path), heights.size());
     math::marray_size_t const grid = heights.size();
@@ -190,7 +190,6 @@ bool LoadHeightData(GlobalsImpl& g, std::string const& path) {
                      std::move(scene.marks));
     LOG_I << "Dropped height map installed as a new mountain:" << grid.width << "x" << grid.height << "cells,"
           << world.x << "x" << world.y << "m";
-    return true;
 }
 
 // Main thread: the current mountain's material grid marked from a map of its size.
@@ -281,10 +280,9 @@ void QueueFileSteps(EDroppedFileKind kind, std::string const& path, GlobalsImpl&
         case EDroppedFileKind::HeightMap:
             queue.add("Loading height data...", [&g, path](queue_adder adder) {
                 Guarded(path, [&] {
-                    if (LoadHeightData(g, path)) {
-                        QueueRestart(adder, g);
-                        adder.add("Flush GL", [&g](queue_adder) { FlushSceneGLStep(g); });
-                    }
+                    LoadHeightData(g, path);  // a throw queues nothing more
+                    QueueRestart(adder, g);
+                    adder.add("Flush GL", [&g](queue_adder) { FlushSceneGLStep(g); });
                 });
             });
             return;
