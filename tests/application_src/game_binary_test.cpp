@@ -962,6 +962,41 @@ TEST(GameBinary, AFirstStartTeachesTheFirstControlAsThePolesAreTapped) {
     EXPECT_EQ(LoadPng(shot).width, 640);
 }
 
+// The same first start with a game controller attached: the prompts speak of the controller (the
+// left stick pushes off, its glyph under the instruction), and the stick pushed left and right in
+// turn counts up and teaches the control as the taps do.
+TEST(GameBinary, AFirstStartWithAControllerTeachesTheFirstControlAsTheStickIsPushed) {
+    std::string const home = test::output_dir() + "/tutorial_first_start_pad";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home + "/brenholt/zuvella");
+    std::string const prefs = home + "/brenholt/zuvella/brenholt_preferences_local.json";
+    std::ofstream(prefs) << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
+    std::string const script = home + "/stick.txt";
+    {
+        std::ofstream out(script);
+        out << "10 pad attach\n600 play\n";
+        for (int i = 0; i < 12; ++i) {
+            int const frame = 820 + 14 * i;
+            out << frame << " axis leftx " << (i % 2 == 0 ? "0.9" : "-0.9") << "\n" << frame + 6 << " axis leftx 0\n";
+        }
+    }
+    std::string const shot = home + "/prompt.png";
+    std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    auto const run = RunGame("--frames 1020 --fixed-step 0.0166667 --window 640x400 --script '" + script +
+                             "' --screenshot 815:'" + shot + "'");
+    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    ExpectInOrder(run.log, {"Tutorial prompts for the controller", "Tutorial prompt 3 shown",
+                            "Tutorial prompt 3 progress 1 of 10", "Tutorial prompt 3 progress 2 of 10",
+                            "Tutorial prompt 3 learned"});
+    EXPECT_EQ(run.log.find("Tutorial prompts for touch"), std::string::npos) << run.log;
+    std::ifstream in(prefs);
+    std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ctrl_tutorial_stake_2:1"), std::string::npos) << text;
+    EXPECT_EQ(LoadPng(shot).width, 640);
+}
+
 // The left shoulder button steps the menu back from the title through every page to the system
 // information, on a landscape and on a phone-shaped window (side by side), with a virtual controller
 // attached. Pictures of the help (a finger held on it), the controller help (the bottom face button

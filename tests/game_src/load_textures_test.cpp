@@ -22,9 +22,9 @@ namespace {
 
 using game::ns_loaders::GameTextureNames;
 
-TEST(LoadTextures, TheListHoldsEachOf186TexturesOnce) {
+TEST(LoadTextures, TheListHoldsEachOf188TexturesOnce) {
     std::span<std::string_view const> const names = GameTextureNames();
-    ASSERT_EQ(names.size(), 186u);
+    ASSERT_EQ(names.size(), 188u);
     EXPECT_EQ(names.front(), "pressglyph_r");
     EXPECT_EQ(names.back(), "joypad_help_rgba");
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
@@ -51,7 +51,7 @@ TEST(LoadTextures, OneStepPerTextureInListOrderFillsThePoolFromTheShippedAssets)
 
         aawait::asyncawait queue;
         game::ns_loaders::LoadTextures(queue, pool);
-        EXPECT_EQ(queue.task_count(), 186);
+        EXPECT_EQ(queue.task_count(), 188);
         std::vector<std::string> steps;
         auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(300);
         while (queue.task_count() != 0 && !queue.has_error() && std::chrono::steady_clock::now() < give_up) {
@@ -59,11 +59,11 @@ TEST(LoadTextures, OneStepPerTextureInListOrderFillsThePoolFromTheShippedAssets)
             steps.push_back(queue.get_status());
         }
         ASSERT_FALSE(queue.has_error()) << queue.error_task() << ": " << queue.error_message();
-        ASSERT_EQ(steps.size(), 186u);
+        ASSERT_EQ(steps.size(), 188u);
         for (std::size_t i = 0; i < steps.size(); ++i)
             EXPECT_EQ(steps[i], "Load Game Texture " + std::string(GameTextureNames()[i]));
 
-        ASSERT_EQ(pool.names().size(), 186u);
+        ASSERT_EQ(pool.names().size(), 188u);
         for (std::string_view const name : GameTextureNames()) {
             SCOPED_TRACE(name);
             auto const [index, found] = gl::BinarySearchByName(pool.names(), name);

@@ -1,7 +1,9 @@
 // The whole game travelling from the piste map: from Kaltsee to the start of Firnhorn's slalom, which
 // is open, and back to Kaltsee, which its ski passes still lock. Then the developer's way there: an
 // editor scene dropped on the window, after a path that names nothing and a scene whose parts are
-// missing, neither of which touches the mountain in play.
+// missing, neither of which touches the mountain in play; then the other files a developer drops:
+// bad terrain files that change nothing, a ski-mark image, a model, height maps that become new
+// mountains and a material map.
 
 #include <gtest/gtest.h>
 
@@ -22,11 +24,14 @@
 #include "game_src/loading/travel_to_world_place.h"
 #include "game_src/player/player_state.h"
 #include "game_src/renderers/simple_renderer.h"
+#include "game_src/scene/editor_scene.h"
+#include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/serialization/scene_paths.h"
 #include "game_src/session/misc_immortal_data.h"
 #include "game_src/session/session_state.h"
+#include "game_src/skimarks/skimarks_handler.h"
 #include "support/game_run.h"
 #include "math_src/vec.h"
 #include "support/test_support.h"
@@ -165,6 +170,60 @@ TEST_F(Travel, AnOpenMountainIsLoadedAtThePlaceAndALockedOneOnlySaysWhy) {
     ASSERT_NE(immortal().scene_info_, nullptr);
     Frames(4);
     gl().write_png("travel_dropped_kaltsee");
+
+    // The other kinds, from the fixtures. Bad files are logged and keep Kaltsee whole.
+    auto const drop = [&](char const* name) {
+        env().drop_files_cb()({std::string(ZUV_DROPPED_FIXTURES) + "/" + name});
+        return FinishLoadingDirectly();
+    };
+    game::EditorScene const* const kaltsee_scene = immortal().editor_scene_.get();
+    std::vector<float> const kaltsee_heights = kaltsee_scene->grids_.heights_.data();
+    ASSERT_TRUE(drop("broken_mapbox.png"));
+    ASSERT_TRUE(drop("short_x8_y4.r32"));
+    ASSERT_TRUE(drop("area_material_th250.png"));  // 8 x 8 is not Kaltsee's material grid
+    EXPECT_EQ(log.lines_with("Dropped file not loaded:").size(), 3u) << log.text();
+    EXPECT_EQ(log.lines_with("Could not parse size").size(), 1u);
+    EXPECT_EQ(log.lines_with("Wrong dimensions").size(), 1u);
+    EXPECT_EQ(immortal().editor_scene_.get(), kaltsee_scene);
+    EXPECT_EQ(kaltsee_scene->grids_.heights_.data(), kaltsee_heights);
+    // The good files below log no error.
+    std::size_t const errors = log.lines_with(" (E) ").size();
+
+    // A ski-mark image over Kaltsee's marks: the live grid keeps its size and takes the tiles.
+    game::ns_skimarkshandler::SkimarksHandler const& marks = immortal().skimarks_handler_;
+    math::marray_size_t const marks_size = marks.size_;
+    std::int32_t const marks_id = marks.grid_id_;
+    ASSERT_TRUE(drop("snow.jpg"));
+    EXPECT_EQ(log.lines_with("Dropped ski-mark image installed").size(), 1u) << log.text();
+    EXPECT_EQ(marks.size_, marks_size);
+    EXPECT_LT(marks.marks_[0], 80);  // the checker's dark corner
+    EXPECT_NE(marks.grid_id_, marks_id);  // uploaded whole
+
+    // A model lands on the terrain under the pointer.
+    std::size_t const items = kaltsee_scene->items_.size();
+    ASSERT_TRUE(drop("rock.blend"));
+    ASSERT_EQ(kaltsee_scene->items_.size(), items + 1);
+    game::GameItem const& rock = kaltsee_scene->items_.back();
+    EXPECT_EQ(rock.subtype_, game::EGameItemSub::Custom_Custom);
+    EXPECT_NE(rock.properties_.at("blend_path").find("rock.blend"), std::string::npos);
+
+    // A raw height map of another size becomes a mountain of bare terrain, 4 m x 2 m; a Terrain-RGB
+    // map of another size again replaces it; its material map then fits.
+    ASSERT_TRUE(drop("terrain_x8_y4_z40.r32"));
+    ASSERT_NE(immortal().editor_scene_.get(), nullptr);
+    EXPECT_EQ(immortal().editor_scene_->grids_.heights_.size(), (math::marray_size_t{8, 4}));
+    EXPECT_EQ(immortal().editor_scene_->world_max_, (math::Vec2<float>{2.0f, 1.0f}));
+    EXPECT_EQ(marks.size_, (math::marray_size_t{32, 16}));
+    ASSERT_TRUE(drop("hills_mapbox.png"));
+    EXPECT_EQ(immortal().editor_scene_->grids_.heights_.size(), (math::marray_size_t{8, 8}));
+    ASSERT_TRUE(drop("area_material_th250.png"));
+    EXPECT_EQ(immortal().editor_scene_->grids_.material_idx_(0, 0), 200);
+    EXPECT_EQ(immortal().editor_scene_->grids_.material_idx_(7, 0), 100);
+    ASSERT_TRUE(drop("overlay_paths.png"));
+    EXPECT_EQ(log.lines_with("not imported: overlay import is not available").size(), 1u);
+    Frames(4);
+    gl().write_png("travel_dropped_heightmap");
+    EXPECT_EQ(log.lines_with(" (E) ").size(), errors) << log.text();
 }
 
 }  // namespace

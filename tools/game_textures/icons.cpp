@@ -385,6 +385,19 @@ canvas dpad_icon(int lit) {
     return c;
 }
 
+// A thumbstick seen from above, its knob lettered with its side ("L" or "R"), four arrows for the
+// ways it is pushed.
+canvas stick_icon(font_face const& face, char const* side) {
+    canvas c = icon();
+    vec2 const m{0.5, 0.5};
+    c.fill(stroke(circle(m, 0.3), 0.03), grey(0.6));
+    c.fill(circle(m, 0.21), white);
+    c.fill_mask(face.text_mask(c, side, {0.5, 0.52}, 0.26, 0.22), black);
+    for (double const turn : {0.0, kPi / 2, kPi, -kPi / 2})
+        c.fill(transformed(polygon({{0.97, 0.5}, {0.86, 0.42}, {0.86, 0.58}}), m, turn), white);
+    return c;
+}
+
 // Rounded button backgrounds, `ratio` times as wide as tall: corners of a quarter of the height
 // (style 0) or fully round ends (style 1).
 canvas rounded_rect(int style, int ratio) {
@@ -467,6 +480,8 @@ void add_icons(std::vector<entry_t>& out, fonts_t const& f) {
     char const* const directions[] = {"up", "down", "left", "right"};
     for (int i = 0; i < 4; ++i) add(std::string("action_") + directions[i] + "_r", [i] { return action_icon(i); });
     for (int i = 0; i < 4; ++i) add(std::string("dpad_") + directions[i] + "_r", [i] { return dpad_icon(i); });
+    add("stick_left_r", [&f] { return stick_icon(f.caps, "L"); });
+    add("stick_right_r", [&f] { return stick_icon(f.caps, "R"); });
     for (int style = 0; style < 2; ++style)
         for (int ratio : {2, 3, 4, 5, 6, 8, 10, 12, 16}) {
             char name[48];

@@ -66,6 +66,32 @@ constexpr std::array<tutorial_texts_t, 17> kTexts = {{
     {"Reverse Turn?", "In the settings menu you can reverse the controls", ""},
 }};
 
+// On a controller: the left stick steers (pushes off), B brakes, A jumps, X swings the pole, Y
+// rewinds, the right shoulder turns sharp, the left one drifts, the right stick spins and flips, the
+// left stick rolls, a press of the left stick zooms and right on the pad opens the map
+// (input/player_input.h, playbuttons/play_buttons_input.cpp).
+constexpr std::array<tutorial_pad_prompt_t, 17> kPadPrompts = {{
+    {},
+    {"Press to rewind to earlier point", "action_up_r"},
+    {"Press to show map", "dpad_right_r"},
+    {"Push the left stick left and right", "stick_left_r"},
+    {"Press to brake", "action_right_r"},
+    {"Hold the right shoulder button while turning", ""},
+    {"Hold the left shoulder button while turning", ""},
+    {"Press to jump", "action_down_r"},
+    {"Move the right stick up or down in the air", "stick_right_r"},
+    {"Move the right stick left or right in the air", "stick_right_r"},
+    {"Press to slap", "action_left_r"},
+    {"Move the left stick up or down in the air", "stick_left_r"},
+    {"Move the left stick up or down and the right stick sideways", ""},
+    {"Press to turn back", "action_right_r"},
+    {"Push the left stick left and right", "stick_left_r"},
+    {"Press the left stick to change zoom level", "stick_left_r"},
+    {"In the settings menu you can reverse the controls", ""},
+}};
+constexpr float kPadGlyphHeight = 0.09f;     // of the screen height
+constexpr float kPadGlyphBelowText = 0.17f;  // its centre below the instruction's top, clear of the progress
+
 // The newest prompt event: shown, completed or withdrawn.
 GameEvent const* NewestPromptEvent(EventHistory const& h) {
     return h.LatestOf({InstructionShown, InstructionCompleted, InstructionWithdrawn});
@@ -126,11 +152,10 @@ tutorial_channels_t ChannelsOf(control_record_t const& c) {
             .roll = pair(EControl::RollLeft, EControl::RollRight)};
 }
 
-bool Suppressed(SessionInfo const& info, kestel::input_state const& input) {
+bool Suppressed(SessionInfo const& info) {
     EventHistory const& h = info.event_history_;
     return h.CrashTimeIfActive().has_value() || (h.IsPopupOpen() && h.IsOpenPopupModal()) ||
-           h.IsTelescopeActive() || h.ActiveLiftRidePayload() != nullptr || info.session_state_.multiplayer_ ||
-           kestel::is_controller_active(input);
+           h.IsTelescopeActive() || h.ActiveLiftRidePayload() != nullptr || info.session_state_.multiplayer_;
 }
 
 void PushControlEvent(SessionMutator& mutator, EEvent type, std::uint8_t id, float now) {
@@ -287,6 +312,44 @@ prompt_layout_t LayoutPrompt(std::uint8_t id, float now, bool perspective, math:
     return l;
 }
 
+// The controller's prompt: texts where the touch prompt has them (still, and the instruction always
+// shown), the button's glyph pulsing under the instruction.
+prompt_layout_t LayoutPadPrompt(std::uint8_t id, float now, bool perspective) {
+    prompt_layout_t l = LayoutPrompt(id, now, perspective, {}, {});
+    float const y_text = perspective ? 0.75f : 0.67f;
+    if (id == tut::kGetSpeed || id == tut::kTapReminder || id == tut::kFlip)
+        l.instruction = math::Vec2<float>{0.0f, y_text};
+    l.instruction_alpha = 1.0f;
+    l.glyphs = {};
+    if (!TutorialPadPrompt(id).glyph.empty() && l.instruction) {
+        glyph_t pulse = Pulse({0.5f + l.instruction->x, l.instruction->y + kPadGlyphBelowText}, now);
+        pulse.scale = 1.0f;
+        l.glyphs[0] = pulse;
+    }
+    return l;
+}
+
+void DrawPadGlyph(FrameInfo& frame, std::string_view texture, glyph_t const& g, float glow, float aspect) {
+    float const h = kPadGlyphHeight * g.scale;
+    float const w = h / aspect;
+    AddTextureSpriteToLayer(frame, texture, {g.at.x - 0.5f * w, g.at.y - 0.5f * h, g.at.x + 0.5f * w, g.at.y + 0.5f * h},
+                            {1.0f, 1.0f, 1.0f - 0.35f * glow, g.alpha}, kOverlay, 0.0f, {0.0f, 0.0f, 1.0f, 1.0f});
+}
+
+// The size, at most `size`, at which `text` spans at most 0.9 of the screen's width: the longer
+// instructions are wider than a phone held upright at their own size, and the fitted layout only
+// shrinks a text by a tenth.
+float SizeWithinWidth(FrameInfo const& frame, std::u32string_view text, std::string_view font, float size) {
+    math::Vec2<std::int32_t> const screen = frame.target_sizes_.screen;
+    if (screen.x <= 0 || screen.y <= 0 || text.empty())
+        return size;
+    gfx::TextDrawItem probe;
+    gfx::LayoutText(probe, text.data(), text.size(), font, {0.0f, 0.0f}, screen.x, screen.y, {1.0f, 1.0f, 1.0f},
+                    size * static_cast<float>(screen.y), 1.0f, 0);
+    float const width = (probe.bounds.z - probe.bounds.x) / static_cast<float>(screen.x);
+    return width > 0.9f ? size * 0.9f / width : size;
+}
+
 void DrawGlyph(FrameInfo& frame, glyph_t const& g, float glow, float aspect) {
     float const h = kGlyphHeight * g.scale;
     float const w = h / aspect;
@@ -301,6 +364,24 @@ tutorial_texts_t TutorialTexts(std::uint8_t id) {
     if (id >= 1 && id < kTexts.size())
         return kTexts[id];
     return {.completed = "Great!"};
+}
+
+tutorial_pad_prompt_t TutorialPadPrompt(std::uint8_t id) {
+    if (id >= 1 && id < kPadPrompts.size())
+        return kPadPrompts[id];
+    return {};
+}
+
+tutorial_pad_use_t NextTutorialPadUse(tutorial_pad_use_t before, kestel::input_state const& input) {
+    bool const attached = input.joypad_kind.has_value();
+    tutorial_pad_use_t next{.attached = attached, .prompts = before.prompts};
+    if (kestel::is_controller_active(input))
+        next.prompts = true;
+    else if (!input.touches_rel.empty() || !attached)
+        next.prompts = false;
+    else if (!before.attached)
+        next.prompts = true;
+    return next;
 }
 
 bool IsTutorialStepApplicable(std::uint8_t id, tutorial_context_t const& c) {
@@ -399,8 +480,13 @@ void IngameInstructionsHandler::impl_update(SessionInfo const& info, SessionMuta
     float const now = info.time_;
     GameEvent const* newest = NewestPromptEvent(h);
 
+    tutorial_pad_use_t const pad = NextTutorialPadUse(pad_, input);
+    if (pad.prompts != pad_.prompts)
+        LOG_I << "Tutorial prompts for" << (pad.prompts ? "the controller" : "touch");
+    pad_ = pad;
+
     // 1. Suppressed: the prompt is withdrawn once (not at every update while it lasts).
-    if (Suppressed(info, input)) {
+    if (Suppressed(info)) {
         state_ = {};
         if (!newest || newest->type != InstructionWithdrawn)
             mutator.event_history_.PushEmpty(InstructionWithdrawn, now);
@@ -508,7 +594,9 @@ void IngameInstructionsHandler::CreateRenderData(SessionInfo const& info, FrameI
 
     bool const perspective = info.context_.preferences_.GetUInt("perspective", 1) != 0;
     play_button_positions_t const poles = GetPlayButtonsPositions(aspect, false);
-    prompt_layout_t const layout = LayoutPrompt(id, now, perspective, poles.pole_left, poles.pole_right);
+    bool const pad = pad_.prompts;
+    prompt_layout_t const layout =
+        pad ? LayoutPadPrompt(id, now, perspective) : LayoutPrompt(id, now, perspective, poles.pole_left, poles.pole_right);
     math::Vec3<float> const colour{1.0f, 1.0f, 1.0f - 0.35f * glow};
     // Measured from the top centre, which already centres the text's box on x.
     auto const placement = gfx::TextPlacement(gfx::ETextOffsetSource::TopCenter, gfx::ETextCenterMode::None);
@@ -516,10 +604,13 @@ void IngameInstructionsHandler::CreateRenderData(SessionInfo const& info, FrameI
     if (layout.title && !texts.title.empty())
         AddTextToLayerFitted(mutator, ns_game_texts::Translate(texts.title), ConfiguredFont(info, TitleFont()),
                              *layout.title, colour, kOverlay, 0.07f + 0.03f * glow, 1.0f, placement);
-    if (layout.instruction && !texts.instruction.empty()) {
-        AddTextToLayerFitted(mutator, ns_game_texts::Translate(texts.instruction),
-                             ConfiguredFont(info, InstructionFont()), *layout.instruction, colour, kOverlay,
-                             0.05f + 0.03f * glow, layout.instruction_alpha, placement);
+    std::string_view const instruction = pad ? TutorialPadPrompt(id).instruction : texts.instruction;
+    if (layout.instruction && !instruction.empty()) {
+        std::u32string const text = ns_game_texts::Translate(instruction);
+        std::string const font = ConfiguredFont(info, InstructionFont());
+        AddTextToLayerFitted(mutator, text, font, *layout.instruction, colour, kOverlay,
+                             SizeWithinWidth(frame, text, font, 0.05f + 0.03f * glow), layout.instruction_alpha,
+                             placement);
         if (state_.required >= 2 && state_.progress != 0) {
             std::string const n = std::to_string(state_.progress) + "/" + std::to_string(state_.required);
             AddTextToLayerFitted(mutator, std::u32string(n.begin(), n.end()), ConfiguredFont(info, ProgressFont()),
@@ -527,9 +618,14 @@ void IngameInstructionsHandler::CreateRenderData(SessionInfo const& info, FrameI
                                  0.05f + 0.03f * glow, 1.0f, placement);
         }
     }
-    for (std::optional<glyph_t> const& glyph : layout.glyphs)
-        if (glyph && glyph->alpha > 0.0f)
+    for (std::optional<glyph_t> const& glyph : layout.glyphs) {
+        if (!glyph || glyph->alpha <= 0.0f)
+            continue;
+        if (pad)
+            DrawPadGlyph(frame, TutorialPadPrompt(id).glyph, *glyph, glow, aspect);
+        else
             DrawGlyph(frame, *glyph, glow, aspect);
+    }
 }
 
 }  // namespace game

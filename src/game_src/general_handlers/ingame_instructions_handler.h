@@ -11,7 +11,12 @@
 //   InstructionWithdrawn           the prompt left the screen without being learned.
 // A new prompt is chosen 3 s of play after the newest completion or interruption (menu, popup,
 // challenge, warp, lift exit), never while the player crashed, a modal popup is open, the telescope
-// or a lift ride runs, a room is in use or the controller steers.
+// or a lift ride runs or a room is in use.
+//
+// On a game controller the same controls are taught with the controller's words: each prompt names
+// the stick, shoulder or button that performs it and shows that stick's or button's glyph
+// (TutorialPadPrompt).
+// The controller's prompts show from the moment one is attached or used until the next touch.
 //
 // Worker thread: the update counts, the render data draws into the frame's overlay layer.
 
@@ -61,6 +66,23 @@ struct tutorial_texts_t {
     std::string_view completed;
 };
 tutorial_texts_t TutorialTexts(std::uint8_t id);
+
+// A control's prompt for a game controller: its instruction (a dictionary key) and the glyph of the
+// stick, face or direction button that performs it (a texture), empty where a shoulder button or
+// both sticks do, or the settings menu.
+struct tutorial_pad_prompt_t {
+    std::string_view instruction;
+    std::string_view glyph;
+};
+tutorial_pad_prompt_t TutorialPadPrompt(std::uint8_t id);
+
+// Whether the prompts speak of the controller: from an update in which one is used, or attached
+// (it was not in the update before), until one with a touch or without an attached controller.
+struct tutorial_pad_use_t {
+    bool attached = false;  // a controller was attached at the last update
+    bool prompts = false;   // the prompts are the controller's
+};
+tutorial_pad_use_t NextTutorialPadUse(tutorial_pad_use_t before, kestel::input_state const& input);
 
 // What the player is doing, as the choice of a control reads it.
 struct tutorial_context_t {
@@ -116,6 +138,7 @@ public:
                      inputhandled_t& handled) override;
 
     InstructionsState const& State() const { return state_; }
+    bool ControllerPrompts() const { return pad_.prompts; }
 
 protected:
     void CreateRenderData(SessionInfo const& info, FrameInfoMutator& frame,
@@ -123,6 +146,7 @@ protected:
 
 private:
     InstructionsState state_;
+    tutorial_pad_use_t pad_;  // set by the update, read by the render data of the same frame
 };
 
 }  // namespace game

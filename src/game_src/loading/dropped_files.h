@@ -3,12 +3,17 @@
 // what it is follows from its name and extension (DroppedFileKind). A dropped editor scene
 // ("<folder>/<name>.scene.json", beside the scene's part files) is read on a thread of its own and
 // installed as the session's mountain: the steps "Loading scene" (own thread), "Installing scene",
-// "Restart", "Flush GL" (main thread). The other kinds are recognised and logged, not loaded.
+// "Restart", "Flush GL" (main thread). A height map ("Loading height data...", main thread) replaces
+// the heights of a grid of its size in place, else becomes a new mountain of bare terrain; a material
+// map ("Loading material data...") marks water and snow; an image ("Skimarking", own thread, then
+// "Installing ski marks") becomes the ski marks; a model is placed at once where the pointer shows
+// the terrain; an overlay is decoded, logged and not imported. The readers: dropped_terrain.h.
 //
 //   env.drop_files_cb() = [](std::vector<std::string> const& files) { game::OnDroppedFiles(files); };
 //
 // A dropped path comes from outside the game: it is checked first (CheckDroppedPath), and a path that
-// fails the check, or a scene that fails to load, leaves the current session as it is.
+// fails the check, or a file that fails to load, is logged and leaves the current session as it is:
+// every file is read and checked whole before the mountain in play changes.
 
 #include <cstdint>
 #include <optional>

@@ -18,7 +18,7 @@ struct texture_pixels_t;
 
 namespace game::ns_loaders {
 
-// The first names of the interface textures the loading sequence loads, in load order (179).
+// The first names of the interface textures the loading sequence loads, in load order.
 std::span<std::string_view const> GameTextureNames();
 
 // Appends one main-thread step per game texture, in list order, each named "Load Game Texture "

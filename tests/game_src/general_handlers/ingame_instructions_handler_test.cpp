@@ -1,18 +1,27 @@
 // The in-game instructions: which control applies when, how attempts count, and a new player taught
 // control by control: the first prompt, its progress, its completion stored as a preference, the
-// next control, and the prompt withdrawn (once) when a lift ride starts.
+// next control, and the prompt withdrawn (once) when a lift ride starts; the same on a controller,
+// whose prompts name its buttons.
 
 #include "game_src/general_handlers/ingame_instructions_handler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game_src/events/event_history.h"
 #include "game_src/events/game_event.h"
 #include "game_src/handler_fixture.h"
+#include "game_src/input/player_input.h"
 #include "game_src/saves/preferences_local.h"
+#include "game_src/session/session_info.h"
+#include "kestel_src/input_state.h"
+#include "kestel_src/inputdevices.h"
 
 namespace {
 
@@ -151,6 +160,12 @@ public:
         motion.speed_ = 6.0f;                          // a fifth of the top speed
         session().context().game_data_.screen_size_ = {1280, 720};
         history().PushEmpty(EEvent::MenuClosed, 0.0f);
+        // Nothing learned yet, whatever an earlier test stored.
+        for (std::uint8_t id = 1; id <= 16; ++id) {
+            std::string key(game::TutorialControlName(id));
+            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+            prefs().SetInt(key, 0);
+        }
     }
     void SetSpeedRatio(float r) { session().immortal().players_[0].motion_.speed_ = 30.0f * r; }
     static std::uint8_t ControlOf(game::GameEvent const& e) { return game::TutorialControlOf(e); }
@@ -214,12 +229,127 @@ TEST(IngameInstructions, TheTapReminderPlaysNoCompletionSound) {
     EXPECT_TRUE(s.Sounds().empty());
 }
 
-TEST(IngameInstructions, NoPromptWhileAControllerSteers) {
-    NewPlayer s;
+// A controller attached to the game and otherwise untouched.
+kestel::input_state AttachedPad() {
     kestel::input_state pad;
-    pad.key_phase[kestel::controller_button_key_codes[0]] = kestel::einput_phase::began;
-    auto const events = s.Update(4.0f, pad);
-    EXPECT_TRUE(test::OfType(events, EEvent::InstructionShown).empty());
+    pad.joypad_kind = kestel::ejoypad_kind::XBox;
+    return pad;
+}
+
+TEST(IngameInstructions, ControllerPromptsFromAttachOrUseUntilATouch) {
+    kestel::input_state const none;
+    kestel::input_state const attached = AttachedPad();
+    kestel::input_state used = attached;
+    used.key_phase[kestel::keys::pad_a] = kestel::einput_phase::began;
+    kestel::input_state touched = attached;
+    touched.touches_rel.push_back({});
+    struct case_t {
+        char const* name;
+        game::tutorial_pad_use_t before;
+        kestel::input_state const& input;
+        bool prompts;
+    };
+    std::vector<case_t> const cases = {
+        {"no controller", {}, none, false},
+        {"just attached", {}, attached, true},
+        {"attached a while, after a touch", {.attached = true, .prompts = false}, attached, false},
+        {"attached a while, no touch since", {.attached = true, .prompts = true}, attached, true},
+        {"a button pressed after a touch", {.attached = true, .prompts = false}, used, true},
+        {"a touch while attached", {.attached = true, .prompts = true}, touched, false},
+        {"detached", {.attached = true, .prompts = true}, none, false},
+    };
+    for (case_t const& c : cases)
+        EXPECT_EQ(game::NextTutorialPadUse(c.before, c.input).prompts, c.prompts) << c.name;
+}
+
+// The glyph a controller prompt shows names the button that performs its control: pressed, that
+// button raises the control's input channel.
+TEST(IngameInstructions, EachControllerGlyphNamesTheButtonThatPerformsItsControl) {
+    struct case_t {
+        std::uint8_t id;
+        std::uint8_t button;
+        std::size_t channel;  // input/player_input.h
+    };
+    std::vector<case_t> const cases = {
+        {tut::kBrake, kestel::keys::pad_b, 3},
+        {tut::kTurnBack, kestel::keys::pad_b, 3},
+        {tut::kJump, kestel::keys::pad_a, 5},
+        {tut::kSlap, kestel::keys::pad_x, 17},
+    };
+    std::map<std::string_view, std::uint8_t> const glyph_button = {
+        {"action_down_r", kestel::keys::pad_a},
+        {"action_right_r", kestel::keys::pad_b},
+        {"action_left_r", kestel::keys::pad_x},
+        {"action_up_r", kestel::keys::pad_y},
+    };
+    for (case_t const& c : cases) {
+        game::tutorial_pad_prompt_t const prompt = game::TutorialPadPrompt(c.id);
+        auto const button = glyph_button.find(prompt.glyph);
+        ASSERT_NE(button, glyph_button.end()) << "control " << int{c.id} << " glyph " << prompt.glyph;
+        EXPECT_EQ(button->second, c.button) << "control " << int{c.id};
+        kestel::input_state pad = AttachedPad();
+        pad.key_phase[button->second] = kestel::einput_phase::began;
+        game::input_scheme_state_t state;
+        game::control_channels_t const channels = game::ReadPlayerInput(state, 1, pad, {}, 1.0f);
+        EXPECT_EQ(channels[c.channel], 1.0f) << "control " << int{c.id};
+    }
+    // Every control has a controller instruction; the shoulders have no glyph, the sticks their own.
+    for (std::uint8_t id = 1; id <= 16; ++id)
+        EXPECT_FALSE(game::TutorialPadPrompt(id).instruction.empty()) << int{id};
+    EXPECT_TRUE(game::TutorialPadPrompt(tut::kSharpTurn).glyph.empty());
+    EXPECT_EQ(game::TutorialPadPrompt(tut::kGetSpeed).glyph, "stick_left_r");
+    EXPECT_EQ(game::TutorialPadPrompt(tut::kSpin).glyph, "stick_right_r");
+    EXPECT_TRUE(game::TutorialPadPrompt(0).instruction.empty());
+    EXPECT_TRUE(game::TutorialPadPrompt(17).instruction.empty());
+}
+
+// On a controller a new player is taught the same controls: the stick pushes off (the player step
+// reports it as taps), B brakes.
+TEST(IngameInstructions, ANewPlayerIsTaughtControlByControlOnAController) {
+    NewPlayer s;
+    kestel::input_state const pad = AttachedPad();
+    EXPECT_TRUE(test::OfType(s.Update(2.9f, pad), EEvent::InstructionShown).empty());
+    EXPECT_TRUE(s.handler().ControllerPrompts());
+    auto shown = test::OfType(s.Update(3.1f, pad), EEvent::InstructionShown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(NewPlayer::ControlOf(shown[0]), tut::kGetSpeed);
+
+    // The stick pushed left and right in turn, while the stick is moved the controller is in use.
+    kestel::input_state stick = pad;
+    float t = 3.2f;
+    for (int i = 0; i < 10; ++i, t += 0.2f) {
+        stick.axes[kestel::axis::left_x] = i % 2 == 0 ? 0.8f : -0.8f;
+        Tap(s.history(), i % 2 == 0 ? 'R' : 'L', t - 0.01f);
+        auto const done = test::OfType(s.Update(t, stick), EEvent::InstructionCompleted);
+        EXPECT_EQ(done.size(), i == 9 ? 1u : 0u) << i;
+        if (i < 9)
+            EXPECT_EQ(s.handler().State().progress, static_cast<std::uint64_t>(i + 1));
+    }
+    EXPECT_EQ(s.prefs().GetUInt("ctrl_tutorial_stake_2", 0), 1u);
+    EXPECT_TRUE(s.handler().ControllerPrompts());
+
+    // Next, at speed, the brake: B pressed and let go twice.
+    s.SetSpeedRatio(0.5f);
+    shown = test::OfType(s.Update(t + 3.1f, pad), EEvent::InstructionShown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(NewPlayer::ControlOf(shown[0]), tut::kBrake);
+    kestel::input_state b = pad;
+    b.key_phase[kestel::keys::pad_b] = kestel::einput_phase::held;
+    t += 3.2f;
+    for (int i = 0; i < 2; ++i, t += 0.5f) {
+        s.history().PushEmpty(EEvent::BrakeOn, t);
+        s.Update(t, b);
+        s.history().PushEmpty(EEvent::BrakeOff, t + 0.2f);
+        auto const done = test::OfType(s.Update(t + 0.2f, pad), EEvent::InstructionCompleted);
+        EXPECT_EQ(done.size(), i == 1 ? 1u : 0u) << i;
+    }
+    EXPECT_EQ(s.prefs().GetUInt("ctrl_tutorial_brake_2", 0), 1u);
+
+    // A touch hands the prompts back to the poles.
+    kestel::input_state touch = pad;
+    touch.touches_rel.push_back({});
+    s.Update(t + 1.0f, touch);
+    EXPECT_FALSE(s.handler().ControllerPrompts());
 }
 
 }  // namespace
