@@ -89,12 +89,25 @@ struct SfxHandlerState {
 };
 
 // The load task: every name in order, while `stop` is false, read through `read` as "<name>.ogg",
-// decoded whole to 16-bit samples; a stereo sound is mixed down to one channel ((left + right) / 2,
-// truncated) and keeps the rate it was decoded at. A sound whose file is missing, unreadable or
-// undecodable is logged once and left out: it plays as silence. Any thread; touches only its
-// arguments.
+// then either decoded whole to 16-bit samples or, when StreamsSfx says so, kept compressed behind a
+// streaming decoder that the mixer reads from while the sound plays. A decoded stereo sound is mixed
+// down to one channel ((left + right) / 2, truncated) and keeps the rate it was decoded at. A sound
+// whose file is missing, unreadable or undecodable is logged once and left out: it plays as silence.
+// Any thread; touches only its arguments.
 std::vector<sfx_loaded_t> LoadSfxWaves(std::vector<std::string> names, std::shared_ptr<std::atomic<bool>> stop,
                                        sfx_file_reader_fn const& read);
+
+// Effects of at least this many frames (1 s at the mixer's rate) may stream.
+inline constexpr std::uint64_t kStreamedSfxMinFrames = 48000;
+
+// Whether an effect of `frames` frames and `channels` channels streams instead of being decoded
+// whole. Decoded, the effects would hold about 30 MiB of samples, most of it in long sounds that play
+// now and then (bird beds, bells, trains, animals, jingles); kept compressed they take a tenth of it.
+// The loops the ride keeps running under the rider ("loop_*", "wind_*") and short effects stay
+// decoded: streaming those would decode on the audio thread all ride long, or cost more in decoder
+// state than it saves. A stereo effect stays decoded too, because a stream cannot be mixed down to
+// the one channel the effect is heard in.
+bool StreamsSfx(std::string_view name, std::uint64_t frames, std::uint64_t channels);
 
 // The sounds' files in the game's assets (the file name looked up in the asset list).
 std::optional<sfx_file_t> ReadSfxAsset(std::string_view file_name);
