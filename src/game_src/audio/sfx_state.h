@@ -97,16 +97,18 @@ struct SfxHandlerState {
 std::vector<sfx_loaded_t> LoadSfxWaves(std::vector<std::string> names, std::shared_ptr<std::atomic<bool>> stop,
                                        sfx_file_reader_fn const& read);
 
-// Effects of at least this many frames (1 s at the mixer's rate) may stream.
-inline constexpr std::uint64_t kStreamedSfxMinFrames = 48000;
+// Effects of at least this many frames (3 s at the mixer's rate) may stream.
+inline constexpr std::uint64_t kStreamedSfxMinFrames = 3 * 48000;
 
 // Whether an effect of `frames` frames and `channels` channels streams instead of being decoded
-// whole. Decoded, the effects would hold about 30 MiB of samples, most of it in long sounds that play
-// now and then (bird beds, bells, trains, animals, jingles); kept compressed they take a tenth of it.
-// The loops the ride keeps running under the rider ("loop_*", "wind_*") and short effects stay
-// decoded: streaming those would decode on the audio thread all ride long, or cost more in decoder
-// state than it saves. A stereo effect stays decoded too, because a stream cannot be mixed down to
-// the one channel the effect is heard in.
+// whole. A streaming decoder costs its compressed file plus about 165 KiB of libvorbis state once it
+// has played (65 KiB before), against 96 KiB of samples per decoded second: only effects of about
+// 3 s and more save memory by streaming (the bird beds, bells, fire, trains, jingles: about 6 MiB
+// in all). Rejected: streaming everything from 1 s on, which saved barely more while running four
+// times as many decoders. The loops the ride keeps running under the rider ("loop_*", "wind_*") stay
+// decoded whatever their length, so the audio thread does not decode them all ride long. A stereo
+// effect stays decoded too, because a stream cannot be mixed down to the one channel the effect is
+// heard in.
 bool StreamsSfx(std::string_view name, std::uint64_t frames, std::uint64_t channels);
 
 // The sounds' files in the game's assets (the file name looked up in the asset list).

@@ -142,12 +142,12 @@ TEST(SfxLoad, LongOccasionalEffectsStreamAndTheRideLoopsAndShortOnesAreDecoded) 
         bool streamed;
     };
     std::vector<case_t> const cases = {
-        {"church_bells", 1, 1.5, true},       // long, now and then
-        {"stargroup_catch00", 1, 1.0, true},  // exactly the shortest that streams
-        {"menu_click0", 1, 0.9, false},       // short
-        {"loop_skiing_pist", 1, 1.5, false},  // under the rider all ride long
-        {"wind_speed0", 1, 1.5, false},
-        {"train_horn", 2, 1.5, false},        // stereo: mixed down, so decoded
+        {"church_bells", 1, 3.5, true},       // long, now and then
+        {"wolf1", 1, 3.0, true},              // exactly the shortest that streams
+        {"stargroup_catch00", 1, 2.9, false}, // short: its decoder would cost more than its samples
+        {"loop_skiing_pist", 1, 3.5, false},  // under the rider all ride long
+        {"wind_speed0", 1, 3.5, false},
+        {"train_horn", 2, 3.5, false},        // stereo: mixed down, so decoded
     };
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::vector<std::string> names;
@@ -171,7 +171,7 @@ TEST(SfxLoad, LongOccasionalEffectsStreamAndTheRideLoopsAndShortOnesAreDecoded) 
 }
 
 TEST(SfxLoad, AStreamedEffectIsHeardLikeItsDecodedCopy) {
-    std::vector<std::uint8_t> const ogg = test::encode_sine(48000, 1, 330.0, 1.2);
+    std::vector<std::uint8_t> const ogg = test::encode_sine(48000, 1, 330.0, 3.1);
     std::vector<game::ns_audio::sfx_loaded_t> loaded = game::ns_audio::LoadSfxWaves(
         {"church_bells"}, std::make_shared<std::atomic<bool>>(false), Files({{"church_bells.ogg", ogg}}));
     ASSERT_EQ(loaded.size(), 1u);
@@ -186,7 +186,7 @@ TEST(SfxLoad, AStreamedEffectIsHeardLikeItsDecodedCopy) {
     decoded.play(1000, false, 0.8f, -0.3f, 0.25f);
     std::vector<float> a(2 * 1024);
     std::vector<float> b(2 * 1024);
-    for (int buffer = 0; buffer < 80; ++buffer) {
+    for (int buffer = 0; buffer < 160; ++buffer) {
         kestel::audio::mix_channels(&streamed.state(), reinterpret_cast<std::uint8_t*>(a.data()),
                                     static_cast<int>(a.size() * sizeof(float)));
         kestel::audio::mix_channels(&decoded.state(), reinterpret_cast<std::uint8_t*>(b.data()),
