@@ -248,6 +248,12 @@ void ogg_decoder::resample_window(std::uint64_t start, std::uint64_t count) {
 
 std::optional<audio::wave_holder> ogg_decode_all_s16(std::vector<std::uint8_t> file_bytes) {
     ogg_decoder decoder(std::move(file_bytes));
+    return ogg_decode_all_s16(decoder);
+}
+
+std::optional<audio::wave_holder> ogg_decode_all_s16(ogg_decoder& decoder) {
+    KESTEL_ASSERT_MSG(decoder.stream_position_ == 0 && decoder.window_frames_ == 0 && decoder.source_count_ == 0,
+                      "decoding whole needs a decoder that has not been read from");
     std::uint64_t const channels = decoder.channels_;
     KESTEL_ASSERT_MSG(decoder.total_frames_ <= k_max_whole_frames,
                       "ogg too long to decode whole, frames:" << decoder.total_frames_);
@@ -295,6 +301,16 @@ std::optional<audio::wave_holder> ogg_decode_all_s16(std::vector<std::uint8_t> f
     wave.samples = std::move(pcm);
     wave.frame_count = frames;
     wave.channels = static_cast<std::int32_t>(out_channels);
+    return wave;
+}
+
+audio::wave_holder ogg_streamed_wave(std::unique_ptr<ogg_decoder> decoder) {
+    KESTEL_ASSERT(decoder != nullptr);
+    audio::wave_holder wave;
+    wave.frame_count = decoder->total_frames();
+    wave.channels = static_cast<std::int32_t>(decoder->channels());
+    wave.sample_rate = static_cast<std::int32_t>(decoder->sample_rate());
+    wave.decoder = std::move(decoder);
     return wave;
 }
 

@@ -71,7 +71,7 @@ private:
     struct stream_closer {
         void operator()(OggVorbis_File* stream) const noexcept;
     };
-    friend std::optional<audio::wave_holder> ogg_decode_all_s16(std::vector<std::uint8_t> file_bytes);
+    friend std::optional<audio::wave_holder> ogg_decode_all_s16(ogg_decoder& decoder);
 
     // Decodes the file's frames [first, first + count) into `out` (count x channels samples), zeroing
     // what the stream does not deliver.
@@ -106,5 +106,12 @@ private:
 // without audio gives an empty wave with 0 channels. Always engaged: failures throw
 // `util::exception`. Loading threads; touches nothing shared.
 std::optional<audio::wave_holder> ogg_decode_all_s16(std::vector<std::uint8_t> file_bytes);
+// The same from a decoder that has not been read from yet, so a loader can open a file once, look at
+// its length and channels, and then either decode it whole or stream it. The decoder is left at the
+// file's end and is of no further use.
+std::optional<audio::wave_holder> ogg_decode_all_s16(ogg_decoder& decoder);
+
+// A streamed sound: no samples, the decoder's length, channels and rate, and the decoder itself.
+audio::wave_holder ogg_streamed_wave(std::unique_ptr<ogg_decoder> decoder);
 
 }  // namespace kestel

@@ -21,16 +21,6 @@ std::string_view StemText(std::string_view path) {
     return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
 
-kestel::audio::wave_holder StreamedWave(std::vector<std::uint8_t>&& bytes) {
-    auto decoder = std::make_unique<kestel::ogg_decoder>(std::move(bytes));
-    kestel::audio::wave_holder wave;
-    wave.frame_count = decoder->total_frames();
-    wave.channels = static_cast<std::int32_t>(decoder->channels());
-    wave.sample_rate = static_cast<std::int32_t>(decoder->sample_rate());
-    wave.decoder = std::move(decoder);
-    return wave;
-}
-
 }  // namespace
 
 MusicAssets PlatformMusicAssets() {
@@ -64,7 +54,7 @@ music_load_result_t LoadMusicStems(MusicAssets const& assets, std::vector<std::s
                     std::optional<kestel::audio::wave_holder> decoded = kestel::ogg_decode_all_s16(std::move(bytes));
                     if (decoded) waves.emplace(path, std::move(*decoded));
                 } else {
-                    waves.emplace(path, StreamedWave(std::move(bytes)));
+                    waves.emplace(path, kestel::ogg_streamed_wave(std::make_unique<kestel::ogg_decoder>(std::move(bytes))));
                 }
             } catch (std::exception const& e) {
                 LOG_W << "Cannot decode music stem" << path << ":" << e.what() << "- it stays silent";

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -90,6 +91,12 @@ void MixDownToMono(kestel::audio::wave_holder& wave) {
     // rate, so relabelling the wave would only make it lie about its length in seconds.
 }
 
+bool StreamsSfx(std::string_view name, std::uint64_t frames, std::uint64_t channels) {
+    if (channels != 1 || frames < kStreamedSfxMinFrames)
+        return false;
+    return !name.starts_with("loop_") && !name.starts_with("wind_");
+}
+
 std::optional<sfx_file_t> ReadSfxAsset(std::string_view file_name) {
     std::optional<std::string> vpath = kestel::assets::find_vpath(file_name);
     if (!vpath)
@@ -121,7 +128,11 @@ std::vector<sfx_loaded_t> LoadSfxWaves(std::vector<std::string> names, std::shar
         }
         std::optional<kestel::audio::wave_holder> wave;
         try {
-            wave = kestel::ogg_decode_all_s16(std::move(found->bytes));
+            auto decoder = std::make_unique<kestel::ogg_decoder>(std::move(found->bytes));
+            if (StreamsSfx(name, decoder->total_frames(), decoder->channels()))
+                wave = kestel::ogg_streamed_wave(std::move(decoder));
+            else
+                wave = kestel::ogg_decode_all_s16(*decoder);
         } catch (std::exception const& e) {
             LOG_W << "Sound effect not decoded, it plays as silence:" << found->vpath << e.what();
             continue;

@@ -134,6 +134,67 @@ TEST_F(SfxHandlerTest, AStereoEffectIsRegisteredAsOneChannelAtItsDecodedRate) {
     EXPECT_EQ(wave.sample_rate, kestel::audio::k_output_rate);
 }
 
+TEST(SfxLoad, LongOccasionalEffectsStreamAndTheRideLoopsAndShortOnesAreDecoded) {
+    struct case_t {
+        std::string name;
+        int channels;
+        double seconds;
+        bool streamed;
+    };
+    std::vector<case_t> const cases = {
+        {"church_bells", 1, 3.5, true},       // long, now and then
+        {"wolf1", 1, 3.0, true},              // exactly the shortest that streams
+        {"stargroup_catch00", 1, 2.9, false}, // short: its decoder would cost more than its samples
+        {"loop_skiing_pist", 1, 3.5, false},  // under the rider all ride long
+        {"wind_speed0", 1, 3.5, false},
+        {"train_horn", 2, 3.5, false},        // stereo: mixed down, so decoded
+    };
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::vector<std::string> names;
+    for (case_t const& c : cases) {
+        files[c.name + ".ogg"] = test::encode_sine(48000, c.channels, 440.0, c.seconds);
+        names.push_back(c.name);
+    }
+    std::vector<game::ns_audio::sfx_loaded_t> const loaded =
+        game::ns_audio::LoadSfxWaves(names, std::make_shared<std::atomic<bool>>(false), Files(files));
+    ASSERT_EQ(loaded.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        kestel::audio::wave_holder const& wave = loaded[i].wave;
+        std::optional<kestel::audio::wave_holder> const whole = kestel::ogg_decode_all_s16(files[cases[i].name + ".ogg"]);
+        EXPECT_EQ(wave.decoder != nullptr, cases[i].streamed);
+        EXPECT_EQ(wave.samples.empty(), cases[i].streamed);
+        EXPECT_EQ(wave.frame_count, whole->frame_count);
+        EXPECT_EQ(wave.channels, 1);
+        EXPECT_EQ(wave.sample_rate, kestel::audio::k_output_rate);
+    }
+}
+
+TEST(SfxLoad, AStreamedEffectIsHeardLikeItsDecodedCopy) {
+    std::vector<std::uint8_t> const ogg = test::encode_sine(48000, 1, 330.0, 3.1);
+    std::vector<game::ns_audio::sfx_loaded_t> loaded = game::ns_audio::LoadSfxWaves(
+        {"church_bells"}, std::make_shared<std::atomic<bool>>(false), Files({{"church_bells.ogg", ogg}}));
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_TRUE(loaded[0].wave.decoder);
+
+    kestel::audio::audio_handler streamed;
+    kestel::audio::audio_handler decoded;
+    ASSERT_TRUE(streamed.insert_wave(1000, std::move(loaded[0].wave)));
+    ASSERT_TRUE(decoded.insert_wave(1000, std::move(*kestel::ogg_decode_all_s16(ogg))));
+    // Looped, so the second pass of the stream starts over at its first frame.
+    streamed.play(1000, false, 0.8f, -0.3f, 0.25f);
+    decoded.play(1000, false, 0.8f, -0.3f, 0.25f);
+    std::vector<float> a(2 * 1024);
+    std::vector<float> b(2 * 1024);
+    for (int buffer = 0; buffer < 160; ++buffer) {
+        kestel::audio::mix_channels(&streamed.state(), reinterpret_cast<std::uint8_t*>(a.data()),
+                                    static_cast<int>(a.size() * sizeof(float)));
+        kestel::audio::mix_channels(&decoded.state(), reinterpret_cast<std::uint8_t*>(b.data()),
+                                    static_cast<int>(b.size() * sizeof(float)));
+        ASSERT_EQ(a, b) << "buffer " << buffer;
+    }
+}
+
 TEST(SfxMixDown, EachFrameIsTheMeanOfItsChannelsTruncatedTowardZero) {
     kestel::audio::wave_holder wave;
     wave.samples = {3, 4, -3, -4, 32767, 32767, -32768, -32767, 100, -101};
