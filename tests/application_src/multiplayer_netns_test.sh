@@ -164,7 +164,12 @@ seen=$(grep "Remote player $uid_b at" "$out/a.log" | tail -1)
 echo "$seen" | grep -q ' proxies [1-9]' || fail "a has no body of b's rider: $seen"
 tracks=$(echo "$seen" | awk '{for (i = 1; i <= NF; ++i) if ($i == "tracks") print $(i + 1)}')
 [ "${tracks:-0}" -gt 0 ] || fail "a stamped no ski tracks of b's rider: $seen"
-joined=$(grep -v 'Client joined' "$out/a.log" | grep -m1 ' joined ' | sed 's/.*(i) //; s/  \[.*//')
+# The name comes with b's first username message (on joining, then every 192 frames).
+for ((i = 0; i < 1200; ++i)); do
+    joined=$(grep -v 'Client joined' "$out/a.log" | grep -m1 '(i) .* joined ' | sed 's/.*(i) //; s/  \[.*//')
+    [ -n "$joined" ] && break
+    sleep 0.1
+done
 [ -n "$joined" ] || fail "a never showed b's name joining"
 echo "b's rider at a: \"$joined\", tracks $tracks"
 
