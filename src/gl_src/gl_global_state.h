@@ -238,4 +238,21 @@ public:
     bool compiler_released_ = false;  // glReleaseShaderCompiler was called; cleared by the next compile
 };
 
+// Puts the requested render state back as it was when the scope ends, also when it ends by a throw;
+// the next draw then sends what differs.
+class RequestedStateGuard {
+public:
+    explicit RequestedStateGuard(GLGlobalState& gls) : gls_(gls), saved_(gls.requested()) {}
+    ~RequestedStateGuard() {
+        gls_.requested() = saved_;
+        gls_.mark_out_of_sync();
+    }
+    RequestedStateGuard(RequestedStateGuard const&) = delete;
+    RequestedStateGuard& operator=(RequestedStateGuard const&) = delete;
+
+private:
+    GLGlobalState& gls_;
+    RenderState saved_;
+};
+
 }  // namespace gl

@@ -928,73 +928,72 @@ TEST(GameBinary, AZoomShowsItsTextsOverTheSlopeForASecond) {
     EXPECT_LE(median, maximum);
 }
 
-// A first start with a fresh preference folder: once the title menu closes and the rider has skied for
-// 3 s, the first control prompt ("Get Speed", the tap on the poles) shows; taps alternating between the
-// two poles count up and the tenth teaches the control, which the preferences then remember.
-TEST(GameBinary, AFirstStartTeachesTheFirstControlAsThePolesAreTapped) {
-    std::string const home = test::output_dir() + "/tutorial_first_start";
+// A first start in a fresh preference folder of its own (named `name`) riding `script` at 640 x 400
+// with a picture at frame 815: the log and the preference file after quit.
+struct first_start_t {
+    run_result_t run;
+    std::string preferences;
+    int picture_width = 0;
+};
+
+first_start_t RunFirstStart(std::string const& name, std::string const& script_text) {
+    std::string const home = test::output_dir() + "/" + name;
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home + "/brenholt/zuvella");
     std::string const prefs = home + "/brenholt/zuvella/brenholt_preferences_local.json";
     std::ofstream(prefs) << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
-    std::string const script = home + "/taps.txt";
-    {
-        std::ofstream out(script);
-        out << "600 play\n";
-        for (int i = 0; i < 12; ++i) {
-            int const frame = 820 + 14 * i;
-            char const* x = i % 2 == 0 ? "0.11" : "0.89";
-            out << frame << " down 1 " << x << " 0.7\n" << frame + 4 << " up 1 " << x << " 0.7\n";
-        }
-    }
+    std::string const script = home + "/script.txt";
+    std::ofstream(script) << script_text;
     std::string const shot = home + "/prompt.png";
     std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    auto const run = RunGame("--frames 1020 --fixed-step 0.0166667 --window 640x400 --script '" + script +
-                             "' --screenshot 815:'" + shot + "'");
+    first_start_t result{.run = RunGame("--frames 1020 --fixed-step 0.0166667 --window 640x400 --script '" +
+                                        script + "' --screenshot 815:'" + shot + "'")};
     setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
-    ASSERT_EQ(run.exit_code, 0) << run.log;
-    ExpectInOrder(run.log, {"Tutorial prompt 3 shown", "Tutorial prompt 3 progress 1 of 10",
-                            "Tutorial prompt 3 progress 2 of 10", "Tutorial prompt 3 learned"});
     std::ifstream in(prefs);
-    std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("ctrl_tutorial_stake_2:1"), std::string::npos) << text;
-    EXPECT_EQ(LoadPng(shot).width, 640);
+    result.preferences.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (result.run.exit_code == 0)
+        result.picture_width = LoadPng(shot).width;
+    return result;
+}
+
+// A first start: once the title menu closes and the rider has skied for 3 s, the first control prompt
+// ("Get Speed", the tap on the poles) shows; taps alternating between the two poles count up and the
+// tenth teaches the control, which the preferences then remember.
+TEST(GameBinary, AFirstStartTeachesTheFirstControlAsThePolesAreTapped) {
+    std::ostringstream script;
+    script << "600 play\n";
+    for (int i = 0; i < 12; ++i) {
+        int const frame = 820 + 14 * i;
+        char const* x = i % 2 == 0 ? "0.11" : "0.89";
+        script << frame << " down 1 " << x << " 0.7\n" << frame + 4 << " up 1 " << x << " 0.7\n";
+    }
+    first_start_t const start = RunFirstStart("tutorial_first_start", script.str());
+    ASSERT_EQ(start.run.exit_code, 0) << start.run.log;
+    ExpectInOrder(start.run.log, {"Tutorial prompt 3 shown", "Tutorial prompt 3 progress 1 of 10",
+                                  "Tutorial prompt 3 progress 2 of 10", "Tutorial prompt 3 learned"});
+    EXPECT_NE(start.preferences.find("ctrl_tutorial_stake_2:1"), std::string::npos) << start.preferences;
+    EXPECT_EQ(start.picture_width, 640);
 }
 
 // The same first start with a game controller attached: the prompts speak of the controller (the
 // left stick pushes off, its glyph under the instruction), and the stick pushed left and right in
 // turn counts up and teaches the control as the taps do.
 TEST(GameBinary, AFirstStartWithAControllerTeachesTheFirstControlAsTheStickIsPushed) {
-    std::string const home = test::output_dir() + "/tutorial_first_start_pad";
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home + "/brenholt/zuvella");
-    std::string const prefs = home + "/brenholt/zuvella/brenholt_preferences_local.json";
-    std::ofstream(prefs) << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
-    std::string const script = home + "/stick.txt";
-    {
-        std::ofstream out(script);
-        out << "10 pad attach\n600 play\n";
-        for (int i = 0; i < 12; ++i) {
-            int const frame = 820 + 14 * i;
-            out << frame << " axis leftx " << (i % 2 == 0 ? "0.9" : "-0.9") << "\n" << frame + 6 << " axis leftx 0\n";
-        }
+    std::ostringstream script;
+    script << "10 pad attach\n600 play\n";
+    for (int i = 0; i < 12; ++i) {
+        int const frame = 820 + 14 * i;
+        script << frame << " axis leftx " << (i % 2 == 0 ? "0.9" : "-0.9") << "\n" << frame + 6 << " axis leftx 0\n";
     }
-    std::string const shot = home + "/prompt.png";
-    std::string const saved_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    auto const run = RunGame("--frames 1020 --fixed-step 0.0166667 --window 640x400 --script '" + script +
-                             "' --screenshot 815:'" + shot + "'");
-    setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
-    ASSERT_EQ(run.exit_code, 0) << run.log;
-    ExpectInOrder(run.log, {"Tutorial prompts for the controller", "Tutorial prompt 3 shown",
-                            "Tutorial prompt 3 progress 1 of 10", "Tutorial prompt 3 progress 2 of 10",
-                            "Tutorial prompt 3 learned"});
-    EXPECT_EQ(run.log.find("Tutorial prompts for touch"), std::string::npos) << run.log;
-    std::ifstream in(prefs);
-    std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("ctrl_tutorial_stake_2:1"), std::string::npos) << text;
-    EXPECT_EQ(LoadPng(shot).width, 640);
+    first_start_t const start = RunFirstStart("tutorial_first_start_pad", script.str());
+    ASSERT_EQ(start.run.exit_code, 0) << start.run.log;
+    ExpectInOrder(start.run.log, {"Tutorial prompts for the controller", "Tutorial prompt 3 shown",
+                                  "Tutorial prompt 3 progress 1 of 10", "Tutorial prompt 3 progress 2 of 10",
+                                  "Tutorial prompt 3 learned"});
+    EXPECT_EQ(start.run.log.find("Tutorial prompts for touch"), std::string::npos) << start.run.log;
+    EXPECT_NE(start.preferences.find("ctrl_tutorial_stake_2:1"), std::string::npos) << start.preferences;
+    EXPECT_EQ(start.picture_width, 640);
 }
 
 // The left shoulder button steps the menu back from the title through every page to the system

@@ -133,32 +133,12 @@ void Handler_GameMenu::CreateRenderData(SessionInfo const& info, FrameInfoMutato
     }
 }
 
-namespace {
-
-// Puts the requested render state back when the pages are done, also when one throws.
-class RequestedStateGuard {
-public:
-    explicit RequestedStateGuard(gl::GLGlobalState& gls) : gls_(gls), saved_(gls.requested()) {}
-    ~RequestedStateGuard() {
-        gls_.requested() = saved_;
-        gls_.mark_out_of_sync();
-    }
-    RequestedStateGuard(RequestedStateGuard const&) = delete;
-    RequestedStateGuard& operator=(RequestedStateGuard const&) = delete;
-
-private:
-    gl::GLGlobalState& gls_;
-    gl::RenderState saved_;
-};
-
-}  // namespace
-
 void Handler_GameMenu::impl_render(FrameInfo const& frame) {
     GamemenuRenderdatas const* all = RenderDataIn(frame);
     if (all == nullptr)
         return;
     gl::GLGlobalState& gls = gl::GLGlobalState::instance();
-    RequestedStateGuard const guard(gls);
+    gl::RequestedStateGuard const guard(gls);
     gl::RenderState& s = gls.requested();
     s.mask = "rgbad";
     s.blend = true;

@@ -48,21 +48,6 @@ constexpr std::uint64_t kMapVecA = gl::name_hash("uMapVecA");
 constexpr std::uint64_t kMapVecB = gl::name_hash("uMapVecB");
 constexpr std::uint64_t kSolidColour = gl::name_hash("uColor");
 
-class StateGuard {
-public:
-    explicit StateGuard(gl::GLGlobalState& gls) : gls_(gls), saved_(gls.requested()) {}
-    ~StateGuard() {
-        gls_.requested() = saved_;
-        gls_.mark_out_of_sync();
-    }
-    StateGuard(StateGuard const&) = delete;
-    StateGuard& operator=(StateGuard const&) = delete;
-
-private:
-    gl::GLGlobalState& gls_;
-    gl::RenderState saved_;
-};
-
 template <typename T>
 math::Vec2<std::int32_t> SizeOf(math::marray<T> const& grid) {
     return {grid.size().width, grid.size().height};
@@ -286,7 +271,7 @@ void RenderMinimap(FrameInfo const& frame, ns_gamemenu::MinimapRenderData const&
         return;
     gfx::RenderLoopData& loop = *cache.loop;
     auto& gls = gl::GLGlobalState::instance();
-    StateGuard const guard(gls);
+    gl::RequestedStateGuard const guard(gls);
     gl::RenderState& r = gls.requested();
     r.mask = "rgbad";
     r.depth_func = GL_LEQUAL;

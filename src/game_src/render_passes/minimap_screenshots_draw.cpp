@@ -27,21 +27,6 @@ constexpr std::uint64_t kFirstTexture = 58;
 constexpr float kTop = 0.275f;
 constexpr float kHeight = 0.45f;
 
-class StateGuard {
-public:
-    explicit StateGuard(gl::GLGlobalState& gls) : gls_(gls), saved_(gls.requested()) {}
-    ~StateGuard() {
-        gls_.requested() = saved_;
-        gls_.mark_out_of_sync();
-    }
-    StateGuard(StateGuard const&) = delete;
-    StateGuard& operator=(StateGuard const&) = delete;
-
-private:
-    gl::GLGlobalState& gls_;
-    gl::RenderState saved_;
-};
-
 // Uploads each slot's picture of the viewed mountain that its texture does not hold yet.
 void UploadPictures(minimap_screenshots_draw_t const& d) {
     for (std::uint64_t i = 0; i < kMinimapScreenshotSlots; ++i) {
@@ -148,7 +133,7 @@ std::function<void(FrameInfo const&)> MakeMinimapScreenshotsRenderFn(minimap_scr
         if (draw.loop == nullptr || !draw.images || !draw.uploaded)
             return;
         auto& gls = gl::GLGlobalState::instance();
-        StateGuard const guard(gls);
+        gl::RequestedStateGuard const guard(gls);
         gls.requested().blend = true;
         gls.requested().blend_src = GL_SRC_ALPHA;
         gls.requested().blend_dst = GL_ONE_MINUS_SRC_ALPHA;
