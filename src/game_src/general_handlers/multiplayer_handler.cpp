@@ -114,16 +114,58 @@ std::string DefaultPlayerName(int width, int height, std::uint32_t uid) {
     return std::string(ratio < 1.55f ? "iPad" : "iPhone") + std::to_string(uid % 9973u);
 }
 
-std::string_view MultiplayerStatusKey(SceneParticipants const& p, bool popup_open) {
+multiplayer_status_t MultiplayerStatus(SceneParticipants const& p, bool popup_open, bool countdown) {
+    constexpr std::string_view kWaiting = "Waiting for players...";
+    if (popup_open)
+        return {};
     bool const alone = std::none_of(p.clients_.begin(), p.clients_.end(),
                                     [&p](client_uid_t id) { return id != p.local_id_; });
-    if (popup_open || !alone)
+    auto const count = [](std::size_t n) { return util::to_u32string_u64(n); };
+    challenge_record_t const* record = p.active_record();
+    if (record == nullptr) {
+        std::vector<client_uid_t> busy;
+        for (client_uid_t id : p.clients_)
+            if (p.has_client_challenge(id))
+                busy.push_back(id);
+        if (busy.empty())
+            return {alone ? kWaiting : std::string_view{}, {}};
+        if (busy.size() == 1)
+            return {"Waiting for {} to finish unknown challenge...", {p.get_name_u32(busy.front())}};
+        return {"Waiting for {} participants to finish their unknown challenge...", {count(busy.size())}};
+    }
+    member_t const* self = p.active_member(p.local_id_);
+    if (self == nullptr)
+        return {alone ? kWaiting : std::string_view{}, {}};
+    std::vector<client_uid_t> running;
+    bool others = false;
+    bool others_ended = false;
+    for (member_t const& m : record->members) {
+        if (m.uid == p.local_id_)
+            continue;
+        others = true;
+        if (m.state == member_t::Running)
+            running.push_back(m.uid);
+        else
+            others_ended = true;
+    }
+    if (self->state == member_t::Running) {
+        if (countdown)
+            return {running.empty() ? "Starting challenge by yourself" : std::string_view{}, {}};
+        if (!others_ended)
+            return {others ? std::string_view{} : "In challenge by yourself", {}};
+        return {running.empty() ? "You are the last one in the challenge" : std::string_view{}, {}};
+    }
+    switch (running.size()) {
+    case 0:
         return {};
-    if (p.active_challenge_)
-        return p.is_in_active_challenge(p.local_id_) ? std::string_view{} : "Waiting for players...";
-    bool const anyone_busy =
-        std::any_of(p.clients_.begin(), p.clients_.end(), [&p](client_uid_t id) { return p.has_client_challenge(id); });
-    return anyone_busy ? std::string_view{} : "Waiting for players...";
+    case 1:
+        return {"Waiting for {} to finish challenge...", {p.get_name_u32(running[0])}};
+    case 2:
+        return {"Waiting for {} and {} to finish challenge...",
+                {p.get_name_u32(running[0]), p.get_name_u32(running[1])}};
+    default:
+        return {"Waiting for {} contenders to finish challenge...", {count(running.size())}};
+    }
 }
 
 bool SendPlayerFrameNow(std::size_t clients, std::uint64_t frame) {
@@ -451,9 +493,14 @@ void Handler_Multiplayer::CreateRenderData(SessionInfo const& info, FrameInfoMut
         text = impl.event_text_;
         alpha = t < 0.1f ? t / 0.1f : (t > 2.5f ? 1.0f - 2.0f * (t - 2.5f) : 1.0f);
     } else {
-        std::string_view const key = MultiplayerStatusKey(s->participants_, info.event_history_.IsPopupOpen());
-        if (!key.empty())
-            text = Translate(key);
+        multiplayer_status_t const status = MultiplayerStatus(
+            s->participants_, info.event_history_.IsPopupOpen(), info.DuelCountdownTime(info.time_).has_value());
+        // No line names more than two.
+        auto const arg = [&status](std::size_t i) {
+            return i < status.args.size() ? std::u32string_view(status.args[i]) : std::u32string_view();
+        };
+        if (!status.key.empty())
+            text = FormatText(Translate(status.key), {arg(0), arg(1)});
         alpha = std::clamp((t - kEventTextFor) / 0.5f, 0.0f, 1.0f);
         if (impl.event_text_.empty())
             alpha = 1.0f;

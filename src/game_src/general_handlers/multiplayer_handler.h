@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game_src/general_handlers/general_handler.h"
 
@@ -54,10 +55,18 @@ private:
 // dimension counts as 1).
 std::string DefaultPlayerName(int width, int height, std::uint32_t uid);
 
-// The status line while no join, leave or time-out text shows: "Waiting for players..." while the
-// local player is alone, runs no challenge of its own and is no member of a shared one; empty
-// otherwise (the challenge progress lines are not shown). The key, untranslated.
-std::string_view MultiplayerStatusKey(SceneParticipants const& participants, bool popup_open);
+// The status line while no join, leave or time-out text shows: its key (untranslated; empty for no
+// line) and the names or the count that fill the key's "{}" in order.
+struct multiplayer_status_t {
+    std::string_view key;
+    std::vector<std::u32string> args;
+};
+// Chosen by the first rule that holds: nothing while a popup is open; without a shared challenge,
+// "Waiting for players..." while alone and nobody runs a challenge of their own, else who is still busy
+// with one; in a shared challenge, from the local player's place in it (starting or riding alone, the
+// last one in, or waiting for the members still running); "Waiting for players..." while alone and
+// outside it. `countdown`: the shared challenge's start countdown is showing.
+multiplayer_status_t MultiplayerStatus(SceneParticipants const& participants, bool popup_open, bool countdown);
 
 // The pframe goes out every update once somebody else is in the room; alone, on frames 16, 336, ...
 bool SendPlayerFrameNow(std::size_t clients, std::uint64_t frame);

@@ -100,7 +100,65 @@ TEST(MultiplayerHandler, TheStatusWaitsForPlayersOnlyWhileAloneAndIdle) {
             p.active_challenge_ = 40;
             p.challenges_[40].members = {{.uid = c.member ? 3u : 99u}};
         }
-        EXPECT_EQ(game::MultiplayerStatusKey(p, c.popup) == "Waiting for players...", c.waiting) << c.what;
+        EXPECT_EQ(game::MultiplayerStatus(p, c.popup, false).key == "Waiting for players...", c.waiting) << c.what;
+    }
+}
+
+// In company the line follows the challenges: who is still busy with one of their own, and in a
+// shared one the local player's place in it. Players 3 (local), 8, 9 and 10, named by their uids.
+TEST(MultiplayerHandler, TheStatusTellsWhoTheChallengeWaitsFor) {
+    using State = game::member_t::State;
+    struct member_t {
+        game::client_uid_t uid;
+        State state;
+    };
+    struct case_t {
+        char const* what;
+        std::vector<game::client_uid_t> busy;  // report a challenge of their own (no shared one runs)
+        std::vector<member_t> members;         // of the shared challenge, in order of joining
+        bool countdown;
+        char const* key;
+        std::vector<std::u32string> args;
+    };
+    constexpr State R = State::Running, F = State::Finished, Q = State::Quit;
+    case_t const cases[] = {
+        {"nobody busy", {}, {}, false, "", {}},
+        {"one busy", {9}, {}, false, "Waiting for {} to finish unknown challenge...", {U"p9"}},
+        {"the local player busy", {3}, {}, false, "Waiting for {} to finish unknown challenge...", {U"p3"}},
+        {"two busy", {3, 10}, {}, false, "Waiting for {} participants to finish their unknown challenge...", {U"2"}},
+        {"starting alone", {}, {{3, R}}, true, "Starting challenge by yourself", {}},
+        {"starting with another", {}, {{3, R}, {8, R}}, true, "", {}},
+        {"alone in it", {}, {{3, R}}, false, "In challenge by yourself", {}},
+        {"riding with another", {}, {{3, R}, {8, R}}, false, "", {}},
+        {"the last one", {}, {{8, F}, {3, R}, {9, Q}}, false, "You are the last one in the challenge", {}},
+        {"one ended, one still riding", {}, {{8, F}, {3, R}, {9, R}}, false, "", {}},
+        {"done, one rides", {}, {{3, F}, {9, R}}, false, "Waiting for {} to finish challenge...", {U"p9"}},
+        {"quit, two ride", {}, {{10, R}, {3, Q}, {8, R}}, false, "Waiting for {} and {} to finish challenge...",
+         {U"p10", U"p8"}},
+        {"done, three ride", {}, {{8, R}, {3, F}, {9, R}, {10, R}}, false,
+         "Waiting for {} contenders to finish challenge...", {U"3"}},
+        {"done, nobody rides", {}, {{8, F}, {3, F}}, false, "", {}},
+        {"outside it in company", {}, {{8, R}}, false, "", {}},
+    };
+    for (case_t const& c : cases) {
+        game::SceneParticipants p;
+        p.local_id_ = 3;
+        for (game::client_uid_t id : {3u, 8u, 9u, 10u}) {
+            p.insert_client(id);
+            p.set_display_name(id, "p" + std::to_string(id));
+        }
+        for (game::client_uid_t id : c.busy)
+            p.client_challenges_[id] = 12;
+        if (!c.members.empty()) {
+            p.active_challenge_ = 40;
+            for (member_t const& m : c.members)
+                p.challenges_[40].members.push_back({.uid = m.uid, .state = m.state});
+        }
+        game::multiplayer_status_t const status = game::MultiplayerStatus(p, false, c.countdown);
+        EXPECT_EQ(status.key, c.key) << c.what;
+        EXPECT_EQ(status.args, c.args) << c.what;
+        // An open popup hides every line.
+        EXPECT_TRUE(game::MultiplayerStatus(p, true, c.countdown).key.empty()) << c.what;
     }
 }
 
