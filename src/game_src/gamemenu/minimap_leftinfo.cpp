@@ -14,6 +14,7 @@
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/tricks/trick_id.h"
 #include "game_src/general_handlers/tricks/trick_names.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
 #include "game_src/saves/preferences_local.h"
 #include "game_src/saves/saved_game_holder.h"
@@ -35,6 +36,7 @@
 #include "math_src/polyline.h"
 #include "misc_src/live_file.h"
 #include "util_src/exception.h"
+#include "util_src/log.h"
 #include "util_src/string_util.h"
 
 namespace game::ns_gamemenu {
@@ -48,6 +50,7 @@ constexpr Vec3<float> kWhite{1.0f, 1.0f, 1.0f};
 constexpr Vec3<float> kAccent{1.0f, 0.9f, 0.7f};
 constexpr float kNotchShift = 0.037f;  // screen widths the panel moves right on a device with a notch
 constexpr float kRowButtonRight = 0.25f;
+constexpr std::uint64_t kLogTableEvery = 60;  // updates between the log lines of the room's table
 
 struct row_style_t {
     std::string font;
@@ -158,6 +161,33 @@ struct builder_t {
 
 // --- The mountain overview
 
+// While a room is active: "Multiplayer", then the players' names and beside them their wins, in two
+// columns; the local player's row lighter.
+void MultiplayerTable(builder_t& b, std::span<multiplayer_row_t const> rows) {
+    constexpr float kHeading = 0.03f;
+    constexpr float kRow = 0.8f * 0.05f;
+    panel_config_t const& c = Config();
+    b.cursor.y += kHeading;
+    b.Text(Tr("Multiplayer"), c.list, false, kHeading);
+    b.cursor.y += kHeading;
+    Vec3<float> const local = c.list.colour + (kWhite - c.list.colour) * 0.3f;
+    auto colour = [&](multiplayer_row_t const& r) { return r.local ? local : c.list.colour; };
+    auto cell = [&](std::u32string_view text, float x, std::size_t row, Vec3<float> rgb) {
+        return AddPanelText(b.layout, text, {x, b.cursor.y + kRow * static_cast<float>(row)}, "contrailone", rgb,
+                            false, kRow, 1.0f);
+    };
+    float width = cell(Tr("Players"), b.cursor.x, 0, c.list.colour);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        width = std::max(width, cell(util::to_u32string(rows[i].name), b.cursor.x, i + 1, colour(rows[i])));
+    // A laid-out text ends at its last glyph, so the blanks that pad the names leave no room: half a
+    // row's height keeps the counts clear of the longest name.
+    width += 0.5f * kRow * b.layout.screen.y / b.layout.screen.x;
+    cell(Tr("Wins"), width, 0, c.list.colour);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        cell(Widen(util::format_number(4, 0, '.', static_cast<float>(rows[i].wins))), width, i + 1, colour(rows[i]));
+    b.cursor.y += kRow * static_cast<float>(rows.size() + 1);
+}
+
 void OverviewSection(builder_t& b, leftinfo_input_t const& in, SceneProgressStats const& stats,
                      bool double_diamond) {
     panel_config_t const& c = Config();
@@ -181,8 +211,10 @@ void OverviewSection(builder_t& b, leftinfo_input_t const& in, SceneProgressStat
         b.cursor.y += base;
         return;
     }
-    if (in.multiplayer)
-        return;  // the room's table belongs to the multiplayer overview
+    if (in.multiplayer) {
+        MultiplayerTable(b, in.players);
+        return;
+    }
     auto row = [&](std::u32string const& text, float size, Vec3<float> colour) {
         AddPanelText(b.layout, text, b.cursor, c.list.font, colour, false, size, 1.0f);
         b.cursor.y += size;
@@ -795,6 +827,24 @@ void ReadGlobalResults(SessionInfo const& info, SceneHeader const& viewed, Chall
 
 }  // namespace
 
+std::vector<multiplayer_row_t> MultiplayerTableRows(MultiplayerSession const& session) {
+    constexpr std::size_t kNameBytes = 10;
+    SceneParticipants const& p = session.participants_;
+    std::vector<multiplayer_row_t> rows;
+    rows.reserve(p.clients_.size());
+    for (client_uid_t const id : p.clients_) {
+        std::string name = p.get_name(id).substr(0, kNameBytes);
+        name.resize(kNameBytes, ' ');
+        auto const placed = session.placements_.find(id);
+        rows.push_back({.name = std::move(name),
+                        .wins = placed == session.placements_.end() ? 0u : placed->second.first,
+                        .local = id == p.local_id_});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](multiplayer_row_t const& a, multiplayer_row_t const& b) { return a.wins > b.wins; });
+    return rows;
+}
+
 leftinfo_t get_leftinfo_trds(SessionInfo const& info, SessionMutator&, highlight_t const& highlight,
                              float blend, float, leftinfo_t&& previous) {
     leftinfo_input_t in;
@@ -812,7 +862,10 @@ leftinfo_t get_leftinfo_trds(SessionInfo const& info, SessionMutator&, highlight
         in.unlocked =
             IsSceneUnlocked(info, *in.viewed, info.context_.minimap_database_, false).value_or(false);
     }
-    in.multiplayer = info.session_state_.multiplayer_ != nullptr;
+    if (MultiplayerSession const* room = info.session_state_.multiplayer_.get()) {
+        in.multiplayer = true;
+        in.players = MultiplayerTableRows(*room);
+    }
     in.has_notch = info.context_.preferences_.GetHasNotch();
     in.player_position = GetPlayerCenterPosition(info.players_[0]);
     in.time = info.time_;
@@ -821,6 +874,12 @@ leftinfo_t get_leftinfo_trds(SessionInfo const& info, SessionMutator&, highlight
     in.player_label = Widen(info.context_.preferences_.GetLocalPlayerName());
     if (auto const c = in.scene_info ? highlight.get_cidx(*in.scene_info) : std::nullopt)
         ReadGlobalResults(info, *in.viewed, in.scene_info->challenges_[*c], in);
+    if (in.multiplayer && in.unlocked && !highlight.has_value() && info.update_count_ % kLogTableEvery == 0) {
+        std::string rows;
+        for (multiplayer_row_t const& r : in.players)
+            rows += (rows.empty() ? "[" : ", [") + r.name + "] " + std::to_string(r.wins) + (r.local ? " local" : "");
+        LOG_I << "Map lists the room's players:" << rows;
+    }
     return BuildLeftInfo(in, highlight, blend, std::move(previous));
 }
 

@@ -28,6 +28,7 @@
 #include "math_src/vec.h"
 
 namespace game {
+class MultiplayerSession;
 struct ChallengeInfo;
 struct SceneAchievements;
 struct SceneHeader;
@@ -119,13 +120,24 @@ struct global_result_t {
     std::uint8_t sport = 0;                   // 1..4, else 0
 };
 
+// A row of the overview's table of the room's players.
+struct multiplayer_row_t {
+    std::string name;        // the display name cut or padded with blanks to exactly 10 bytes
+    std::uint32_t wins = 0;  // first places in the finished shared challenges
+    bool local = false;      // the local player's row
+};
+// Every participant of the room ("Unknown" for one never named), most wins first; equal counts keep
+// the order of the uids.
+std::vector<multiplayer_row_t> MultiplayerTableRows(MultiplayerSession const& session);
+
 struct leftinfo_input_t {
     SceneHeader const* viewed = nullptr;                        // null: the panel stays empty
     std::shared_ptr<ns_scene::SceneInfo const> scene_info;      // null while loading: the panel stays empty
     SceneAchievements const* achievements = nullptr;
     bool viewing_loaded = false;        // the viewed mountain is the loaded one
     bool unlocked = false;              // the viewed mountain is open (an unknown answer counts as locked)
-    bool multiplayer = false;           // a multiplayer room is active
+    bool multiplayer = false;           // a multiplayer room is active: its table replaces the progress rows
+    std::vector<multiplayer_row_t> players;  // the room's table
     bool has_notch = false;
     math::Vec3<float> player_position{};
     float time = 0.0f;                  // session seconds

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game_src/gamemenu/minimap_countries.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/saves/scene_achievements.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/scene_header.h"
@@ -212,7 +214,8 @@ protected:
     }
     leftinfo_t Build(highlight_t const& h, float blend) { return BuildLeftInfo(in_, h, blend, {}); }
 
-    test::ScopedFonts fonts_{{test::MakeFont("staatliches", test::AsciiGlyphs({.width = 8, .xadvance = 9}))}};
+    test::ScopedFonts fonts_{{test::MakeFont("staatliches", test::AsciiGlyphs({.width = 8, .xadvance = 9})),
+                              test::MakeFont("contrailone", test::AsciiGlyphs({.width = 8, .xadvance = 9}))}};
     game::SceneHeader header_{"dalarna"};
     game::SceneAchievements achievements_;
     leftinfo_input_t in_;
@@ -300,6 +303,73 @@ TEST_F(LeftPanel, OtherPlayersGlobalResultsJoinTheListOnceLoaded) {
     // Twenty rows: the list keeps eight (the three limits and the five best results).
     in_.global_results = std::vector<global_result_t>(20, global_result_t{.name = U"Bo", .score = 9000});
     EXPECT_NEAR(bottom(Build(challenge, 1.0f)) - limits_only, 5 * 0.05f, 0.002f);
+}
+
+// With a room the unlocked overview lists its players and their wins instead of the progress rows:
+// "Multiplayer", then "Players" and "Wins" heading two columns, one row a player, the local one lighter.
+TEST_F(LeftPanel, ARoomsPlayersAndTheirWinsReplaceTheProgressRows) {
+    in_.multiplayer = true;
+    in_.players = {{.name = "Bo        ", .wins = 2}, {.name = "Ana       ", .wins = 0, .local = true}};
+    leftinfo_t const panel = Build({}, 0.0f);
+    // Name and country, "Multiplayer", "Players" and two names, "Wins" and two counts.
+    ASSERT_EQ(panel.texts_.size(), 2u + 1u + 3u + 3u);
+    auto const& t = panel.texts_;
+    gfx::TextDrawItem const& players = t[3];
+    gfx::TextDrawItem const& wins = t[6];
+    float const row = 0.04f * 720.0f;
+    // The names below "Players", one row each; the counts in a column right of every name, level with them.
+    EXPECT_NEAR(t[4].bounds.y - players.bounds.y, row, 0.5f);
+    EXPECT_NEAR(t[5].bounds.y - players.bounds.y, 2 * row, 0.5f);
+    EXPECT_NEAR(wins.bounds.y, players.bounds.y, 0.5f);
+    EXPECT_NEAR(t[8].bounds.y, t[5].bounds.y, 0.5f);
+    float const names_right = std::max({players.bounds.z, t[4].bounds.z, t[5].bounds.z});
+    // The column starts half a row's height right of the widest name.
+    EXPECT_NEAR(wins.bounds.x - names_right, 0.5f * 0.04f * 720.0f, 2.0f);
+    EXPECT_GE(t[7].bounds.x, names_right + 0.4f * 0.04f * 720.0f);
+    // "Multiplayer" heads the table below the country row.
+    EXPECT_GT(t[2].bounds.y, t[1].bounds.y + 0.03f * 720.0f);
+    EXPECT_LT(t[2].bounds.y, players.bounds.y);
+    // The local row is 30 % of the way from the list colour toward white.
+    math::Vec3<float> const list = t[4].colour;
+    math::Vec3<float> const lighter = list + (math::Vec3<float>{1, 1, 1} - list) * 0.3f;
+    EXPECT_NEAR(t[5].colour.x, lighter.x, 1e-5f);
+    EXPECT_NEAR(t[5].colour.y, lighter.y, 1e-5f);
+    EXPECT_NEAR(t[5].colour.z, lighter.z, 1e-5f);
+    EXPECT_EQ(t[8].colour, t[5].colour);
+    EXPECT_EQ(t[7].colour, list);
+    // A locked mountain says so, room or not.
+    in_.unlocked = false;
+    EXPECT_EQ(Build({}, 0.0f).texts_.size(), 3u);
+}
+
+TEST(MultiplayerTable, EveryParticipantMostWinsFirstWithItsNameInTenBytes) {
+    game::MultiplayerSession room;
+    game::SceneParticipants& p = room.participants_;
+    p.local_id_ = 3;
+    for (game::client_uid_t id : {9u, 3u, 8u, 5u})
+        p.insert_client(id);
+    p.set_display_name(3, "Ana");
+    p.set_display_name(5, "Bartholomew the Great");
+    p.set_display_name(9, "Eve");  // 8 never sent its name
+    room.placements_[5] = {.first = 2};
+    room.placements_[9] = {.first = 2, .second = 1};
+    room.placements_[3] = {.second = 4};
+    std::vector<multiplayer_row_t> const rows = MultiplayerTableRows(room);
+    struct row_t {
+        std::string name;
+        std::uint32_t wins;
+        bool local;
+    };
+    std::vector<row_t> const expected = {
+        {"Bartholome", 2, false}, {"Eve       ", 2, false},  // equal wins: in uid order
+        {"Ana       ", 0, true},  {"Unknown   ", 0, false},  // second places are no wins
+    };
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].name, expected[i].name) << i;
+        EXPECT_EQ(rows[i].wins, expected[i].wins) << i;
+        EXPECT_EQ(rows[i].local, expected[i].local) << i;
+    }
 }
 
 TEST_F(LeftPanel, StaysEmptyWhileTheSceneInfoLoads) {
