@@ -19,6 +19,7 @@
 #include "game_src/general_handlers/challenges/challenge_goals.h"
 #include "game_src/general_handlers/game_texts.h"
 #include "game_src/general_handlers/snow_fall_handler.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
 #include "game_src/saves/saved_game_holder.h"
 #include "game_src/saves/scene_achievement_stats.h"
@@ -35,6 +36,7 @@
 #include "math_src/remap.h"
 #include "misc_src/live_file.h"
 #include "util_src/exception.h"
+#include "util_src/log.h"
 #include "util_src/string_util.h"
 
 namespace game::ns_gamemenu {
@@ -46,6 +48,7 @@ using math::Vec3;
 using math::Vec4;
 
 constexpr Rect<float> kWhole{0.0f, 0.0f, 1.0f, 1.0f};
+constexpr std::uint64_t kLogPlayersEvery = 60;  // updates between the log lines of the players shown
 
 // Where the map's markers land on the screen this frame.
 struct placement_t {
@@ -470,6 +473,25 @@ snowflake_params_t const& MapSnowflakes() {
 
 }  // namespace
 
+std::vector<map_participant_t> MapParticipants(MultiplayerSession const& session, std::uint32_t local_uid) {
+    std::vector<map_participant_t> players;
+    for (ParticipantFrame const& f : session.frames_)
+        if (f.uid != local_uid && !f.snapshots.empty())
+            players.push_back({f.uid, f.shown_position});
+    return players;
+}
+
+void AddParticipantMarkers(FrameInfo& frame, math::Camera const& camera, wpos_to_mappos_fn const& to_map,
+                           math::Vec2<int> screen_px, float alpha, std::span<map_participant_t const> players) {
+    for (map_participant_t const& p : players) {
+        Vec3<float> const c = ParticipantColor(p.uid);
+        Vec3<float> const light = c + (Vec3<float>{1, 1, 1} - c) * 0.5f;
+        Rect<float> const r = ParticipantMarkerRect(camera.WorldToScreen(to_map(p.position)), screen_px);
+        AddTextureSpriteToLayer(frame, "multiplayer_participant_r", r, {light.x, light.y, light.z, alpha}, 3, 0.0f,
+                                kWhole);
+    }
+}
+
 void AddMapMarkers(FrameInfo& frame, math::Camera const& camera, wpos_to_mappos_fn const& to_map,
                    math::Vec2<int> screen_px, float marker_size, std::uint32_t language,
                    map_marker_inputs_t const& in) {
@@ -578,6 +600,16 @@ void BuildMinimapRenderData(SessionInfo const& info, FrameInfoMutator& mutator, 
                 .all_levels = all_levels,
                 .collected = collected,
                 .time = info.time_});
+    // The other players ride the loaded mountain: another mountain's map does not show them.
+    if (MultiplayerSession const* room = info.session_state_.multiplayer_.get(); room != nullptr && is_current) {
+        std::vector<map_participant_t> const players = MapParticipants(*room, info.game_data_.local_id_);
+        AddParticipantMarkers(frame, data.camera_, state.wpos_to_mappos_, screen_px, data.alpha_, players);
+        if (info.update_count_ % kLogPlayersEvery == 0)
+            for (map_participant_t const& p : players) {
+                Vec2<float> const at = pl.At(p.position);
+                LOG_I << "Map shows player" << static_cast<unsigned long>(p.uid) << "at" << at.x << at.y;
+            }
+    }
     if (is_current && info.session_state_.map_pin_wpos_)
         AddMapPin(t, pl, state, *info.session_state_.map_pin_wpos_, info.time_);
     // The finish of a running top-to-bottom trial, pulsing.

@@ -32,6 +32,7 @@
 #include "math_src/vec.h"
 
 namespace game {
+class MultiplayerSession;
 struct ChallengeInfo;
 struct ChallengeResultsSummary;
 struct FrameInfo;
@@ -178,6 +179,20 @@ struct map_marker_inputs_t {
 void AddMapMarkers(FrameInfo& frame, math::Camera const& camera, wpos_to_mappos_fn const& to_map,
                    math::Vec2<int> screen_px, float marker_size, std::uint32_t language,
                    map_marker_inputs_t const& in);
+
+// One other player of the room where the map shows it: its client uid and its shown position (world).
+struct map_participant_t {
+    std::uint32_t uid = 0;
+    math::Vec3<float> position;
+};
+// The room's players other than `local_uid` that are shown in the world (their first update made a
+// pose), in uid order.
+std::vector<map_participant_t> MapParticipants(MultiplayerSession const& session, std::uint32_t local_uid);
+// Adds each player's marker on layer 3: "multiplayer_participant_r" 0.03 of the screen width square
+// (whatever the zoom) centred on its screen point, in its participant colour moved halfway to white,
+// at the page's alpha, without a shadow.
+void AddParticipantMarkers(FrameInfo& frame, math::Camera const& camera, wpos_to_mappos_fn const& to_map,
+                           math::Vec2<int> screen_px, float alpha, std::span<map_participant_t const> players);
 
 // --- The page's render data.
 

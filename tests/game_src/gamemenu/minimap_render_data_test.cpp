@@ -8,6 +8,7 @@
 
 #include "game_src/frame/frame_info.h"
 #include "game_src/gamemenu/minimap_projection.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/saves/scene_achievement_stats.h"
 #include "game_src/saves/scene_achievements.h"
 #include "game_src/scene/scene_info.h"
@@ -290,6 +291,67 @@ TEST_F(MapMarkers, ALockedMountainShowsNoChallengeOrLift) {
     // Unlocked, the lift has its icon and a dot at each end.
     auto const open = Markers(10, true);
     EXPECT_EQ(QuadAlphas(*open, 1, "minimap_icon_dot").size(), 2u);
+}
+
+// The other players' markers: square in pixels at 0.03 of the screen width whatever the screen, centred
+// where the camera shows each player, in its colour halfway to white at the page's alpha, on the top
+// layer and with no shadow.
+TEST(MapParticipantMarkers, EachPlayerIsAFixedSquareInItsLightenedColour) {
+    struct case_t {
+        math::Vec2<int> screen;
+        game::client_uid_t uid;
+        Vec3<float> colour;  // ParticipantColor(uid) moved 50 % toward white
+    };
+    case_t const cases[] = {
+        {{1280, 720}, 0, {0.75f, 0.5f, 0.5f}},       // (0.5, 0, 0)
+        {{720, 1280}, 7, {0.955f, 0.785f, 0.535f}},  // (0.91, 0.57, 0.07)
+        {{2048, 1536}, 2, {0.63f, 0.51f, 0.76f}},    // (0.26, 0.02, 0.52)
+    };
+    auto const to_map = gm::make_wpos_to_mappos({0, 500}, 0.6f);
+    for (case_t const& c : cases) {
+        math::Camera camera;
+        camera.SetPerspective({static_cast<float>(c.screen.x), static_cast<float>(c.screen.y)}, {10, 5000}, {100, 100, 1000}, {100, 100, 0}, {0, 1, 0}, 40);
+        // One player under the camera, one to its east (+x, to the right on the screen).
+        std::vector<gm::map_participant_t> const players{{c.uid, {100, 100, -10}}, {c.uid, {150, 100, -10}}};
+        game::FrameInfo frame;
+        gm::AddParticipantMarkers(frame, camera, to_map, c.screen, 0.6f, players);
+        auto const& sprites = frame.layers_[3].sprites_red;
+        ASSERT_EQ(sprites.size(), 2u) << c.screen.x;
+        for (std::size_t layer = 0; layer < 3; ++layer)
+            EXPECT_TRUE(frame.layers_[layer].sprites_red.empty() && frame.layers_[layer].sprites_alpha.empty() &&
+                        frame.layers_[layer].sprites_rgba.empty())
+                << "a shadow on layer " << layer;
+        gfx::SpriteItem const& under = sprites[0];
+        EXPECT_EQ(under.texture.view(), "multiplayer_participant_r");
+        float const aspect = static_cast<float>(c.screen.x) / static_cast<float>(c.screen.y);
+        EXPECT_NEAR(under.destination.x0, 0.5f - 0.015f, 1e-4f);
+        EXPECT_NEAR(under.destination.x1, 0.5f + 0.015f, 1e-4f);
+        EXPECT_NEAR(under.destination.y1 - under.destination.y0, 0.03f * aspect, 1e-4f);
+        EXPECT_NEAR(0.5f * (under.destination.y0 + under.destination.y1), 0.5f, 1e-4f);
+        EXPECT_NEAR(under.color.x, c.colour.x, 1e-5f);
+        EXPECT_NEAR(under.color.y, c.colour.y, 1e-5f);
+        EXPECT_NEAR(under.color.z, c.colour.z, 1e-5f);
+        EXPECT_FLOAT_EQ(under.color.w, 0.6f);
+        EXPECT_EQ(under.rotation, 0.0f);
+        gfx::SpriteItem const& east = sprites[1];
+        EXPECT_GT(east.destination.x0, under.destination.x1);
+        EXPECT_NEAR(east.destination.x1 - east.destination.x0, 0.03f, 1e-5f);  // no smaller for being off-centre
+    }
+}
+
+// The map shows every other client of the room once its rider has been posed, never the local one.
+TEST(MapParticipantMarkers, OnlyOtherPlayersWithAShownPoseArePlaced) {
+    game::MultiplayerSession room;
+    for (game::client_uid_t id : {3u, 5u, 9u}) {
+        game::ParticipantFrame& f = room.FindOrAddFrame(id);
+        f.shown_position = {static_cast<float>(id), 1, 2};
+        if (id != 9)
+            f.snapshots.emplace_back();  // 9's first frame came in, its rider is not shown yet
+    }
+    std::vector<gm::map_participant_t> const players = gm::MapParticipants(room, 3);
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].uid, 5u);
+    EXPECT_EQ(players[0].position, (Vec3<float>{5, 1, 2}));
 }
 
 }  // namespace markers

@@ -15,6 +15,7 @@
 #include "game_src/gamemenu/gamemenu_state.h"
 #include "game_src/gamemenu/minimap_database.h"
 #include "game_src/gamemenu/minimap_render_util.h"
+#include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/session/session_state.h"
 #include "misc_src/live_file.h"
@@ -118,6 +119,64 @@ TEST_F(MapPage, AMountainWithoutFilesIsShownUnavailableAndTheOthersStillLoad) {
     EXPECT_EQ(State().mountain_, "kaltsee");
     EXPECT_TRUE(State().ready_);
     EXPECT_FALSE(State().unavailable_);
+}
+
+// The room's other riders are marked on the map of the mountain they ride, where they ride, and not
+// on another mountain's map; the local player is not among them.
+TEST_F(MapPage, TheRoomsOtherRidersAreMarkedOnTheLoadedMountainOnly) {
+    m_.session().immortal().scene_info_ = std::make_unique<game::ns_scene::SceneInfo>();
+    game::client_uid_t const local = m_.data().local_id_;
+    game::client_uid_t const other = local + 7;
+    auto room = std::make_unique<game::MultiplayerSession>();
+    room->participants_.local_id_ = local;
+    for (game::client_uid_t id : {local, other}) {
+        room->participants_.insert_client(id);
+        room->FindOrAddFrame(id).snapshots.emplace_back();
+    }
+    game::MultiplayerSession& session = *room;
+    m_.state().multiplayer_ = std::move(room);
+    m_.ShowPage(m_.last_time(), game::ns_gamemenu::kPageMinimap);
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        Db().Wait();
+    }
+    auto const firnhorn =
+        Db().get_sceneinfo(game::SceneHeader("firnhorn"), game::ESceneBuildQuality::GQ3, game::EReadPolicy::NoWait);
+    ASSERT_TRUE(firnhorn);
+    // Both in the middle of the mountain; only the other one is marked.
+    math::Vec3<float> const middle = (firnhorn->bounds_.min + firnhorn->bounds_.max) * 0.5f;
+    for (game::ParticipantFrame& f : session.frames_)
+        f.shown_position = middle;
+    for (int i = 0; i < 30; ++i)
+        Step();
+    auto markers = [this] {
+        std::vector<gfx::SpriteItem> found;
+        for (gfx::SpriteItem const& q : m_.Draw(m_.last_time()).layers_[3].sprites_red)
+            if (q.texture.view() == "multiplayer_participant_r")
+                found.push_back(q);
+        return found;
+    };
+    std::vector<gfx::SpriteItem> const here = markers();
+    ASSERT_EQ(here.size(), 1u);
+    math::Vec3<float> const c = game::ParticipantColor(other);
+    EXPECT_NEAR(here[0].color.x, 0.5f * (1.0f + c.x), 1e-5f);
+    EXPECT_NEAR(here[0].color.z, 0.5f * (1.0f + c.z), 1e-5f);
+    EXPECT_GT(here[0].color.w, 0.9f);  // the page has faded in
+    math::Vec2<float> const centre{0.5f * (here[0].destination.x0 + here[0].destination.x1),
+                                   0.5f * (here[0].destination.y0 + here[0].destination.y1)};
+    EXPECT_GT(centre.x, 0.0f);
+    EXPECT_LT(centre.x, 1.0f);
+    EXPECT_GT(centre.y, 0.0f);
+    EXPECT_LT(centre.y, 1.0f);
+
+    View(2);
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        Db().Wait();
+    }
+    Step();
+    ASSERT_EQ(State().mountain_, "kaltsee");
+    EXPECT_TRUE(markers().empty());
 }
 
 TEST_F(MapPage, ATapOnALiftSelectsItAndItsButtonPinsTheLiftStart) {
