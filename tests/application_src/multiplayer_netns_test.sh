@@ -5,6 +5,7 @@
 #   - each logs the other's uid as joined, and the other's frames keep arriving (the count grows);
 #   - each receives the other rider where the other's own trace put it at the time it was sent;
 #   - the other rider has a body in the entity index and leaves ski tracks, and its name was shown;
+#   - a's piste map marks the other rider on the screen and lists it in the room's table of players;
 #   - the storm: a hostile neighbour (FLOODER, from b's namespace) floods a for 30 s with truncated,
 #     oversized, huge-count, forged-uid, forged-source and non-finite datagrams while both ride on; a
 #     keeps its session with b (no time-out, b's frames keep arriving), stays up, logs its warnings
@@ -15,7 +16,8 @@
 # Needs the privilege to make network namespaces; without it the test says so and is skipped (77).
 #
 # usage: multiplayer_netns_test.sh ZUVELLA OUTPUT_DIR [FLOODER]
-# MP_WINDOW (default 160x120) sets the windows' size; MP_SHOT=N:FILE writes game a's frame N as a PNG;
+# MP_WINDOW (default 160x120) sets the windows' size; MP_SHOT=N:FILE writes game a's frame N as a PNG
+# (default: the piste map a opens, to OUTPUT_DIR/map.png);
 # MP_STORM_RATE (default 3000) the flooder's datagrams a second. Without FLOODER there is no storm.
 set -u
 game=$1
@@ -74,6 +76,11 @@ cat > "$out/ride.txt" <<'EOF'
 EOF
 # The other rider leans to one side after its pushes, so the two part ways.
 { cat "$out/ride.txt"; echo "80 axis leftx 0.5"; } > "$out/ride_aside.txt"
+# a first opens the piste map from the title (the right shoulder button), looks at it while the other
+# rider joins the room, then rides the same way 570 frames later.
+map_shot=540
+{ printf '%s\n' "1 pad attach" "300 button rightshoulder down" "303 button rightshoulder up"
+  awk 'NR > 1 { $1 += 570; print }' "$out/ride.txt"; } > "$out/ride_map.txt"
 
 # start_game NAME NAMESPACE INTERFACE FRAMES RIDE [OPTIONS...]: a game in the background riding the
 # script $out/RIDE.txt, its log in $out/NAME.log.
@@ -136,7 +143,7 @@ near_trace() {
          END { exit bad }' "$3" "$out/remote_$2.txt"
 }
 
-start_game a "$ns_a" "${tag}x" 100000 ride --frame-stats ${MP_SHOT:+--screenshot "$MP_SHOT"}
+start_game a "$ns_a" "${tag}x" 100000 ride_map --frame-stats --screenshot "${MP_SHOT:-$map_shot:$out/map.png}"
 pid_a=$last_pid
 start_game b "$ns_b" "${tag}y" 100000 ride_aside
 pid_b=$last_pid
@@ -172,6 +179,25 @@ for ((i = 0; i < 1200; ++i)); do
 done
 [ -n "$joined" ] || fail "a never showed b's name joining"
 echo "b's rider at a: \"$joined\", tracks $tracks"
+
+# a's piste map marks b's rider on the screen and lists b (its name cut to ten bytes) in the room's table.
+name_b=${joined%% *}
+wait_for "$out/a.log" "Map shows player $uid_b at" 60 || fail "a's map never marked b's rider"
+marker=$(grep "Map shows player $uid_b at" "$out/a.log" | tail -1)
+echo "$marker" | awk '{for (i = 1; i <= NF; ++i) if ($i == "at") { x = $(i + 1); y = $(i + 2) }
+                       exit !(x >= 0 && x <= 1 && y >= 0 && y <= 1)}' || fail "b's marker is off a's map: $marker"
+wait_for "$out/a.log" "Map lists the room's players:.*\[${name_b:0:10}" 60 || fail "a's map never listed b"
+echo "a's map: $(echo "$marker" | sed 's/.*(i) //; s/  \[.*//'); $(grep "Map lists the room's players" "$out/a.log" |
+    tail -1 | sed 's/.*(i) //; s/  \[[^]]*\]$//')"
+# The world stands still under the menu, and so does a's trace: a rides on once its map is closed.
+rows=$(wc -l < "$out/a.tsv")
+for ((i = 0; i < 120; ++i)); do
+    sleep 1
+    now=$(wc -l < "$out/a.tsv")
+    [ "$now" -gt "$rows" ] && break
+    rows=$now
+done
+[ "$now" -gt "$rows" ] || fail "a did not ride on after closing its map"
 
 # storm: the flood and its checks (see the top).
 storm() {
