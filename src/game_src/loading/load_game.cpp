@@ -124,10 +124,11 @@ void OnDeactivate(kestel::env& env) {
 
 // Freed memory stays with the allocator for the next allocation instead of going back to the system
 // at once: more than 256 MiB free at the top of the heap is given back, not the allocator's default
-// 128 KiB. Loading allocates and frees many blocks (decoded images, scene files), and given back at
-// once each one would fault again, page by page, when the next one takes its place; on the virtual
-// machines measured a fault costs several microseconds, a large part of the start-up time
-// (benchmarks/startup_bench.cpp).
+// 128 KiB, and the heap grows by 256 MiB stretches. Loading allocates and frees many blocks (decoded
+// images, scene files), and given back at once each one would fault again, page by page, when the
+// next one takes its place; on the virtual machines measured a fault costs several microseconds, a
+// large part of the start-up time (benchmarks/startup_bench.cpp). The stretch costs address space
+// only: a page is resident once touched.
 // Blocks of 128 KiB and more keep a mapping of their own, given back when freed: the allocator's
 // default threshold, which stays fixed there (setting any of these options stops the allocator from
 // raising it). Rejected, for the memory they kept resident for the whole run (peak resident memory
@@ -135,15 +136,19 @@ void OnDeactivate(kestel::env& env) {
 // - serving every block below 64 MiB from the heap: the software renderer's texture, buffer and
 //   compiled-program storage then stays in the heap between smaller live blocks, where what it frees
 //   is seldom reused: 10-25 MiB more;
-// - growing the heap by 256 MiB at once in 2 MiB pages (fewer faults while loading): a 2 MiB page
-//   stays whole while any block in it lives, 30-50 MiB more; going back to 4 KiB pages and giving
-//   the free pages back once loading was done did not bring it down (Firnhorn 345 MiB).
-// Together these took Firnhorn from 344 to 307 MiB and Kaltsee from 363 to 287 MiB (medians of 3).
+// - backing the heap by 2 MiB pages: a 2 MiB page stays whole while any block in it lives, 30-50 MiB
+//   more; going back to 4 KiB pages and giving the free pages back once loading was done did not
+//   bring it down (Firnhorn 345 MiB).
+// Without both: Firnhorn 300-304 MiB against 342-372, Kaltsee 281-290 against 322-334. The price is
+// in start-up page faults: about 60,000 to the first title frame against 15,000 with both (a warm
+// start on Firnhorn).
 void KeepFreedMemoryForReuse() {
 #if defined(__GLIBC__)
     constexpr int kTrimThreshold = 256 << 20;
+    constexpr int kTopPad = 256 << 20;
     // An allocator that refuses (a sanitizer's) keeps its own behaviour; nothing depends on it.
     (void)mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    (void)mallopt(M_TOP_PAD, kTopPad);
 #endif
 }
 
