@@ -12,7 +12,7 @@ packages=(
   libboost-dev libboost-stacktrace-dev libcereal-dev libfmt-dev
   libstb-dev liblodepng-dev libtsl-hopscotch-map-dev libvorbis-dev libogg-dev
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev time
+  googletest libgtest-dev libgmock-dev libbenchmark-dev time heaptrack
   # fuzzing (scripts/build.sh fuzz): clang with libFuzzer, the sanitizer runtimes and the symbolizer;
   # 16, because clang 14 lacks the builtin behind libstdc++'s std::source_location
   clang-16 libclang-rt-16-dev llvm-16

@@ -1,12 +1,9 @@
 #include "game_src/loading/load_game.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -126,44 +123,32 @@ void OnDeactivate(kestel::env& env) {
 }
 
 // Freed memory stays with the allocator for the next allocation instead of going back to the system
-// at once. Loading allocates and frees many large blocks (decoded images, scene files, the GL's
-// texture and buffer storage), and with the allocator's defaults each one is a fresh mapping whose
-// every page faults on first touch; on the virtual machines measured a fault costs several
-// microseconds, which made up a large part of the start-up time (benchmarks/startup_bench.cpp:
-// about a quarter fewer page faults and a shorter start). Blocks of 64 MiB and more are still
-// mapped on their own, and more than 256 MiB free at the top of the heap is still given back.
+// at once: more than 256 MiB free at the top of the heap is given back, not the allocator's default
+// 128 KiB, and the heap grows by 256 MiB stretches. Loading allocates and frees many blocks (decoded
+// images, scene files), and given back at once each one would fault again, page by page, when the
+// next one takes its place; on the virtual machines measured a fault costs several microseconds, a
+// large part of the start-up time (benchmarks/startup_bench.cpp). The stretch costs address space
+// only: a page is resident once touched.
+// Blocks of 128 KiB and more keep a mapping of their own, given back when freed: the allocator's
+// default threshold, which stays fixed there (setting any of these options stops the allocator from
+// raising it). Rejected, for the memory they kept resident for the whole run (peak resident memory
+// riding, scripts/bench_frames.sh, interleaved runs):
+// - serving every block below 64 MiB from the heap: the software renderer's texture, buffer and
+//   compiled-program storage then stays in the heap between smaller live blocks, where what it frees
+//   is seldom reused: 10-25 MiB more;
+// - backing the heap by 2 MiB pages: a 2 MiB page stays whole while any block in it lives, 30-50 MiB
+//   more; going back to 4 KiB pages and giving the free pages back once loading was done did not
+//   bring it down (Firnhorn 345 MiB).
+// Without both: Firnhorn 300-304 MiB against 342-372, Kaltsee 281-290 against 322-334. The price is
+// in start-up page faults: about 60,000 to the first title frame against 15,000 with both (a warm
+// start on Firnhorn).
 void KeepFreedMemoryForReuse() {
 #if defined(__GLIBC__)
-    constexpr int kMmapThreshold = 64 << 20;
     constexpr int kTrimThreshold = 256 << 20;
+    constexpr int kTopPad = 256 << 20;
     // An allocator that refuses (a sanitizer's) keeps its own behaviour; nothing depends on it.
-    (void)mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
     (void)mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
-#endif
-}
-
-// The main thread's heap grows by a large stretch at once, backed by 2 MiB pages where the system
-// offers them on request. The main thread allocates the GL's texture and buffer storage (the
-// software renderer keeps them on the heap) and the session's scene, tens of megabytes touched
-// once each while loading; with 4 KiB pages every one of them faults on first touch, which on the
-// virtual machines measured was the largest single cost of the warm start
-// (benchmarks/startup_bench.cpp: about a fifth of it). Where the allocator or the kernel does not
-// take part (a sanitizer's allocator, no transparent huge pages) the heap stays as it was.
-void GrowHeapInHugePages() {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    constexpr int kGrowth = 256 << 20;
-    if (mallopt(M_TOP_PAD, kGrowth) == 0)
-        return;
-    auto const before = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    // A block larger than the heap's free top makes the allocator grow it now, by the whole stretch.
-    void* volatile block = std::malloc(std::size_t{1} << 20);
-    std::free(block);
-    auto const after = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    std::uintptr_t const begin = (before + kHugePage - 1) & ~(kHugePage - 1);
-    std::uintptr_t const end = after & ~(kHugePage - 1);
-    if (end > begin)
-        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    (void)mallopt(M_TOP_PAD, kTopPad);
 #endif
 }
 
@@ -506,7 +491,6 @@ void BuildAheadOfWindow() {
 
 void SetupZUVKestelGame(kestel::env& env) {
     KeepFreedMemoryForReuse();
-    GrowHeapInHugePages();
     env.drop_files_cb() = [](std::vector<std::string> const& files) { OnDroppedFiles(files); };
     env.draw_cb() = &OnDraw;
     env.activate_cb() = &OnActivate;
