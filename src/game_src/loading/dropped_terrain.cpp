@@ -149,11 +149,20 @@ std::map<EGroundMaterial, ns_ground::BlockHandler> GroundOfTerrain(math::marray<
                                                                    math::marray<unsigned char> const& materials,
                                                                    math::Vec2<float> world_min,
                                                                    math::Vec2<float> world_max) {
+    // A material grid of another size than the heights' is read at the cell over each height point.
+    math::marray_size_t const n = heights.size();
+    math::marray_size_t const m = materials.size();
     std::vector<unsigned char> kinds;
-    kinds.reserve(materials.data().size());
-    for (unsigned char const material : materials.data())
-        kinds.push_back(ns_ground::GroundMeshKind(material, 0));
-    math::marray<unsigned char> const kind_grid(materials.size(), std::move(kinds));
+    kinds.reserve(static_cast<std::size_t>(n.product()));
+    for (std::int32_t j = 0; j < n.height; ++j)
+        for (std::int32_t i = 0; i < n.width; ++i) {
+            unsigned char const material =
+                m.product() == 0 ? 100
+                                 : materials(static_cast<std::int32_t>(std::int64_t{i} * m.width / n.width),
+                                             static_cast<std::int32_t>(std::int64_t{j} * m.height / n.height));
+            kinds.push_back(ns_ground::GroundMeshKind(material, 0));
+        }
+    math::marray<unsigned char> const kind_grid(n, std::move(kinds));
     return ns_ground::MakeGroundHandlers(
         {.world_min = world_min, .world_max = world_max, .heights = heights, .kinds = kind_grid},
         ns_ground::GroundMeshStep(heights.size()));

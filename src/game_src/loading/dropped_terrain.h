@@ -46,7 +46,8 @@ math::Vec2<float> HeightMapWorldSize(std::string_view stem, math::marray_size_t 
 
 // The ground meshes a dropped terrain is drawn with: every material as its ground kind (no lake bed
 // is known here, so every other material is drawn as it stands), over every grid point or, for a
-// grid of more than ns_ground::kMaxGroundMeshPoints points, every step-th. Throws util::exception for
+// grid of more than ns_ground::kMaxGroundMeshPoints points, every step-th. A material grid of another
+// size is read at the cell over each height point; an empty one is snow. Throws util::exception for
 // a terrain no ground can be made of (fewer than 2 points a side, a height that is not finite, ...).
 // Made off the main thread, at load.
 std::map<EGroundMaterial, ns_ground::BlockHandler> GroundOfTerrain(math::marray<float> const& heights,

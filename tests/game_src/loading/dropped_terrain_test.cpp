@@ -163,6 +163,11 @@ TEST(DroppedTerrain, ADroppedTerrainIsDrawnFromItsOwnHeights) {
                                     std::pair{box.max, math::Vec3<float>{2.0f, 1.0f, 40.0f}}})
         EXPECT_LT(math::length(got - want), 1e-4f) << got.x << ", " << got.y << ", " << got.z;
     EXPECT_EQ(ground.count(static_cast<game::EGroundMaterial>(202)), 1u);
+    // Materials of another size are read where they lie: grass over the right half of 2 x 1 cells.
+    auto const halves = dropped::GroundOfTerrain(slope, math::marray<unsigned char>({2, 1}, {100, 202}), {-2.0f, -1.0f},
+                                                 {2.0f, 1.0f});
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_GE(halves.at(static_cast<game::EGroundMaterial>(202)).blocks_[0].box_.min.x, 0.0f);
 
     // 2049 x 2049 points are more than one mesh takes: every 3rd point (and the last) is drawn.
     math::marray<float> const wide({2049, 2049}, std::vector<float>(2049 * 2049, 7.0f));
