@@ -51,8 +51,8 @@ struct grid_t {
     math::Vec2<float> cell;  // metres between grid points
 
     math::Vec3<float> position(std::int32_t i, std::int32_t j) const {
-        return {t.world_min.x + cell.x * static_cast<float>(i), t.world_min.y + cell.y * static_cast<float>(j),
-                t.heights(i, j)};
+        return {t.world_min.x + cell.x * static_cast<float>(i),
+                t.world_min.y + cell.y * static_cast<float>(j), t.heights(i, j)};
     }
     // Central differences over the neighbouring grid points (one-sided at the edges).
     math::Vec3<float> normal(std::int32_t i, std::int32_t j) const {
@@ -69,7 +69,8 @@ struct grid_t {
         math::Vec3<float> const p = position(i, j);
         math::Vec3<float> const nrm = normal(i, j);
         s.positions.push_back(p);
-        s.normals.push_back({math::pack_snorm16(nrm.x), math::pack_snorm16(nrm.y), math::pack_snorm16(nrm.z)});
+        s.normals.push_back(
+            {math::pack_snorm16(nrm.x), math::pack_snorm16(nrm.y), math::pack_snorm16(nrm.z)});
         auto unorm16 = [](float v) {
             return static_cast<std::uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
         };
@@ -97,8 +98,8 @@ std::int64_t PointsAtStep(std::int32_t points, std::int32_t step) {
 // Appends the strip of one ground kind over one block to `s`; returns false when the kind has no
 // cell in the block. The cell between stops (xs[a], ys[b]) and (xs[a + 1], ys[b + 1]) takes the
 // kind of its lower left grid point.
-bool AppendBlockStrip(grid_t const& g, std::vector<std::int32_t> const& xs, std::vector<std::int32_t> const& ys,
-                      unsigned char kind, streams_t& s) {
+bool AppendBlockStrip(grid_t const& g, std::vector<std::int32_t> const& xs,
+                      std::vector<std::int32_t> const& ys, unsigned char kind, streams_t& s) {
     auto const kind_at = [&](std::int32_t i, std::int32_t j) { return g.t.kinds(i, j); };
     bool any = false;
     for (std::size_t b = 0; b + 1 < ys.size(); ++b) {
@@ -171,14 +172,16 @@ void CheckTerrain(ground_terrain_t const& t, std::int32_t step) {
     if (n.width < 2 || n.height < 2)
         throw util::exception("a ground mesh needs at least 2 x 2 height points, not " + sides(n));
     if (!(t.kinds.size() == n))
-        throw util::exception("ground kinds of " + sides(t.kinds.size()) + " points for heights of " + sides(n));
+        throw util::exception("ground kinds of " + sides(t.kinds.size()) + " points for heights of " +
+                              sides(n));
     math::Vec2<float> const extent = t.world_max - t.world_min;
     if (!std::isfinite(extent.x) || !std::isfinite(extent.y) || !(extent.x > 0.0f) || !(extent.y > 0.0f))
         throw util::exception("a ground mesh needs a world rectangle of positive finite extent");
     if (PointsAtStep(n.width, step) * PointsAtStep(n.height, step) > 4 * kMaxGroundMeshPoints)
-        throw util::exception("a ground mesh of " + sides(n) + " height points at step " + std::to_string(step) +
-                              " is larger than the ground may be");
-    if (!std::all_of(t.heights.data().begin(), t.heights.data().end(), [](float h) { return std::isfinite(h); }))
+        throw util::exception("a ground mesh of " + sides(n) + " height points at step " +
+                              std::to_string(step) + " is larger than the ground may be");
+    if (!std::all_of(t.heights.data().begin(), t.heights.data().end(),
+                     [](float h) { return std::isfinite(h); }))
         throw util::exception("a ground mesh over a height that is not a finite number");
 }
 
@@ -194,13 +197,15 @@ unsigned char GroundMeshKind(unsigned char material, unsigned char water_materia
 
 std::int32_t GroundMeshStep(math::marray_size_t size, std::int64_t max_points) {
     std::int32_t step = 1;
-    while (PointsAtStep(size.width, step) * PointsAtStep(size.height, step) > std::max<std::int64_t>(max_points, 4) &&
+    while (PointsAtStep(size.width, step) * PointsAtStep(size.height, step) >
+               std::max<std::int64_t>(max_points, 4) &&
            step < std::max(size.width, size.height))
         ++step;
     return step;
 }
 
-std::map<EGroundMaterial, BlockHandler> MakeGroundHandlers(ground_terrain_t const& terrain, std::int32_t step) {
+std::map<EGroundMaterial, BlockHandler> MakeGroundHandlers(ground_terrain_t const& terrain,
+                                                           std::int32_t step) {
     step = std::max(1, step);
     CheckTerrain(terrain, step);
     math::marray_size_t const n = terrain.heights.size();
@@ -210,7 +215,8 @@ std::map<EGroundMaterial, BlockHandler> MakeGroundHandlers(ground_terrain_t cons
                     (terrain.world_max.y - terrain.world_min.y) / static_cast<float>(n.height - 1)}};
     // Cells per block side, a multiple of the step; never more than the grid has.
     float const per_block = std::clamp(kBlockMetres / g.cell.x, 1.0f, static_cast<float>(n.width));
-    std::int32_t const block_cells = std::max(step, static_cast<std::int32_t>(std::lround(per_block)) / step * step);
+    std::int32_t const block_cells =
+        std::max(step, static_cast<std::int32_t>(std::lround(per_block)) / step * step);
 
     std::map<unsigned char, streams_t> streams;
     std::map<unsigned char, std::vector<GroundBlock>> blocks;

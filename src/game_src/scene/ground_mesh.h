@@ -55,7 +55,8 @@ std::int32_t GroundMeshStep(math::marray_size_t size, std::int64_t max_points = 
 // of fewer than 2 points a side, kinds of another size, a world rectangle without a finite positive
 // extent, a height that is not a finite number, or more than 4 x kMaxGroundMeshPoints points at
 // this step.
-std::map<EGroundMaterial, BlockHandler> MakeGroundHandlers(ground_terrain_t const& terrain, std::int32_t step);
+std::map<EGroundMaterial, BlockHandler> MakeGroundHandlers(ground_terrain_t const& terrain,
+                                                           std::int32_t step);
 
 // Gives `scene` these ground meshes: each handler gains its coarser versions (AddGroundLods), the
 // block tree is cut back to the blocks' extent (5 m more each way) and takes every block. Loading
