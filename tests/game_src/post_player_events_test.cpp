@@ -110,13 +110,19 @@ TEST(StartPlacement, TheOffsetComesFromTwoDrawsOfTheRandomSequence) {
     EXPECT_NEAR(offset.y, 1.25f, 1e-4f);
 }
 
+// A place off the mountain in play (a load request's from an earlier mountain, before a mountain
+// was dropped on the window) is not taken.
 TEST(StartPlacement, ALoadPlacementThenARememberedLiftThenTheStartNearby) {
     struct case_t {
         char const* name;
         bool placement;
         bool lift;
+        float placement_x = 700.0f;  // the fixture's world is (0, 0)..(1000, 1000)
     };
-    for (case_t const c : {case_t{"placement", true, true}, case_t{"lift", false, true}, case_t{"start", false, false}}) {
+    for (case_t const c : {case_t{"placement", true, true}, case_t{"lift", false, true}, case_t{"start", false, false},
+                           case_t{"a placement off the mountain, then the lift", true, true, 1700.0f},
+                           case_t{"a placement off the mountain, then the start", true, false, -0.5f}}) {
+        bool const placement_taken = c.placement && c.placement_x >= 0.0f && c.placement_x <= 1000.0f;
         test::PostPlayerFixture s;
         s.scene().start_position_ = {.pos_ = {300, 200}, .dir_ = {1, 0}};
         game::ns_sceneinfo_types::LiftInfo lift;
@@ -127,7 +133,7 @@ TEST(StartPlacement, ALoadPlacementThenARememberedLiftThenTheStartNearby) {
         if (c.lift)
             s.achievements().last_challenge_or_lift_ = "Gondola";
         if (c.placement) {
-            std::array<float, 4> const f = {700, 800, 0, -1};
+            std::array<float, 4> const f = {c.placement_x, 800, 0, -1};
             std::array<std::uint8_t, 16> bytes{};
             std::memcpy(bytes.data(), f.data(), sizeof f);
             game::GameEvent load;
@@ -141,7 +147,7 @@ TEST(StartPlacement, ALoadPlacementThenARememberedLiftThenTheStartNearby) {
         auto const& warp = s.PushedLast(EEvent::Warp)->Payload<EEvent::Warp>();
         EXPECT_FALSE(warp.velocity) << c.name;
         math::Vec2<float> const target{warp.target_x, warp.target_y};
-        if (c.placement) {
+        if (placement_taken) {
             EXPECT_EQ(target, (math::Vec2<float>{700, 800})) << c.name;
             EXPECT_EQ(warp.heading_y, -1.0f);
         } else if (c.lift) {

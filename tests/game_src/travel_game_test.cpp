@@ -3,11 +3,14 @@
 // editor scene dropped on the window, after a path that names nothing and a scene whose parts are
 // missing, neither of which touches the mountain in play; then the other files a developer drops:
 // bad terrain files that change nothing, a ski-mark image, a model, height maps that become new
-// mountains and a material map.
+// mountains and a material map; last a height map large enough to ski, whose ground is built from
+// its heights and drawn, and heights of its size that replace them, which the ground follows.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,6 +22,7 @@
 #include "game_src/die_or_ski.h"
 #include "game_src/events/event_history.h"
 #include "game_src/events/game_event.h"
+#include "game_src/frame/render_thread_data.h"
 #include "game_src/globals.h"
 #include "kestel_src/assets.h"
 #include "game_src/loading/travel_to_world_place.h"
@@ -26,6 +30,7 @@
 #include "game_src/renderers/simple_renderer.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/game_item.h"
+#include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/serialization/scene_paths.h"
@@ -33,6 +38,7 @@
 #include "game_src/session/session_state.h"
 #include "game_src/skimarks/skimarks_handler.h"
 #include "support/game_run.h"
+#include "math_src/bounds.h"
 #include "math_src/vec.h"
 #include "support/test_support.h"
 
@@ -223,6 +229,81 @@ TEST_F(Travel, AnOpenMountainIsLoadedAtThePlaceAndALockedOneOnlySaysWhy) {
     EXPECT_EQ(log.lines_with("not imported: overlay import is not available").size(), 1u);
     Frames(4);
     gl().write_png("travel_dropped_heightmap");
+    EXPECT_EQ(log.lines_with(" (E) ").size(), errors) << log.text();
+
+    // A height map large enough to ski, written here: 129 x 129 points over 1024 m, falling 300 m from
+    // the start near the world's low y edge, with rolls across it. A single row of heights first, which
+    // no ground can be made of: refused, the mountain in play kept.
+    std::filesystem::path const maps = std::filesystem::path(test::output_dir()) / "droppedmaps";
+    std::filesystem::create_directories(maps);
+    auto const drop_map = [&](std::string const& name, math::marray_size_t size, auto const& height) {
+        std::vector<float> values;
+        for (int j = 0; j < size.height; ++j)
+            for (int i = 0; i < size.width; ++i)
+                values.push_back(height(static_cast<float>(i), static_cast<float>(j)));
+        std::ofstream(maps / name, std::ios::binary)
+            .write(reinterpret_cast<char const*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(float)));
+        env().drop_files_cb()({(maps / name).string()});
+        return FinishLoadingDirectly();
+    };
+    game::EditorScene const* const hills_scene = immortal().editor_scene_.get();
+    ASSERT_TRUE(drop_map("row_x16_y1.r32", {16, 1}, [](float i, float) { return i; }));
+    EXPECT_EQ(log.lines_with("Dropped file not loaded:").size(), 4u) << log.text();
+    EXPECT_EQ(immortal().editor_scene_.get(), hills_scene);
+
+    ASSERT_TRUE(drop_map("slope_x129_y129_z300_w1024_h1024.r32", {129, 129}, [](float i, float j) {
+        return -j + 4.0f * std::sin(0.15f * i) + 3.0f * std::cos(0.21f * j);
+    }));
+    EXPECT_EQ(immortal().editor_scene_->world_max_, (math::Vec2<float>{512.0f, 512.0f}));
+    // The ground covers the new world at its heights.
+    auto const ground_box = [&] {
+        math::BoundingBox all;
+        for (auto const& [kind, handler] : immortal().scene_data_->blockhandlers_)
+            for (game::ns_ground::GroundBlock const& block : handler.blocks_)
+                all = math::box_union(all, block.box_);
+        return all;
+    };
+    math::BoundingBox const slope_box = ground_box();
+    EXPECT_EQ(slope_box.min.x, -512.0f);
+    EXPECT_EQ(slope_box.max.y, 512.0f);
+    EXPECT_NEAR(slope_box.min.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(slope_box.max.z, 300.0f, 1e-3f);
+    // Drawn: the share of the frame's lower half that changes when the render side's ground meshes
+    // are set aside for two frames (the sky and the fog stay; the ground goes).
+    auto const ground_share = [&] {
+        std::vector<unsigned char> const with = gl().read_pixels();  // bottom row first
+        auto& meshes = g().render_thread_data_.ground_meshes_;
+        auto kept = std::exchange(meshes, {});
+        Frames(2);
+        std::vector<unsigned char> const without = gl().read_pixels();
+        meshes = std::move(kept);
+        std::size_t const half = static_cast<std::size_t>(gl().width()) * static_cast<std::size_t>(gl().height() / 2);
+        std::size_t changed = 0;
+        for (std::size_t k = 0; k < half * 4; k += 4)
+            changed += std::abs(with[k] - without[k]) + std::abs(with[k + 1] - without[k + 1]) +
+                               std::abs(with[k + 2] - without[k + 2]) > 24
+                           ? 1
+                           : 0;
+        return static_cast<float>(changed) / static_cast<float>(half);
+    };
+    Frames(30);
+    gl().write_png("travel_dropped_slope");
+    EXPECT_GT(ground_share(), 0.5f);
+    gl().write_png("travel_dropped_slope_without_ground");
+
+    // Heights of the same size again replace those of the mountain in play; its ground follows them.
+    game::EditorScene const* const slope_scene = immortal().editor_scene_.get();
+    ASSERT_TRUE(drop_map("bumps_x129_y129_z30.r32", {129, 129}, [](float i, float j) {
+        return std::sin(0.2f * i) * std::cos(0.2f * j) - 0.02f * j;
+    }));
+    EXPECT_EQ(immortal().editor_scene_.get(), slope_scene);
+    EXPECT_EQ(log.lines_with("Dropped height map replaced the heights and their ground").size(), 1u) << log.text();
+    math::BoundingBox const bumps_box = ground_box();
+    EXPECT_EQ(bumps_box.min.x, -512.0f);
+    EXPECT_NEAR(bumps_box.max.z, 30.0f, 1e-3f);
+    Frames(30);
+    gl().write_png("travel_dropped_slope_replaced");
+    EXPECT_GT(ground_share(), 0.5f);
     EXPECT_EQ(log.lines_with(" (E) ").size(), errors) << log.text();
 }
 

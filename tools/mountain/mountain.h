@@ -259,16 +259,13 @@ game::EditorScene MakeEditorScene(model_t const& model, game::ESceneBuildQuality
 // checked against the play lists (CheckPlayLists).
 game::ns_scene::SceneInfo MakeSceneInfo(model_t const& model, game::ESceneBuildQuality quality);
 
-// The ground meshes: the terrain surface of every 64 m block, one handler per drawn ground kind
-// (GroundMeshKind of the material grid's values), over every `step`-th grid point (see
-// game::ns_ground::BlockHandler).
+// The ground meshes: the game's ground mesh builder (game::ns_ground::MakeGroundHandlers) over the
+// model's terrain, one handler per drawn ground kind (GroundMeshKind of the material grid's values),
+// over every `step`-th grid point.
 game::ns_serialization::blockhandlers_t MakeGroundHandlers(model_t const& model, std::int32_t step);
 
-// The ground kind a material's cells are drawn with. The ground draws one program per kind for
-// snow (100), grass, ice, asphalt and the two stones only: every other snow kind (101..199: powder,
-// groomed piste, ...) looks like snow and joins the snow mesh; the lake bed of open water would show
-// as bare stone where no water is drawn over it, so it is drawn as ice. The material grid, which
-// the riding reads, keeps the real materials.
+// The ground kind a material's cells are drawn with (game::ns_ground::GroundMeshKind): the model's
+// lake bed of open water is drawn as ice.
 unsigned char GroundMeshKind(model_t const& model, unsigned char material);
 
 // Every part file of the scene at one build quality, as (file name, bytes); file names as the game

@@ -1,208 +1,26 @@
-// The ground meshes of a demo mountain: the terrain surface of every block, one vertex buffer per
-// ground material, cut into the blocks the ground renderer culls and draws (see ground_block.h for
-// the vertex layout and what a block's values mean).
-//
-// A block is a square of the height grid. Within it, each row of cells is cut into runs of one
-// material; a run is a triangle strip along the row, and the runs of one material are chained into
-// a single strip by repeating the last vertex of a run and the first of the next (the two degenerate
-// triangles keep the winding, since every run has an even vertex count). The block's range adds one
-// copy of the strip's first vertex before it and one of its last after it, so two ranges that follow
-// each other in the buffer join into one strip when the renderer merges them.
+// The ground meshes of a demo mountain: the game's ground mesh builder (game_src/scene/ground_mesh.h)
+// over the model's terrain, its materials mapped to the kinds they are drawn with.
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <map>
+#include <utility>
+#include <vector>
 
-#include "game_src/scene/ground_block.h"
-#include "gl_src/gl_headers.h"
-#include "math_src/bounds.h"
-#include "math_src/vertex_pack.h"
+#include "game_src/scene/ground_mesh.h"
 #include "mountain/mountain.h"
 
 namespace mountain {
-namespace {
-
-constexpr float kBlockMetres = 64.0f;
-constexpr float kNormalMapMetres = 8.0f;  // one repeat of the normal map
-constexpr float kProbeLift = 0.3f;        // metres above the block the occlusion probes sit
-
-// The vertex streams of one material's mesh while it is built.
-struct streams_t {
-    std::vector<math::Vec3<float>> positions;
-    std::vector<std::array<std::int16_t, 3>> normals;
-    std::vector<std::array<std::uint16_t, 2>> occlusion;
-    std::vector<math::Vec2<float>> normal_uv;
-
-    std::size_t size() const { return positions.size(); }
-    void push_copy(std::size_t k) {
-        positions.push_back(positions[k]);
-        normals.push_back(normals[k]);
-        occlusion.push_back(occlusion[k]);
-        normal_uv.push_back(normal_uv[k]);
-    }
-};
-
-struct grid_t {
-    model_t const& m;
-    math::marray_size_t n;
-    math::Vec2<float> cell;  // metres between grid points
-
-    math::Vec3<float> position(std::int32_t i, std::int32_t j) const {
-        return {m.world_min.x + cell.x * static_cast<float>(i),
-                m.world_min.y + cell.y * static_cast<float>(j), m.heights(i, j)};
-    }
-    // Central differences over the neighbouring grid points (one-sided at the edges).
-    math::Vec3<float> normal(std::int32_t i, std::int32_t j) const {
-        std::int32_t const i0 = std::max(0, i - 1);
-        std::int32_t const i1 = std::min(n.width - 1, i + 1);
-        std::int32_t const j0 = std::max(0, j - 1);
-        std::int32_t const j1 = std::min(n.height - 1, j + 1);
-        float const gx = (m.heights(i1, j) - m.heights(i0, j)) / (cell.x * static_cast<float>(i1 - i0));
-        float const gy = (m.heights(i, j1) - m.heights(i, j0)) / (cell.y * static_cast<float>(j1 - j0));
-        math::Vec3<float> const v{-gx, -gy, 1.0f};
-        return v / math::length(v);
-    }
-    void push(streams_t& s, std::int32_t i, std::int32_t j) const {
-        math::Vec3<float> const p = position(i, j);
-        math::Vec3<float> const nrm = normal(i, j);
-        s.positions.push_back(p);
-        s.normals.push_back(
-            {math::pack_snorm16(nrm.x), math::pack_snorm16(nrm.y), math::pack_snorm16(nrm.z)});
-        auto unorm16 = [](float v) {
-            return static_cast<std::uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
-        };
-        s.occlusion.push_back({unorm16((p.x - m.world_min.x) / (m.world_max.x - m.world_min.x)),
-                               unorm16((p.y - m.world_min.y) / (m.world_max.y - m.world_min.y))});
-        s.normal_uv.push_back({p.x / kNormalMapMetres, p.y / kNormalMapMetres});
-    }
-};
-
-// The grid columns (or rows) a block spans with the given step: from `from` to `to`, the last one
-// always included.
-std::vector<std::int32_t> stops(std::int32_t from, std::int32_t to, std::int32_t step) {
-    std::vector<std::int32_t> out;
-    for (std::int32_t k = from; k < to; k += step)
-        out.push_back(k);
-    out.push_back(to);
-    return out;
-}
-
-// Appends the strip of one ground kind over one block to `s`; returns false when the kind has no
-// cell in the block. The cell between stops (xs[a], ys[b]) and (xs[a + 1], ys[b + 1]) takes the
-// kind of its lower left grid point's material.
-bool append_block_strip(grid_t const& g, std::vector<std::int32_t> const& xs,
-                        std::vector<std::int32_t> const& ys, unsigned char kind, streams_t& s) {
-    auto const kind_at = [&](std::int32_t i, std::int32_t j) { return GroundMeshKind(g.m, g.m.materials(i, j)); };
-    bool any = false;
-    for (std::size_t b = 0; b + 1 < ys.size(); ++b) {
-        std::size_t a = 0;
-        while (a + 1 < xs.size()) {
-            if (kind_at(xs[a], ys[b]) != kind) {
-                ++a;
-                continue;
-            }
-            std::size_t end = a;
-            while (end + 1 < xs.size() && kind_at(xs[end], ys[b]) == kind)
-                ++end;
-            // Cells a .. end - 1 of this row: a strip over columns a .. end.
-            if (any) {
-                s.push_copy(s.size() - 1);
-                g.push(s, xs[a], ys[b + 1]);
-            } else {
-                g.push(s, xs[a], ys[b + 1]);  // the range's leading copy
-            }
-            any = true;
-            for (std::size_t k = a; k <= end; ++k) {
-                g.push(s, xs[k], ys[b + 1]);
-                g.push(s, xs[k], ys[b]);
-            }
-            a = end;
-        }
-    }
-    if (any)
-        s.push_copy(s.size() - 1);  // the range's trailing copy
-    return any;
-}
-
-game::ns_ground::GroundBlock make_block(streams_t const& s, std::size_t first, unsigned char material) {
-    math::BoundingBox box;
-    for (std::size_t k = first; k < s.size(); ++k)
-        box = math::merge_bounds(box, s.positions[k]);
-    game::ns_ground::GroundBlock block;
-    block.value_a_ = static_cast<std::uint32_t>(first);
-    block.value_b_ = static_cast<std::uint32_t>(s.size() - first);
-    block.value_c_ = 2;
-    block.box_ = box;
-    block.byte_ = material;
-    float const top = box.max.z + kProbeLift;
-    math::Vec3<float> const centre = (box.min + box.max) * 0.5f;
-    float const radius = math::length(box.max - box.min) * 0.5f;
-    block.points_ = {{box.min.x, box.min.y, top},
-                     {box.max.x, box.min.y, top},
-                     {box.max.x, box.max.y, top},
-                     {box.min.x, box.max.y, top},
-                     {centre.x, centre.y, centre.z + radius + kProbeLift}};
-    return block;
-}
-
-gl::GLVBOHolder make_vbo(streams_t const& s, bool normal_mapped) {
-    gl::VertexData data{.vertex_count = static_cast<std::uint32_t>(s.size()), .streams = {}};
-    data.streams.push_back({s.positions.data(), 12, 3, GL_FLOAT, 4});
-    data.streams.push_back({s.normals.data(), 6, 3, GL_SHORT, 2});
-    data.streams.push_back({s.occlusion.data(), 4, 2, GL_UNSIGNED_SHORT, 2});
-    if (normal_mapped)
-        data.streams.push_back({s.normal_uv.data(), 8, 2, GL_FLOAT, 4});
-    return gl::GLVBOHolder(data);
-}
-
-}  // namespace
 
 unsigned char GroundMeshKind(model_t const& model, unsigned char material) {
-    if (material > 100 && material < 200)
-        return 100;
-    if (model.water_material != 0 && material == model.water_material)
-        return 204;
-    return material;
+    return game::ns_ground::GroundMeshKind(material, model.water_material);
 }
 
 game::ns_serialization::blockhandlers_t MakeGroundHandlers(model_t const& m, std::int32_t step) {
-    math::marray_size_t const n = m.heights.size();
-    grid_t const g{m,
-                   n,
-                   {(m.world_max.x - m.world_min.x) / static_cast<float>(n.width - 1),
-                    (m.world_max.y - m.world_min.y) / static_cast<float>(n.height - 1)}};
-    step = std::max(1, step);
-    // Cells per block side, a multiple of the step.
-    std::int32_t const block_cells =
-        std::max(step, static_cast<std::int32_t>(std::lround(kBlockMetres / g.cell.x)) / step * step);
-
-    std::map<unsigned char, streams_t> streams;
-    std::map<unsigned char, std::vector<game::ns_ground::GroundBlock>> blocks;
+    std::vector<unsigned char> kinds;
+    kinds.reserve(m.materials.data().size());
     for (unsigned char const material : m.materials.data())
-        streams.try_emplace(GroundMeshKind(m, material));
-    for (std::int32_t j0 = 0; j0 < n.height - 1; j0 += block_cells) {
-        std::vector<std::int32_t> const ys = stops(j0, std::min(j0 + block_cells, n.height - 1), step);
-        for (std::int32_t i0 = 0; i0 < n.width - 1; i0 += block_cells) {
-            std::vector<std::int32_t> const xs = stops(i0, std::min(i0 + block_cells, n.width - 1), step);
-            for (auto& [material, s] : streams) {
-                std::size_t const first = s.size();
-                if (append_block_strip(g, xs, ys, material, s))
-                    blocks[material].push_back(make_block(s, first, material));
-            }
-        }
-    }
-
-    game::ns_serialization::blockhandlers_t handlers;
-    for (auto& [material, list] : blocks) {
-        game::ns_ground::BlockHandler handler;
-        handler.blocks_ = std::move(list);
-        handler.vbo_ =
-            make_vbo(streams.at(material),
-                     game::ns_ground::IsNormalMappedGround(static_cast<game::EGroundMaterial>(material)));
-        handlers.emplace(static_cast<game::EGroundMaterial>(material), std::move(handler));
-    }
-    return handlers;
+        kinds.push_back(GroundMeshKind(m, material));
+    math::marray<unsigned char> const kind_grid(m.materials.size(), std::move(kinds));
+    return game::ns_ground::MakeGroundHandlers(
+        {.world_min = m.world_min, .world_max = m.world_max, .heights = m.heights, .kinds = kind_grid}, step);
 }
 
 }  // namespace mountain

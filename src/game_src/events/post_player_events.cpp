@@ -361,9 +361,18 @@ void UpdateRestartPoints(SessionInfo const& info, SessionMutator& mutator) {
 }
 
 void PlaceAtStart(SessionInfo const& info, SessionMutator& mutator) {
+    // A load request's placement and a remembered lift belong to the mountain they were made for: a
+    // mountain dropped on the window later keeps the last request in the history, and the current
+    // scene's name (and with it its remembered lift) from before.
+    auto const on_mountain = [&](std::optional<RestartPosition> const& p) {
+        return p && (!info.editor_scene_ || InsideBounds({p->pos_.x, p->pos_.y, 0.0f}, info.editor_scene_->world_min_,
+                                                         info.editor_scene_->world_max_));
+    };
     std::optional<RestartPosition> place = LoadPlacement(info.event_history_);
-    if (!place)
+    if (!on_mountain(place))
         place = StartLiftExit(info);
+    if (!on_mountain(place))
+        place.reset();
     if (!place && info.scene_info_) {
         RestartPosition const& start = info.scene_info_->start_position_;
         math::Vec2<float> const offset =

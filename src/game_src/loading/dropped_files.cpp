@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "game_src/loading/dropped_terrain.h"
 #include "game_src/loading/start_scene_steps.h"
 #include "game_src/scene/editor_scene.h"
+#include "game_src/scene/ground_mesh.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/serialization/scene_loader.h"
@@ -131,9 +133,16 @@ void Guarded(std::string const& path, F&& step) {
     }
 }
 
+// Shadows of no terrain: every texel lit. A terrain made or changed by a drop casts none, and the
+// shadows of the mountain drawn before must not stay on it.
+math::marray<unsigned char> LitOcclusion() {
+    constexpr std::int32_t kSide = 4;
+    return math::marray<unsigned char>({kSide, kSide}, std::vector<unsigned char>(kSide * kSide, 255));
+}
+
 // A mountain of nothing but the given terrain: no items, the world centred on the origin, ordinary
-// snow, untouched ski marks, no occlusion. Everything is built before the mountain in play is
-// touched.
+// snow, its ground, untouched ski marks, no occlusion. Everything is built before the mountain in
+// play is touched.
 struct height_scene_t {
     std::unique_ptr<EditorScene> editor;
     std::unique_ptr<SceneData> data;
@@ -141,6 +150,7 @@ struct height_scene_t {
     ns_skimarkshandler::SkimarksHandler marks;
 };
 
+// Off the main thread: it touches nothing of the session.
 height_scene_t BuildHeightScene(math::marray<float> heights, math::Vec2<float> world, std::uint64_t random_first) {
     math::marray_size_t const grid = heights.size();
     math::marray<unsigned char> materials(grid, std::vector<unsigned char>(static_cast<std::size_t>(grid.product()), 100));
@@ -150,6 +160,8 @@ height_scene_t BuildHeightScene(math::marray<float> heights, math::Vec2<float> w
     math::marray_size_t const marks = ns_dropped::SkimarkGridSize(world);
     s.data = std::make_unique<SceneData>();
     s.data->Reset(s.editor->world_min_.x, s.editor->world_min_.y, s.editor->world_max_.x, s.editor->world_max_.y);
+    ns_ground::InstallGroundBlocks(
+        *s.data, ns_dropped::GroundOfTerrain(heights, materials, s.editor->world_min_, s.editor->world_max_));
     math::marray_size_t const half{grid.width / 2 + grid.width / 2 % 2, grid.height / 2 + grid.height / 2 % 2};
     auto const filled = [](math::marray_size_t size, unsigned char value) {
         return math::marray<unsigned char>(size, std::vector<unsigned char>(static_cast<std::size_t>(size.product()), value));
@@ -157,6 +169,8 @@ height_scene_t BuildHeightScene(math::marray<float> heights, math::Vec2<float> w
     s.data->height_grid_ = std::move(heights);
     s.data->material_grid_ = std::move(materials);
     s.data->env_occlusion_ = filled(half, 255);
+    s.data->occlusion_soft_ = LitOcclusion();
+    s.data->occlusion_hard_ = LitOcclusion();
     s.data->editor_grids_[0] = filled(half, 255);
     s.data->editor_grids_[1] = filled(half, 255);
     s.data->editor_grids_[2] = filled(marks, 0);
@@ -166,30 +180,101 @@ height_scene_t BuildHeightScene(math::marray<float> heights, math::Vec2<float> w
     return s;
 }
 
-// Main thread: the file is read and checked whole, then the heights replace the current grid of the
-// same size in place, or become a new mountain.
-void LoadHeightData(GlobalsImpl& g, std::string const& path) {
-    std::vector<unsigned char> bytes = ReadWhole(path);
-    math::marray<float> heights = Extension(FileName(path)) == "png"
-                                      ? ns_dropped::HeightsFromTerrainRgb(misc::load_png_rgba_f(std::move(bytes)))
-                                      : ns_dropped::HeightsFromR32(bytes, path);
+// A dropped height map on its way into the game: read and checked on the main thread, its ground (or
+// its whole new mountain) built on a thread of its own, installed on the main thread.
+struct height_drop_t {
+    std::string path;
+    math::marray<float> heights;
+    // Heights of the size of the mountain in play replace its heights: that mountain (compared, never
+    // followed: the install checks it is still the one in play) and a copy of what its ground needs.
+    EditorScene const* in_place = nullptr;
+    math::marray<unsigned char> materials;
+    math::Vec2<float> world_min;
+    math::Vec2<float> world_max;
+    // Otherwise a new mountain of this world size (metres), its ski marks from the shared random
+    // floats at random_first.
+    math::Vec2<float> world;
+    std::uint64_t random_first = 0;
+
+    std::map<EGroundMaterial, ns_ground::BlockHandler> ground;  // in place: built off the main thread
+    height_scene_t scene;                                       // new: built off the main thread
+};
+
+// Main thread: the heights and their ground replace those of the mountain in play, or the new
+// mountain replaces it.
+void InstallHeightData(GlobalsImpl& g, height_drop_t& drop) {
     WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
     MiscImmortalData& session = g.Session(idle);
     immortal_data_t& d = session.Data();
-    if (d.editor_scene_ && d.editor_scene_->grids_.heights_.size() == heights.size()) {
-        d.editor_scene_->grids_.heights_ = std::move(heights);
-        LOG_I << "Dropped height map replaced the heights:" << path;
+    if (drop.in_place != nullptr) {
+        if (d.editor_scene_.get() != drop.in_place || !d.scene_data_ ||
+            !(d.editor_scene_->grids_.heights_.size() == drop.heights.size()))
+            throw util::exception("the mountain changed while the ground of its new heights was built");
+        math::marray_size_t const grid = drop.heights.size();
+        d.editor_scene_->grids_.heights_ = std::move(drop.heights);
+        SceneData& data = *d.scene_data_;
+        ns_ground::InstallGroundBlocks(data, std::move(drop.ground));
+        data.occlusion_soft_compressed_.reset();
+        data.occlusion_hard_compressed_.reset();
+        data.occlusion_soft_ = LitOcclusion();
+        data.occlusion_hard_ = LitOcclusion();
+        if (data.height_grid_)
+            data.height_grid_ = d.editor_scene_->grids_.heights_;
+        LOG_I << "Dropped height map replaced the heights and their ground:" << grid.width << "x" << grid.height
+              << "cells," << drop.path;
         return;
     }
-    math::Vec2<float> const world = ns_dropped::HeightMapWorldSize(Stem(path), heights.size());
-    math::marray_size_t const grid = heights.size();
-    height_scene_t scene = BuildHeightScene(std::move(heights), world, d.random_cursor_);
-    d.random_cursor_ += static_cast<std::uint64_t>(scene.marks.size_.product());
+    height_scene_t& scene = drop.scene;
+    math::marray_size_t const grid = scene.editor->grids_.heights_.size();
     session.ClearScene();
     session.SetScene(scene.editor, std::move(scene.data), std::move(scene.info), g.frame_clock_.game_time_f_,
                      std::move(scene.marks));
     LOG_I << "Dropped height map installed as a new mountain:" << grid.width << "x" << grid.height << "cells,"
-          << world.x << "x" << world.y << "m";
+          << drop.world.x << "x" << drop.world.y << "m";
+}
+
+// Own thread, then the main thread: a failure anywhere leaves the mountain in play as it was.
+void QueueHeightDataInstall(GlobalsImpl& g, std::shared_ptr<height_drop_t> drop) {
+    g.asyncawait_loading_->add_async("Building ground", [&g, drop](queue_adder adder) {
+        Guarded(drop->path, [&] {
+            if (drop->in_place != nullptr)
+                drop->ground = ns_dropped::GroundOfTerrain(drop->heights, drop->materials, drop->world_min, drop->world_max);
+            else
+                drop->scene = BuildHeightScene(std::move(drop->heights), drop->world, drop->random_first);
+            // The session is the main thread's while loading frames run.
+            adder.add("Installing height data", [&g, drop](queue_adder next) {
+                Guarded(drop->path, [&] {
+                    InstallHeightData(g, *drop);
+                    QueueRestart(next, g);
+                    next.add("Flush GL", [&g](queue_adder) { FlushSceneGLStep(g); });
+                });
+            });
+        });
+    });
+}
+
+// Main thread: the file is read and checked whole; whether its heights replace those of the mountain
+// in play or become a new mountain is decided here, where the session may be read.
+void LoadHeightData(GlobalsImpl& g, std::string const& path) {
+    auto drop = std::make_shared<height_drop_t>();
+    drop->path = path;
+    std::vector<unsigned char> bytes = ReadWhole(path);
+    drop->heights = Extension(FileName(path)) == "png"
+                        ? ns_dropped::HeightsFromTerrainRgb(misc::load_png_rgba_f(std::move(bytes)))
+                        : ns_dropped::HeightsFromR32(bytes, path);
+    WorkerIdle const idle = g.die_or_ski_->WaitForWorker();
+    immortal_data_t& d = g.Session(idle).Data();
+    if (d.editor_scene_ && d.scene_data_ && d.editor_scene_->grids_.heights_.size() == drop->heights.size()) {
+        drop->in_place = d.editor_scene_.get();
+        drop->materials = d.editor_scene_->grids_.material_idx_;
+        drop->world_min = d.editor_scene_->world_min_;
+        drop->world_max = d.editor_scene_->world_max_;
+    } else {
+        drop->world = ns_dropped::HeightMapWorldSize(Stem(path), drop->heights.size());
+        drop->random_first = d.random_cursor_;
+        d.random_cursor_ += static_cast<std::uint64_t>(ns_dropped::SkimarkGridSize(drop->world).product());
+    }
+    QueueHeightDataInstall(g, std::move(drop));
 }
 
 // Main thread: the current mountain's material grid marked from a map of its size.
@@ -278,13 +363,8 @@ void QueueFileSteps(EDroppedFileKind kind, std::string const& path, GlobalsImpl&
             });
             return;
         case EDroppedFileKind::HeightMap:
-            queue.add("Loading height data...", [&g, path](queue_adder adder) {
-                Guarded(path, [&] {
-                    LoadHeightData(g, path);  // a throw queues nothing more
-                    QueueRestart(adder, g);
-                    adder.add("Flush GL", [&g](queue_adder) { FlushSceneGLStep(g); });
-                });
-            });
+            // A throw in any of its steps queues nothing more.
+            queue.add("Loading height data...", [&g, path](queue_adder) { Guarded(path, [&] { LoadHeightData(g, path); }); });
             return;
         case EDroppedFileKind::MaterialMap:
             queue.add("Loading material data...", [&g, path](queue_adder) { Guarded(path, [&] { LoadMaterialData(g, path); }); });

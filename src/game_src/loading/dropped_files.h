@@ -3,11 +3,13 @@
 // what it is follows from its name and extension (DroppedFileKind). A dropped editor scene
 // ("<folder>/<name>.scene.json", beside the scene's part files) is read on a thread of its own and
 // installed as the session's mountain: the steps "Loading scene" (own thread), "Installing scene",
-// "Restart", "Flush GL" (main thread). A height map ("Loading height data...", main thread) replaces
-// the heights of a grid of its size in place, else becomes a new mountain of bare terrain; a material
-// map ("Loading material data...") marks water and snow; an image ("Skimarking", own thread, then
-// "Installing ski marks") becomes the ski marks; a model is placed at once where the pointer shows
-// the terrain; an overlay is decoded, logged and not imported. The readers: dropped_terrain.h.
+// "Restart", "Flush GL" (main thread). A height map ("Loading height data...", main thread, then
+// "Building ground", own thread, then "Installing height data", "Restart", "Flush GL") replaces the
+// heights of a grid of its size in place, else becomes a new mountain of bare terrain, with a ground
+// built from its heights either way; a material map ("Loading material data...") marks water and
+// snow; an image ("Skimarking", own thread, then "Installing ski marks") becomes the ski marks; a
+// model is placed at once where the pointer shows the terrain; an overlay is decoded, logged and not
+// imported. The readers: dropped_terrain.h.
 //
 //   env.drop_files_cb() = [](std::vector<std::string> const& files) { game::OnDroppedFiles(files); };
 //

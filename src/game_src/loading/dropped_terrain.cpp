@@ -9,8 +9,10 @@
 
 #include "game_src/loading/dropped_files.h"
 #include "game_src/scene/editor_scene.h"
+#include "game_src/scene/ground_mesh.h"
 #include "game_src/scene/scene_sampling.h"
 #include "game_src/session/random_sequences.h"
+#include "misc_src/png_io.h"
 #include "util_src/exception.h"
 
 namespace game::ns_dropped {
@@ -29,10 +31,14 @@ std::string_view FileStem(std::string_view path) {
     return name.substr(0, name.rfind('.'));
 }
 
-std::vector<float> FloatsOf(std::span<unsigned char const> bytes) {
+void CheckWholeFloats(std::span<unsigned char const> bytes) {
     if (bytes.size() % sizeof(float) != 0)
         throw util::exception("a raw file of " + std::to_string(bytes.size()) +
                               " bytes holds no whole number of 32-bit floats");
+}
+
+std::vector<float> FloatsOf(std::span<unsigned char const> bytes) {
+    CheckWholeFloats(bytes);
     std::vector<float> values(bytes.size() / sizeof(float));
     if (!values.empty())
         std::memcpy(values.data(), bytes.data(), bytes.size());  // little-endian, as the file is
@@ -100,8 +106,15 @@ float Power(float base, float k) {
 }  // namespace
 
 math::marray<float> HeightsFromR32(std::span<unsigned char const> bytes, std::string_view path) {
+    CheckWholeFloats(bytes);
+    math::marray_size_t const size = RawGridSize(path, bytes.size() / sizeof(float));
+    // No larger than an image height map may be, checked before the floats are copied out.
+    if (size.width > misc::max_image_side || size.height > misc::max_image_side || size.product() > misc::max_image_pixels)
+        throw util::exception("a raw height map of " + std::to_string(size.width) + " x " +
+                              std::to_string(size.height) + " points, larger than a height map may be (" +
+                              std::to_string(misc::max_image_side) + " a side, " +
+                              std::to_string(misc::max_image_pixels) + " in all)");
     std::vector<float> values = FloatsOf(bytes);
-    math::marray_size_t const size = RawGridSize(path, values.size());
     if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); }))
         throw util::exception("a raw height file holds a value that is not a finite number");
     float const z_token = static_cast<float>(ParseNamedIntInName(FileStem(path), "z").value_or(-1));
@@ -130,6 +143,29 @@ math::Vec2<float> HeightMapWorldSize(std::string_view stem, math::marray_size_t 
     if (w > 0 && h > 0)
         return {static_cast<float>(w), static_cast<float>(h)};
     return {static_cast<float>(grid.width) * kMetresPerHeightCell, static_cast<float>(grid.height) * kMetresPerHeightCell};
+}
+
+std::map<EGroundMaterial, ns_ground::BlockHandler> GroundOfTerrain(math::marray<float> const& heights,
+                                                                   math::marray<unsigned char> const& materials,
+                                                                   math::Vec2<float> world_min,
+                                                                   math::Vec2<float> world_max) {
+    // A material grid of another size than the heights' is read at the cell over each height point.
+    math::marray_size_t const n = heights.size();
+    math::marray_size_t const m = materials.size();
+    std::vector<unsigned char> kinds;
+    kinds.reserve(static_cast<std::size_t>(n.product()));
+    for (std::int32_t j = 0; j < n.height; ++j)
+        for (std::int32_t i = 0; i < n.width; ++i) {
+            unsigned char const material =
+                m.product() == 0 ? 100
+                                 : materials(static_cast<std::int32_t>(std::int64_t{i} * m.width / n.width),
+                                             static_cast<std::int32_t>(std::int64_t{j} * m.height / n.height));
+            kinds.push_back(ns_ground::GroundMeshKind(material, 0));
+        }
+    math::marray<unsigned char> const kind_grid(n, std::move(kinds));
+    return ns_ground::MakeGroundHandlers(
+        {.world_min = world_min, .world_max = world_max, .heights = heights, .kinds = kind_grid},
+        ns_ground::GroundMeshStep(heights.size()));
 }
 
 math::marray_size_t SkimarkGridSize(math::Vec2<float> world_size) {

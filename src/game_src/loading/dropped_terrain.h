@@ -12,10 +12,12 @@
 // util::exception naming why ("Could not parse size", "Wrong dimensions", ...). Any thread.
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "game_src/scene/ground_block.h"
 #include "math_src/marray.h"
 #include "math_src/vec.h"
 
@@ -30,7 +32,8 @@ namespace game::ns_dropped {
 // scaled to 0..z metres, z being the token "z" of the file name without its extension (500 when
 // absent or negative). A file whose values are all equal gives flat ground at 0. Throws for a length
 // that is not a whole number of floats, a size that does not match the count ("Could not parse
-// size"), or a value that is not finite.
+// size"), a size larger than an image may be (misc::max_image_side, misc::max_image_pixels), or a
+// value that is not finite.
 math::marray<float> HeightsFromR32(std::span<unsigned char const> bytes, std::string_view path);
 
 // The heights of a Terrain-RGB image (RGBA in 0..1): (R 255 65536 + G 255 256 + B 255) 0.1 - 10000
@@ -40,6 +43,17 @@ math::marray<float> HeightsFromTerrainRgb(math::marray<math::Vec4<float>> const&
 // The world a new height grid spans (metres): the tokens "w" and "h" of `stem` (the file name
 // without its extension) when both are positive, else 0.5 m per cell.
 math::Vec2<float> HeightMapWorldSize(std::string_view stem, math::marray_size_t grid);
+
+// The ground meshes a dropped terrain is drawn with: every material as its ground kind (no lake bed
+// is known here, so every other material is drawn as it stands), over every grid point or, for a
+// grid of more than ns_ground::kMaxGroundMeshPoints points, every step-th. A material grid of another
+// size is read at the cell over each height point; an empty one is snow. Throws util::exception for
+// a terrain no ground can be made of (fewer than 2 points a side, a height that is not finite, ...).
+// Made off the main thread, at load.
+std::map<EGroundMaterial, ns_ground::BlockHandler> GroundOfTerrain(math::marray<float> const& heights,
+                                                                   math::marray<unsigned char> const& materials,
+                                                                   math::Vec2<float> world_min,
+                                                                   math::Vec2<float> world_max);
 
 // The ski-mark grid of a world of `world_size` metres: 0.11 m per cell, shrunk by 0.999 steps until
 // neither side passes 15360 and the cells number at most 2^27, sides cut to whole multiples of 8.

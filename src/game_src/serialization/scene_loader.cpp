@@ -5,13 +5,12 @@
 #include <mutex>
 #include <optional>
 
-#include "game_src/scene/ground_lod.h"
+#include "game_src/scene/ground_mesh.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/serialization/blockhandler_file.h"
 #include "game_src/serialization/part_loaders.h"
 #include "kestel_src/assets.h"
-#include "math_src/bounds.h"
 #include "misc_src/file_io.h"
 #include "misc_src/png_io.h"
 #include "util_src/exception.h"
@@ -157,19 +156,7 @@ loaded_scene_t LoadScene(ESceneBuildQuality quality, std::string name, scene_par
         scene_data->env_occlusion_ = std::move(*new_env_occ);
 
         step("als_ls_lsd", 2);
-        math::BoundingBox all;
-        for (auto const& [material, handler] : *new_blockhandlers) {
-            for (ns_ground::GroundBlock const& block : handler.blocks_)
-                all = math::box_union(all, block.box_);
-        }
-        scene_data->ResetBlockTree({all.min.x - 5.0f, all.min.y - 5.0f},
-                                   {all.max.x + 5.0f, all.max.y + 5.0f});
-        for (auto& [material, handler] : *new_blockhandlers) {
-            ns_ground::AddGroundLods(handler);
-            for (ns_ground::GroundBlock const& block : handler.blocks_)
-                scene_data->BlockTreeInsert(0, block, block.box_);
-        }
-        scene_data->blockhandlers_ = std::move(*new_blockhandlers);
+        ns_ground::InstallGroundBlocks(*scene_data, std::move(*new_blockhandlers));
 
         step("als_ls_lsd", 3);
         if (compressed) {

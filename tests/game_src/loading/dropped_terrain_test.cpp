@@ -1,7 +1,8 @@
 // What the developer loader makes of dropped terrain files and images: heights from raw floats and
 // Terrain-RGB images (sizes from the name, flat files, refused files), the world and ski-mark grid a
-// new height map spans, material maps against their threshold, ski-mark images tiled or box-mapped,
-// and the terrain point under a pick ray. The files are the fixtures in loading/dropped.
+// new height map spans, the ground a dropped terrain is drawn with, material maps against their
+// threshold, ski-mark images tiled or box-mapped, and the terrain point under a pick ray. The files
+// are the fixtures in loading/dropped.
 
 #include "game_src/loading/dropped_terrain.h"
 
@@ -13,9 +14,11 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_src/scene/editor_scene.h"
+#include "game_src/scene/ground_mesh.h"
 #include "misc_src/file_io.h"
 #include "misc_src/png_io.h"
 
@@ -83,6 +86,8 @@ TEST(DroppedTerrain, RawHeightsTakeTheirSizeFromTheNameAndTheirRangeFromZ) {
         {"a length of no whole float", {1, 2, 3, 4, 5, 6}, "terrain_x1_y1.r32", "whole number of 32-bit floats"},
         {"not a number", FloatBytes({1, nan, 3, 4}), "terrain_x2_y2.r32", "not a finite number"},
         {"empty", {}, "terrain_x0_y0.r32", "Could not parse size"},
+        {"a side longer than an image's", FloatBytes(std::vector<float>(8193, 1.0f)), "terrain_x8193.r32",
+         "larger than a height map may be"},
     };
     for (refused_t const& r : refused) {
         std::optional<std::string> const thrown = Thrown([&] { dropped::HeightsFromR32(r.bytes, r.path); });
@@ -139,6 +144,41 @@ TEST(DroppedTerrain, ANewHeightMapSpansItsWorldAndSkiMarkGrid) {
     for (unsigned char v : fresh.data())
         EXPECT_GE(v, 192);
     EXPECT_EQ(fresh.data(), dropped::FreshSkimarkGrid({32, 16}, 7).data());
+}
+
+// The ground a dropped terrain is drawn with follows its heights over its world, its snow kinds
+// drawn as snow; a terrain too large for one mesh is drawn from every few points.
+TEST(DroppedTerrain, ADroppedTerrainIsDrawnFromItsOwnHeights) {
+    math::marray<float> const slope = dropped::HeightsFromR32(Bytes("terrain_x8_y4_z40.r32"), Fixture("terrain_x8_y4_z40.r32"));
+    std::vector<unsigned char> materials(32, 100);
+    materials[9] = 150;  // out-of-bounds snow
+    materials[20] = 202;
+    math::marray<unsigned char> const grid({8, 4}, std::move(materials));
+    auto const ground = dropped::GroundOfTerrain(slope, grid, {-2.0f, -1.0f}, {2.0f, 1.0f});
+    ASSERT_EQ(ground.size(), 2u);
+    game::ns_ground::BlockHandler const& snow = ground.at(static_cast<game::EGroundMaterial>(100));
+    ASSERT_EQ(snow.blocks_.size(), 1u);
+    math::BoundingBox const& box = snow.blocks_[0].box_;
+    for (auto const& [got, want] : {std::pair{box.min, math::Vec3<float>{-2.0f, -1.0f, 0.0f}},
+                                    std::pair{box.max, math::Vec3<float>{2.0f, 1.0f, 40.0f}}})
+        EXPECT_LT(math::length(got - want), 1e-4f) << got.x << ", " << got.y << ", " << got.z;
+    EXPECT_EQ(ground.count(static_cast<game::EGroundMaterial>(202)), 1u);
+    // Materials of another size are read where they lie: grass over the right half of 2 x 1 cells.
+    auto const halves = dropped::GroundOfTerrain(slope, math::marray<unsigned char>({2, 1}, {100, 202}), {-2.0f, -1.0f},
+                                                 {2.0f, 1.0f});
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_GE(halves.at(static_cast<game::EGroundMaterial>(202)).blocks_[0].box_.min.x, 0.0f);
+
+    // 2049 x 2049 points are more than one mesh takes: every 3rd point (and the last) is drawn.
+    math::marray<float> const wide({2049, 2049}, std::vector<float>(2049 * 2049, 7.0f));
+    math::marray<unsigned char> const snowfield({2049, 2049}, std::vector<unsigned char>(2049 * 2049, 100));
+    auto const coarse = dropped::GroundOfTerrain(wide, snowfield, {0.0f, 0.0f}, {1024.0f, 1024.0f});
+    EXPECT_LT(coarse.at(static_cast<game::EGroundMaterial>(100)).vbo_.vertex_count(), 3 * game::ns_ground::kMaxGroundMeshPoints);
+
+    EXPECT_TRUE(Thrown([&] {
+        dropped::GroundOfTerrain(math::marray<float>({8, 1}, std::vector<float>(8, 1.0f)),
+                                 math::marray<unsigned char>({8, 1}, std::vector<unsigned char>(8, 100)), {0, 0}, {4, 1});
+    }).has_value());
 }
 
 TEST(DroppedTerrain, AMaterialMapMarksWaterAtOrBelowItsThreshold) {

@@ -1,17 +1,23 @@
-// The generated ground meshes (tools/mountain): decoded as the ground renderer draws them, every
-// block's strip is the terrain surface of exactly its cells of its material, facing up, with the
-// terrain's normals, and consecutive blocks join into one strip.
+// The ground meshes (game_src/scene/ground_mesh.h), as the demo mountains' generator (tools/mountain)
+// and the developer's loader make them: decoded as the ground renderer draws them, every block's
+// strip is the terrain surface of exactly its cells of its material, facing up, with the terrain's
+// normals, and consecutive blocks join into one strip; any grid of at least 2 x 2 finite heights is
+// covered whole, and a grid no mesh can be made of is refused.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
 
 #include "game_src/scene/ground_block.h"
+#include "game_src/scene/ground_mesh.h"
 #include "mountain/mountain.h"
+#include "util_src/exception.h"
 
 namespace {
 
@@ -204,6 +210,143 @@ TEST(GroundMesh, SnowKindsJoinTheSnowMeshAndOpenWaterIsDrawnAsIce) {
                          Case{0, 200, 200}, Case{200, 201, 201}, Case{200, 204, 204}, Case{200, 206, 206}}) {
         m.water_material = c.water;
         EXPECT_EQ(mountain::GroundMeshKind(m, c.material), c.kind) << int(c.water) << " " << int(c.material);
+    }
+}
+
+// A terrain of `size` grid points over lo..hi, snow everywhere, heights h(i, j).
+struct snow_terrain_t {
+    math::Vec2<float> lo;
+    math::Vec2<float> hi;
+    math::marray<float> heights;
+    math::marray<unsigned char> kinds;
+
+    snow_terrain_t(math::marray_size_t size, math::Vec2<float> lo_, math::Vec2<float> hi_,
+                   std::function<float(int, int)> const& h)
+        : lo(lo_), hi(hi_) {
+        std::vector<float> cells;
+        for (int j = 0; j < size.height; ++j)
+            for (int i = 0; i < size.width; ++i)
+                cells.push_back(h(i, j));
+        heights = math::marray<float>(size, std::move(cells));
+        kinds = math::marray<unsigned char>(size, std::vector<unsigned char>(static_cast<std::size_t>(size.product()), 100));
+    }
+    game::ns_ground::ground_terrain_t view() const {
+        return {.world_min = lo, .world_max = hi, .heights = heights, .kinds = kinds};
+    }
+};
+
+TEST(GroundMesh, AnyGridOfTwoPointsASideIsCoveredOnceWithinItsWorldAndHeights) {
+    struct Case {
+        char const* name;
+        math::marray_size_t size;
+        math::Vec2<float> lo;
+        math::Vec2<float> hi;
+        std::int32_t step;
+        std::function<float(int, int)> h;
+        std::size_t blocks;
+        float z_min;
+        float z_max;
+    };
+    Case const cases[] = {
+        {"the smallest grid", {2, 2}, {0, 0}, {1, 1}, 1, [](int i, int j) { return float(i + j); }, 1, 0, 2},
+        {"a raw height map of 8 x 4 over 4 m x 2 m", {8, 4}, {-2, -1}, {2, 1}, 1,
+         [](int i, int) { return 10.0f * float(i); }, 1, 0, 70},
+        {"flat ground at 0", {4, 4}, {-1, -1}, {1, 1}, 1, [](int, int) { return 0.0f; }, 1, 0, 0},
+        {"4 m cells: 8 x 8 blocks of 16 x 16 cells", {129, 129}, {-256, -256}, {256, 256}, 1,
+         [](int, int j) { return 0.5f * float(j); }, 64, 0, 64},
+        {"the same at every 4th point", {129, 129}, {-256, -256}, {256, 256}, 4,
+         [](int, int j) { return 0.5f * float(j); }, 64, 0, 64},
+        {"cells of 1/64 m: one block, never more cells than the grid", {65, 3}, {0, 0}, {1, 1}, 1,
+         [](int i, int) { return 0.01f * float(i); }, 1, 0, 0.64f},
+        {"cells of 500 km: a block per cell", {3, 3}, {0, 0}, {1e6f, 1e6f}, 1,
+         [](int i, int j) { return float(i * j); }, 4, 0, 4},
+        {"an odd grid at step 2 keeps its last row and column", {6, 5}, {0, 0}, {10, 8}, 2,
+         [](int i, int j) { return float(i) - float(j); }, 1, -4, 5},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        snow_terrain_t const t(c.size, c.lo, c.hi, c.h);
+        auto const handlers = game::ns_ground::MakeGroundHandlers(t.view(), c.step);
+        ASSERT_EQ(handlers.size(), 1u);
+        game::ns_ground::BlockHandler const& snow = handlers.at(static_cast<game::EGroundMaterial>(100));
+        EXPECT_EQ(snow.blocks_.size(), c.blocks);
+        math::BoundingBox all;
+        double area = 0.0;  // square metres seen from above, every triangle counted
+        for (auto const& block : snow.blocks_) {
+            all = math::box_union(all, block.box_);
+            auto const [first, count] = draw_range(block, block.value_b_);
+            for (std::size_t k = 0; k + 2 < count; ++k) {
+                V3 a = vertex_at(snow.vbo_, first + k).position;
+                V3 b = vertex_at(snow.vbo_, first + k + 1).position;
+                V3 const d = vertex_at(snow.vbo_, first + k + 2).position;
+                if (k % 2 == 1)
+                    std::swap(a, b);
+                double const z = 0.5 * (double(b.x - a.x) * (d.y - a.y) - double(b.y - a.y) * (d.x - a.x));
+                EXPECT_GE(z, 0.0) << "a triangle facing down";
+                area += z;
+            }
+        }
+        double const world = double(c.hi.x - c.lo.x) * (c.hi.y - c.lo.y);
+        EXPECT_NEAR(area, world, world * 1e-4);
+        EXPECT_EQ(all.min.x, c.lo.x);
+        EXPECT_EQ(all.min.y, c.lo.y);
+        EXPECT_NEAR(all.max.x, c.hi.x, c.hi.x * 1e-6f);
+        EXPECT_NEAR(all.max.y, c.hi.y, c.hi.y * 1e-6f);
+        EXPECT_EQ(all.min.z, c.z_min);
+        EXPECT_NEAR(all.max.z, c.z_max, 1e-4f);
+    }
+}
+
+TEST(GroundMesh, ATerrainNoMeshCanBeMadeOfIsRefused) {
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    float const inf = std::numeric_limits<float>::infinity();
+    auto const slope = [](int i, int) { return float(i); };
+    struct Case {
+        char const* name;
+        math::marray_size_t size;
+        math::Vec2<float> lo;
+        math::Vec2<float> hi;
+        std::function<float(int, int)> h;
+        std::int32_t step = 1;
+        math::marray_size_t kinds_size{-1, -1};  // the heights' size when negative
+    };
+    Case const cases[] = {
+        {"no points", {0, 0}, {0, 0}, {1, 1}, slope},
+        {"one row", {8, 1}, {0, 0}, {1, 1}, slope},
+        {"one column", {1, 8}, {0, 0}, {1, 1}, slope},
+        {"kinds of another size", {4, 4}, {0, 0}, {1, 1}, slope, 1, {4, 3}},
+        {"a height that is not a number", {4, 4}, {0, 0}, {1, 1}, [&](int i, int j) { return i == 2 && j == 1 ? nan : 0.0f; }},
+        {"an infinite height", {4, 4}, {0, 0}, {1, 1}, [&](int i, int) { return i == 3 ? -inf : 0.0f; }},
+        {"a world of no extent", {4, 4}, {5, 5}, {5, 9}, slope},
+        {"a world upside down", {4, 4}, {1, 1}, {0, 0}, slope},
+        {"a world that is not a number", {4, 4}, {0, nan}, {1, 1}, slope},
+        {"an infinite world", {4, 4}, {0, 0}, {inf, 1}, slope},
+        {"more than 4 x 2^20 points at its step", {2049, 2049}, {0, 0}, {4096, 4096}, [](int, int) { return 0.0f; }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        snow_terrain_t t(c.size, c.lo, c.hi, c.h);
+        if (c.kinds_size.width >= 0)
+            t.kinds = math::marray<unsigned char>(
+                c.kinds_size, std::vector<unsigned char>(static_cast<std::size_t>(c.kinds_size.product()), 100));
+        EXPECT_THROW((void)game::ns_ground::MakeGroundHandlers(t.view(), c.step), util::exception);
+    }
+    // The largest grid is taken at a coarser step.
+    snow_terrain_t const big({2049, 2049}, {0, 0}, {4096, 4096}, [](int, int) { return 0.0f; });
+    EXPECT_EQ(game::ns_ground::MakeGroundHandlers(big.view(), 2).size(), 1u);
+}
+
+TEST(GroundMesh, TheStepKeepsAMeshWithinItsPoints) {
+    struct Case {
+        math::marray_size_t size;
+        std::int64_t max_points;
+        std::int32_t step;
+    };
+    for (Case const c : {Case{{2, 2}, 1 << 20, 1}, Case{{1024, 1024}, 1 << 20, 1}, Case{{1025, 1025}, 1 << 20, 2},
+                         Case{{2049, 2049}, 1 << 20, 3}, Case{{16384, 4}, 1 << 20, 1}, Case{{16384, 16384}, 1 << 20, 17},
+                         Case{{9, 9}, 9, 4}, Case{{9, 9}, 1, 8}}) {
+        std::int32_t const step = game::ns_ground::GroundMeshStep(c.size, c.max_points);
+        EXPECT_EQ(step, c.step) << c.size.width << " x " << c.size.height << " within " << c.max_points;
     }
 }
 
