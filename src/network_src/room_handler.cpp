@@ -1,5 +1,7 @@
 #include "network_src/room_handler.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -159,8 +161,14 @@ void room_handler::run() {
     });
     std::shared_ptr<impl_room_handler> const self = impl_;
     std::shared_ptr<msg_statistics_t> const stats = impl_->state->statistics();
-    impl_->watchdog_thread_ = std::thread([self] { self->run_watchdog(); });
-    impl_->announce_thread_ = std::thread([self] { self->run_announce_and_ping(); });
+    impl_->watchdog_thread_ = std::thread([self] {
+        pthread_setname_np(pthread_self(), "room_watchdog");
+        self->run_watchdog();
+    });
+    impl_->announce_thread_ = std::thread([self] {
+        pthread_setname_np(pthread_self(), "room_announce");
+        self->run_announce_and_ping();
+    });
 
     impl_->broadcast_listener_.emplace();
     network_result const started = impl_->broadcast_listener_->start(

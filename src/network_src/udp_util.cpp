@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include <pthread.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -28,6 +30,12 @@ udp::endpoint to_asio(udp_endpoint_t e) { return {asio::ip::address_v4(e.address
 
 udp_endpoint_t from_asio(udp::endpoint const& e) {
     return {e.address().is_v4() ? e.address().to_v4().to_uint() : 0u, e.port()};
+}
+
+// Names the calling thread (the first 15 bytes of `name`), so that its processor time can be read
+// per thread from outside.
+void name_this_thread(std::string const& name) {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
 // How long a listener waits before trying a failed open or bind again, and after a failed receive.
@@ -151,6 +159,7 @@ namespace {
 
 void run_simple_listener(std::shared_ptr<simple_listener::shared_t> const s, std::uint16_t port,
                          on_message_fn const on_message, on_error_fn const on_error) {
+    name_this_thread(s->name);
     error_code ec;
     // Opening and binding, retried until they succeed or the listener stops.
     for (bool open = false; !open;) {
@@ -295,7 +304,10 @@ struct udp_async_listener_t::impl_t {
             return ZUV_NETWORK_ERROR(ec, "error_bind", "impl_start_listening::bind");
         listening = true;
         receive_next();
-        thread = std::thread([this] { io.run(); });
+        thread = std::thread([this] {
+            name_this_thread("udp_async");
+            io.run();
+        });
         return {};
     }
 
