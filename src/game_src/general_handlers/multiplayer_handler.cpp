@@ -285,9 +285,19 @@ void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInf
         return;
     }
     ParticipantFrame& frame = s.FindOrAddFrame(m->client_uid);
-    if (m->sender_time <= frame.sender_time) {
+    switch (JudgeSenderTime(frame.clock, m->sender_time, now)) {
+    case ESenderTime::Old:
         ++c.per_client_[m->client_uid].pframes_old;
         return;
+    case ESenderTime::Invalid:
+    case ESenderTime::TooFarAhead:
+        ++c.refused_;
+        return;
+    case ESenderTime::Restarted:
+        frame.snapshots.clear();  // shown afresh where it is now
+        break;
+    case ESenderTime::Newer:
+        break;
     }
     ApplyPlayerFrame(frame, *m, now);
     p.apply_general_info(m->client_uid, m->info, m->sender_time, now);
