@@ -31,6 +31,9 @@ inline constexpr std::uint16_t kBroadcastPort = 28020;  // announces, to the IPv
 inline constexpr std::uint16_t kRoomPort = 28021;       // pings and leaves, to one client
 inline constexpr std::uint16_t kGamePort = 28022;       // usernames and player frames
 
+// The endianness flag and the type: the least a datagram holds.
+inline constexpr std::size_t kMsgTypeBytes = 9;
+
 // The room messages are far below it; so is every datagram a listener reads.
 inline constexpr std::size_t kRoomMessageBuffer = 1024;
 
@@ -78,6 +81,7 @@ std::uint64_t list_count(Archive& ar, std::size_t min_element_bytes) {
 // Announce, broadcast on kBroadcastPort: "I am in this room".
 struct i_am_in_this_room_t {
     static constexpr msg_type_t kType = kMsgAnnounce;
+    static constexpr std::size_t kMinBytes = 31;  // with an empty text
     msg_type_t msg_type = kType;
     room_id_t room_id = 0;
     client_uid_t client_uid = 0;
@@ -95,6 +99,7 @@ struct i_am_in_this_room_t {
 // Ping, to one client's kRoomPort: 25 bytes.
 struct i_connect_t {
     static constexpr msg_type_t kType = kMsgPing;
+    static constexpr std::size_t kMinBytes = 25;
     msg_type_t msg_type = kType;
     room_id_t room_id = 0;
     client_uid_t from_uid = 0;
@@ -109,6 +114,7 @@ struct i_connect_t {
 // Leave, to each connected client's kRoomPort: 21 bytes.
 struct i_will_leave_t {
     static constexpr msg_type_t kType = kMsgLeave;
+    static constexpr std::size_t kMinBytes = 21;
     msg_type_t msg_type = kType;
     room_id_t room_id = 0;
     client_uid_t client_uid = 0;

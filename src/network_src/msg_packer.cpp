@@ -4,17 +4,27 @@
 
 namespace ns_network {
 
-std::optional<msg_type_t> get_msg_type(std::string_view datagram) {
-    try {
-        detail::custom_imemstream stream(datagram.data(), datagram.size());
-        cereal::PortableBinaryInputArchive ar(stream, detail::kLittleIn);
-        msg_type_t type = 0;
-        ar(type);
-        return type;
-    } catch (std::exception const& e) {
-        detail::warn_unreadable("get_msg_type exception:", e, datagram.size());
+namespace detail {
+
+std::optional<msg_type_t> peek_msg_type(std::string_view datagram) {
+    if (datagram.size() < kMsgTypeBytes)
         return std::nullopt;
+    bool const little = static_cast<unsigned char>(datagram[0]) == 1;
+    msg_type_t type = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        msg_type_t const byte = static_cast<unsigned char>(datagram[little ? 8 - i : 1 + i]);
+        type = (type << 8) | byte;
     }
+    return type;
+}
+
+}  // namespace detail
+
+std::optional<msg_type_t> get_msg_type(std::string_view datagram) {
+    std::optional<msg_type_t> const type = detail::peek_msg_type(datagram);
+    if (!type)
+        detail::warn_unreadable("get_msg_type exception:", "too short for a message type", datagram.size());
+    return type;
 }
 
 #define ZUV_ROOM_MESSAGE(T)                                                      \

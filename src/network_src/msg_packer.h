@@ -50,6 +50,10 @@ public:
     std::size_t written() const { return static_cast<std::size_t>(pptr() - pbase()); }
 };
 
+// The type at the start of a datagram, read without an archive; empty when it is shorter than the
+// flag and the type. A flag other than 1 means the type's bytes come most significant first.
+std::optional<msg_type_t> peek_msg_type(std::string_view datagram);
+
 }  // namespace detail
 
 // The record's bytes, for messages whose size is not known in advance.
