@@ -162,9 +162,15 @@ void room_state::on_internal_room(std::string_view datagram, udp_endpoint_t sour
             if (client.source.port == 0) {
                 client.source = source;  // the ping that connects it binds it
             } else if (source != client.source) {
-                bool const bound_gone =
-                    client.leave_heard || now - client.source_heard > settings_.limits.rebind_after;
-                if (!bound_gone) {
+                // After its leave the client's new socket binds at once; else only once the bound
+                // port has fallen silent and the new one has pinged several times in a row.
+                bool rebind = client.leave_heard.has_value();
+                if (!rebind && now - client.source_heard > settings_.limits.rebind_after) {
+                    client.rebind_pings = client.rebind_candidate == source ? client.rebind_pings + 1 : 1;
+                    client.rebind_candidate = source;
+                    rebind = client.rebind_pings >= settings_.limits.rebind_pings;
+                }
+                if (!rebind) {
                     ++statistics_->foreign_source_;
                     return;
                 }
@@ -174,6 +180,7 @@ void room_state::on_internal_room(std::string_view datagram, udp_endpoint_t sour
                 moved = true;
             }
             client.source_heard = now;
+            client.rebind_pings = 0;
             client.last_heard = now;
             ++client.num_room_msgs;
             if (client.leave_heard) {

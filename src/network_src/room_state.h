@@ -10,7 +10,8 @@
 // a client is bound to one endpoint when it joins: its address and the port of the ping that connects
 // it. Later pings, its leave and its game datagrams count only from there; the binding moves to
 // another port of its address only when the client has said it leaves or has not pinged from the
-// bound port for a while (its game started a new room under the same uid). A leave ends a client
+// bound port for a while and keeps pinging from the other (its game started a new room under the same
+// uid). A leave ends a client
 // only once the client stays silent after it, so that a forged leave cannot end a client that plays on.
 
 #include <atomic>
@@ -54,6 +55,9 @@ struct client_endpoint_t {
     udp_endpoint_t source;
     steady_time_t source_heard;                // its last ping from `source`
     std::optional<steady_time_t> leave_heard;  // its leave, when it has not been heard from since
+    // Another port of its address pinging while `source` is silent, and how many times in a row.
+    udp_endpoint_t rebind_candidate;
+    std::uint32_t rebind_pings = 0;
     std::uint64_t num_broadcasts = 0;
     std::uint64_t num_room_msgs = 0;
     client_state_t state = client_state_t::Entered;
@@ -170,8 +174,10 @@ struct room_limits_t {
     // another socket and may be read after a leave that was sent later.
     std::chrono::milliseconds leave_grace{500};
     // A client's bound port gives way to another port of its address when it has not pinged from the
-    // bound one for this long.
+    // bound one for this long and `rebind_pings` pings in a row came from that other port (a flood can
+    // make the bound port's pings be dropped; a forger who sends from ever new ports never gets in).
     std::chrono::milliseconds rebind_after{6000};
+    std::uint32_t rebind_pings = 3;
 };
 
 class room_state {

@@ -254,7 +254,8 @@ TEST(RoomState, ALeaveTakesEffectOnlyWhenTheClientStaysSilent) {
 }
 
 // A forger who pings first, from the peer's address, binds the peer to the forger's port; the peer's
-// own pings win the binding back once the forger's port has been silent for 6 s.
+// own pings win the binding back once the forger's port has been silent for 6 s, three in a row.
+// Forged pings from ever new ports never win it.
 TEST(RoomState, AClientIsBoundToThePortOfThePingThatConnectedIt) {
     room_state room = make_room(9);
     auto const stats = room.statistics();
@@ -274,20 +275,28 @@ TEST(RoomState, AClientIsBoundToThePortOfThePingThatConnectedIt) {
     room.take_messages([&got](std::string_view d, udp_endpoint_t) { got.emplace_back(d); });
     EXPECT_EQ(got, std::vector<std::string>{"forger"});
 
-    room.on_internal_room(ping(7, 9), peer, t0 + 6200ms);
+    for (auto const at : {6200ms, 7200ms}) {
+        room.on_internal_room(ping(7, 9), peer, t0 + at);
+        EXPECT_EQ(room.clients().at(7).source, forger) << at.count();
+    }
+    room.on_internal_room(ping(7, 9), peer, t0 + 8200ms);
     EXPECT_EQ(room.clients().at(7).source, peer);
     EXPECT_EQ(room.connected()->at(7).source, peer);
     EXPECT_EQ(stats->rebound_, 1u);
-    // The forger, back, is refused while the peer pings on.
-    room.on_internal_room(ping(7, 9), forger, t0 + 6300ms);
-    room.on_internal_room(leave(7), forger, t0 + 6400ms);
+    // The forger, back, is refused while the peer pings on; when the peer's pings stop getting
+    // through, pings from ever new ports still bind nothing.
+    room.on_internal_room(ping(7, 9), forger, t0 + 8300ms);
+    room.on_internal_room(leave(7), forger, t0 + 8400ms);
+    EXPECT_EQ(room.clients().at(7).source, peer);
+    for (std::uint16_t port = 1000; port < 1100; ++port)
+        room.on_internal_room(ping(7, 9), {kAddressA, port}, t0 + 15s + std::chrono::milliseconds(port));
     EXPECT_EQ(room.clients().at(7).source, peer);
     room.on_unreliable("peer", peer);
     room.on_unreliable("forger", forger);
     got.clear();
     room.take_messages([&got](std::string_view d, udp_endpoint_t) { got.emplace_back(d); });
     EXPECT_EQ(got, std::vector<std::string>{"peer"});
-    room.confirm_leaves(t0 + 10s);
+    room.confirm_leaves(t0 + 20s);
     EXPECT_TRUE(room.clients().contains(7));
     EXPECT_TRUE(take(room.joined_queue_).empty());
 }
