@@ -81,7 +81,6 @@ std::uint64_t list_count(Archive& ar, std::size_t min_element_bytes) {
 // Announce, broadcast on kBroadcastPort: "I am in this room".
 struct i_am_in_this_room_t {
     static constexpr msg_type_t kType = kMsgAnnounce;
-    static constexpr std::size_t kMinBytes = 31;  // with an empty text
     msg_type_t msg_type = kType;
     room_id_t room_id = 0;
     client_uid_t client_uid = 0;
@@ -99,7 +98,6 @@ struct i_am_in_this_room_t {
 // Ping, to one client's kRoomPort: 25 bytes.
 struct i_connect_t {
     static constexpr msg_type_t kType = kMsgPing;
-    static constexpr std::size_t kMinBytes = 25;
     msg_type_t msg_type = kType;
     room_id_t room_id = 0;
     client_uid_t from_uid = 0;
@@ -114,7 +112,6 @@ struct i_connect_t {
 // Leave, to each connected client's kRoomPort: 21 bytes.
 struct i_will_leave_t {
     static constexpr msg_type_t kType = kMsgLeave;
-    static constexpr std::size_t kMinBytes = 21;
     msg_type_t msg_type = kType;
     room_id_t room_id = 0;
     client_uid_t client_uid = 0;

@@ -73,4 +73,13 @@ std::optional<msg_type_t> get_msg_type(std::string_view datagram);
 template <class T>
 std::optional<T> unpack_message(std::string_view datagram);
 
+// The room messages are read field by field, without an archive: the room's listeners read them at
+// whatever rate a sender likes, so reading one costs no allocation and refusing one no exception.
+template <>
+std::optional<i_am_in_this_room_t> unpack_message<i_am_in_this_room_t>(std::string_view datagram);
+template <>
+std::optional<i_connect_t> unpack_message<i_connect_t>(std::string_view datagram);
+template <>
+std::optional<i_will_leave_t> unpack_message<i_will_leave_t>(std::string_view datagram);
+
 }  // namespace ns_network

@@ -44,15 +44,6 @@ inline void warn_unreadable(char const* what, char const* problem, std::size_t s
     }
 }
 
-// The bytes a message of type T takes at least: its record's own count when it gives one.
-template <class T>
-constexpr std::size_t min_message_bytes() {
-    if constexpr (requires { T::kMinBytes; })
-        return T::kMinBytes;
-    else
-        return kMsgTypeBytes;
-}
-
 // The reading archive of a datagram: also tells how many bytes are left, so that counts read from
 // the datagram are checked before anything is sized by them.
 class datagram_iarchive : public cereal::PortableBinaryInputArchive {
@@ -104,10 +95,6 @@ std::optional<T> unpack_message(std::string_view datagram) {
     }
     if (*type != T::kType)
         return std::nullopt;
-    if (datagram.size() < detail::min_message_bytes<T>()) {
-        detail::warn_unreadable("unpack_message exception:", "message cut short", datagram.size());
-        return std::nullopt;
-    }
     try {
         detail::custom_imemstream stream(datagram.data(), datagram.size());
         detail::datagram_iarchive ar(stream);
