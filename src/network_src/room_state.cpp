@@ -217,12 +217,32 @@ void room_state::on_unreliable(std::string_view datagram, udp_endpoint_t source)
     while (!inbox_.empty() &&
            (inbox_.size() >= limits.max_inbox_datagrams || inbox_bytes_ + datagram.size() > limits.max_inbox_bytes)) {
         inbox_bytes_ -= inbox_.front().bytes.size();
+        keep_spare_locked(std::move(inbox_.front().bytes));
         inbox_.pop_front();
         ++statistics_->inbox_dropped_;
     }
     inbox_bytes_ += datagram.size();
-    inbox_.push_back({std::string(datagram), source});
+    std::string bytes;
+    if (!spare_.empty()) {
+        bytes = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    bytes.assign(datagram);
+    inbox_.push_back({std::move(bytes), source});
     inbox_count_.store(inbox_.size(), std::memory_order_release);
+}
+
+void room_state::recycle_drained() {
+    std::lock_guard lock(inbox_mutex_);
+    for (inbox_item_t& item : drain_)
+        keep_spare_locked(std::move(item.bytes));
+    drain_.clear();
+}
+
+void room_state::keep_spare_locked(std::string&& bytes) {
+    constexpr std::size_t kLargestKept = 4096;
+    if (spare_.size() < settings_.limits.max_messages_per_update && bytes.capacity() <= kLargestKept)
+        spare_.push_back(std::move(bytes));
 }
 
 void room_state::drop_one_silent_client(steady_time_t now) {

@@ -235,12 +235,17 @@ public:
         }
         for (inbox_item_t const& item : drain_)
             fn(std::string_view(item.bytes), item.source);
+        recycle_drained();
     }
 
 private:
     // Under the exclusive lock of clients_: moves the entry to the lost table in `state`.
     void lose_locked(client_table_t::iterator it, client_state_t state);
     void publish_connected_locked();
+    // Keeps the storage of read or dropped datagrams for the next ones (a few, of modest size), so
+    // that taking a datagram in allocates nothing. Under inbox_mutex_ for the _locked one.
+    void recycle_drained();
+    void keep_spare_locked(std::string&& bytes);
 
     settings_t const settings_;
     std::shared_ptr<msg_statistics_t> const statistics_ = std::make_shared<msg_statistics_t>();
@@ -259,6 +264,7 @@ private:
     std::size_t inbox_bytes_ = 0;
     std::atomic<std::size_t> inbox_count_{0};
     std::vector<inbox_item_t> drain_;  // the owner's, reused
+    std::vector<std::string> spare_;   // storage for the next datagrams, under inbox_mutex_
 };
 
 }  // namespace ns_network
