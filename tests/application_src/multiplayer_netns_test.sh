@@ -117,12 +117,12 @@ cpu_ticks() {
 }
 
 # thread_ticks PID: each named thread of the process with the processor time it has used, in clock
-# ticks, one "name ticks" a line (threads of one name summed).
+# ticks, one "name total in-kernel" a line (threads of one name summed).
 thread_ticks() {
     local t
     for t in /proc/$1/task/*; do
-        echo "$(cat "$t/comm" 2>/dev/null) $(awk '{print $14 + $15}' "$t/stat" 2>/dev/null)"
-    done | awk 'NF == 2 {sum[$1] += $2} END {for (n in sum) print n, sum[n]}' | sort
+        echo "$(cat "$t/comm" 2>/dev/null) $(awk '{print $14 + $15, $15}' "$t/stat" 2>/dev/null)"
+    done | awk 'NF == 3 {sum[$1] += $2; sys[$1] += $3} END {for (n in sum) print n, sum[n], sys[n]}' | sort
 }
 
 # frames_of LOG UID: the newest count of frames received from UID.
@@ -245,9 +245,9 @@ storm() {
         cc = b > a ? 1000 * (c1 - c0) / hz / (b - a) : 0; cf = c > b ? 1000 * (c2 - c1) / hz / (c - b) : 0
         printf "processor time of a per frame: calm %.0f ms, flooded %.0f ms (%+.0f %%)\n", cc, cf, (cc > 0 ? 100 * (cf - cc) / cc : 0) }'
     # The room's listener threads: what the flood cost them (printed, not asserted).
-    awk -v hz="$(getconf CLK_TCK)" 'NR == FNR { before[$1] = $2; next }
+    awk -v hz="$(getconf CLK_TCK)" 'NR == FNR { before[$1] = $2; before_sys[$1] = $3; next }
         $1 == "internal_room" || $1 == "clients_unrelia" || $1 == "udp_async" {
-            line = line sprintf("%s %.2f s, ", $1, ($2 - before[$1]) / hz) }
+            line = line sprintf("%s %.2f s (%.2f s in the kernel), ", $1, ($2 - before[$1]) / hz, ($3 - before_sys[$1]) / hz) }
         END { sub(/, $/, "", line); print "processor time of the listener threads of a in the storm: " line }' \
         "$out/threads_before.txt" "$out/threads_after.txt"
     echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"
