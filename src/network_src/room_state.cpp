@@ -203,9 +203,14 @@ void room_state::on_internal_room(std::string_view datagram, udp_endpoint_t sour
 
 void room_state::on_unreliable(std::string_view datagram, udp_endpoint_t source) {
     ++statistics_->all_including_self_;
-    std::shared_ptr<client_table_t const> const peers = connected();
-    bool const from_peer = std::any_of(peers->begin(), peers->end(),
-                                       [&source](auto const& entry) { return entry.second.source == source; });
+    if (std::uint64_t const generation = connected_generation_.load(std::memory_order_acquire);
+        generation != unreliable_view_generation_) {
+        unreliable_view_ = connected();
+        unreliable_view_generation_ = generation;
+    }
+    bool from_peer = false;
+    for (auto const& [uid, client] : *unreliable_view_)
+        from_peer = from_peer || client.source == source;
     if (!from_peer) {
         ++statistics_->foreign_source_;
         return;
@@ -312,6 +317,7 @@ void room_state::publish_connected_locked() {
             table->emplace_hint(table->end(), uid, entry);
     std::lock_guard lock(connected_mutex_);
     connected_ = std::move(table);
+    connected_generation_.fetch_add(1, std::memory_order_release);
 }
 
 client_table_t room_state::clients() const {

@@ -256,6 +256,11 @@ private:
     // own lock, never waiting for a writer of the client table.
     mutable std::mutex connected_mutex_;
     std::shared_ptr<client_table_t const> connected_ = std::make_shared<client_table_t const>();
+    std::atomic<std::uint64_t> connected_generation_{0};  // grows with every publication
+    // The game datagrams' receiver's own copy of the snapshot, taken again only when a newer one is
+    // published: its listener thread only.
+    std::shared_ptr<client_table_t const> unreliable_view_ = connected_;
+    std::uint64_t unreliable_view_generation_ = 0;
     mutable std::shared_mutex lost_mutex_;
     client_table_t lost_clients_;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -159,9 +160,11 @@ struct simple_listener::shared_t {
     std::string name;
     asio::io_context io;
     udp::socket socket{io};
-    std::mutex mutex;  // guards running against the socket's open and shutdown, and the pauses
+    // Changes of `running` happen under it, ordered against the socket's open and shutdown and
+    // the pauses; the receive loop reads the flag without it, once or twice a datagram.
+    std::mutex mutex;
     std::condition_variable wake;
-    bool running = true;
+    std::atomic<bool> running{true};
 
     // Waits `pause` or until stopped; false when stopped.
     bool pause_while_running(std::chrono::nanoseconds pause) {
@@ -169,10 +172,7 @@ struct simple_listener::shared_t {
         wake.wait_for(lock, pause, [this] { return !running; });
         return running;
     }
-    bool is_running() {
-        std::lock_guard lock(mutex);
-        return running;
-    }
+    bool is_running() const { return running.load(std::memory_order_acquire); }
 };
 
 namespace {
