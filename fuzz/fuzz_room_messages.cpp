@@ -26,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         case 0: room.on_broadcast(datagram, {source, 1}, now); break;
         case 1: room.on_internal_room(datagram, {source, 1}, now); break;
         case 2: room.on_unreliable(datagram, {source, 1}); break;
-        default: room.drop_one_silent_client(now); break;
+        default:
+            room.drop_one_silent_client(now);
+            room.confirm_leaves(now);
+            break;
         }
         if (room.clients().size() > limits.max_clients || room.lost_clients().size() > limits.max_clients)
             std::abort();

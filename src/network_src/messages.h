@@ -31,6 +31,9 @@ inline constexpr std::uint16_t kBroadcastPort = 28020;  // announces, to the IPv
 inline constexpr std::uint16_t kRoomPort = 28021;       // pings and leaves, to one client
 inline constexpr std::uint16_t kGamePort = 28022;       // usernames and player frames
 
+// The endianness flag and the type: the least a datagram holds.
+inline constexpr std::size_t kMsgTypeBytes = 9;
+
 // The room messages are far below it; so is every datagram a listener reads.
 inline constexpr std::size_t kRoomMessageBuffer = 1024;
 

@@ -50,6 +50,10 @@ public:
     std::size_t written() const { return static_cast<std::size_t>(pptr() - pbase()); }
 };
 
+// The type at the start of a datagram, read without an archive; empty when it is shorter than the
+// flag and the type. A flag other than 1 means the type's bytes come most significant first.
+std::optional<msg_type_t> peek_msg_type(std::string_view datagram);
+
 }  // namespace detail
 
 // The record's bytes, for messages whose size is not known in advance.
@@ -68,5 +72,14 @@ std::optional<msg_type_t> get_msg_type(std::string_view datagram);
 // is cut short or a text is longer than its cap.
 template <class T>
 std::optional<T> unpack_message(std::string_view datagram);
+
+// The room messages are read field by field, without an archive: the room's listeners read them at
+// whatever rate a sender likes, so reading one costs no allocation and refusing one no exception.
+template <>
+std::optional<i_am_in_this_room_t> unpack_message<i_am_in_this_room_t>(std::string_view datagram);
+template <>
+std::optional<i_connect_t> unpack_message<i_connect_t>(std::string_view datagram);
+template <>
+std::optional<i_will_leave_t> unpack_message<i_will_leave_t>(std::string_view datagram);
 
 }  // namespace ns_network

@@ -33,6 +33,17 @@ inline void warn_unreadable(char const* what, std::exception const& e, std::size
     }
 }
 
+// Logs "<what> <problem> datasize: <size>" within the same budget, for datagrams refused before any
+// reading (no exception is made for them: a flood of them must cost little).
+inline void warn_unreadable(char const* what, char const* problem, std::size_t size) {
+    if (std::uint64_t suppressed = 0; unreadable_datagram_warnings.allow(suppressed)) {
+        if (suppressed == 0)
+            LOG_W << what << problem << "datasize:" << size;
+        else
+            LOG_W << what << problem << "datasize:" << size << "suppressed:" << suppressed;
+    }
+}
+
 // The reading archive of a datagram: also tells how many bytes are left, so that counts read from
 // the datagram are checked before anything is sized by them.
 class datagram_iarchive : public cereal::PortableBinaryInputArchive {
@@ -76,6 +87,14 @@ std::size_t pack_message(T const& message, char* buffer, std::size_t capacity) {
 
 template <class T>
 std::optional<T> unpack_message(std::string_view datagram) {
+    // Short datagrams and those of other types are told from their first bytes alone.
+    std::optional<msg_type_t> const type = detail::peek_msg_type(datagram);
+    if (!type) {
+        detail::warn_unreadable("unpack_message exception:", "too short for a message type", datagram.size());
+        return std::nullopt;
+    }
+    if (*type != T::kType)
+        return std::nullopt;
     try {
         detail::custom_imemstream stream(datagram.data(), datagram.size());
         detail::datagram_iarchive ar(stream);

@@ -1,5 +1,8 @@
 #include "network_src/room_handler.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -35,7 +38,15 @@ struct room_handler::impl_room_handler {
     std::optional<simple_listener> unreliable_listener_;
     std::thread announce_thread_;
     std::thread watchdog_thread_;
-    simple_sender sender_;  // send_to_all's, the owner's thread only
+    // Pings, game datagrams and the leave all go out through this one socket, so that the peers bind
+    // this player to one endpoint when it joins. Used by the announce thread and the owner's thread.
+    std::mutex sender_mutex_;
+    simple_sender sender_;
+
+    network_result send(udp_endpoint_t destination, void const* data, std::size_t size) {
+        std::lock_guard lock(sender_mutex_);
+        return sender_.send(destination, data, size);
+    }
 
     // Stopping wakes both threads at once, also in the middle of a pause.
     std::mutex stop_mutex;
@@ -55,7 +66,6 @@ struct room_handler::impl_room_handler {
 
 void room_handler::impl_room_handler::run_announce_and_ping() {
     udp_sender_t broadcast;
-    simple_sender pings;
     std::map<client_uid_t, clock_t_::time_point> last_send;
     i_am_in_this_room_t const me{.room_id = *room_id_, .client_uid = *self_client_uid_, .ip = self_ip_,
                                  .version = *version_};
@@ -85,7 +95,7 @@ void room_handler::impl_room_handler::run_announce_and_ping() {
                 last_send[uid] = t;
                 i_connect_t const ping{.room_id = *room_id_, .from_uid = *self_client_uid_, .to_uid = uid};
                 std::size_t const n = pack_message(ping, buffer.data(), buffer.size());
-                network_result const r = pings.send(client.room_endpoint, buffer.data(), n);
+                network_result const r = send(client.room_endpoint, buffer.data(), n);
                 if (r.has_error())
                     stats.sent_internal_room_errorcodes_.add(r.get_error());
                 else
@@ -98,8 +108,19 @@ void room_handler::impl_room_handler::run_announce_and_ping() {
 }
 
 void room_handler::impl_room_handler::run_watchdog() {
-    while (sleep(timing.watchdog_cycle))
-        state->drop_one_silent_client(clock_t_::now());
+    // Leaves take effect within a short step; silent clients are dropped one a cycle.
+    clock_t_::time_point next_drop = clock_t_::now() + timing.watchdog_cycle;
+    for (;;) {
+        auto const until_drop = std::chrono::duration_cast<std::chrono::milliseconds>(next_drop - clock_t_::now());
+        if (!sleep(std::clamp(until_drop, std::chrono::milliseconds(0), timing.leave_check)))
+            return;
+        clock_t_::time_point const now = clock_t_::now();
+        state->confirm_leaves(now);
+        if (now >= next_drop) {
+            state->drop_one_silent_client(now);
+            next_drop = now + timing.watchdog_cycle;
+        }
+    }
 }
 
 room_handler::room_handler() : impl_(std::make_shared<impl_room_handler>()) {}
@@ -159,8 +180,14 @@ void room_handler::run() {
     });
     std::shared_ptr<impl_room_handler> const self = impl_;
     std::shared_ptr<msg_statistics_t> const stats = impl_->state->statistics();
-    impl_->watchdog_thread_ = std::thread([self] { self->run_watchdog(); });
-    impl_->announce_thread_ = std::thread([self] { self->run_announce_and_ping(); });
+    impl_->watchdog_thread_ = std::thread([self] {
+        pthread_setname_np(pthread_self(), "room_watchdog");
+        self->run_watchdog();
+    });
+    impl_->announce_thread_ = std::thread([self] {
+        pthread_setname_np(pthread_self(), "room_announce");
+        self->run_announce_and_ping();
+    });
 
     impl_->broadcast_listener_.emplace();
     network_result const started = impl_->broadcast_listener_->start(
@@ -195,23 +222,6 @@ void guarded_step(char const* name, Step&& step) {
 room_handler::~room_handler() {
     if (impl_ && impl_->is_running_) {
         impl_room_handler& r = *impl_;
-        guarded_step("roomhandler destruction 0", [&r] {
-            KESTEL_ASSERT(r.room_id_.has_value());
-            std::string buffer(kRoomMessageBuffer, '\0');
-            std::size_t const n = pack_message(i_will_leave_t{.room_id = *r.room_id_, .client_uid = *r.self_client_uid_},
-                                               buffer.data(), buffer.size());
-            simple_sender sender;
-            msg_statistics_t& stats = *r.state->statistics();
-            // The snapshot is held here: a range over `*connected()` would let it go at once.
-            std::shared_ptr<client_table_t const> const peers = r.state->connected();
-            for (auto const& [uid, client] : *peers) {
-                network_result const result = sender.send(client.room_endpoint, buffer.data(), n);
-                if (result.has_error())
-                    stats.sent_internal_room_errorcodes_.add(result.get_error());
-                else
-                    ++stats.internal_room_success;
-            }
-        });
         {
             std::lock_guard lock(r.stop_mutex);
             r.keep_running_ = false;
@@ -219,6 +229,24 @@ room_handler::~room_handler() {
         r.stop_wake.notify_all();
         guarded_step("roomhandler destruction 2", [&r] { r.announce_thread_.join(); });
         guarded_step("roomhandler destruction 3", [&r] { r.watchdog_thread_.join(); });
+        // The leave is the last word: sent after the room's threads have stopped, so no ping of this
+        // room follows it, and through the socket the peers bound this player to.
+        guarded_step("roomhandler destruction 0", [&r] {
+            KESTEL_ASSERT(r.room_id_.has_value());
+            std::string buffer(kRoomMessageBuffer, '\0');
+            std::size_t const n = pack_message(i_will_leave_t{.room_id = *r.room_id_, .client_uid = *r.self_client_uid_},
+                                               buffer.data(), buffer.size());
+            msg_statistics_t& stats = *r.state->statistics();
+            // The snapshot is held here: a range over `*connected()` would let it go at once.
+            std::shared_ptr<client_table_t const> const peers = r.state->connected();
+            for (auto const& [uid, client] : *peers) {
+                network_result const result = r.send(client.room_endpoint, buffer.data(), n);
+                if (result.has_error())
+                    stats.sent_internal_room_errorcodes_.add(result.get_error());
+                else
+                    ++stats.internal_room_success;
+            }
+        });
         r.broadcast_listener_.reset();
         r.room_listener_.reset();
         r.unreliable_listener_.reset();
@@ -276,7 +304,7 @@ void room_handler::send_to_all(void const* data, std::size_t size) {
     // Held while sending: the network threads may publish a new snapshot meanwhile.
     std::shared_ptr<client_table_t const> const peers = impl_->state->connected();
     for (auto const& [uid, client] : *peers) {
-        network_result const r = impl_->sender_.send(client.unreliable_endpoint, data, size);
+        network_result const r = impl_->send(client.unreliable_endpoint, data, size);
         if (r.has_error())
             stats.sent_client_unreliable_errorcodes_.add(r.get_error());
         else

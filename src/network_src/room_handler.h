@@ -16,8 +16,9 @@
 //   room.process_messages([](room_id_t const&, std::string_view datagram, udp_endpoint_t from) { ... });
 //   room.send_to_all(bytes.data(), bytes.size());
 //
-// There is no stop: destroying the handler sends a leave to every connected player and ends its
-// threads within a moment; to change rooms, make a new one. Set-up after run is an assertion failure.
+// There is no stop: destroying the handler ends its threads within a moment and then sends a leave to
+// every connected player; to change rooms, make a new one. Set-up after run is an assertion failure.
+// Pings, game datagrams and the leave go out through one socket (peers bind a player to it).
 
 #include <chrono>
 #include <cstdint>
@@ -36,6 +37,7 @@ struct room_timing_t {
     std::chrono::milliseconds ping_interval{1000};  // to each known client
     std::chrono::milliseconds step{100};             // the announce thread's pause between sends
     std::chrono::milliseconds watchdog_cycle{2000};
+    std::chrono::milliseconds leave_check{250};  // how soon a leave takes effect once it is due
 };
 
 struct room_ports_t {

@@ -61,12 +61,17 @@ void room_state::on_broadcast(std::string_view datagram, udp_endpoint_t source, 
         std::unique_lock lock(clients_mutex_);
         if (auto it = clients_.find(uid); it != clients_.end()) {
             // A uid keeps the address it was entered from; an announce from elsewhere is forged.
-            if (it->second.room_endpoint.address != source.address) {
+            client_endpoint_t& client = it->second;
+            if (client.room_endpoint.address != source.address) {
                 ++statistics_->foreign_source_;
                 return;
             }
-            it->second.last_heard = now;
-            ++it->second.num_broadcasts;
+            client.last_heard = now;
+            ++client.num_broadcasts;
+            if (client.leave_heard && now - *client.leave_heard > settings_.limits.leave_grace) {
+                client.leave_heard.reset();
+                ++statistics_->leaves_refuted_;
+            }
             return;
         }
         auto const same_source = [&source](auto const& entry) {
@@ -84,8 +89,7 @@ void room_state::on_broadcast(std::string_view datagram, udp_endpoint_t source, 
         entry.ip = announce->ip;
         entry.last_heard = now;
         entry.num_broadcasts = 1;
-        clients_.emplace(uid, std::move(entry));
-        publish_connected_locked();
+        clients_.emplace(uid, std::move(entry));  // entered, not connected: the snapshot stays
     }
     seen_queue_.push({uid, announce->ip});
 }
@@ -112,18 +116,21 @@ void room_state::on_internal_room(std::string_view datagram, udp_endpoint_t sour
             return;
         }
         ++counts.known_leave_;
-        {
-            std::unique_lock lock(clients_mutex_);
-            auto it = clients_.find(leave->client_uid);
-            if (it == clients_.end())
-                return;
-            if (it->second.room_endpoint.address != source.address) {
-                ++statistics_->foreign_source_;
-                return;
-            }
-            lose_locked(it, client_state_t::Left_Announced);
+        std::unique_lock lock(clients_mutex_);
+        auto it = clients_.find(leave->client_uid);
+        if (it == clients_.end())
+            return;
+        client_endpoint_t& client = it->second;
+        // From the bound endpoint; before the client connected, from its address.
+        bool const from_client =
+            client.source.port != 0 ? source == client.source : source.address == client.room_endpoint.address;
+        if (!from_client) {
+            ++statistics_->foreign_source_;
+            return;
         }
-        left_queue_.push(leave->client_uid);
+        // It takes effect once the client stays silent (confirm_leaves).
+        if (!client.leave_heard)
+            client.leave_heard = now;
     } else if (type == kMsgPing) {
         std::optional<i_connect_t> const ping = unpack_message<i_connect_t>(datagram);
         if (!ping) {
@@ -146,15 +153,46 @@ void room_state::on_internal_room(std::string_view datagram, udp_endpoint_t sour
             auto it = clients_.find(ping->from_uid);
             if (it == clients_.end())
                 return;
-            if (it->second.room_endpoint.address != source.address) {
+            client_endpoint_t& client = it->second;
+            if (client.room_endpoint.address != source.address) {
                 ++statistics_->foreign_source_;
                 return;
             }
-            it->second.last_heard = now;
-            ++it->second.num_room_msgs;
-            if (it->second.state == client_state_t::Connected)
+            bool moved = false;
+            if (client.source.port == 0) {
+                client.source = source;  // the ping that connects it binds it
+            } else if (source != client.source) {
+                // After its leave the client's new socket binds at once; else only once the bound
+                // port has fallen silent and the new one has pinged several times in a row.
+                bool rebind = client.leave_heard.has_value();
+                if (!rebind && now - client.source_heard > settings_.limits.rebind_after) {
+                    client.rebind_pings = client.rebind_candidate == source ? client.rebind_pings + 1 : 1;
+                    client.rebind_candidate = source;
+                    rebind = client.rebind_pings >= settings_.limits.rebind_pings;
+                }
+                if (!rebind) {
+                    ++statistics_->foreign_source_;
+                    return;
+                }
+                client.source = source;
+                client.leave_heard.reset();
+                ++statistics_->rebound_;
+                moved = true;
+            }
+            client.source_heard = now;
+            client.rebind_pings = 0;
+            client.last_heard = now;
+            ++client.num_room_msgs;
+            if (client.leave_heard) {
+                client.leave_heard.reset();
+                ++statistics_->leaves_refuted_;
+            }
+            if (client.state == client_state_t::Connected) {
+                if (moved)
+                    publish_connected_locked();
                 return;
-            it->second.state = client_state_t::Connected;
+            }
+            client.state = client_state_t::Connected;
             publish_connected_locked();
         }
         joined_queue_.push(ping->from_uid);
@@ -165,10 +203,14 @@ void room_state::on_internal_room(std::string_view datagram, udp_endpoint_t sour
 
 void room_state::on_unreliable(std::string_view datagram, udp_endpoint_t source) {
     ++statistics_->all_including_self_;
-    std::shared_ptr<client_table_t const> const peers = connected();
-    bool const from_peer = std::any_of(peers->begin(), peers->end(), [&source](auto const& entry) {
-        return entry.second.unreliable_endpoint.address == source.address;
-    });
+    if (std::uint64_t const generation = connected_generation_.load(std::memory_order_acquire);
+        generation != unreliable_view_generation_) {
+        unreliable_view_ = connected();
+        unreliable_view_generation_ = generation;
+    }
+    bool from_peer = false;
+    for (auto const& [uid, client] : *unreliable_view_)
+        from_peer = from_peer || client.source == source;
     if (!from_peer) {
         ++statistics_->foreign_source_;
         return;
@@ -180,12 +222,32 @@ void room_state::on_unreliable(std::string_view datagram, udp_endpoint_t source)
     while (!inbox_.empty() &&
            (inbox_.size() >= limits.max_inbox_datagrams || inbox_bytes_ + datagram.size() > limits.max_inbox_bytes)) {
         inbox_bytes_ -= inbox_.front().bytes.size();
+        keep_spare_locked(std::move(inbox_.front().bytes));
         inbox_.pop_front();
         ++statistics_->inbox_dropped_;
     }
     inbox_bytes_ += datagram.size();
-    inbox_.push_back({std::string(datagram), source});
+    std::string bytes;
+    if (!spare_.empty()) {
+        bytes = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    bytes.assign(datagram);
+    inbox_.push_back({std::move(bytes), source});
     inbox_count_.store(inbox_.size(), std::memory_order_release);
+}
+
+void room_state::recycle_drained() {
+    std::lock_guard lock(inbox_mutex_);
+    for (inbox_item_t& item : drain_)
+        keep_spare_locked(std::move(item.bytes));
+    drain_.clear();
+}
+
+void room_state::keep_spare_locked(std::string&& bytes) {
+    constexpr std::size_t kLargestKept = 4096;
+    if (spare_.size() < settings_.limits.max_messages_per_update && bytes.capacity() <= kLargestKept)
+        spare_.push_back(std::move(bytes));
 }
 
 void room_state::drop_one_silent_client(steady_time_t now) {
@@ -207,7 +269,30 @@ void room_state::drop_one_silent_client(steady_time_t now) {
     timed_out_queue_.push(uid);
 }
 
+void room_state::confirm_leaves(steady_time_t now) {
+    auto const due = [this, now](auto const& entry) {
+        return entry.second.leave_heard && now - *entry.second.leave_heard >= settings_.limits.leave_confirm;
+    };
+    {
+        std::shared_lock lock(clients_mutex_);
+        if (std::none_of(clients_.begin(), clients_.end(), due))
+            return;
+    }
+    std::vector<client_uid_t> gone;
+    {
+        std::unique_lock lock(clients_mutex_);
+        for (auto it = std::find_if(clients_.begin(), clients_.end(), due); it != clients_.end();
+             it = std::find_if(clients_.begin(), clients_.end(), due)) {
+            gone.push_back(it->first);
+            lose_locked(it, client_state_t::Left_Announced);
+        }
+    }
+    for (client_uid_t const uid : gone)
+        left_queue_.push(uid);
+}
+
 void room_state::lose_locked(client_table_t::iterator it, client_state_t state) {
+    bool const was_connected = it->second.state == client_state_t::Connected;
     it->second.state = state;
     {
         std::unique_lock lock(lost_mutex_);
@@ -221,7 +306,8 @@ void room_state::lose_locked(client_table_t::iterator it, client_state_t state) 
         }
     }
     clients_.erase(it);
-    publish_connected_locked();
+    if (was_connected)
+        publish_connected_locked();
 }
 
 void room_state::publish_connected_locked() {
@@ -229,7 +315,9 @@ void room_state::publish_connected_locked() {
     for (auto const& [uid, entry] : clients_)
         if (entry.state == client_state_t::Connected)
             table->emplace_hint(table->end(), uid, entry);
+    std::lock_guard lock(connected_mutex_);
     connected_ = std::move(table);
+    connected_generation_.fetch_add(1, std::memory_order_release);
 }
 
 client_table_t room_state::clients() const {
@@ -243,7 +331,7 @@ client_table_t room_state::lost_clients() const {
 }
 
 std::shared_ptr<client_table_t const> room_state::connected() const {
-    std::shared_lock lock(clients_mutex_);
+    std::lock_guard lock(connected_mutex_);
     return connected_;
 }
 

@@ -5,8 +5,14 @@
 // datagrams directly.
 //
 // Every datagram is hostile until proven otherwise. A peer is known by the datagram's source address,
-// never by the text it sends; only private, link-local and loopback sources are heard; pings and leaves
-// count only from the address a uid was entered from; the tables and the inbox are bounded.
+// never by the text it sends; only private, link-local and loopback sources are heard; the tables and
+// the inbox are bounded. A game sends its pings, its leave and its game datagrams from one socket, so
+// a client is bound to one endpoint when it joins: its address and the port of the ping that connects
+// it. Later pings, its leave and its game datagrams count only from there; the binding moves to
+// another port of its address only when the client has said it leaves or has not pinged from the
+// bound port for a while and keeps pinging from the other (its game started a new room under the same
+// uid). A leave ends a client
+// only once the client stays silent after it, so that a forged leave cannot end a client that plays on.
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +20,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -43,6 +50,14 @@ struct client_endpoint_t {
     udp_endpoint_t unreliable_endpoint;  // its address at the game port
     ip_t ip;                             // the IP text of its announce, shown, never used to send
     steady_time_t last_heard;            // last announce, or last ping addressed to this player
+    // Where its pings, its leave and its game datagrams come from: its address and the port of the
+    // ping that connected it (port 0 before).
+    udp_endpoint_t source;
+    steady_time_t source_heard;                // its last ping from `source`
+    std::optional<steady_time_t> leave_heard;  // its leave, when it has not been heard from since
+    // Another port of its address pinging while `source` is silent, and how many times in a row.
+    udp_endpoint_t rebind_candidate;
+    std::uint32_t rebind_pings = 0;
     std::uint64_t num_broadcasts = 0;
     std::uint64_t num_room_msgs = 0;
     client_state_t state = client_state_t::Entered;
@@ -93,6 +108,10 @@ struct msg_statistics_t {
     counter_t table_full_{0};
     // Game datagrams dropped, oldest first, because the inbox was full.
     counter_t inbox_dropped_{0};
+    // Leaves whose client was heard from again before the leave took effect.
+    counter_t leaves_refuted_{0};
+    // Clients whose bound port gave way to the port their pings came from next.
+    counter_t rebound_{0};
 };
 
 // A queue a network thread pushes and the owner swaps out whole.
@@ -148,6 +167,17 @@ struct room_limits_t {
     // update; a flood is read at most this many an update, each read of a bad one costing an exception.
     std::size_t max_messages_per_update = 64;
     std::chrono::milliseconds silence_limit{20000};
+    // A leave takes effect once its client has stayed silent this long after it. A client that lives
+    // on pings at least once a cycle of its announce thread and announces once a second.
+    std::chrono::milliseconds leave_confirm{2500};
+    // An announce refutes a leave only when it arrives this long after it: announces travel through
+    // another socket and may be read after a leave that was sent later.
+    std::chrono::milliseconds leave_grace{500};
+    // A client's bound port gives way to another port of its address when it has not pinged from the
+    // bound one for this long and `rebind_pings` pings in a row came from that other port (a flood can
+    // make the bound port's pings be dropped; a forger who sends from ever new ports never gets in).
+    std::chrono::milliseconds rebind_after{6000};
+    std::uint32_t rebind_pings = 3;
 };
 
 class room_state {
@@ -171,6 +201,8 @@ public:
 
     // One watchdog cycle: drops the lowest uid silent for longer than the limit, if any.
     void drop_one_silent_client(steady_time_t now);
+    // Ends every client whose leave has stood unrefuted for `limits.leave_confirm`.
+    void confirm_leaves(steady_time_t now);
 
     // Copies, each under its table's shared lock.
     client_table_t clients() const;
@@ -203,19 +235,32 @@ public:
         }
         for (inbox_item_t const& item : drain_)
             fn(std::string_view(item.bytes), item.source);
+        recycle_drained();
     }
 
 private:
     // Under the exclusive lock of clients_: moves the entry to the lost table in `state`.
     void lose_locked(client_table_t::iterator it, client_state_t state);
     void publish_connected_locked();
+    // Keeps the storage of read or dropped datagrams for the next ones (a few, of modest size), so
+    // that taking a datagram in allocates nothing. Under inbox_mutex_ for the _locked one.
+    void recycle_drained();
+    void keep_spare_locked(std::string&& bytes);
 
     settings_t const settings_;
     std::shared_ptr<msg_statistics_t> const statistics_ = std::make_shared<msg_statistics_t>();
 
     mutable std::shared_mutex clients_mutex_;
     client_table_t clients_;
+    // Replaced under both locks, read under either: the game datagrams' receiver reads it under its
+    // own lock, never waiting for a writer of the client table.
+    mutable std::mutex connected_mutex_;
     std::shared_ptr<client_table_t const> connected_ = std::make_shared<client_table_t const>();
+    std::atomic<std::uint64_t> connected_generation_{0};  // grows with every publication
+    // The game datagrams' receiver's own copy of the snapshot, taken again only when a newer one is
+    // published: its listener thread only.
+    std::shared_ptr<client_table_t const> unreliable_view_ = connected_;
+    std::uint64_t unreliable_view_generation_ = 0;
     mutable std::shared_mutex lost_mutex_;
     client_table_t lost_clients_;
 
@@ -224,6 +269,7 @@ private:
     std::size_t inbox_bytes_ = 0;
     std::atomic<std::size_t> inbox_count_{0};
     std::vector<inbox_item_t> drain_;  // the owner's, reused
+    std::vector<std::string> spare_;   // storage for the next datagrams, under inbox_mutex_
 };
 
 }  // namespace ns_network

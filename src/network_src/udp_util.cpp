@@ -1,11 +1,20 @@
 #include "network_src/udp_util.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/socket.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -28,6 +37,26 @@ udp::endpoint to_asio(udp_endpoint_t e) { return {asio::ip::address_v4(e.address
 
 udp_endpoint_t from_asio(udp::endpoint const& e) {
     return {e.address().is_v4() ? e.address().to_v4().to_uint() : 0u, e.port()};
+}
+
+// One datagram from the socket `fd` into `buffer`, straight from the system: a flood of datagrams is
+// read at the least cost per datagram. Its length (cut to the buffer) or -1 with errno.
+long receive_datagram(int fd, std::span<char> buffer, int flags, udp_endpoint_t& source) {
+    sockaddr_in from{};
+    socklen_t from_size = sizeof from;
+    long const n = ::recvfrom(fd, buffer.data(), buffer.size(), flags, reinterpret_cast<sockaddr*>(&from), &from_size);
+    source = from.sin_family == AF_INET ? udp_endpoint_t{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)}
+                                        : udp_endpoint_t{};
+    return n < 0 ? n : std::min<long>(n, static_cast<long>(buffer.size()));
+}
+
+// Datagrams read by an asynchronous listener at one wake-up before it waits again.
+constexpr int kDrainBatch = 64;
+
+// Names the calling thread (the first 15 bytes of `name`), so that its processor time can be read
+// per thread from outside.
+void name_this_thread(std::string const& name) {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
 // How long a listener waits before trying a failed open or bind again, and after a failed receive.
@@ -131,9 +160,11 @@ struct simple_listener::shared_t {
     std::string name;
     asio::io_context io;
     udp::socket socket{io};
-    std::mutex mutex;  // guards running against the socket's open and shutdown, and the pauses
+    // Changes of `running` happen under it, ordered against the socket's open and shutdown and
+    // the pauses; the receive loop reads the flag without it, once or twice a datagram.
+    std::mutex mutex;
     std::condition_variable wake;
-    bool running = true;
+    std::atomic<bool> running{true};
 
     // Waits `pause` or until stopped; false when stopped.
     bool pause_while_running(std::chrono::nanoseconds pause) {
@@ -141,16 +172,14 @@ struct simple_listener::shared_t {
         wake.wait_for(lock, pause, [this] { return !running; });
         return running;
     }
-    bool is_running() {
-        std::lock_guard lock(mutex);
-        return running;
-    }
+    bool is_running() const { return running.load(std::memory_order_acquire); }
 };
 
 namespace {
 
 void run_simple_listener(std::shared_ptr<simple_listener::shared_t> const s, std::uint16_t port,
                          on_message_fn const on_message, on_error_fn const on_error) {
+    name_this_thread(s->name);
     error_code ec;
     // Opening and binding, retried until they succeed or the listener stops.
     for (bool open = false; !open;) {
@@ -178,15 +207,20 @@ void run_simple_listener(std::shared_ptr<simple_listener::shared_t> const s, std
     }
     std::vector<char> buffer(simple_listener::kReceiveBuffer);
     warning_budget warning{1};
-    udp::endpoint source;
+    udp_endpoint_t source;
+    int const fd = s->socket.native_handle();
     while (s->is_running()) {
-        std::size_t const n = s->socket.receive_from(asio::buffer(buffer), source, 0, ec);
+        long const n = receive_datagram(fd, buffer, 0, source);
+        int const error = n < 0 ? errno : 0;
         if (!s->is_running())
             break;
-        if (!ec) {
-            on_message(std::string_view(buffer.data(), std::min(n, buffer.size())), from_asio(source));
+        if (n >= 0) {
+            on_message(std::string_view(buffer.data(), static_cast<std::size_t>(n)), source);
             continue;
         }
+        if (error == EINTR)
+            continue;
+        ec = error_code(error, boost::system::system_category());
         on_error(ZUV_NETWORK_ERROR(ec, "error_code_recieve", "thread::receive_from"));
         if (std::uint64_t suppressed = 0; warning.allow(suppressed))
             LOG_W << "error_code_recieve" << ec.message() << "name:" << s->name << "suppressed:" << suppressed;
@@ -268,8 +302,21 @@ struct udp_async_listener_t::impl_t {
                 return;
         } else {
             on_message(std::string_view(buffer.data(), std::min(n, buffer.size())), from_asio(source));
+            drain_waiting();
         }
         receive_next();
+    }
+
+    // Reads what else is waiting without going back through the context; errors are left to the
+    // next asynchronous receive, which reports them.
+    void drain_waiting() {
+        udp_endpoint_t from;
+        for (int i = 0; i < kDrainBatch && !stopping; ++i) {
+            long const n = receive_datagram(socket->native_handle(), buffer, MSG_DONTWAIT, from);
+            if (n < 0)
+                return;
+            on_message(std::string_view(buffer.data(), static_cast<std::size_t>(n)), from);
+        }
     }
 
     network_result impl_start_listening(std::uint16_t port, std::string_view listen_address) {
@@ -295,7 +342,10 @@ struct udp_async_listener_t::impl_t {
             return ZUV_NETWORK_ERROR(ec, "error_bind", "impl_start_listening::bind");
         listening = true;
         receive_next();
-        thread = std::thread([this] { io.run(); });
+        thread = std::thread([this] {
+            name_this_thread("udp_async");
+            io.run();
+        });
         return {};
     }
 

@@ -123,6 +123,15 @@ cpu_ticks() {
     awk '{print $14 + $15}' "/proc/$1/stat"
 }
 
+# thread_ticks PID: each named thread of the process with the processor time it has used, in clock
+# ticks, one "name total in-kernel" a line (threads of one name summed).
+thread_ticks() {
+    local t
+    for t in /proc/$1/task/*; do
+        echo "$(cat "$t/comm" 2>/dev/null) $(awk '{print $14 + $15, $15}' "$t/stat" 2>/dev/null)"
+    done | awk 'NF == 3 {sum[$1] += $2; sys[$1] += $3} END {for (n in sum) print n, sum[n], sys[n]}' | sort
+}
+
 # frames_of LOG UID: the newest count of frames received from UID.
 frames_of() {
     grep "Remote player $2 at" "$1" | tail -1 | awk '{for (i = 1; i <= NF; ++i) if ($i == "frames") print $(i + 1)}'
@@ -217,6 +226,7 @@ storm() {
     c1=$(cpu_ticks "$pid_a")
     f1=$(frames_of "$out/a.log" "$uid_b")
     rss0=$(awk '/VmRSS/ {print $2}' "/proc/$pid_a/status")
+    thread_ticks "$pid_a" > "$out/threads_before.txt"
     w0=$(wc -l < "$out/a.log")
     ip netns exec "$ns_b" "$flooder" 10.77.0.1 10.77.0.2 10.77.0.3 "$room" "$uid_a" "$uid_b" $at 30 "$rate" \
         > "$out/flooder.txt" 2>&1 &
@@ -233,6 +243,7 @@ storm() {
     t2=$(date +%s.%N)
     n2=$(wc -l < "$out/a.tsv")
     c2=$(cpu_ticks "$pid_a")
+    thread_ticks "$pid_a" > "$out/threads_after.txt"
     f2=$(frames_of "$out/a.log" "$uid_b")
     w1=$(wc -l < "$out/a.log")
     cat "$out/flooder.txt"
@@ -259,6 +270,12 @@ storm() {
         printf "frame rate of a: calm %.1f/s, flooded %.1f/s (%+.0f %%)\n", calm, flooded, change
         cc = b > a ? 1000 * (c1 - c0) / hz / (b - a) : 0; cf = c > b ? 1000 * (c2 - c1) / hz / (c - b) : 0
         printf "processor time of a per frame: calm %.0f ms, flooded %.0f ms (%+.0f %%)\n", cc, cf, (cc > 0 ? 100 * (cf - cc) / cc : 0) }'
+    # The room's listener threads: what the flood cost them (printed, not asserted).
+    awk -v hz="$(getconf CLK_TCK)" 'NR == FNR { before[$1] = $2; before_sys[$1] = $3; next }
+        $1 == "internal_room" || $1 == "clients_unrelia" || $1 == "udp_async" {
+            line = line sprintf("%s %.2f s (%.2f s in the kernel), ", $1, ($2 - before[$1]) / hz, ($3 - before_sys[$1]) / hz) }
+        END { sub(/, $/, "", line); print "processor time of the listener threads of a in the storm: " line }' \
+        "$out/threads_before.txt" "$out/threads_after.txt"
     echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 [ -z "$flooder" ] || storm

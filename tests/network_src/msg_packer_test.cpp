@@ -50,6 +50,27 @@ TEST(MsgPacker, RoomMessagesHaveTheirExactBytesBothWays) {
     auto const ping_back = unpack_message<i_connect_t>(kPing7To9In5 + "extra bytes are ignored");
     ASSERT_TRUE(ping_back);
     EXPECT_EQ(ping_back->to_uid, 9u);
+
+    // Every field at its own width and place.
+    i_am_in_this_room_t const wide{.room_id = 0x0102030405060708ULL, .client_uid = 0xA0B0C0D0u, .ip = "10.0.0.1",
+                                   .version = 0x1234};
+    auto const wide_back = unpack_message<i_am_in_this_room_t>(pack_message(wide));
+    ASSERT_TRUE(wide_back);
+    EXPECT_EQ(wide_back->room_id, wide.room_id);
+    EXPECT_EQ(wide_back->client_uid, wide.client_uid);
+    EXPECT_EQ(wide_back->ip, wide.ip);
+    EXPECT_EQ(wide_back->version, wide.version);
+    auto const leave_back = unpack_message<i_will_leave_t>(kLeave7In5);
+    ASSERT_TRUE(leave_back);
+    EXPECT_EQ(leave_back->room_id, 5u);
+    EXPECT_EQ(leave_back->client_uid, 7u);
+    // A zero flag: every field's bytes come most significant first.
+    auto const swapped = unpack_message<i_connect_t>(bytes({0x00, 0x00, 0x01, 0x1B, 0x5B, 0xCA, 0x6E, 0x90, 0x6B, 0, 0,
+                                                            0, 0, 0, 0, 0, 0x05, 0, 0, 0, 0x07, 0, 0, 0, 0x09}));
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(swapped->room_id, 5u);
+    EXPECT_EQ(swapped->from_uid, 7u);
+    EXPECT_EQ(swapped->to_uid, 9u);
 }
 
 TEST(MsgPacker, ShortForeignAndForgedDatagramsGiveNothing) {

@@ -124,7 +124,8 @@ TEST(RoomState, ALeaveMovesTheClientToTheLostTable) {
     room_state room = make_room(9);
     room.on_broadcast(announce(7), {kAddressA, 1}, t0);
     room.on_internal_room(ping(7, 9), {kAddressA, 2}, t0);
-    room.on_internal_room(leave(7), {kAddressA, 3}, t0 + 1s);
+    room.on_internal_room(leave(7), {kAddressA, 2}, t0 + 1s);
+    room.confirm_leaves(t0 + 3500ms);
     EXPECT_EQ(take(room.left_queue_), std::vector<client_uid_t>{7});
     EXPECT_TRUE(room.clients().empty());
     EXPECT_TRUE(room.connected()->empty());
@@ -174,14 +175,15 @@ TEST(RoomState, AFloodOfNewUidsCannotCrowdOutOtherPeers) {
 TEST(RoomState, GameDatagramsComeOnlyFromConnectedPeersAndTheInboxIsBounded) {
     room_state room = make_room(9, {.max_inbox_datagrams = 4, .max_messages_per_update = 3});
     room.on_broadcast(announce(7), {kAddressA, 1}, t0);
-    room.on_unreliable("before connecting", {kAddressA, 5});
+    room.on_unreliable("before connecting", {kAddressA, 2});
     room.on_internal_room(ping(7, 9), {kAddressA, 2}, t0);
-    room.on_unreliable("from a stranger", {kAddressB, 5});
+    room.on_unreliable("from a stranger", {kAddressB, 2});
+    room.on_unreliable("from another socket of the peer's address", {kAddressA, 5});
     for (int i = 0; i < 6; ++i)
-        room.on_unreliable("frame " + std::to_string(i), {kAddressA, 5});
+        room.on_unreliable("frame " + std::to_string(i), {kAddressA, 2});
     EXPECT_EQ(room.statistics()->inbox_dropped_, 2u);
-    EXPECT_EQ(room.statistics()->foreign_source_, 2u);
-    EXPECT_EQ(room.statistics()->all_including_self_, 8u);
+    EXPECT_EQ(room.statistics()->foreign_source_, 3u);
+    EXPECT_EQ(room.statistics()->all_including_self_, 9u);
     std::vector<std::string> got;
     auto const collect = [&got](std::string_view d, udp_endpoint_t from) {
         EXPECT_EQ(from.address, kAddressA);
@@ -192,6 +194,111 @@ TEST(RoomState, GameDatagramsComeOnlyFromConnectedPeersAndTheInboxIsBounded) {
     room.take_messages(collect);
     EXPECT_EQ(got.size(), 4u);
     EXPECT_EQ(got.back(), "frame 5");
+}
+
+// Uid 7 joins room 9 from 192.168.1.20, its pings coming from port 2; then each scenario's datagrams
+// (leaves, pings and announces from the ports given, at the times given) and the watchdog's checks of
+// the leaves, each with whether 7 must be gone by then. A leave takes effect 2.5 s after it when 7
+// stays silent; an announce refutes it from 0.5 s after it on.
+TEST(RoomState, ALeaveTakesEffectOnlyWhenTheClientStaysSilent) {
+    enum kind_t { Leave, Ping, Announce, Check };
+    struct step_t {
+        kind_t kind;
+        std::uint16_t port;
+        std::chrono::milliseconds at;
+        bool gone = false;  // for a check
+    };
+    struct scenario_t {
+        char const* what;
+        std::vector<step_t> steps;
+        std::uint16_t bound_port = 2;  // where 7's datagrams count from at the end, when it stays
+    };
+    std::vector<scenario_t> const scenarios = {
+        {"a clean leave", {{Leave, 2, 1000ms}, {Check, 0, 3400ms, false}, {Check, 0, 3500ms, true}}},
+        {"a second leave does not put it off", {{Leave, 2, 1000ms}, {Leave, 2, 3000ms}, {Check, 0, 3500ms, true}}},
+        {"a leave forged from another port of its address", {{Leave, 5, 1000ms}, {Check, 0, 4000ms, false}}},
+        {"a leave refuted by the next ping", {{Leave, 2, 1000ms}, {Ping, 2, 1800ms}, {Check, 0, 4000ms, false}}},
+        {"a leave refuted by an announce", {{Leave, 2, 1000ms}, {Announce, 1, 1600ms}, {Check, 0, 4000ms, false}}},
+        // Sent before the leave, through the broadcast socket, read after it.
+        {"an announce read just after the leave",
+         {{Leave, 2, 1000ms}, {Announce, 1, 1200ms}, {Check, 0, 3500ms, true}}},
+        // Its game left the room and made a new one under the same uid, with a new socket.
+        {"the same uid back from a new socket",
+         {{Leave, 2, 1000ms}, {Ping, 7, 1300ms}, {Check, 0, 4000ms, false}},
+         7},
+    };
+    for (scenario_t const& sc : scenarios) {
+        room_state room = make_room(9);
+        room.on_broadcast(announce(7), {kAddressA, 1}, t0);
+        room.on_internal_room(ping(7, 9), {kAddressA, 2}, t0);
+        take(room.joined_queue_);
+        for (step_t const& st : sc.steps) {
+            udp_endpoint_t const from{kAddressA, st.port};
+            switch (st.kind) {
+            case Leave: room.on_internal_room(leave(7), from, t0 + st.at); break;
+            case Ping: room.on_internal_room(ping(7, 9), from, t0 + st.at); break;
+            case Announce: room.on_broadcast(announce(7), from, t0 + st.at); break;
+            case Check:
+                room.confirm_leaves(t0 + st.at);
+                EXPECT_EQ(!room.clients().contains(7), st.gone) << sc.what << " at " << st.at.count() << " ms";
+                EXPECT_EQ(take(room.left_queue_).size(), st.gone ? 1u : 0u) << sc.what;
+                break;
+            }
+        }
+        if (!room.clients().contains(7))
+            continue;
+        EXPECT_EQ(room.clients().at(7).source, (udp_endpoint_t{kAddressA, sc.bound_port})) << sc.what;
+        EXPECT_EQ(room.connected()->at(7).source.port, sc.bound_port) << sc.what;
+        EXPECT_TRUE(room.lost_clients().empty()) << sc.what;
+    }
+}
+
+// A forger who pings first, from the peer's address, binds the peer to the forger's port; the peer's
+// own pings win the binding back once the forger's port has been silent for 6 s, three in a row.
+// Forged pings from ever new ports never win it.
+TEST(RoomState, AClientIsBoundToThePortOfThePingThatConnectedIt) {
+    room_state room = make_room(9);
+    auto const stats = room.statistics();
+    udp_endpoint_t const forger{kAddressA, 666};
+    udp_endpoint_t const peer{kAddressA, 2};
+    room.on_broadcast(announce(7), {kAddressA, 1}, t0);
+    room.on_internal_room(ping(7, 9), forger, t0 + 100ms);
+    EXPECT_EQ(take(room.joined_queue_), std::vector<client_uid_t>{7});
+    for (auto const at : {1s, 2s, 3s, 4s, 5s, 6s}) {
+        room.on_internal_room(ping(7, 9), peer, t0 + at);
+        EXPECT_EQ(room.clients().at(7).source, forger) << at.count();
+    }
+    EXPECT_EQ(room.clients().at(7).num_room_msgs, 1u) << "the peer's pings did not count while refused";
+    room.on_unreliable("peer", peer);
+    room.on_unreliable("forger", forger);
+    std::vector<std::string> got;
+    room.take_messages([&got](std::string_view d, udp_endpoint_t) { got.emplace_back(d); });
+    EXPECT_EQ(got, std::vector<std::string>{"forger"});
+
+    for (auto const at : {6200ms, 7200ms}) {
+        room.on_internal_room(ping(7, 9), peer, t0 + at);
+        EXPECT_EQ(room.clients().at(7).source, forger) << at.count();
+    }
+    room.on_internal_room(ping(7, 9), peer, t0 + 8200ms);
+    EXPECT_EQ(room.clients().at(7).source, peer);
+    EXPECT_EQ(room.connected()->at(7).source, peer);
+    EXPECT_EQ(stats->rebound_, 1u);
+    // The forger, back, is refused while the peer pings on; when the peer's pings stop getting
+    // through, pings from ever new ports still bind nothing.
+    room.on_internal_room(ping(7, 9), forger, t0 + 8300ms);
+    room.on_internal_room(leave(7), forger, t0 + 8400ms);
+    EXPECT_EQ(room.clients().at(7).source, peer);
+    for (std::uint16_t port = 1000; port < 1100; ++port)
+        room.on_internal_room(ping(7, 9), {kAddressA, port}, t0 + 15s + std::chrono::milliseconds(port));
+    EXPECT_EQ(room.clients().at(7).source, peer);
+    room.on_unreliable("peer", peer);
+    room.on_unreliable("forger", forger);
+    got.clear();
+    room.take_messages([&got](std::string_view d, udp_endpoint_t) { got.emplace_back(d); });
+    EXPECT_EQ(got, std::vector<std::string>{"peer"});
+    room.confirm_leaves(t0 + 20s);
+    EXPECT_TRUE(room.clients().contains(7));
+    EXPECT_TRUE(take(room.joined_queue_).empty());
 }
 
 TEST(RoomState, LocalNetworkAddresses) {

@@ -16,6 +16,7 @@
 #include "game_src/multiplayer/client_general_info.h"
 #include "game_src/multiplayer/game_messages.h"
 #include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/multiplayer/peer_sources.h"
 #include "game_src/multiplayer/remote_player_proxies.h"
 #include "game_src/multiplayer/replicated_events.h"
 #include "game_src/multiplayer/shared_challenge_driver.h"
@@ -249,7 +250,6 @@ void ProcessClientEvents(ImplHandlerMultiplayer& impl, MultiplayerSession& s, fl
     s.room_.process_seen_clients([&](::ns_network::room_id_t const&, client_uid_t const& uid,
                                      ::ns_network::ip_t const& ip) { p.set_client_ip(uid, ip); });
     auto const gone = [&](client_uid_t uid, std::string_view key) {
-        s.sources_.Forget(uid);
         // A uid the room entered but that never connected (announces without pings, as a flood of
         // forged announces is) never joined: its going is no news.
         if (!p.clients_.contains(uid))
@@ -274,7 +274,7 @@ void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInf
     float const now = info.time_;
     SceneParticipants& p = s.participants_;
     message_counters_t& c = s.counters_;
-    if (!s.sources_.MayCome(from, connected)) {
+    if (!MayComeFromPeer(from, connected)) {
         ++c.refused_;
         return;
     }
@@ -289,7 +289,7 @@ void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInf
         }
         ++c.username_;
         if (!p.clients_.contains(m->client_uid) ||
-            s.sources_.Accept(m->client_uid, from, connected) != EPeerSource::Accepted) {
+            JudgePeerSource(m->client_uid, from, connected) != EPeerSource::Accepted) {
             ++c.refused_;
             return;
         }
@@ -317,7 +317,7 @@ void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInf
     }
     ++c.pframe_;
     if (!p.clients_.contains(m->client_uid) ||
-        s.sources_.Accept(m->client_uid, from, connected) != EPeerSource::Accepted) {
+        JudgePeerSource(m->client_uid, from, connected) != EPeerSource::Accepted) {
         ++c.refused_;
         return;
     }
@@ -327,9 +327,19 @@ void ReadMessage(ImplHandlerMultiplayer& impl, MultiplayerSession& s, SessionInf
         return;
     }
     ParticipantFrame& frame = s.FindOrAddFrame(m->client_uid);
-    if (m->sender_time <= frame.sender_time) {
+    switch (JudgeSenderTime(frame.clock, m->sender_time, now)) {
+    case ESenderTime::Old:
         ++c.per_client_[m->client_uid].pframes_old;
         return;
+    case ESenderTime::Invalid:
+    case ESenderTime::TooFarAhead:
+        ++c.refused_;
+        return;
+    case ESenderTime::Restarted:
+        frame.snapshots.clear();  // shown afresh where it is now
+        break;
+    case ESenderTime::Newer:
+        break;
     }
     ApplyPlayerFrame(frame, *m, now);
     p.apply_general_info(m->client_uid, m->info, m->sender_time, now);

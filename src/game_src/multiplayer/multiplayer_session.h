@@ -17,7 +17,6 @@
 #include <boost/container/flat_map.hpp>
 #include <boost/container/small_vector.hpp>
 
-#include "game_src/multiplayer/peer_sources.h"
 #include "game_src/multiplayer/peer_weapon_events.h"
 #include "game_src/multiplayer/remote_players.h"
 #include "game_src/multiplayer/scene_participants.h"
@@ -85,9 +84,8 @@ public:
     placement_table_t placements_;  // of the last finished shared challenge
     message_counters_t counters_;
     replicated_keys_t keys_;
-    // Where each connected client's game datagrams come from, and the checks of its weapon events;
-    // the handler gives the gate the mountain's limits when it makes the record.
-    PeerSources sources_;
+    // The checks of other clients' weapon events; the handler gives the gate the mountain's limits
+    // when it makes the record.
     PeerWeaponGate weapon_gate_{peer_weapon_limits_t{}};
     warp_to_participant_state_t warp_state_;
     // The duel countdown's mode: 1 battle (weapons and pole swings count), 2 race; 0 before a duel.

@@ -17,6 +17,7 @@
 
 #include "game_src/character/character_models.h"
 #include "game_src/multiplayer/game_messages.h"
+#include "game_src/multiplayer/sender_clock.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -43,6 +44,7 @@ struct ParticipantFrame {
     // As last received.
     float sender_time = 0.0f;
     float receive_time = 0.0f;  // local session seconds
+    sender_clock_t clock;       // which of its frames are newer
     std::uint8_t sport = 0;
     CharacterParts parts;  // relative to the player's centre
     math::Vec3<float> position;
