@@ -283,8 +283,9 @@ storm() {
 # b quits: a is told it left.
 kill -TERM "$pid_b"
 wait "$pid_b"
-wait_for "$out/a.log" 'left multiplayer' 30 || fail "a was not told that b left"
-grep 'left multiplayer' "$out/a.log" | head -1
+# By its own name: a name forged for b in the storm must not have stuck to it.
+wait_for "$out/a.log" "$name_b left multiplayer" 30 || fail "a was not told that b ($name_b) left"
+grep "$name_b left multiplayer" "$out/a.log" | head -1
 near_trace "$out/a.log" "$uid_b" "$out/b.tsv" || fail "a showed b away from b's own trace"
 near_trace "$out/b.log" "$uid_a" "$out/a.tsv" || fail "b showed a away from a's own trace"
 
