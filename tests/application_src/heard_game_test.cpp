@@ -119,6 +119,30 @@ std::size_t FirstLanding(std::vector<row_t> const& rows) {
     return rows.size();
 }
 
+// The first row where two traces of one script part ways (time, position, speed, state, events or
+// sport; the audio column follows the wall clock); the shorter length when one is a prefix of the
+// other, and the common length when they agree throughout.
+std::size_t FirstDifferentRow(std::vector<row_t> const& a, std::vector<row_t> const& b) {
+    std::size_t const n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        row_t const& p = a[i];
+        row_t const& q = b[i];
+        if (p.time != q.time || p.x != q.x || p.y != q.y || p.z != q.z || p.speed != q.speed || p.state != q.state ||
+            p.events != q.events || p.sport != q.sport)
+            return i;
+    }
+    return n;
+}
+
+std::string DescribeRow(row_t const& row) {
+    std::ostringstream out;
+    out << "t " << row.time << " at (" << row.x << ", " << row.y << ", " << row.z << ") " << row.speed << " m/s "
+        << row.state << " events";
+    for (int e : row.events)
+        out << ' ' << e;
+    return out.str();
+}
+
 // Half-second groups of the ride (30 game frames, none across the lift): the mean speed and the
 // level of the output over them.
 struct stretch_t {
@@ -247,6 +271,16 @@ TEST(HeardGame, MenuSongRideLoopsLandingAndLiftAreInTheMixedOutput) {
         ASSERT_LE(run->rows.back().audio, run->sound.frames());
         ASSERT_GT(run->rows.front().audio, 3 * kRate) << "less than 3 s of output before play";
     }
+
+    // Both runs play one script at a fixed step, side by side, so each is slowed by the other at
+    // moments the wall clock decides: the rider must take the same path in both, frame for frame
+    // (the music's volume changes nothing that rides). A brush with a trunk in one run only would
+    // leave the rider metres aside for the rest of the ride.
+    std::size_t const parted = FirstDifferentRow(music.rows, effects.rows);
+    EXPECT_EQ(music.rows.size(), effects.rows.size());
+    if (parted < std::min(music.rows.size(), effects.rows.size()))
+        ADD_FAILURE() << "the two runs part ways at trace row " << parted << ":\n  music:   "
+                      << DescribeRow(music.rows[parted]) << "\n  effects: " << DescribeRow(effects.rows[parted]);
 
     // The menu: its last 3 s before play.
     std::uint64_t const play_music = music.rows.front().audio;
