@@ -214,8 +214,10 @@ bool FrameHasShadowCasters(FrameInfo const& frame) {
            CablesIn(frame) != nullptr || NetsIn(frame) != nullptr || RailsIn(frame) != nullptr;
 }
 
+bool ProgramsReadSunDepth(std::uint8_t program_quality) { return program_quality == 5 || program_quality == 7; }
+
 EOcclusionWork OcclusionPassWork(FrameInfo const& frame, bool target_cleared) {
-    if ((frame.render_switches_.occlusion_pass & 1) == 0)
+    if ((frame.render_switches_.occlusion_pass & 1) == 0 || !ProgramsReadSunDepth(frame.gfx_quality_[0]))
         return EOcclusionWork::None;
     if (FrameHasShadowCasters(frame))
         return EOcclusionWork::ClearAndDraw;

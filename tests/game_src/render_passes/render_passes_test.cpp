@@ -27,12 +27,14 @@
 #include "game_src/renderers/lift_renderer.h"
 #include "game_src/renderers/render_batches.h"
 #include "gfx_src/render_loop_data.h"
+#include "gfx_src/shader_catalogue.h"
 #include "gfx_src/sprite_batch.h"
 #include "gfx_src/texture_pool.h"
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_screen.h"
 #include "gl_src/gl_shader_fetcher.h"
 #include "gl_src/gl_task_list.h"
+#include "kestel_src/assets.h"
 #include "support/gl_state.h"
 #include "support/test_support.h"
 
@@ -392,6 +394,7 @@ TEST(OcclusionPass, WorksOnlyWhenSomethingCastsOrTheTargetStillHoldsOlderCasters
         std::uint8_t occlusion_switch;
         bool target_cleared;
         EOcclusionWork want;
+        std::uint8_t program_quality = 5;  // the frame's first graphics quality byte
     };
     std::vector<Case> const cases = {
         {"nothing casts, target clear", {}, 1, true, EOcclusionWork::None},
@@ -402,14 +405,47 @@ TEST(OcclusionPass, WorksOnlyWhenSomethingCastsOrTheTargetStillHoldsOlderCasters
         {"the rider", rider, 1, true, EOcclusionWork::ClearAndDraw},
         {"an occlusion instance", batch, 1, true, EOcclusionWork::ClearAndDraw},
         {"switched off", rider, 0, false, EOcclusionWork::None},
+        {"the rider at quality 7", rider, 1, true, EOcclusionWork::ClearAndDraw, 7},
+        {"nothing casts at quality 7, older casters in the target", {}, 1, false, EOcclusionWork::Clear, 7},
+        // The programs of quality 3 (and of any byte that picks them) read no sun depth: nothing to
+        // draw or clear, whatever casts and whatever the target holds.
+        {"the rider at quality 3", rider, 1, true, EOcclusionWork::None, 3},
+        {"an occlusion instance at quality 3, older casters in the target", batch, 1, false,
+         EOcclusionWork::None, 3},
+        {"nothing casts at quality 3, older casters in the target", {}, 1, false, EOcclusionWork::None, 3},
+        {"the rider at quality 6, which picks the quality-3 programs", rider, 1, true, EOcclusionWork::None, 6},
     };
     for (Case const& c : cases) {
         game::FrameInfo frame;
         frame.render_switches_.occlusion_pass = c.occlusion_switch;
+        frame.gfx_quality_[0] = c.program_quality;
         if (c.fill)
             c.fill(frame);
         EXPECT_EQ(game::OcclusionPassWork(frame, c.target_cleared), c.want) << c.what;
     }
+}
+
+// The rule the occlusion pass skips by must hold for the shipped programs: no program of a quality
+// that reads no sun depth has the shadow sampler, and the qualities that read it have programs that do.
+TEST_F(RenderPasses, ShippedProgramsSampleTheSunDepthExactlyAtTheQualitiesThatReadIt) {
+    for (std::uint8_t const quality : {3, 5, 7}) {
+        SCOPED_TRACE(int(quality));
+        std::size_t sampling = 0;
+        for (std::string_view const base : gfx::FixedProgramBaseNames()) {
+            std::string const name = gfx::FixedProgramName(base, quality);
+            if (!kestel::assets::can_find_vpath(gl::ShaderFileName(name)))
+                continue;  // a catalogue name no shipped program uses
+            gl::GLShaderHolder& program = gl::GLShaderFetcher::Get(name);
+            bool const samples = glGetUniformLocation(program.program_id(), "uOcclusionDepthTexture") >= 0;
+            if (samples)
+                ++sampling;
+            EXPECT_TRUE(!samples || game::ProgramsReadSunDepth(quality)) << base;
+        }
+        EXPECT_EQ(sampling != 0, game::ProgramsReadSunDepth(quality));
+    }
+    EXPECT_FALSE(game::ProgramsReadSunDepth(0));
+    EXPECT_FALSE(game::ProgramsReadSunDepth(6));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST(SceneClearColour, HalfTheWeightedScaledSkyOrTheStandInWithoutALight) {
