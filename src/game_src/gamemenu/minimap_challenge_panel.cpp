@@ -138,8 +138,9 @@ void WatchReplay(SessionInfo const& info, SessionMutator& mutator, std::uint32_t
     replay_view_t& clock = mutator.session_state_.replay_;
     clock.time = 0.0f;
     clock.length = ReplayEndTime(run == store.end() ? nullptr : &run->second).value_or(0.0f);
-    LOG_I << "Replay from the map: challenge " << challenge << (which == EReplayOf::Best ? ", best run, " : ", last run, ")
-          << clock.length << " s";
+    LOG_I << "Replay from the map:"
+          << fmt::format("challenge {} {} run, {:.2f} s", challenge, which == EReplayOf::Best ? "best" : "last",
+                         clock.length);
 }
 
 }  // namespace
