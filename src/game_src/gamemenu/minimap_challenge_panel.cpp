@@ -15,8 +15,8 @@
 #include "game_src/ghost/ghost_store.h"
 #include "game_src/loading/travel_to_world_place.h"
 #include "game_src/saves/scene_achievement_stats.h"
-#include "game_src/saves/starting_inventory.h"
 #include "game_src/saves/scene_achievements.h"
+#include "game_src/saves/starting_inventory.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/session/random_sequences.h"
@@ -84,11 +84,13 @@ float RowWobble(challenge_entry_t const& e, std::u32string_view text, float time
 }
 
 // What the fresh result earned, each row wobbling with its own entry of the random float table.
-void RewardRows(builder_t& b, challenge_rewards_t const& r, challenge_result_state_t const& fresh, float time) {
+void RewardRows(builder_t& b, challenge_rewards_t const& r, challenge_result_state_t const& fresh,
+                float time) {
     constexpr Vec3<float> kGrey{0.5f, 0.5f, 0.5f};
     auto row = [&](std::u32string const& text, Vec3<float> colour, std::uint64_t entry) {
         float const dx = FreshEntryWobble(time, RandomFloatAt(entry));
-        AddPanelText(b.layout, text, {b.cursor.x + dx, b.cursor.y}, Config().list.font, colour, false, 0.05f, 1.0f);
+        AddPanelText(b.layout, text, {b.cursor.x + dx, b.cursor.y}, Config().list.font, colour, false, 0.05f,
+                     1.0f);
         b.cursor.y += 0.05f;
     };
     if (r.skipasses != 0)
@@ -113,8 +115,10 @@ void ReplayRow(builder_t& b, std::u32string const& text, leftinfo_button_t::acti
         top = centre - half;
         bottom = centre + half;
     }
-    b.out.buttons_.push_back(leftinfo_button_t{
-        .id_ = 0, .rect_ = {0.0f, top, kRowButtonRight, bottom}, .alpha_ = 1.0f, .action_ = std::move(action)});
+    b.out.buttons_.push_back(leftinfo_button_t{.id_ = 0,
+                                               .rect_ = {0.0f, top, kRowButtonRight, bottom},
+                                               .alpha_ = 1.0f,
+                                               .action_ = std::move(action)});
     b.cursor.y += 0.05f;
 }
 
@@ -139,16 +143,16 @@ void WatchReplay(SessionInfo const& info, SessionMutator& mutator, std::uint32_t
     clock.time = 0.0f;
     clock.length = ReplayEndTime(run == store.end() ? nullptr : &run->second).value_or(0.0f);
     LOG_I << "Replay from the map:"
-          << fmt::format("challenge {} {} run, {:.2f} s", challenge, which == EReplayOf::Best ? "best" : "last",
-                         clock.length);
+          << fmt::format("challenge {} {} run, {:.2f} s", challenge,
+                         which == EReplayOf::Best ? "best" : "last", clock.length);
 }
 
 }  // namespace
 
 namespace leftinfo_detail {
 
-void ChallengeSection(builder_t& b, leftinfo_input_t const& in, std::uint32_t index, SceneProgressStats const& stats,
-                      bool double_diamond) {
+void ChallengeSection(builder_t& b, leftinfo_input_t const& in, std::uint32_t index,
+                      SceneProgressStats const& stats, bool double_diamond) {
     panel_config_t const& c = Config();
     ChallengeInfo const& ch = in.scene_info->challenges_[index];
     std::u32string title = in.viewed->displayname_u32_;
@@ -169,8 +173,8 @@ void ChallengeSection(builder_t& b, leftinfo_input_t const& in, std::uint32_t in
     if (in.global_loading) {
         // Blinks once a second while the leaderboard loads.
         float const grey = in.time - std::floor(in.time) > 0.5f ? 1.0f : 0.5f;
-        AddPanelText(b.layout, Tr("Loading global highscore..."), b.cursor, c.list.font, {grey, grey, grey}, false,
-                     0.7f * 0.05f, 1.0f);
+        AddPanelText(b.layout, Tr("Loading global highscore..."), b.cursor, c.list.font, {grey, grey, grey},
+                     false, 0.7f * 0.05f, 1.0f);
         b.cursor.y += 2.0f * 0.05f;
     }
     auto const [list, best] = ChallengeResultList(in, ch, double_diamond);
@@ -183,7 +187,8 @@ void ChallengeSection(builder_t& b, leftinfo_input_t const& in, std::uint32_t in
         std::u32string const text =
             ChallengeValueText(ch, e.value) + (unit.empty() ? U"" : U" " + unit) + U" ";
         Vec2<float> const at{b.cursor.x + RowWobble(e, text, in.time), b.cursor.y};
-        values_right = std::max(values_right, AddMonospacedText(b.layout, text, at, c.list.font, colour, 0.05f, 1.0f).first);
+        values_right = std::max(
+            values_right, AddMonospacedText(b.layout, text, at, c.list.font, colour, 0.05f, 1.0f).first);
         b.cursor.y += 0.05f;
     }
     b.cursor.y = list_y;
@@ -191,8 +196,8 @@ void ChallengeSection(builder_t& b, leftinfo_input_t const& in, std::uint32_t in
     Vec4<float> const icon_colour = c.sport_icon_colour;
     for (challenge_entry_t const& e : list) {
         Vec4<float> const colour = ChallengeListColor(best, lower, e);
-        AddPanelText(b.layout, e.label, {values_right + RowWobble(e, e.label, in.time), b.cursor.y}, c.list.font,
-                     {colour.x, colour.y, colour.z}, false, 0.05f, colour.w);
+        AddPanelText(b.layout, e.label, {values_right + RowWobble(e, e.label, in.time), b.cursor.y},
+                     c.list.font, {colour.x, colour.y, colour.z}, false, 0.05f, colour.w);
         if (std::string_view const icon = SportIcon(e.sport); !icon.empty()) {
             float const w = 0.05f * in.screen.y / in.screen.x;
             math::Rect<float> box{b.start_x - w + icon_offset.x, b.cursor.y + icon_offset.y,
@@ -218,7 +223,8 @@ void ChallengeSection(builder_t& b, leftinfo_input_t const& in, std::uint32_t in
         if (stats.earned_total_ < static_cast<std::uint64_t>(std::max(ch.required_skipasses_, 0))) {
             b.ListRow(Fmt("+{} ski passes to unlock",
                           {Num(static_cast<std::uint64_t>(ch.required_skipasses_) - stats.earned_total_)}));
-        } else if (SceneAchievements::GetUIntOrDefault(in.achievements->cname_to_num_starts_, ch.name_, 0) == 0 &&
+        } else if (SceneAchievements::GetUIntOrDefault(in.achievements->cname_to_num_starts_, ch.name_, 0) ==
+                       0 &&
                    in.viewing_loaded) {
             b.ListRow(Tr("Visit for fast travel"));
         }
@@ -267,7 +273,8 @@ void SortAndCutChallengeList(std::vector<challenge_entry_t>& list, bool lower_is
         list.resize(kMaxRows);
 }
 
-float GlobalResultValue(ChallengeInfo const& ch, std::optional<std::int64_t> u, std::optional<std::int64_t> v) {
+float GlobalResultValue(ChallengeInfo const& ch, std::optional<std::int64_t> u,
+                        std::optional<std::int64_t> v) {
     std::uint8_t const k = ch.kind_, s = ch.param_;
     auto scaled = [&](double u_div, double v_div, float neither) {
         if (u)
@@ -296,7 +303,8 @@ math::Vec4<float> ChallengeListColor(std::optional<float> best, bool lower_is_be
     return {rgb.x, rgb.y, rgb.z, alpha};
 }
 
-challenge_list_t ChallengeResultList(leftinfo_input_t const& in, ChallengeInfo const& ch, bool double_diamond) {
+challenge_list_t ChallengeResultList(leftinfo_input_t const& in, ChallengeInfo const& ch,
+                                     bool double_diamond) {
     static constexpr std::string_view kMedals[] = {"Bronze", "Silver", "Gold", "Double Diamond"};
     SceneAchievements const& a = *in.achievements;
     ChallengeGoalView const goal = ChallengeGoalView::Make(ch, double_diamond);
@@ -319,7 +327,8 @@ challenge_list_t ChallengeResultList(leftinfo_input_t const& in, ChallengeInfo c
     if (fresh_value) {
         bool const highscore = fresh->previous_last && best == fresh_value;
         list.push_back({Tr(highscore ? "New highscore!" : "New result"), *fresh_value,
-                        highscore ? challenge_entry_t::NewHighscore : challenge_entry_t::NewResult, fresh->sport});
+                        highscore ? challenge_entry_t::NewHighscore : challenge_entry_t::NewResult,
+                        fresh->sport});
     }
     if (results.best_ && best != fresh_value)
         list.push_back({Tr("Personal best"), results.best_->result_, challenge_entry_t::PersonalBest,
@@ -330,7 +339,8 @@ challenge_list_t ChallengeResultList(leftinfo_input_t const& in, ChallengeInfo c
     else if (auto it = a.cname_to_last_result_.find(ch.name_); it != a.cname_to_last_result_.end())
         last = it->second;
     if (last && last != fresh_value && last != best)
-        list.push_back({Tr("Last result"), *last, challenge_entry_t::LastResult, fresh ? fresh->sport : std::uint8_t{0}});
+        list.push_back({Tr("Last result"), *last, challenge_entry_t::LastResult,
+                        fresh ? fresh->sport : std::uint8_t{0}});
     std::u32string const player = in.player_label.empty() ? Tr("You") : in.player_label;
     if (auto it = a.cname_to_results_.find(ch.name_); it != a.cname_to_results_.end()) {
         for (std::size_t i = 0; i < it->second.size(); ++i) {
@@ -408,9 +418,11 @@ void RestartChallengeAction::operator()(SessionInfo const& info, SessionMutator&
     KESTEL_ASSERT(challenge || lift);
     std::optional<std::size_t> const challenge_index =
         challenge ? std::optional<std::size_t>(*challenge) : std::nullopt;
-    if (std::optional<RestartPosition> const place = WorldPlacePosition(viewed_sceneinfo, challenge_index, lift, std::nullopt)) {
+    if (std::optional<RestartPosition> const place =
+            WorldPlacePosition(viewed_sceneinfo, challenge_index, lift, std::nullopt)) {
         GameEvent warp;
-        MakeEventWarp(warp, std::nullopt, 0, info.time_, place->pos_.x, place->pos_.y, place->dir_.x, place->dir_.y);
+        MakeEventWarp(warp, std::nullopt, 0, info.time_, place->pos_.x, place->pos_.y, place->dir_.x,
+                      place->dir_.y);
         mutator.event_history_.PushEvent(std::move(warp));
     }
     GameEvent closed;

@@ -51,8 +51,8 @@ struct challenge_entry_t {
 // Sorts the list best first and cuts it to 8 rows: when it is longer and the global results are in,
 // the player's other results go, and with a personal best above Bronze the last medal limit too; then
 // the worst global results until 8 remain or none is left; then whatever lies past the eighth row.
-void SortAndCutChallengeList(std::vector<challenge_entry_t>& list, bool lower_is_better, bool leaderboard_loaded,
-                             int personal_best_level);
+void SortAndCutChallengeList(std::vector<challenge_entry_t>& list, bool lower_is_better,
+                             bool leaderboard_loaded, int personal_best_level);
 // A global result in the challenge's unit, from the unsigned score u when present, else the signed
 // score v: a time (kind 1 or sub-kind 4) u / 1000 or v / 100 (1000 without either); a distance (kind
 // 4 or 6, sub-kind 3, 5 or 6) or points (sub-kind 7, kind 3, kind 2 with sub-kind 0) u / 1000 or
@@ -61,7 +61,8 @@ float GlobalResultValue(ChallengeInfo const& challenge, std::optional<std::int64
                         std::optional<std::int64_t> v);
 // The row's colour ("minimap.clist.color_*" by kind, black for another kind) at alpha 1; a limit or
 // a result that the personal best already reaches is drawn at half alpha.
-math::Vec4<float> ChallengeListColor(std::optional<float> best, bool lower_is_better, challenge_entry_t const& entry);
+math::Vec4<float> ChallengeListColor(std::optional<float> best, bool lower_is_better,
+                                     challenge_entry_t const& entry);
 
 // One row of a challenge's global leaderboard, another player's.
 struct global_result_t {
@@ -70,7 +71,6 @@ struct global_result_t {
     std::optional<std::int64_t> extra_score;  // the signed score
     std::uint8_t sport = 0;                   // 1..4, else 0
 };
-
 
 struct leftinfo_input_t;
 
@@ -83,13 +83,14 @@ struct challenge_list_t {
     std::vector<challenge_entry_t> entries;
     std::optional<float> best;
 };
-challenge_list_t ChallengeResultList(leftinfo_input_t const& in, ChallengeInfo const& challenge, bool double_diamond);
+challenge_list_t ChallengeResultList(leftinfo_input_t const& in, ChallengeInfo const& challenge,
+                                     bool double_diamond);
 
 // What a fresh result earned, as its reward rows say it: the ski passes (medal levels up to Gold)
 // and double diamonds gained, and the challenges and lifts whose required ski passes lie between
 // the passes before and after the run.
 struct challenge_rewards_t {
-    std::uint64_t skipasses = 0;       // min(after, 3) - min(before, 3); a lower level earns none
+    std::uint64_t skipasses = 0;        // min(after, 3) - min(before, 3); a lower level earns none
     std::uint64_t double_diamonds = 0;  // after - 3 above Gold, else 0
     std::uint64_t challenges = 0;
     std::uint64_t lifts = 0;

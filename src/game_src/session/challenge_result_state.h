@@ -23,11 +23,11 @@ struct challenge_result_state_t {
     // of that and the run's level): 1 Bronze .. 3 Gold, 4 Double Diamond.
     std::uint64_t level_before = 0;
     std::uint64_t level_after = 0;
-    bool levels_valid = false;            // the four counts above hold
-    std::optional<float> result;          // the run's result in the challenge's unit; none without one
-    std::optional<float> previous_last;   // the challenge's last result before this run
-    std::uint8_t sport = 0;               // 1..4, the sport the run was ridden with
-    std::uint8_t verification = 0;        // shown in the verification text
+    bool levels_valid = false;           // the four counts above hold
+    std::optional<float> result;         // the run's result in the challenge's unit; none without one
+    std::optional<float> previous_last;  // the challenge's last result before this run
+    std::uint8_t sport = 0;              // 1..4, the sport the run was ridden with
+    std::uint8_t verification = 0;       // shown in the verification text
     friend bool operator==(challenge_result_state_t const&, challenge_result_state_t const&) = default;
 };
 

@@ -53,10 +53,12 @@ TEST(ChallengeRewards, LevelsUpToGoldAreSkiPassesAboveItDoubleDiamondsAndPassesO
     };
     game::ns_scene::SceneInfo const info = Unlocks();
     for (Case const& c : cases) {
-        challenge_rewards_t const r = ChallengeRewards(
-            {.skipasses_before = c.passes_before, .skipasses_after = c.passes_after, .level_before = c.level_before,
-             .level_after = c.level_after, .levels_valid = true},
-            info);
+        challenge_rewards_t const r = ChallengeRewards({.skipasses_before = c.passes_before,
+                                                        .skipasses_after = c.passes_after,
+                                                        .level_before = c.level_before,
+                                                        .level_after = c.level_after,
+                                                        .levels_valid = true},
+                                                       info);
         EXPECT_EQ(r.skipasses, c.expected.skipasses) << c.what;
         EXPECT_EQ(r.double_diamonds, c.expected.double_diamonds) << c.what;
         EXPECT_EQ(r.challenges, c.expected.challenges) << c.what;
@@ -86,9 +88,9 @@ TEST(VerificationText, BuildByteAndResultWithDistancesInDisplayedMetres) {
         std::u32string expected;
     };
     Case const cases[] = {
-        {1, 0, 41.5f, 3, U"237-3-41.5"},   // a time as it is
-        {4, 0, 100.0f, 0, U"237-0-50"},    // a distance in displayed metres
-        {2, 5, 9.0f, 0, U"237-0-4.5"},     // an air distance too
+        {1, 0, 41.5f, 3, U"237-3-41.5"},    // a time as it is
+        {4, 0, 100.0f, 0, U"237-0-50"},     // a distance in displayed metres
+        {2, 5, 9.0f, 0, U"237-0-4.5"},      // an air distance too
         {2, 7, 1250.0f, 1, U"237-1-1250"},  // points as they are
         {1, 0, std::nullopt, 7, U"237-7-0"},
     };

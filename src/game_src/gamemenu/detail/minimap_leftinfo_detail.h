@@ -82,7 +82,7 @@ struct builder_t {
 };
 
 // The section of a highlighted challenge (minimap_challenge_panel.cpp).
-void ChallengeSection(builder_t& b, leftinfo_input_t const& in, std::uint32_t index, SceneProgressStats const& stats,
-                      bool double_diamond);
+void ChallengeSection(builder_t& b, leftinfo_input_t const& in, std::uint32_t index,
+                      SceneProgressStats const& stats, bool double_diamond);
 
 }  // namespace game::ns_gamemenu::leftinfo_detail
