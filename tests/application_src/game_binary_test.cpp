@@ -769,6 +769,72 @@ TEST(GameBinary, ATapOnALiftOfThePisteMapShowsItsPanelAndItsButtonPinsTheStart) 
     EXPECT_GT(white, 300);
 }
 
+// A run finished alone opens the piste map on its challenge: the panel shows the result just made
+// ("New result" among the medal limits) and the rows that act, "Restart challenge" and, with the
+// replay camera in the backpack, "Watch best replay" and "Watch last replay"; a tap on "Watch best
+// replay" closes the menu and the replay camera follows the run just recorded. The script (one game
+// frame per 1/30 s) takes Firnhorn's Summit Pass by a warp onto it, which opens the Valley Long
+// Jump, puts the rider down above that challenge's start line, rides 6 s down the run and brakes for
+// the rest of its 20 s, then waits for the map. Its screenshots show the panel and, 2.4 s into the
+// replay, the replayed rider under the orbit camera.
+TEST(GameBinary, AFinishedRunOpensTheMapOnItsResultAndItsBestRunReplaysFromThere) {
+    std::string const home = test::output_dir() + "/finished_run_map";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home + "/brenholt/zuvella");
+    std::ofstream(home + "/brenholt/zuvella/brenholt_preferences_local.json")
+        << "start_location:firnhorn\nis_sport_selected:1\nplayer_sport:1\n";
+    std::string const script = home + "/finish.txt";
+    std::ofstream(script) << "1 pad attach\n5 collect replay_cam\n600 play\n"
+                             "610 warp 300 1252 0 0\n"  // onto the Summit Pass
+                             "612 button a down\n613 button a up\n616 button a down\n617 button a up\n"
+                             "630 warp 436 345 270 6\n"  // 15 m above the start line, heading down
+                             "870 button b down\n1300 button b up\n"  // 6 s down the run, then braking
+                             "1390 down 1 0.1 0.478\n1392 up 1 0.1 0.478\n";  // "Watch best replay"
+    std::string const map_shot = home + "/map.png";
+    std::string const replay_shot = home + "/replay.png";
+    auto const run = RunGame("--frames 1470 --fixed-step 0.0333333 --window 640x360 --script '" + script +
+                                 "' --screenshot 1385:'" + map_shot + "' --screenshot 1465:'" + replay_shot + "'",
+                             "offscreen", "XDG_DATA_HOME='" + home + "'");
+    ASSERT_EQ(run.exit_code, 0) << run.log;
+    ExpectInOrder(run.log, {"Ski pass Summit Pass collected", "Map selects challenge 0",
+                            "Ghost written: gen_ghostrecorder_firnhorn_ValleyLongJump_best.bin",
+                            "Replay from the map: challenge 0 best run,"});
+    EXPECT_EQ(run.log.find(" (E) "), std::string::npos) << run.log;
+    // The replay lasts as long as the recorded run: the 20 s of the challenge and the 1.5 s until the map
+    // opened, which the recording goes on through.
+    std::size_t const length_at = run.log.find("best run,");
+    ASSERT_NE(length_at, std::string::npos);
+    float const length = std::stof(run.log.substr(length_at + 9));
+    EXPECT_GT(length, 20.5f);
+    EXPECT_LT(length, 23.0f);
+
+    // The three rows that act, in the accent colour (1, 0.9, 0.7), below the list on the panel; none once
+    // the menu has closed for the replay.
+    auto const accent_rows = [](image_t const& image) {
+        int n = 0;
+        for (int y = 144; y < 204; ++y)
+            for (int x = 0; x < 200; ++x) {
+                auto const p = image.at(x, y);
+                n += p[0] > 220 && p[1] > 190 && p[1] < 245 && p[2] > 130 && p[2] < 210 && p[0] - p[2] > 40 ? 1 : 0;
+            }
+        return n;
+    };
+    image_t const map = LoadPng(map_shot);
+    ASSERT_EQ(map.width, 640);
+    EXPECT_GT(accent_rows(map), 300);
+    // "New result" in its light yellow beside its value, above the rows.
+    int fresh = 0;
+    for (int y = 110; y < 144; ++y)
+        for (int x = 0; x < 200; ++x) {
+            auto const p = map.at(x, y);
+            fresh += p[0] > 235 && p[1] > 235 && p[2] > 110 && p[2] < 190 ? 1 : 0;
+        }
+    EXPECT_GT(fresh, 20);
+    image_t const replay = LoadPng(replay_shot);
+    ASSERT_EQ(replay.width, 640);
+    EXPECT_LT(accent_rows(replay), 20);
+}
+
 // One press of the controller's bottom face button acts once, on what lies under the menu cursor.
 // A tap on the bar's left third steps the title back to the settings and leaves the pointer resting
 // there; a press with the cursor in the middle of the screen then does nothing; the cursor, steered

@@ -7,6 +7,7 @@
 
 #include "game_src/cloud_service/csp_data.h"
 #include "game_src/events/event_history.h"
+#include "game_src/gamemenu/detail/minimap_leftinfo_detail.h"
 #include "game_src/gamemenu/menu_services.h"
 #include "game_src/gamemenu/minimap_countries.h"
 #include "game_src/gamemenu/minimap_database.h"
@@ -40,40 +41,16 @@
 #include "util_src/string_util.h"
 
 namespace game::ns_gamemenu {
+namespace leftinfo_detail {
+
 namespace {
-
-using math::Vec2;
-using math::Vec3;
-using math::Vec4;
-
-constexpr Vec3<float> kWhite{1.0f, 1.0f, 1.0f};
-constexpr Vec3<float> kAccent{1.0f, 0.9f, 0.7f};
-constexpr float kNotchShift = 0.037f;  // screen widths the panel moves right on a device with a notch
-constexpr float kRowButtonRight = 0.25f;
-constexpr std::uint64_t kLogTableEvery = 60;  // updates between the log lines of the room's table
-
-struct row_style_t {
-    std::string font;
-    float size = 0.0f;
-    Vec3<float> colour;
-    float gap = 0.0f;  // added below the row
-};
-
-struct panel_config_t {
-    row_style_t scene_name, row0, row1, row2, row3, list;
-    Vec2<float> start_cursor;
-    Vec3<float> double_diamond_colour;
-    std::array<Vec3<float>, 8> clist_colours;
-    std::string skipass_header_font, skipass_list_font;
-    Vec4<float> skipass_header_colour, skipass_highlight, skipass_caught, skipass_uncaught;
-    Vec2<float> sport_icon_offset;
-    Vec4<float> sport_icon_colour;
-};
 
 row_style_t Style(std::string_view font_key, float size, std::string_view colour_key, float gap) {
     using namespace misc::live_file;
     return {get_string(font_key, ""), size, get_vec3(colour_key, {}), gap};
 }
+
+}  // namespace
 
 panel_config_t const& Config() {
     using namespace misc::live_file;
@@ -102,6 +79,7 @@ panel_config_t const& Config() {
         .skipass_uncaught = get_vec4("minimap.leftside.skipasses.list_color_uncaught", {}),
         .sport_icon_offset = get_vec2("minimap.sport_icon.offset", {}),
         .sport_icon_colour = get_vec4("minimap.sport_icon.color", {}),
+        .verification_pos = get_vec2("minimap.leftside.verificationstr_pos", {}),
     };
     return c;
 }
@@ -122,42 +100,25 @@ std::u32string Widen(std::string_view s) {
     return {s.begin(), s.end()};
 }
 
-std::u32string TrickName(std::string_view id) {
-    trick_records_t const records = ParseTrickId(id);
-    return MakeTrickNameOrEmpty({records.data(), records.size()});
-}
-
 float RoundHalfAway(float v) {
     return std::round(v);
 }
 
-// The cursor and the texts, buttons and sprites of the panel being built.
-struct builder_t {
-    leftinfo_t out;
-    panel_layout_t layout;
-    Vec2<float> cursor;
-    float start_x = 0.0f;
-    std::optional<float> skipass_header_right;
+}  // namespace leftinfo_detail
 
-    float Text(std::u32string_view text, row_style_t const& style, bool keep_font, float size,
-               float alpha = 1.0f) {
-        return AddPanelText(layout, text, cursor, style.font, style.colour, keep_font, size, alpha);
-    }
-    // A row in the list style, moving the cursor down by `advance`.
-    void ListRow(std::u32string_view text, float advance = 0.05f) {
-        Text(text, Config().list, false, Config().list.size);
-        cursor.y += advance;
-    }
-    // A tappable row in the accent colour with its button.
-    void ActionRow(std::u32string_view text, leftinfo_button_t::action_fn action) {
-        AddPanelText(layout, text, cursor, Config().list.font, kAccent, false, 0.05f, 1.0f);
-        out.buttons_.push_back(leftinfo_button_t{.id_ = 0,
-                                                 .rect_ = {0.0f, cursor.y, kRowButtonRight, cursor.y + 0.05f},
-                                                 .alpha_ = 1.0f,
-                                                 .action_ = std::move(action)});
-        cursor.y += 0.05f;
-    }
-};
+namespace {
+
+using math::Vec2;
+using math::Vec3;
+using math::Vec4;
+using namespace leftinfo_detail;
+
+constexpr std::uint64_t kLogTableEvery = 60;  // updates between the log lines of the room's table
+
+std::u32string TrickName(std::string_view id) {
+    trick_records_t const records = ParseTrickId(id);
+    return MakeTrickNameOrEmpty({records.data(), records.size()});
+}
 
 // --- The mountain overview
 
@@ -247,163 +208,6 @@ void OverviewSection(builder_t& b, leftinfo_input_t const& in, SceneProgressStat
     row(Fmt("Unlocked lifts {} / {}", {Num(ridden), Num(si.lifts_.size())}), base, c.list.colour);
     float const tricks = std::max(0.0f, RoundHalfAway(in.achievements->TopFiveTrickScoreSum()));
     row(Fmt("Top five tricks score {}p", {Num(static_cast<std::uint64_t>(tricks))}), base, c.list.colour);
-}
-
-// --- The challenge section
-
-std::u32string ChallengeValueText(ChallengeInfo const& ch, float value) {
-    std::uint8_t const k = ch.kind_, s = ch.param_;
-    if (k == 4 || s == 3 || s == 5 || k == 6 || s == 6)
-        return ns_texts::MetersToText(value, false);
-    if (k == 1 || s == 4)
-        return ns_texts::TimeToText(value, 2, false);
-    if (s == 7 || k == 3 || (k == 2 && s == 0))
-        return ns_texts::PointsToText(value, false);
-    if (k == 5 && (s == 1 || s == 2)) {
-        float const n = std::max(0.0f, RoundHalfAway(value));
-        std::string_view const unit =
-            s == 1 ? (n > 1.0f ? "Skiers" : "Skier") : (n > 1.0f ? "Bears" : "Bear");
-        return Num(static_cast<std::uint64_t>(n)) + U" " + Tr(unit);
-    }
-    return Tr("Unknown");
-}
-
-std::u32string ChallengeUnit(ChallengeInfo const& ch) {
-    std::uint8_t const k = ch.kind_, s = ch.param_;
-    if (s == 1 || s == 2 || s == 4 || k == 1)
-        return {};
-    if (k == 4 || k == 6 || s == 3 || s == 5 || s == 6)
-        return Tr("m");
-    return Tr("p");
-}
-
-std::string_view SportIcon(std::uint8_t sport) {
-    switch (sport) {
-        case 1:
-            return "icon_skis_one_tip_r";
-        case 2:
-            return "icon_skis_two_tip_r";
-        case 3:
-            return "icon_snowboard_one_tip_r";
-        case 4:
-            return "icon_snowboard_two_tip_r";
-        default:
-            return {};
-    }
-}
-
-std::vector<challenge_entry_t> ChallengeEntries(leftinfo_input_t const& in, ChallengeInfo const& ch,
-                                                bool double_diamond, std::optional<float>& best) {
-    static constexpr std::string_view kMedals[] = {"Bronze", "Silver", "Gold", "Double Diamond"};
-    SceneAchievements const& a = *in.achievements;
-    ChallengeGoalView const goal = ChallengeGoalView::Make(ch, double_diamond);
-    std::vector<challenge_entry_t> list;
-    if (goal.thresholds.size() == 1 && ch.kind_ == 1) {
-        list.push_back({Tr("Max time"), goal.thresholds[0], challenge_entry_t::MedalLimit, 0});
-    } else {
-        for (std::size_t i = 0; i < goal.thresholds.size(); ++i)
-            list.push_back({Tr(kMedals[i]), goal.thresholds[i],
-                            i == 3 ? challenge_entry_t::DoubleDiamondLimit : challenge_entry_t::MedalLimit,
-                            0});
-    }
-    ChallengeResultsSummary const results = a.GetChallengeResults(ch, true);
-    if (results.best_) {
-        best = results.best_->result_;
-        list.push_back({Tr("Personal best"), results.best_->result_, challenge_entry_t::PersonalBest,
-                        static_cast<std::uint8_t>(results.best_->sport_)});
-    }
-    if (auto it = a.cname_to_last_result_.find(ch.name_);
-        it != a.cname_to_last_result_.end() && it->second != best)
-        list.push_back({Tr("Last result"), it->second, challenge_entry_t::LastResult, 0});
-    std::u32string const player = in.player_label.empty() ? Tr("You") : in.player_label;
-    if (auto it = a.cname_to_results_.find(ch.name_); it != a.cname_to_results_.end()) {
-        for (std::size_t i = 0; i < it->second.size(); ++i) {
-            float const v = it->second[i];
-            bool const listed = std::any_of(list.begin(), list.end(), [v](challenge_entry_t const& e) {
-                return e.kind >= challenge_entry_t::Global && e.value == v;
-            });
-            if (!listed)
-                list.push_back({player, v, challenge_entry_t::OtherResult,
-                                static_cast<std::uint8_t>(a.GetResultSport(ch.name_, i))});
-        }
-    }
-    if (in.global_results)
-        for (global_result_t const& g : *in.global_results)
-            list.push_back({g.name, GlobalResultValue(ch, g.score, g.extra_score), challenge_entry_t::Global,
-                            g.sport >= 1 && g.sport <= 4 ? g.sport : std::uint8_t{0}});
-    int const best_level = best ? GetChallengeMedalLevel(goal, *best) : 0;
-    SortAndCutChallengeList(list, goal.lower_is_better != 0, in.global_results.has_value(), best_level);
-    return list;
-}
-
-void ChallengeSection(builder_t& b, leftinfo_input_t const& in, std::uint32_t index,
-                      SceneProgressStats const& stats, bool double_diamond) {
-    panel_config_t const& c = Config();
-    ChallengeInfo const& ch = in.scene_info->challenges_[index];
-    std::u32string title = in.viewed->displayname_u32_;
-    if (std::u32string const difficulty = GetChallengeDifficultyName(ch.difficulty_); !difficulty.empty())
-        title += U" - " + difficulty;
-    b.Text(title, c.row0, false, c.row0.size);
-    b.cursor.y += 0.03f;
-    b.Text(ch.name_u32_.empty() ? Widen(ch.name_) : ch.name_u32_, c.row1, true, c.row1.size);
-    b.cursor.y += 0.07f + 0.01f;
-    std::u32string const goal = util::word_wrap_join_u32(GetChallengeDescription(ch), 30,
-                                                         ns_loc::is_language_japanese(b.layout.language));
-    b.Text(goal, c.row3, false, c.row3.size);
-    b.cursor.y += 0.035f * static_cast<float>(1 + std::count(goal.begin(), goal.end(), U'\n')) + 0.03f;
-
-    if (in.global_loading) {
-        // Blinks once a second while the leaderboard loads.
-        float const grey = in.time - std::floor(in.time) > 0.5f ? 1.0f : 0.5f;
-        AddPanelText(b.layout, Tr("Loading global highscore..."), b.cursor, c.list.font, {grey, grey, grey}, false,
-                     0.7f * 0.05f, 1.0f);
-        b.cursor.y += 2.0f * 0.05f;
-    }
-    std::optional<float> best;
-    std::vector<challenge_entry_t> const list = ChallengeEntries(in, ch, double_diamond, best);
-    bool const lower = ch.kind_ == 1;
-    std::u32string const unit = ChallengeUnit(ch);
-    float const list_y = b.cursor.y;
-    float values_right = b.cursor.x;
-    for (challenge_entry_t const& e : list) {
-        Vec4<float> const colour = ChallengeListColor(best, lower, e);
-        std::u32string const text =
-            ChallengeValueText(ch, e.value) + (unit.empty() ? U"" : U" " + unit) + U" ";
-        values_right =
-            std::max(values_right,
-                     AddMonospacedText(b.layout, text, b.cursor, c.list.font, colour, 0.05f, 1.0f).first);
-        b.cursor.y += 0.05f;
-    }
-    b.cursor.y = list_y;
-    Vec2<float> const icon_offset = c.sport_icon_offset;
-    Vec4<float> const icon_colour = c.sport_icon_colour;
-    for (challenge_entry_t const& e : list) {
-        Vec4<float> const colour = ChallengeListColor(best, lower, e);
-        AddPanelText(b.layout, e.label, {values_right, b.cursor.y}, c.list.font,
-                     {colour.x, colour.y, colour.z}, false, 0.05f, colour.w);
-        if (std::string_view const icon = SportIcon(e.sport); !icon.empty()) {
-            float const w = 0.05f * in.screen.y / in.screen.x;
-            math::Rect<float> box{b.start_x - w + icon_offset.x, b.cursor.y + icon_offset.y,
-                                  b.start_x + icon_offset.x, b.cursor.y + 0.05f + icon_offset.y};
-            float const dx = 0.15f * (box.x1 - box.x0), dy = 0.15f * (box.y1 - box.y0);
-            b.out.icons_.push_back(
-                gfx::SpriteItem{.texture = icon,
-                                .source = {0.0f, 0.0f, 1.0f, 1.0f},
-                                .destination = {box.x0 + dx, box.y0 + dy, box.x1 - dx, box.y1 - dy},
-                                .color = icon_colour,
-                                .rotation = 0.0f});
-        }
-        b.cursor.y += 0.05f;
-    }
-    b.cursor.x = b.start_x;
-
-    if (stats.earned_total_ < static_cast<std::uint64_t>(std::max(ch.required_skipasses_, 0))) {
-        b.ListRow(Fmt("+{} ski passes to unlock",
-                      {Num(static_cast<std::uint64_t>(ch.required_skipasses_) - stats.earned_total_)}));
-    } else if (SceneAchievements::GetUIntOrDefault(in.achievements->cname_to_num_starts_, ch.name_, 0) == 0 &&
-               in.viewing_loaded) {
-        b.ListRow(Tr("Visit for fast travel"));
-    }
 }
 
 // --- Lift, top tricks, player, ski passes
@@ -685,68 +489,6 @@ std::uint64_t MountainScore(std::span<score_challenge_t const> challenges, std::
     return score > 0.0 ? static_cast<std::uint64_t>(std::round(score)) : 0;
 }
 
-void SortAndCutChallengeList(std::vector<challenge_entry_t>& list, bool lower_is_better,
-                             bool leaderboard_loaded, int personal_best_level) {
-    std::stable_sort(list.begin(), list.end(),
-                     [lower_is_better](challenge_entry_t const& a, challenge_entry_t const& b) {
-                         return lower_is_better ? a.value < b.value : a.value > b.value;
-                     });
-    constexpr std::size_t kMaxRows = 8;
-    if (list.size() <= kMaxRows)
-        return;
-    auto remove_last_of = [&list](auto pred) {
-        auto const it = std::find_if(list.rbegin(), list.rend(), pred);
-        if (it == list.rend())
-            return false;
-        list.erase(std::next(it).base());
-        return true;
-    };
-    if (leaderboard_loaded) {
-        std::erase_if(list,
-                      [](challenge_entry_t const& e) { return e.kind == challenge_entry_t::OtherResult; });
-        bool const has_best = std::any_of(list.begin(), list.end(), [](challenge_entry_t const& e) {
-            return e.kind == challenge_entry_t::PersonalBest;
-        });
-        if (has_best && personal_best_level > 1)
-            remove_last_of(
-                [](challenge_entry_t const& e) { return e.kind <= challenge_entry_t::DoubleDiamondLimit; });
-    }
-    while (list.size() > kMaxRows &&
-           remove_last_of([](challenge_entry_t const& e) { return e.kind == challenge_entry_t::Global; })) {
-    }
-    if (list.size() > kMaxRows)
-        list.resize(kMaxRows);
-}
-
-float GlobalResultValue(ChallengeInfo const& ch, std::optional<std::int64_t> u, std::optional<std::int64_t> v) {
-    std::uint8_t const k = ch.kind_, s = ch.param_;
-    auto scaled = [&](double u_div, double v_div, float neither) {
-        if (u)
-            return static_cast<float>(static_cast<double>(*u) / u_div);
-        if (v)
-            return static_cast<float>(static_cast<double>(*v) / v_div);
-        return neither;
-    };
-    if (k == 1 || s == 4)
-        return scaled(1000.0, 100.0, 1000.0f);
-    if (k == 4 || k == 6 || s == 3 || s == 5 || s == 6 || s == 7 || k == 3 || (k == 2 && s == 0))
-        return scaled(1000.0, 1000.0, 0.0f);
-    if (k == 5 && (s == 1 || s == 2))
-        return scaled(1.0, 1.0, 0.0f);  // whole numbers already
-    return -1.0f;
-}
-
-math::Vec4<float> ChallengeListColor(std::optional<float> best, bool lower_is_better,
-                                     challenge_entry_t const& e) {
-    auto const& colours = Config().clist_colours;
-    Vec3<float> const rgb = e.kind < colours.size() ? colours[e.kind] : Vec3<float>{};
-    float alpha = 1.0f;
-    if (e.kind <= challenge_entry_t::LastResult && best &&
-        (lower_is_better ? *best <= e.value : *best >= e.value))
-        alpha = 0.5f;
-    return {rgb.x, rgb.y, rgb.z, alpha};
-}
-
 leftinfo_t BuildLeftInfo(leftinfo_input_t const& in, highlight_t const& highlight, float blend,
                          leftinfo_t&& previous) {
     builder_t b;
@@ -825,6 +567,26 @@ void ReadGlobalResults(SessionInfo const& info, SceneHeader const& viewed, Chall
     in.global_results = std::move(results);
 }
 
+// The highlighted challenge's run just finished, when the map opened on it, and its recorded runs.
+void ReadChallengeState(SessionInfo const& info, highlight_t const& highlight, std::uint32_t challenge,
+                        leftinfo_input_t& in) {
+    SessionState const& state = info.session_state_;
+    if (highlight.from_finish_) {
+        if (state.state_stack_.empty())
+            LOG_E << "The map opened on a finished run of challenge " << challenge << " but the session holds none";
+        else if (state.state_stack_.back().challenge_index == challenge)
+            in.fresh_result = state.state_stack_.back();
+    }
+    in.has_replay_cam = info.context_.saved_game_.HasInventoryItem("replay_cam");
+    in.challenge_active = info.event_history_.ActiveChallengePayload() != nullptr;
+    auto const end_of = [challenge](ghost_store_t const& store) {
+        auto const run = store.find(challenge);
+        return ReplayEndTime(run == store.end() ? nullptr : &run->second);
+    };
+    in.best_replay_end = end_of(state.ghost_best_);
+    in.last_replay_end = end_of(state.ghost_last_);
+}
+
 }  // namespace
 
 std::vector<multiplayer_row_t> MultiplayerTableRows(MultiplayerSession const& session) {
@@ -845,7 +607,7 @@ std::vector<multiplayer_row_t> MultiplayerTableRows(MultiplayerSession const& se
     return rows;
 }
 
-leftinfo_t get_leftinfo_trds(SessionInfo const& info, SessionMutator&, highlight_t const& highlight,
+leftinfo_t get_leftinfo_trds(SessionInfo const& info, SessionMutator& mutator, highlight_t const& highlight,
                              float blend, float, leftinfo_t&& previous) {
     leftinfo_input_t in;
     auto const& headers = info.GetAllSceneHeaders();
@@ -872,15 +634,25 @@ leftinfo_t get_leftinfo_trds(SessionInfo const& info, SessionMutator&, highlight
     in.screen = MenuScreenSize(info);
     in.language = ns_loc::language_index_for_tag(info.game_data_.preferred_language_);
     in.player_label = Widen(info.context_.preferences_.GetLocalPlayerName());
-    if (auto const c = in.scene_info ? highlight.get_cidx(*in.scene_info) : std::nullopt)
+    std::optional<std::uint32_t> const c = in.scene_info ? highlight.get_cidx(*in.scene_info) : std::nullopt;
+    if (c) {
         ReadGlobalResults(info, *in.viewed, in.scene_info->challenges_[*c], in);
+        ReadChallengeState(info, highlight, *c, in);
+    }
     if (in.multiplayer && in.unlocked && !highlight.has_value() && info.update_count_ % kLogTableEvery == 0) {
         std::string rows;
         for (multiplayer_row_t const& r : in.players)
             rows += (rows.empty() ? "[" : ", [") + r.name + "] " + std::to_string(r.wins) + (r.local ? " local" : "");
         LOG_I << "Map lists the room's players:" << rows;
     }
-    return BuildLeftInfo(in, highlight, blend, std::move(previous));
+    leftinfo_t panel = BuildLeftInfo(in, highlight, blend, std::move(previous));
+    if (c && in.fresh_result) {
+        // Renewed with every update while the panel shows the fresh result; not part of the panel.
+        Vec2<float> const at = Config().verification_pos;
+        ns_game_texts::AddCenteredText(info, mutator, VerificationText(*in.fresh_result, in.scene_info->challenges_[*c]),
+                                       200, "mplus", {}, at.x, at.y, 0.01f, {1.0f, 1.0f, 1.0f});
+    }
+    return panel;
 }
 
 std::u32string PointsColumnText(float value) {

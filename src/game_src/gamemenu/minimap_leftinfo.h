@@ -24,7 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "game_src/gamemenu/minimap_challenge_panel.h"
 #include "game_src/gamemenu/minimap_state.h"
+#include "game_src/session/challenge_result_state.h"
 #include "math_src/vec.h"
 
 namespace game {
@@ -77,49 +79,6 @@ float MountainScoreTerm(score_challenge_t const& challenge);
 std::uint64_t MountainScore(std::span<score_challenge_t const> challenges, std::uint64_t skipasses_caught,
                             std::uint64_t stargroups_caught, std::uint64_t total);
 
-// One row of a challenge's result list.
-struct challenge_entry_t {
-    // 0 medal limit, 1 Double Diamond limit, 2 global result, 3 the player's other result, 4 "Last
-    // result", 5 "Personal best", 6 "New result", 7 "New highscore!".
-    enum kind_t : std::uint8_t {
-        MedalLimit = 0,
-        DoubleDiamondLimit = 1,
-        Global = 2,
-        OtherResult = 3,
-        LastResult = 4,
-        PersonalBest = 5,
-        NewResult = 6,
-        NewHighscore = 7,
-    };
-    std::u32string label;
-    float value = 0.0f;
-    std::uint8_t kind = MedalLimit;
-    std::uint8_t sport = 0;  // 1..4: the sport the result was set with; 0 none
-};
-// Sorts the list best first and cuts it to 8 rows: when it is longer and the global results are in,
-// the player's other results go, and with a personal best above Bronze the last medal limit too; then
-// the worst global results until 8 remain or none is left; then whatever lies past the eighth row.
-void SortAndCutChallengeList(std::vector<challenge_entry_t>& list, bool lower_is_better, bool leaderboard_loaded,
-                             int personal_best_level);
-// A global result in the challenge's unit, from the unsigned score u when present, else the signed
-// score v: a time (kind 1 or sub-kind 4) u / 1000 or v / 100 (1000 without either); a distance (kind
-// 4 or 6, sub-kind 3, 5 or 6) or points (sub-kind 7, kind 3, kind 2 with sub-kind 0) u / 1000 or
-// v / 1000 (0); a count (kind 5 with sub-kind 1 or 2) rounded (0); any other challenge -1.
-float GlobalResultValue(ChallengeInfo const& challenge, std::optional<std::int64_t> u,
-                        std::optional<std::int64_t> v);
-// The row's colour ("minimap.clist.color_*" by kind, black for another kind) at alpha 1; a limit or
-// a result that the personal best already reaches is drawn at half alpha.
-math::Vec4<float> ChallengeListColor(std::optional<float> best, bool lower_is_better, challenge_entry_t const& entry);
-
-// Everything the panel is built from, gathered from the session by get_leftinfo_trds.
-// One row of a challenge's global leaderboard, another player's.
-struct global_result_t {
-    std::u32string name;                      // the player's name; "Loading..." until it is known
-    std::optional<std::int64_t> score;        // the unsigned score; it counts when both are present
-    std::optional<std::int64_t> extra_score;  // the signed score
-    std::uint8_t sport = 0;                   // 1..4, else 0
-};
-
 // A row of the overview's table of the room's players.
 struct multiplayer_row_t {
     std::string name;        // the display name cut or padded with blanks to exactly 10 bytes
@@ -130,6 +89,7 @@ struct multiplayer_row_t {
 // the order of the uids.
 std::vector<multiplayer_row_t> MultiplayerTableRows(MultiplayerSession const& session);
 
+// Everything the panel is built from, gathered from the session by get_leftinfo_trds.
 struct leftinfo_input_t {
     SceneHeader const* viewed = nullptr;                        // null: the panel stays empty
     std::shared_ptr<ns_scene::SceneInfo const> scene_info;      // null while loading: the panel stays empty
@@ -147,6 +107,15 @@ struct leftinfo_input_t {
     // The highlighted challenge's global leaderboard: none until its rows are in (or without one).
     std::optional<std::vector<global_result_t>> global_results;
     bool global_loading = false;  // signed in, the challenge has a leaderboard, its rows are not in yet
+    // The run of the highlighted challenge just finished, when the map opened on it (the top of the
+    // session's state stack): the panel shows its result, rewards and "Restart challenge".
+    std::optional<challenge_result_state_t> fresh_result;
+    // The replay rows: the saved game holds the replay camera, a challenge is running, and the end
+    // times of the highlighted challenge's best and last recorded runs (none: no run to replay).
+    bool has_replay_cam = false;
+    bool challenge_active = false;
+    std::optional<float> best_replay_end;
+    std::optional<float> last_replay_end;
 };
 
 // The panel of this update from `in`; `previous`'s storage is reused.

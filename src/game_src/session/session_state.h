@@ -19,6 +19,7 @@
 #include "game_src/ghost/ghost_store.h"
 #include "game_src/player/player_step_block.h"
 #include "game_src/renderers/simple_renderer.h"
+#include "game_src/session/challenge_result_state.h"
 #include "game_src/session/snow_slide_state.h"
 #include "game_src/events/sound_request.h"
 #include "game_src/events/weapon_trigger_state.h"
@@ -154,6 +155,10 @@ struct SessionState {
     // The best and the last recorded run of each challenge of this mountain (ghost_store.h).
     ghost_store_t ghost_best_;
     ghost_store_t ghost_last_;
+    // The session's state stack, newest on top: one entry per challenge run of this player finished
+    // on this mountain (challenge_result_state.h). The piste map that opens on a finished run reads
+    // the top one.
+    std::vector<challenge_result_state_t> state_stack_;
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // The map's left information panel: the Mountain Score, the result list's order and cut, its colours,
 // the lift and unit texts, the countries, and the panel's layout rules (slide and fade, the halved
-// alpha on another mountain, the notch shift, the lift rows here and elsewhere).
+// alpha on another mountain, the notch shift, the lift rows here and elsewhere, a fresh result and the
+// replay rows of a challenge).
 
 #include "game_src/gamemenu/minimap_leftinfo.h"
 
@@ -11,6 +12,7 @@
 
 #include "game_src/gamemenu/minimap_countries.h"
 #include "game_src/multiplayer/multiplayer_session.h"
+#include "game_src/general_handlers/challenges/challenge_results.h"
 #include "game_src/saves/scene_achievements.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/scene_header.h"
@@ -369,6 +371,118 @@ TEST(MultiplayerTable, EveryParticipantMostWinsFirstWithItsNameInTenBytes) {
         EXPECT_EQ(rows[i].name, expected[i].name) << i;
         EXPECT_EQ(rows[i].wins, expected[i].wins) << i;
         EXPECT_EQ(rows[i].local, expected[i].local) << i;
+    }
+}
+
+// A result just finished leads the list as "New result", or as "New highscore!" when it is the best
+// and a result came before it; the result before it is the "Last result" unless it is the best; a
+// stored value already listed as a result is not repeated.
+TEST_F(LeftPanel, AFreshResultLeadsTheListAsNewResultOrNewHighscore) {
+    using K = challenge_entry_t::kind_t;
+    struct Case {
+        char const* what;
+        std::vector<float> stored;  // in the order they were ridden; the fresh one, if any, last
+        std::optional<game::challenge_result_state_t> fresh;
+        std::vector<std::uint8_t> kinds;  // best (lowest time) first: Gold 10, Silver 20, Bronze 30 and the results
+    };
+    auto const fresh = [](float result, std::optional<float> previous_last) {
+        return game::challenge_result_state_t{.result = result, .previous_last = previous_last, .sport = 3};
+    };
+    Case const cases[] = {
+        {"a first result", {25.0f}, fresh(25.0f, std::nullopt), {K::MedalLimit, K::MedalLimit, K::NewResult, K::MedalLimit}},
+        {"a new best", {25.0f, 15.0f}, fresh(15.0f, 25.0f),
+         {K::MedalLimit, K::NewHighscore, K::MedalLimit, K::LastResult, K::MedalLimit}},
+        {"behind the best", {15.0f, 25.0f}, fresh(25.0f, 15.0f),
+         {K::MedalLimit, K::PersonalBest, K::MedalLimit, K::NewResult, K::MedalLimit}},
+        {"no fresh result", {15.0f, 25.0f}, std::nullopt,
+         {K::MedalLimit, K::PersonalBest, K::MedalLimit, K::LastResult, K::MedalLimit}},
+    };
+    for (Case const& c : cases) {
+        game::SceneAchievements achievements;
+        for (float v : c.stored)
+            game::InsertChallengeResult(achievements, in_.scene_info->challenges_[0], v, 1);
+        in_.achievements = &achievements;
+        in_.fresh_result = c.fresh;
+        challenge_list_t const list = ChallengeResultList(in_, in_.scene_info->challenges_[0], false);
+        EXPECT_EQ(Kinds(list.entries), c.kinds) << c.what;
+        for (challenge_entry_t const& e : list.entries) {
+            if (e.kind == K::NewResult || e.kind == K::NewHighscore || (c.fresh && e.kind == K::LastResult)) {
+                EXPECT_EQ(e.sport, 3) << c.what;  // the fresh run's sport
+            }
+        }
+    }
+}
+
+// A fresh result with valid levels adds a row per reward it earned and "Restart challenge", the only
+// row that acts; without valid levels neither.
+TEST_F(LeftPanel, AFreshResultShowsItsRewardsAndRestart) {
+    game::InsertChallengeResult(achievements_, in_.scene_info->challenges_[0], 25.0f, 1);
+    highlight_t const challenge{.cidx_ = 0, .from_finish_ = true};
+    in_.fresh_result = game::challenge_result_state_t{.result = 25.0f};
+    std::size_t const plain = Build(challenge, 1.0f).texts_.size();
+    EXPECT_TRUE(Build(challenge, 1.0f).buttons_.empty());
+
+    struct Case {
+        char const* what;
+        std::uint64_t level_before, level_after;
+        std::size_t rewards;
+    };
+    Case const cases[] = {
+        {"none to Bronze: +1 ski passes", 0, 1, 1},
+        {"Gold to Double Diamond: +1 double diamonds", 3, 4, 1},
+        {"none to Double Diamond: +3 ski passes, +1 double diamonds", 0, 4, 2},
+        {"no better: nothing earned", 2, 2, 0},
+    };
+    for (Case const& c : cases) {
+        in_.fresh_result->levels_valid = true;
+        in_.fresh_result->level_before = c.level_before;
+        in_.fresh_result->level_after = c.level_after;
+        leftinfo_t const fresh = Build(challenge, 1.0f);
+        EXPECT_EQ(fresh.texts_.size(), plain + c.rewards + 1) << c.what;
+        ASSERT_EQ(fresh.buttons_.size(), 1u) << c.what;
+        EXPECT_NE(fresh.buttons_[0].action_.target<RestartChallengeAction>(), nullptr);
+        EXPECT_NEAR(fresh.buttons_[0].rect_.y1 - fresh.buttons_[0].rect_.y0, 0.05f, 1e-5f);
+    }
+}
+
+// "Watch best replay" and "Watch last replay" need the replay camera in the backpack, no running
+// challenge, the loaded mountain, no room, and a recorded run with an end.
+TEST_F(LeftPanel, TheReplayRowsNeedTheCameraAndAWholeRecording) {
+    highlight_t const challenge{.cidx_ = 0};
+    in_.has_replay_cam = true;
+    in_.best_replay_end = 12.5f;
+    leftinfo_t const best_only = Build(challenge, 1.0f);
+    ASSERT_EQ(best_only.buttons_.size(), 1u);
+    auto const* watch = best_only.buttons_[0].action_.target<WatchBestReplayAction>();
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(watch->challenge, 0u);
+    // The tap area is the row's laid-out height widened 1.1 times about its centre.
+    math::Vec4<float> const px = best_only.texts_.back().bounds;
+    auto const& rect = best_only.buttons_[0].rect_;
+    EXPECT_NEAR(rect.y1 - rect.y0, 1.1f * (px.w - px.y) / 720.0f, 1e-4f);
+    EXPECT_NEAR(rect.y0 + rect.y1, (px.y + px.w) / 720.0f, 1e-4f);
+
+    in_.last_replay_end = 3.0f;
+    leftinfo_t const both = Build(challenge, 1.0f);
+    ASSERT_EQ(both.buttons_.size(), 2u);
+    EXPECT_NE(both.buttons_[1].action_.target<WatchLastReplayAction>(), nullptr);
+
+    struct Case {
+        char const* what;
+        void (*change)(leftinfo_input_t&);
+    };
+    Case const none[] = {
+        {"no replay camera", [](leftinfo_input_t& in) { in.has_replay_cam = false; }},
+        {"a challenge running", [](leftinfo_input_t& in) { in.challenge_active = true; }},
+        {"another mountain", [](leftinfo_input_t& in) { in.viewing_loaded = false; }},
+        {"a room", [](leftinfo_input_t& in) { in.multiplayer = true; }},
+        {"no recording with an end", [](leftinfo_input_t& in) { in.best_replay_end = in.last_replay_end = std::nullopt; }},
+    };
+    for (Case const& c : none) {
+        leftinfo_input_t const kept = in_;
+        c.change(in_);
+        EXPECT_TRUE(Build(challenge, 1.0f).buttons_.empty()) << c.what;
+        in_ = kept;
     }
 }
 

@@ -382,6 +382,19 @@ ChallengeFinishedData FromResultPayload(ns_events::challenge_result_t const& pay
     return d;
 }
 
+challenge_result_state_t MakeChallengeResultState(ChallengeFinishedData const& data) {
+    return {.challenge_index = data.challenge_index,
+            .skipasses_before = data.scene_total_before,
+            .skipasses_after = std::max(data.scene_total_after, data.scene_total_before),
+            .level_before = data.old_level,
+            .level_after = std::max(data.old_level, data.new_level),
+            .levels_valid = true,
+            .result = data.result && *data.result >= 0.0f ? data.result : std::nullopt,
+            .previous_last = data.previous_last,
+            .sport = data.sport,
+            .verification = data.game_flag};
+}
+
 std::optional<ChallengeFinishedData> make_challenge_finished_event_data(SessionInfo const& info) {
     GameEvent const* start = info.event_history_.Newest(EEvent::ChallengeStarted);
     auto const* started = start ? start->PayloadIf<EEvent::ChallengeStarted>() : nullptr;

@@ -23,6 +23,7 @@
 #include "game_src/events/game_event.h"
 #include "game_src/events/trick_record.h"
 #include "game_src/scene/scene_info.h"
+#include "game_src/session/challenge_result_state.h"
 
 namespace game {
 
@@ -136,6 +137,11 @@ struct ChallengeFinishedData {
 // Packed into the event's plain bytes and back; the menu-stays-closed byte is left 0.
 ns_events::challenge_result_t ToResultPayload(ChallengeFinishedData const& data);
 ChallengeFinishedData FromResultPayload(ns_events::challenge_result_t const& payload);
+// What the session keeps of a finished run for the piste map: the ski passes before and after, the
+// level before and the better of it and the run's level after (a worse run earns nothing), the
+// result when it has one (0 or more), the previous last result, the sport and the game flag as the
+// verification byte.
+challenge_result_state_t MakeChallengeResultState(ChallengeFinishedData const& data);
 
 // The finished data of the running challenge, from the newest start event, the stored results and
 // this run's result. Null without a start event or when its challenge index names no challenge of

@@ -326,8 +326,8 @@ void ChallengeHandler::ImplChallengeHandler::HandleSurrenders(SessionInfo const&
     }
 }
 
-// The finished events of this frame: a run alone stores its result and its records and says how it
-// went; a duel's only hands over to the room.
+// The finished events of this frame: a run alone goes on the session's state stack, stores its result
+// and its records and says how it went; a duel's only hands over to the room.
 void ChallengeHandler::ImplChallengeHandler::HandleFinishedRuns(SessionInfo const& info, SessionMutator& mutator) {
     for (GameEvent const* e : info.frame_events_.FindAll(ChallengeResult)) {
         auto const* payload = e->PayloadIf<ChallengeResult>();
@@ -340,6 +340,8 @@ void ChallengeHandler::ImplChallengeHandler::HandleFinishedRuns(SessionInfo cons
             mutator.event_history_.PushEvent(std::move(over));
             continue;
         }
+        // Kept for the piste map that opens on the finished run, whatever the result.
+        mutator.session_state_.state_stack_.push_back(MakeChallengeResultState(data));
         StoreFinishedRun(info, mutator, data);
     }
 }

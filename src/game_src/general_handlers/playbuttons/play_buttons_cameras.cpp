@@ -132,8 +132,8 @@ void LayReplayTracks(SessionInfo const& info, SessionMutator& mutator, GhostReco
                                          contact(time - info.step_), contact(time), info.scene_proxy_, random, false);
 }
 
-// A replay chosen this update plays its recorded run, when it is kept, from the start. (The piste map that
-// chooses it will set the length with its own time line; until then the run's last key gives it.)
+// A replay chosen this update plays its recorded run, when it is kept, from the start to its last key. The
+// piste map's choice has set the same clock already; a replay asked for otherwise (a script) gets it here.
 void StartReplay(SessionInfo const& info, replay_view_t& r) {
     std::optional<replay_selection_t> const selection = info.event_history_.ActiveReplay();
     if (!selection)

@@ -171,6 +171,18 @@ TEST_F(ChallengeRun, AFinishedRunIsStoredInTheSavedGameAndSurvivesASaveAndLoad) 
     EXPECT_EQ(Pushed(EEvent::ChallengeImproved).size(), 1u);  // gold gained raises the mountain's count
     EXPECT_EQ(Pushed(EEvent::PopupOpened).size(), 1u);
     EXPECT_TRUE(Showing(U"New challenge finished! Gold!"));
+    // The run is on the session's state stack for the map that opens on it: Gold and three ski passes won.
+    ASSERT_EQ(s.state().state_stack_.size(), 1u);
+    game::challenge_result_state_t const first = s.state().state_stack_.back();
+    EXPECT_EQ(first.challenge_index, 0u);
+    EXPECT_EQ(first.level_before, 0u);
+    EXPECT_EQ(first.level_after, 3u);
+    EXPECT_EQ(first.skipasses_before, 0u);
+    EXPECT_EQ(first.skipasses_after, 3u);
+    EXPECT_TRUE(first.levels_valid);
+    ASSERT_TRUE(first.result);
+    EXPECT_NEAR(*first.result, 0.6f, 1e-3f);
+    EXPECT_FALSE(first.previous_last);
 
     game::preference_map_t const& strings = s.context().saved_game_.Strings();
     auto const value = [&](std::string const& field) {
@@ -187,6 +199,14 @@ TEST_F(ChallengeRun, AFinishedRunIsStoredInTheSavedGameAndSurvivesASaveAndLoad) 
     s.history().PushEmpty(EEvent::PopupClosed, t + 0.05f);
     run(4);
     EXPECT_TRUE(Showing(U"Challenge finished! Gold!"));
+    // The slower run on top: the level stays Gold, nothing more won; the first run was the last before it.
+    ASSERT_EQ(s.state().state_stack_.size(), 2u);
+    game::challenge_result_state_t const second = s.state().state_stack_.back();
+    EXPECT_EQ(second.level_before, 3u);
+    EXPECT_EQ(second.level_after, 3u);
+    EXPECT_EQ(second.skipasses_after, second.skipasses_before);
+    ASSERT_TRUE(second.previous_last);
+    EXPECT_NEAR(*second.previous_last, 0.6f, 1e-3f);
     // Times are sums of float steps: compare them within a millisecond.
     auto const near_all = [](std::vector<float> const& got, std::vector<float> const& want) {
         ASSERT_EQ(got.size(), want.size());
