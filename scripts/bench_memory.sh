@@ -24,16 +24,7 @@ keep="${KEEP:-}"
 
 # The title page stays open; the ride closes it by its play button and carves down the slope.
 printf '# the title page only\n' > "$work/title.txt"
-{
-  echo "# the ride of scripts/bench_frames.sh"
-  for frame in 30 90 150 210 270 330 400; do echo "$frame play"; done
-  for ((base = 60; base < 3000; base += 120)); do
-    echo "$base down 1 0.3 0.7"
-    echo "$((base + 50)) up 1 0.3 0.7"
-    echo "$((base + 60)) down 1 0.7 0.7"
-    echo "$((base + 110)) up 1 0.7 0.7"
-  done
-} | sort -n -s -k1,1 > "$work/ride.txt"
+"$repo_root/scripts/bench_ride.sh" > "$work/ride.txt"
 
 # Holders, first match wins, by a function on the allocation's call path (heaptrack's folded stacks).
 # Ordered from the most specific: a texture upload inside a draw counts as a texture.

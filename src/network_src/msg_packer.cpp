@@ -82,12 +82,7 @@ private:
 
 template <class T, class Fields>
 std::optional<T> read_room_message(std::string_view datagram, Fields&& fields) {
-    std::optional<msg_type_t> const type = detail::peek_msg_type(datagram);
-    if (!type) {
-        detail::warn_unreadable("unpack_message exception:", "too short for a message type", datagram.size());
-        return std::nullopt;
-    }
-    if (*type != T::kType)
+    if (!detail::is_message_of_type(datagram, T::kType))
         return std::nullopt;
     field_reader reader(datagram);
     T message;

@@ -44,6 +44,17 @@ inline void warn_unreadable(char const* what, char const* problem, std::size_t s
     }
 }
 
+// Whether a datagram is a message of `type`: short datagrams (warned about) and those of other types
+// are told from their first bytes alone.
+inline bool is_message_of_type(std::string_view datagram, msg_type_t type) {
+    std::optional<msg_type_t> const found = peek_msg_type(datagram);
+    if (!found) {
+        warn_unreadable("unpack_message exception:", "too short for a message type", datagram.size());
+        return false;
+    }
+    return *found == type;
+}
+
 // The reading archive of a datagram: also tells how many bytes are left, so that counts read from
 // the datagram are checked before anything is sized by them.
 class datagram_iarchive : public cereal::PortableBinaryInputArchive {
@@ -87,13 +98,7 @@ std::size_t pack_message(T const& message, char* buffer, std::size_t capacity) {
 
 template <class T>
 std::optional<T> unpack_message(std::string_view datagram) {
-    // Short datagrams and those of other types are told from their first bytes alone.
-    std::optional<msg_type_t> const type = detail::peek_msg_type(datagram);
-    if (!type) {
-        detail::warn_unreadable("unpack_message exception:", "too short for a message type", datagram.size());
-        return std::nullopt;
-    }
-    if (*type != T::kType)
+    if (!detail::is_message_of_type(datagram, T::kType))
         return std::nullopt;
     try {
         detail::custom_imemstream stream(datagram.data(), datagram.size());
