@@ -45,8 +45,8 @@ holders=(
 )
 
 report() {
-  awk -v spec="$(printf '%s\n' "${holders[@]}")" '
-    BEGIN { n = split(spec, lines, "\n")
+  awk -v table="$(printf '%s\n' "${holders[@]}")" '
+    BEGIN { n = split(table, lines, "\n")
             for (i = 1; i <= n; i++) { bar = index(lines[i], "|"); name[i] = substr(lines[i], 1, bar - 1)
                                        pat[i] = substr(lines[i], bar + 1) } }
     { cost = $NF; total += cost; hit = 0
