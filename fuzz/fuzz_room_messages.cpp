@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         case 1: room.on_internal_room(datagram, {source, 1}, now); break;
         case 2: room.on_unreliable(datagram, {source, 1}); break;
         default:
-            room.drop_one_silent_client(now);
+            room.drop_silent_clients(now);
             room.confirm_leaves(now);
             break;
         }

@@ -108,7 +108,7 @@ void room_handler::impl_room_handler::run_announce_and_ping() {
 }
 
 void room_handler::impl_room_handler::run_watchdog() {
-    // Leaves take effect within a short step; silent clients are dropped one a cycle.
+    // Leaves take effect within a short step; silent players are dropped one a cycle.
     clock_t_::time_point next_drop = clock_t_::now() + timing.watchdog_cycle;
     for (;;) {
         auto const until_drop = std::chrono::duration_cast<std::chrono::milliseconds>(next_drop - clock_t_::now());
@@ -117,7 +117,7 @@ void room_handler::impl_room_handler::run_watchdog() {
         clock_t_::time_point const now = clock_t_::now();
         state->confirm_leaves(now);
         if (now >= next_drop) {
-            state->drop_one_silent_client(now);
+            state->drop_silent_clients(now);
             next_drop = now + timing.watchdog_cycle;
         }
     }

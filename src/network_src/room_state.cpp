@@ -250,23 +250,35 @@ void room_state::keep_spare_locked(std::string&& bytes) {
         spare_.push_back(std::move(bytes));
 }
 
-void room_state::drop_one_silent_client(steady_time_t now) {
+void room_state::drop_silent_clients(steady_time_t now) {
     auto const silent = [this, now](auto const& entry) { return now - entry.second.last_heard > settings_.limits.silence_limit; };
     {
         std::shared_lock lock(clients_mutex_);
         if (std::none_of(clients_.begin(), clients_.end(), silent))
             return;
     }
-    client_uid_t uid = 0;
+    // Players leave one a cycle. Entries that never connected are only announces heard, most of them
+    // a flood's forged uids: they all go at once, or a table filled by a flood would hold a real
+    // player's time-out back by a cycle for each of them.
+    std::vector<client_uid_t> gone;
     {
         std::unique_lock lock(clients_mutex_);
-        auto it = std::find_if(clients_.begin(), clients_.end(), silent);
-        if (it == clients_.end())
-            return;
-        uid = it->first;
-        lose_locked(it, client_state_t::Left_Timeout);
+        bool player_dropped = false;
+        for (auto const& entry : clients_) {
+            if (!silent(entry))
+                continue;
+            if (entry.second.state == client_state_t::Connected) {
+                if (player_dropped)
+                    continue;
+                player_dropped = true;
+            }
+            gone.push_back(entry.first);
+        }
+        for (client_uid_t const uid : gone)
+            lose_locked(clients_.find(uid), client_state_t::Left_Timeout);
     }
-    timed_out_queue_.push(uid);
+    for (client_uid_t const uid : gone)
+        timed_out_queue_.push(uid);
 }
 
 void room_state::confirm_leaves(steady_time_t now) {

@@ -199,8 +199,9 @@ public:
     void on_internal_room(std::string_view datagram, udp_endpoint_t source, steady_time_t now);
     void on_unreliable(std::string_view datagram, udp_endpoint_t source);
 
-    // One watchdog cycle: drops the lowest uid silent for longer than the limit, if any.
-    void drop_one_silent_client(steady_time_t now);
+    // One watchdog cycle: drops the connected client of the lowest uid silent for longer than the
+    // limit, if any, and every silent client that never connected.
+    void drop_silent_clients(steady_time_t now);
     // Ends every client whose leave has stood unrefuted for `limits.leave_confirm`.
     void confirm_leaves(steady_time_t now);
 

@@ -136,24 +136,49 @@ TEST(RoomState, ALeaveMovesTheClientToTheLostTable) {
     EXPECT_EQ(room.lost_clients().size(), 1u);
 }
 
-TEST(RoomState, SilentClientsTimeOutOnePerCycleLowestUidFirst) {
+TEST(RoomState, SilentPlayersTimeOutOnePerCycleLowestUidFirst) {
     room_state room = make_room(9);
-    for (client_uid_t uid : {30u, 10u, 20u})
+    for (client_uid_t uid : {30u, 10u, 20u}) {
         room.on_broadcast(announce(uid), {kAddressA + uid, 1}, t0);
+        room.on_internal_room(ping(uid, 9), {kAddressA + uid, 2}, t0);
+    }
     room.on_broadcast(announce(40), {kAddressA + 40, 1}, t0 + 5s);
-    room.drop_one_silent_client(t0 + 20s);  // exactly the limit: not yet
+    room.on_internal_room(ping(40, 9), {kAddressA + 40, 2}, t0 + 5s);
+    EXPECT_EQ(room.connected()->size(), 4u);
+    room.drop_silent_clients(t0 + 20s);  // exactly the limit: not yet
     EXPECT_EQ(room.clients().size(), 4u);
     std::vector<client_uid_t> dropped;
     // Cycles at 21, 23, 25 and again 25 s: uid 40, heard at 5 s, is silent for exactly 20 s at the last.
     for (auto const now : {t0 + 21s, t0 + 23s, t0 + 25s, t0 + 25s}) {
-        room.drop_one_silent_client(now);
+        room.drop_silent_clients(now);
         for (client_uid_t uid : take(room.timed_out_queue_))
             dropped.push_back(uid);
     }
     EXPECT_EQ(dropped, (std::vector<client_uid_t>{10, 20, 30}));
     EXPECT_TRUE(take(room.left_queue_).empty());
     EXPECT_EQ(room.clients().size(), 1u);
+    EXPECT_EQ(room.connected()->size(), 1u);
     EXPECT_EQ(room.lost_clients().at(20).state, client_state_t::Left_Timeout);
+}
+
+TEST(RoomState, AnnouncesThatNeverConnectedDoNotHoldBackAPlayersTimeOut) {
+    // A flood of forged announces from many sources fills the table; the flood stops, and so does the
+    // one real player, whose uid is above all of theirs.
+    room_state room = make_room(9);
+    for (std::uint32_t host = 1; host <= 20; ++host)
+        room.on_broadcast(announce(100 + host), {0x0A000000 + host, 1}, t0);
+    room.on_broadcast(announce(500), {kAddressA, 1}, t0);
+    room.on_internal_room(ping(500, 9), {kAddressA, 2}, t0);
+    // A real announce after the flood: entered, not yet connected, not silent.
+    room.on_broadcast(announce(600), {kAddressB, 1}, t0 + 15s);
+    room.drop_silent_clients(t0 + 21s);
+    std::vector<client_uid_t> const dropped = take(room.timed_out_queue_);
+    EXPECT_EQ(dropped.size(), 21u);
+    EXPECT_EQ(dropped.back(), 500u);
+    EXPECT_EQ(room.clients().size(), 1u);
+    EXPECT_TRUE(room.clients().contains(600));
+    EXPECT_TRUE(room.connected()->empty());
+    EXPECT_EQ(room.lost_clients().at(500).state, client_state_t::Left_Timeout);
 }
 
 TEST(RoomState, AFloodOfNewUidsCannotCrowdOutOtherPeers) {
