@@ -162,10 +162,11 @@ void room_state::on_internal_room(std::string_view datagram, udp_endpoint_t sour
             if (client.source.port == 0) {
                 client.source = source;  // the ping that connects it binds it
             } else if (source != client.source) {
-                // After its leave the client's new socket binds at once; else only once the bound
-                // port has fallen silent and the new one has pinged several times in a row.
-                bool rebind = client.leave_heard.has_value();
-                if (!rebind && now - client.source_heard > settings_.limits.rebind_after) {
+                // Another port binds only once the bound port has fallen silent and the new one has
+                // pinged several times in a row. Not sooner after a leave: a forger who hits the bound
+                // port with a leave would hand the binding to its own next ping.
+                bool rebind = false;
+                if (now - client.source_heard > settings_.limits.rebind_after) {
                     client.rebind_pings = client.rebind_candidate == source ? client.rebind_pings + 1 : 1;
                     client.rebind_candidate = source;
                     rebind = client.rebind_pings >= settings_.limits.rebind_pings;

@@ -247,10 +247,14 @@ TEST(RoomState, ALeaveTakesEffectOnlyWhenTheClientStaysSilent) {
         // Sent before the leave, through the broadcast socket, read after it.
         {"an announce read just after the leave",
          {{Leave, 2, 1000ms}, {Announce, 1, 1200ms}, {Check, 0, 3500ms, true}}},
-        // Its game left the room and made a new one under the same uid, with a new socket.
+        // A forger's leave that hit the bound port, then its ping from another: the ping binds
+        // nothing, and the peer's next ping refutes the leave.
+        {"a leave from the bound port, then a ping from another",
+         {{Leave, 2, 1000ms}, {Ping, 5, 1100ms}, {Ping, 2, 1800ms}, {Check, 0, 4000ms, false}}},
+        // Its game left the room and made a new one under the same uid, with a new socket: the old
+        // entry goes with the leave, and the new socket joins through the next announce.
         {"the same uid back from a new socket",
-         {{Leave, 2, 1000ms}, {Ping, 7, 1300ms}, {Check, 0, 4000ms, false}},
-         7},
+         {{Leave, 2, 1000ms}, {Ping, 7, 1300ms}, {Check, 0, 3500ms, true}}},
     };
     for (scenario_t const& sc : scenarios) {
         room_state room = make_room(9);
