@@ -138,17 +138,24 @@ frames_of() {
 }
 
 # near_trace LOG UID TRACE: every position of UID received by the logging game lies within 1.5 m
-# (horizontally) of where the other game's own trace put its rider at the time the frame was sent.
+# (horizontally) of where the other game's own trace put its rider at the time the frame was sent. The
+# trace's times are rounded, so the rows within a frame of that time are all candidates: at a warp the
+# nearest row can be the one after the jump.
 near_trace() {
     grep "Remote player $2 at" "$1" |
         awk '{for (i = 1; i <= NF; ++i) { if ($i == "received") { x = $(i + 1); y = $(i + 2) } if ($i == "sent") t = $(i + 1) }
               print t, x, y}' > "$out/remote_$2.txt"
     [ -s "$out/remote_$2.txt" ] || return 1
     awk 'NR == FNR { if (FNR > 1) { tt[n] = $2; tx[n] = $3; ty[n] = $4; ++n } next }
-         { best = -1
-           for (k = 0; k < n; ++k) { d = ($1 - tt[k]) ^ 2; if (best < 0 || d < bestd) { best = k; bestd = d } }
-           e = sqrt(($2 - tx[best]) ^ 2 + ($3 - ty[best]) ^ 2)
-           if (e > 1.5) { print "sent at", $1, "received at", $2, $3, "but traced at", tx[best], ty[best]; bad = 1 } }
+         { best = -1; nearest = -1
+           for (k = 0; k < n; ++k) {
+               dt = ($1 - tt[k]) ^ 2
+               if (nearest < 0 || dt < nearestdt) { nearest = k; nearestdt = dt }
+               if (dt > 0.02 ^ 2) continue
+               e = sqrt(($2 - tx[k]) ^ 2 + ($3 - ty[k]) ^ 2)
+               if (best < 0 || e < beste) { best = k; beste = e } }
+           if (best < 0) { best = nearest; beste = sqrt(($2 - tx[best]) ^ 2 + ($3 - ty[best]) ^ 2) }
+           if (beste > 1.5) { print "sent at", $1, "received at", $2, $3, "but traced at", tx[best], ty[best]; bad = 1 } }
          END { exit bad }' "$3" "$out/remote_$2.txt"
 }
 
