@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "kestel_src/audio_handler.h"
@@ -122,6 +124,27 @@ TEST(OggDecoder, StreamedWindowsMatchTheWholeDecode) {
     expect_window(decoder, whole, 300001, 777);
     expect_window(decoder, whole, 5, 1);
     expect_window(decoder, whole, whole.frame_count - 1, 1);
+}
+
+// A streamed sound that has not played holds its file, not libvorbis's decoding state; its first
+// play opens the state on the playing thread, and several threads asking at once open it once.
+TEST(OggDecoder, DecodingStateOpensOnTheFirstPlayOnly) {
+    std::vector<std::uint8_t> const bytes = test::read_baked_sound("church_bells");
+    wave_holder const whole = decode_all(bytes);
+    kestel::audio::audio_handler audio;
+    auto decoder = std::make_unique<ogg_decoder>(std::vector<std::uint8_t>(bytes));
+    ogg_decoder& streamed = *decoder;
+    EXPECT_FALSE(streamed.stream_open());
+    EXPECT_EQ(streamed.total_frames(), whole.frame_count);
+    ASSERT_TRUE(audio.insert_wave(1, kestel::ogg_streamed_wave(std::move(decoder))));
+    EXPECT_FALSE(streamed.stream_open()) << "registering must not open it";
+
+    std::vector<std::thread> players;
+    for (int i = 0; i < 4; ++i) players.emplace_back([&] { audio.play(1, true, 0.5f, 0.0f, 0.0f); });
+    for (std::thread& t : players) t.join();
+    EXPECT_TRUE(streamed.stream_open());
+    for (std::uint64_t start = 0; start < 8 * 1024; start += 1024) expect_window(streamed, whole, start, 1024);
+    expect_window(streamed, whole, whole.frame_count / 2, 1000);
 }
 
 TEST(OggDecoder, FramesPastTheEndAreSilenceNotStaleSamples) {
