@@ -91,10 +91,8 @@ void MixDownToMono(kestel::audio::wave_holder& wave) {
     // rate, so relabelling the wave would only make it lie about its length in seconds.
 }
 
-bool StreamsSfx(std::string_view name, std::uint64_t frames, std::uint64_t channels) {
-    if (channels != 1 || frames < kStreamedSfxMinFrames)
-        return false;
-    return !name.starts_with("loop_") && !name.starts_with("wind_");
+bool StreamsSfx(std::uint64_t frames, std::uint64_t channels) {
+    return channels == 1 && frames >= kStreamedSfxMinFrames;
 }
 
 std::optional<sfx_file_t> ReadSfxAsset(std::string_view file_name) {
@@ -129,7 +127,7 @@ std::vector<sfx_loaded_t> LoadSfxWaves(std::vector<std::string> names, std::shar
         std::optional<kestel::audio::wave_holder> wave;
         try {
             auto decoder = std::make_unique<kestel::ogg_decoder>(std::move(found->bytes));
-            if (StreamsSfx(name, decoder->total_frames(), decoder->channels()))
+            if (StreamsSfx(decoder->total_frames(), decoder->channels()))
                 wave = kestel::ogg_streamed_wave(std::move(decoder));
             else
                 wave = kestel::ogg_decode_all_s16(*decoder);

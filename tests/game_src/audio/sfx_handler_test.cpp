@@ -134,7 +134,7 @@ TEST_F(SfxHandlerTest, AStereoEffectIsRegisteredAsOneChannelAtItsDecodedRate) {
     EXPECT_EQ(wave.sample_rate, kestel::audio::k_output_rate);
 }
 
-TEST(SfxLoad, LongOccasionalEffectsStreamAndTheRideLoopsAndShortOnesAreDecoded) {
+TEST(SfxLoad, EffectsOfTwoSecondsAndMoreStreamAndShortOrStereoOnesAreDecoded) {
     struct case_t {
         std::string name;
         int channels;
@@ -143,10 +143,11 @@ TEST(SfxLoad, LongOccasionalEffectsStreamAndTheRideLoopsAndShortOnesAreDecoded) 
     };
     std::vector<case_t> const cases = {
         {"church_bells", 1, 3.5, true},       // long, now and then
-        {"wolf1", 1, 3.0, true},              // exactly the shortest that streams
-        {"stargroup_catch00", 1, 2.9, false}, // short: its decoder would cost more than its samples
-        {"loop_skiing_pist", 1, 3.5, false},  // under the rider all ride long
-        {"wind_speed0", 1, 3.5, false},
+        {"wolf1", 1, 2.0, true},              // exactly the shortest that streams
+        {"stargroup_catch00", 1, 2.9, true},  // played often, yet its samples cost more than a decoder
+        {"hit_tree", 1, 1.9, false},          // short: its decoder would cost more than its samples
+        {"loop_skiing_pist", 1, 3.5, true},   // the loops under the rider stream like any long effect
+        {"wind_speed0", 1, 3.5, true},
         {"train_horn", 2, 3.5, false},        // stereo: mixed down, so decoded
     };
     std::map<std::string, std::vector<std::uint8_t>> files;
