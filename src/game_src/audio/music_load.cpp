@@ -47,7 +47,7 @@ music_load_result_t LoadMusicStems(MusicAssets const& assets, std::vector<std::s
                 LOG_W << "Cannot read music stem" << path << "- it stays silent";
                 continue;
             }
-            std::vector<std::uint8_t> bytes(raw->begin(), raw->end());
+            std::vector<std::uint8_t> bytes = std::move(*raw);
             try {
                 waves.emplace(path, kestel::ogg_streamed_wave(std::make_unique<kestel::ogg_decoder>(std::move(bytes))));
             } catch (std::exception const& e) {
