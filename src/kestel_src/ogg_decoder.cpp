@@ -73,8 +73,10 @@ std::int16_t to_s16(float sample) {
 // Reads up to `frames` frames of the first logical stream into `out` (interleaved). Returns the frames
 // read (at least one); 0 at the stream's end, where the next logical stream of a chained file begins
 // or where the stream cannot go on; -1 at a hole in the data (lost or damaged pages), after which
-// reading may go on.
-long read_frames(OggVorbis_File& stream, std::uint64_t channels, std::uint64_t frames, std::int16_t* out) {
+// reading may go on. With `mix_down` the stream has two channels and `out` gets one: the mean of the
+// two 16-bit samples, truncated toward zero.
+long read_frames(OggVorbis_File& stream, std::uint64_t channels, std::uint64_t frames, std::int16_t* out,
+                 bool mix_down) {
     float** pcm = nullptr;
     int link = 0;
     long const read =
@@ -83,6 +85,11 @@ long read_frames(OggVorbis_File& stream, std::uint64_t channels, std::uint64_t f
         return -1;
     if (read <= 0 || link != 0)
         return 0;
+    if (mix_down) {
+        for (long i = 0; i < read; ++i)
+            out[i] = static_cast<std::int16_t>((std::int32_t{to_s16(pcm[0][i])} + std::int32_t{to_s16(pcm[1][i])}) / 2);
+        return read;
+    }
     for (long i = 0; i < read; ++i) {
         for (std::uint64_t c = 0; c < channels; ++c)
             out[static_cast<std::uint64_t>(i) * channels + c] = to_s16(pcm[c][i]);
@@ -185,6 +192,14 @@ ogg_decoder::ogg_decoder(std::vector<std::uint8_t>&& file_bytes) : file_{.bytes 
     stream_position_ = 0;
 }
 
+bool ogg_decoder::mix_down_to_one_channel() {
+    if (channels_ != 2 || source_rate_ != sample_rate_ || stream_position_ != 0 || window_frames_ != 0)
+        return false;
+    mix_down_ = true;
+    channels_ = 1;
+    return true;
+}
+
 void ogg_decoder::open_stream() {
     std::call_once(open_once_, [this] {
         int error = 0;
@@ -232,7 +247,7 @@ void ogg_decoder::read_source(std::uint64_t first, std::uint64_t count, std::int
         }
         if (positioned) {
             while (got < wanted) {
-                long const read = read_frames(*stream_, channels_, wanted - got, out + got * channels_);
+                long const read = read_frames(*stream_, channels_, wanted - got, out + got * channels_, mix_down_);
                 if (read <= 0)
                     break;
                 got += static_cast<std::uint64_t>(read);
@@ -293,7 +308,7 @@ std::optional<audio::wave_holder> ogg_decode_all_s16(ogg_decoder& decoder) {
     while (frames < limit) {
         std::uint64_t const want = std::min(limit - frames, k_read_chunk_frames);
         pcm.resize((frames + want) * channels);
-        long const read = read_frames(*decoder.stream_, channels, want, pcm.data() + frames * channels);
+        long const read = read_frames(*decoder.stream_, channels, want, pcm.data() + frames * channels, decoder.mix_down_);
         if (read == 0 || (read < 0 && holes_left-- == 0))
             break;
         if (read > 0)

@@ -50,6 +50,12 @@ public:
     ogg_decoder(ogg_decoder const&) = delete;
     ogg_decoder& operator=(ogg_decoder const&) = delete;
 
+    // Before the first read, on the thread that owns the decoder: from now on it delivers one channel,
+    // each frame the mean of the file's two 16-bit samples truncated toward zero, so a stereo effect
+    // that is heard in one channel can stream. Only a two-channel file at the output rate can; for any
+    // other the decoder is left as it is and the answer is false.
+    bool mix_down_to_one_channel();
+
     // Game threads, before a mixer channel plays the sound: opens the decoding state again. The first
     // call opens it, every later one returns at once; calls from several threads at once are safe.
     // Should the file fail to open again (memory), the sound streams as silence.
@@ -71,7 +77,7 @@ public:
     std::uint64_t window_frames() const { return window_frames_; }
     // Frames per channel at the output rate.
     std::uint64_t total_frames() const { return total_frames_; }
-    // 1 or 2.
+    // 1 or 2: the channels delivered (1 for a file mixed down).
     std::uint64_t channels() const { return channels_; }
     // The rate the frames come out at: always the mixer's output rate.
     std::uint64_t sample_rate() const { return sample_rate_; }
@@ -107,6 +113,8 @@ private:
     std::uint64_t total_frames_ = 0;
     std::uint64_t channels_ = 0;
     std::uint64_t sample_rate_ = 0;
+    // The file has two channels and the decoder delivers their mean as one (`channels_` is 1).
+    bool mix_down_ = false;
 
     std::uint64_t source_rate_ = 0;
     // The file's length in its own frames; 0 when the stream does not say.

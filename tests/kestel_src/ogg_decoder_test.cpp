@@ -147,6 +147,38 @@ TEST(OggDecoder, DecodingStateOpensOnTheFirstPlayOnly) {
     expect_window(streamed, whole, whole.frame_count / 2, 1000);
 }
 
+// A stereo file mixed down delivers the mean of its two sides, truncated toward zero, in every
+// window; a mono file, a file at another rate and a decoder already read from are left as they are.
+TEST(OggDecoder, MixedDownWindowsAreTheMeanOfBothSides) {
+    std::vector<std::uint8_t> const bytes = test::encode_sine(k_output_rate, 2, 440.0, 1.0);
+    wave_holder const stereo = decode_all(bytes);
+    ASSERT_EQ(stereo.channels, 2);
+    wave_holder mono;
+    mono.channels = 1;
+    mono.frame_count = stereo.frame_count;
+    for (std::uint64_t i = 0; i < stereo.frame_count; ++i)
+        mono.samples.push_back(static_cast<std::int16_t>((stereo.samples[2 * i] + stereo.samples[2 * i + 1]) / 2));
+    ASSERT_NE(mono.samples[5], stereo.samples[10]);
+
+    ogg_decoder decoder{std::vector<std::uint8_t>(bytes)};
+    ASSERT_TRUE(decoder.mix_down_to_one_channel());
+    EXPECT_EQ(decoder.channels(), 1u);
+    EXPECT_EQ(decoder.total_frames(), stereo.frame_count);
+    for (std::uint64_t start = 0; start < stereo.frame_count; start += 1024)
+        expect_window(decoder, mono, start, std::min<std::uint64_t>(1024, stereo.frame_count - start));
+    expect_window(decoder, mono, 777, 333);
+
+    ogg_decoder read{std::vector<std::uint8_t>(bytes)};
+    read.fill_window(0, 16);
+    EXPECT_FALSE(read.mix_down_to_one_channel());
+    EXPECT_EQ(read.channels(), 2u);
+    ogg_decoder one{test::encode_sine(k_output_rate, 1, 440.0, 0.2)};
+    EXPECT_FALSE(one.mix_down_to_one_channel());
+    ogg_decoder other_rate{test::encode_sine(44100, 2, 440.0, 0.2)};
+    EXPECT_FALSE(other_rate.mix_down_to_one_channel());
+    EXPECT_EQ(other_rate.channels(), 2u);
+}
+
 TEST(OggDecoder, FramesPastTheEndAreSilenceNotStaleSamples) {
     std::vector<std::uint8_t> const bytes = test::read_baked_sound("menu_click0");
     wave_holder const whole = decode_all(bytes);
