@@ -87,7 +87,8 @@ long read_frames(OggVorbis_File& stream, std::uint64_t channels, std::uint64_t f
         return 0;
     if (mix_down) {
         for (long i = 0; i < read; ++i)
-            out[i] = static_cast<std::int16_t>((std::int32_t{to_s16(pcm[0][i])} + std::int32_t{to_s16(pcm[1][i])}) / 2);
+            out[i] = static_cast<std::int16_t>(
+                (std::int32_t{to_s16(pcm[0][i])} + std::int32_t{to_s16(pcm[1][i])}) / 2);
         return read;
     }
     for (long i = 0; i < read; ++i) {
@@ -142,8 +143,8 @@ bool is_dual_mono(std::vector<std::int16_t> const& interleaved) {
 }  // namespace
 
 // Opens libvorbisfile over the file from its first byte; none, with the error, when it cannot.
-std::unique_ptr<OggVorbis_File, ogg_decoder::stream_closer> ogg_decoder::open_vorbis(detail::ogg_memory_file& file,
-                                                                                     int& error) {
+std::unique_ptr<OggVorbis_File, ogg_decoder::stream_closer> ogg_decoder::open_vorbis(
+    detail::ogg_memory_file& file, int& error) {
     // Seekable callbacks: libvorbisfile finds the stream's length and seeks sample-exactly.
     ov_callbacks const callbacks{
         .read_func = read_memory, .seek_func = seek_memory, .close_func = nullptr, .tell_func = tell_memory};
@@ -151,7 +152,8 @@ std::unique_ptr<OggVorbis_File, ogg_decoder::stream_closer> ogg_decoder::open_vo
     auto stream = std::make_unique<OggVorbis_File>();
     // On failure libvorbisfile has cleared the stream already.
     error = ov_open_callbacks(&file, stream.get(), nullptr, 0, callbacks);
-    if (error != 0) return nullptr;
+    if (error != 0)
+        return nullptr;
     return std::unique_ptr<OggVorbis_File, stream_closer>(stream.release());
 }
 
@@ -247,7 +249,8 @@ void ogg_decoder::read_source(std::uint64_t first, std::uint64_t count, std::int
         }
         if (positioned) {
             while (got < wanted) {
-                long const read = read_frames(*stream_, channels_, wanted - got, out + got * channels_, mix_down_);
+                long const read =
+                    read_frames(*stream_, channels_, wanted - got, out + got * channels_, mix_down_);
                 if (read <= 0)
                     break;
                 got += static_cast<std::uint64_t>(read);
@@ -308,7 +311,8 @@ std::optional<audio::wave_holder> ogg_decode_all_s16(ogg_decoder& decoder) {
     while (frames < limit) {
         std::uint64_t const want = std::min(limit - frames, k_read_chunk_frames);
         pcm.resize((frames + want) * channels);
-        long const read = read_frames(*decoder.stream_, channels, want, pcm.data() + frames * channels, decoder.mix_down_);
+        long const read =
+            read_frames(*decoder.stream_, channels, want, pcm.data() + frames * channels, decoder.mix_down_);
         if (read == 0 || (read < 0 && holes_left-- == 0))
             break;
         if (read > 0)

@@ -18,9 +18,9 @@
 // header (writing past its allocations), asserts on damaged pages while seeking and converts samples
 // with undefined shifts; libvorbis checks what it reads and is fuzzed continuously upstream.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,11 +64,10 @@ public:
     bool stream_open() const { return stream_opened_.load(std::memory_order_acquire); }
 
     // Audio thread (or the loading thread that owns the decoder); opens the stream first when nothing
-    // did before. Afterwards the window holds exactly
-    // the output frames [start, start + count); frames the file does not deliver (past its end, or
-    // where its data is damaged) are zero. A request that continues where the stream stopped decodes
-    // on without seeking. Room for one device buffer is reserved at construction; a larger request
-    // grows the buffers.
+    // did before. Afterwards the window holds exactly the output frames [start, start + count);
+    // frames the file does not deliver (past its end, or where its data is damaged) are zero. A
+    // request that continues where the stream stopped decodes on without seeking. Room for one
+    // device buffer is reserved at construction; a larger request grows the buffers.
     void fill_window(std::uint64_t start, std::uint64_t count);
 
     // Interleaved window samples: window_frames() x channels() of them.
@@ -93,7 +92,8 @@ private:
     };
     friend std::optional<audio::wave_holder> ogg_decode_all_s16(ogg_decoder& decoder);
 
-    static std::unique_ptr<OggVorbis_File, stream_closer> open_vorbis(detail::ogg_memory_file& file, int& error);
+    static std::unique_ptr<OggVorbis_File, stream_closer> open_vorbis(detail::ogg_memory_file& file,
+                                                                      int& error);
 
     // Decodes the file's frames [first, first + count) into `out` (count x channels samples), zeroing
     // what the stream does not deliver.

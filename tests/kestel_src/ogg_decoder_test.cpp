@@ -140,10 +140,13 @@ TEST(OggDecoder, DecodingStateOpensOnTheFirstPlayOnly) {
     EXPECT_FALSE(streamed.stream_open()) << "registering must not open it";
 
     std::vector<std::thread> players;
-    for (int i = 0; i < 4; ++i) players.emplace_back([&] { audio.play(1, true, 0.5f, 0.0f, 0.0f); });
-    for (std::thread& t : players) t.join();
+    for (int i = 0; i < 4; ++i)
+        players.emplace_back([&] { audio.play(1, true, 0.5f, 0.0f, 0.0f); });
+    for (std::thread& t : players)
+        t.join();
     EXPECT_TRUE(streamed.stream_open());
-    for (std::uint64_t start = 0; start < 8 * 1024; start += 1024) expect_window(streamed, whole, start, 1024);
+    for (std::uint64_t start = 0; start < 8 * 1024; start += 1024)
+        expect_window(streamed, whole, start, 1024);
     expect_window(streamed, whole, whole.frame_count / 2, 1000);
 }
 
@@ -157,7 +160,8 @@ TEST(OggDecoder, MixedDownWindowsAreTheMeanOfBothSides) {
     mono.channels = 1;
     mono.frame_count = stereo.frame_count;
     for (std::uint64_t i = 0; i < stereo.frame_count; ++i)
-        mono.samples.push_back(static_cast<std::int16_t>((stereo.samples[2 * i] + stereo.samples[2 * i + 1]) / 2));
+        mono.samples.push_back(
+            static_cast<std::int16_t>((stereo.samples[2 * i] + stereo.samples[2 * i + 1]) / 2));
     ASSERT_NE(mono.samples[5], stereo.samples[10]);
 
     ogg_decoder decoder{std::vector<std::uint8_t>(bytes)};

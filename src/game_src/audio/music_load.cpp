@@ -49,7 +49,8 @@ music_load_result_t LoadMusicStems(MusicAssets const& assets, std::vector<std::s
             }
             std::vector<std::uint8_t> bytes = std::move(*raw);
             try {
-                waves.emplace(path, kestel::ogg_streamed_wave(std::make_unique<kestel::ogg_decoder>(std::move(bytes))));
+                waves.emplace(
+                    path, kestel::ogg_streamed_wave(std::make_unique<kestel::ogg_decoder>(std::move(bytes))));
             } catch (std::exception const& e) {
                 LOG_W << "Cannot decode music stem" << path << ":" << e.what() << "- it stays silent";
             }

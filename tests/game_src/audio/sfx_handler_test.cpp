@@ -207,8 +207,9 @@ TEST_P(SfxStreamHeard, AStreamedEffectIsHeardLikeItsDecodedCopy) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SfxLoad, SfxStreamHeard, ::testing::Values(1, 2),
-                         [](auto const& info) { return info.param == 1 ? std::string("Mono") : std::string("Stereo"); });
+INSTANTIATE_TEST_SUITE_P(SfxLoad, SfxStreamHeard, ::testing::Values(1, 2), [](auto const& info) {
+    return info.param == 1 ? std::string("Mono") : std::string("Stereo");
+});
 
 TEST(SfxMixDown, EachFrameIsTheMeanOfItsChannelsTruncatedTowardZero) {
     kestel::audio::wave_holder wave;
