@@ -29,6 +29,7 @@ printf '# the title page only\n' > "$work/title.txt"
 # Holders, first match wins, by a function on the allocation's call path (heaptrack's folded stacks).
 # Ordered from the most specific: a texture upload inside a draw counts as a texture.
 holders=(
+  "audio: decoding state of streams played|open_stream"
   "GL textures: render targets|EnsureTarget"
   "GL textures: fonts|UploadFontAtlasGL"
   "GL textures: game textures|GLTextureHolder::upload"

@@ -350,6 +350,10 @@ play_result_t audio_handler::play(std::uint64_t wave_id, bool one_shot, float vo
         return {};
     }
     wave_holder& wave = found->second;
+    // A streamed sound gets its decoding state here, on the game's thread, before the audio thread
+    // first reads it (the slot's release below orders the two).
+    if (wave.decoder)
+        wave.decoder->open_stream();
 
     for (std::size_t i = 0; i < s.channel_count; ++i) {
         channel_t& c = s.channels[i];

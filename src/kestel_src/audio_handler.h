@@ -81,7 +81,8 @@ public:
     // Starts a registered wave on the first free channel. `volume` is in [0, 1] (the mixer applies
     // volume^e as gain), `pan` in [-1, 1] (negative is left), `start_fraction` in [0, 1] picks the
     // first frame. The play id counter advances even when nothing starts: with no free channel, or
-    // an unknown wave id (logged), the result is not started and its play id is -1.
+    // an unknown wave id (logged), the result is not started and its play id is -1. A streamed wave's
+    // decoder opens its decoding state here on its first play (see ogg_decoder::open_stream).
     play_result_t play(std::uint64_t wave_id, bool one_shot, float volume, float pan, float start_fraction);
 
     // Channel operations through a handle; each does nothing unless the handle is current.

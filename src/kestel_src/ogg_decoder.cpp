@@ -73,8 +73,10 @@ std::int16_t to_s16(float sample) {
 // Reads up to `frames` frames of the first logical stream into `out` (interleaved). Returns the frames
 // read (at least one); 0 at the stream's end, where the next logical stream of a chained file begins
 // or where the stream cannot go on; -1 at a hole in the data (lost or damaged pages), after which
-// reading may go on.
-long read_frames(OggVorbis_File& stream, std::uint64_t channels, std::uint64_t frames, std::int16_t* out) {
+// reading may go on. With `mix_down` the stream has two channels and `out` gets one: the mean of the
+// two 16-bit samples, truncated toward zero.
+long read_frames(OggVorbis_File& stream, std::uint64_t channels, std::uint64_t frames, std::int16_t* out,
+                 bool mix_down) {
     float** pcm = nullptr;
     int link = 0;
     long const read =
@@ -83,6 +85,12 @@ long read_frames(OggVorbis_File& stream, std::uint64_t channels, std::uint64_t f
         return -1;
     if (read <= 0 || link != 0)
         return 0;
+    if (mix_down) {
+        for (long i = 0; i < read; ++i)
+            out[i] = static_cast<std::int16_t>(
+                (std::int32_t{to_s16(pcm[0][i])} + std::int32_t{to_s16(pcm[1][i])}) / 2);
+        return read;
+    }
     for (long i = 0; i < read; ++i) {
         for (std::uint64_t c = 0; c < channels; ++c)
             out[static_cast<std::uint64_t>(i) * channels + c] = to_s16(pcm[c][i]);
@@ -134,20 +142,30 @@ bool is_dual_mono(std::vector<std::int16_t> const& interleaved) {
 
 }  // namespace
 
+// Opens libvorbisfile over the file from its first byte; none, with the error, when it cannot.
+std::unique_ptr<OggVorbis_File, ogg_decoder::stream_closer> ogg_decoder::open_vorbis(
+    detail::ogg_memory_file& file, int& error) {
+    // Seekable callbacks: libvorbisfile finds the stream's length and seeks sample-exactly.
+    ov_callbacks const callbacks{
+        .read_func = read_memory, .seek_func = seek_memory, .close_func = nullptr, .tell_func = tell_memory};
+    file.position = 0;
+    auto stream = std::make_unique<OggVorbis_File>();
+    // On failure libvorbisfile has cleared the stream already.
+    error = ov_open_callbacks(&file, stream.get(), nullptr, 0, callbacks);
+    if (error != 0)
+        return nullptr;
+    return std::unique_ptr<OggVorbis_File, stream_closer>(stream.release());
+}
+
 void ogg_decoder::stream_closer::operator()(OggVorbis_File* stream) const noexcept {
     ov_clear(stream);
     std::default_delete<OggVorbis_File>{}(stream);
 }
 
 ogg_decoder::ogg_decoder(std::vector<std::uint8_t>&& file_bytes) : file_{.bytes = std::move(file_bytes)} {
-    // Seekable callbacks: libvorbisfile finds the stream's length and seeks sample-exactly.
-    ov_callbacks const callbacks{
-        .read_func = read_memory, .seek_func = seek_memory, .close_func = nullptr, .tell_func = tell_memory};
-    auto stream = std::make_unique<OggVorbis_File>();
-    // On failure libvorbisfile has cleared the stream already.
-    int const error = ov_open_callbacks(&file_, stream.get(), nullptr, 0, callbacks);
+    int error = 0;
+    stream_ = open_vorbis(file_, error);
     KESTEL_ASSERT_MSG(error == 0, "ogg vorbis open error:" << error << "bytes:" << file_.bytes.size());
-    stream_.reset(stream.release());
 
     vorbis_info const* const info = ov_info(stream_.get(), 0);
     KESTEL_ASSERT(info != nullptr);
@@ -171,8 +189,27 @@ ogg_decoder::ogg_decoder(std::vector<std::uint8_t>&& file_bytes) : file_{.bytes 
     if (source_rate_ != sample_rate_) {
         source_.reserve((std::uint64_t{audio::k_output_buffer_frames} * source_rate_ / sample_rate_ + 3) * channels_);
     }
-    // The open leaves the stream at its first frame.
+    // Until the sound plays, only the file and the window's room stay.
+    stream_.reset();
     stream_position_ = 0;
+}
+
+bool ogg_decoder::mix_down_to_one_channel() {
+    if (channels_ != 2 || source_rate_ != sample_rate_ || stream_position_ != 0 || window_frames_ != 0)
+        return false;
+    mix_down_ = true;
+    channels_ = 1;
+    return true;
+}
+
+void ogg_decoder::open_stream() {
+    std::call_once(open_once_, [this] {
+        int error = 0;
+        stream_ = open_vorbis(file_, error);
+        // The open leaves the stream at its first frame.
+        stream_position_ = 0;
+        stream_opened_.store(stream_ != nullptr, std::memory_order_release);
+    });
 }
 
 ogg_decoder::~ogg_decoder() {
@@ -185,6 +222,7 @@ std::uint64_t ogg_decoder::buffer_bytes() const {
 }
 
 void ogg_decoder::fill_window(std::uint64_t start, std::uint64_t count) {
+    open_stream();
     window_.resize(count * channels_);
     if (count > 0) {
         if (source_rate_ == sample_rate_) {
@@ -202,7 +240,7 @@ void ogg_decoder::read_source(std::uint64_t first, std::uint64_t count, std::int
     // A cut file may decode a little past the length its last whole page states: that is its end.
     std::uint64_t const wanted =
         source_frames_ == 0 ? count : std::min(count, source_frames_ - std::min(first, source_frames_));
-    if (wanted > 0) {
+    if (wanted > 0 && stream_) {
         bool positioned = first == stream_position_;
         if (!positioned && first <= static_cast<std::uint64_t>(INT64_MAX)) {
             // Sample-exact: the next read starts at `first`. Fails past the stream's end or where the
@@ -211,7 +249,8 @@ void ogg_decoder::read_source(std::uint64_t first, std::uint64_t count, std::int
         }
         if (positioned) {
             while (got < wanted) {
-                long const read = read_frames(*stream_, channels_, wanted - got, out + got * channels_);
+                long const read =
+                    read_frames(*stream_, channels_, wanted - got, out + got * channels_, mix_down_);
                 if (read <= 0)
                     break;
                 got += static_cast<std::uint64_t>(read);
@@ -255,6 +294,8 @@ std::optional<audio::wave_holder> ogg_decode_all_s16(ogg_decoder& decoder) {
     KESTEL_ASSERT_MSG(decoder.stream_position_ == 0 && decoder.window_frames_ == 0 && decoder.source_count_ == 0,
                       "decoding whole needs a decoder that has not been read from");
     std::uint64_t const channels = decoder.channels_;
+    decoder.open_stream();
+    KESTEL_ASSERT_MSG(decoder.stream_ != nullptr, "ogg vorbis file did not open again");
     KESTEL_ASSERT_MSG(decoder.total_frames_ <= k_max_whole_frames,
                       "ogg too long to decode whole, frames:" << decoder.total_frames_);
 
@@ -270,7 +311,8 @@ std::optional<audio::wave_holder> ogg_decode_all_s16(ogg_decoder& decoder) {
     while (frames < limit) {
         std::uint64_t const want = std::min(limit - frames, k_read_chunk_frames);
         pcm.resize((frames + want) * channels);
-        long const read = read_frames(*decoder.stream_, channels, want, pcm.data() + frames * channels);
+        long const read =
+            read_frames(*decoder.stream_, channels, want, pcm.data() + frames * channels, decoder.mix_down_);
         if (read == 0 || (read < 0 && holes_left-- == 0))
             break;
         if (read > 0)

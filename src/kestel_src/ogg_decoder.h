@@ -2,7 +2,9 @@
 // Ogg Vorbis sounds for the mixer, decoded by libvorbisfile in one of two ways:
 // - whole, at load time: `ogg_decode_all_s16` gives a wave of interleaved 16-bit samples;
 // - streamed: an `ogg_decoder` keeps the compressed file in memory, and the mixer asks it for one
-//   device buffer's worth of frames at a time on the audio thread (`fill_window`).
+//   device buffer's worth of frames at a time on the audio thread (`fill_window`). libvorbis's
+//   decoding state (codebooks and buffers, 65 KiB and more) exists only from the first play on
+//   (`open_stream`), so a streamed sound that never plays costs no more than its file.
 //
 // Both deliver frames at the mixer's output rate (`audio::k_output_rate`): a file with another rate
 // is resampled on the way out, so the mixer can copy frames one to one.
@@ -16,9 +18,11 @@
 // header (writing past its allocations), asserts on damaged pages while seeking and converts samples
 // with undefined shifts; libvorbis checks what it reads and is fuzzed continuously upstream.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -38,17 +42,32 @@ struct ogg_memory_file {
 
 class ogg_decoder {
 public:
-    // Takes the whole file; libvorbisfile reads it in place for the decoder's whole life.
+    // Takes the whole file; libvorbisfile reads it in place for the decoder's whole life. The file is
+    // opened to check it and to read its channels, rate and length, then its decoding state is let go
+    // until `open_stream`.
     explicit ogg_decoder(std::vector<std::uint8_t>&& file_bytes);
     ~ogg_decoder();
     ogg_decoder(ogg_decoder const&) = delete;
     ogg_decoder& operator=(ogg_decoder const&) = delete;
 
-    // Audio thread (or the loading thread that owns the decoder). Afterwards the window holds exactly
-    // the output frames [start, start + count); frames the file does not deliver (past its end, or
-    // where its data is damaged) are zero. A request that continues where the stream stopped decodes
-    // on without seeking. Room for one device buffer is reserved at construction; a larger request
-    // grows the buffers.
+    // Before the first read, on the thread that owns the decoder: from now on it delivers one channel,
+    // each frame the mean of the file's two 16-bit samples truncated toward zero, so a stereo effect
+    // that is heard in one channel can stream. Only a two-channel file at the output rate can; for any
+    // other the decoder is left as it is and the answer is false.
+    bool mix_down_to_one_channel();
+
+    // Game threads, before a mixer channel plays the sound: opens the decoding state again. The first
+    // call opens it, every later one returns at once; calls from several threads at once are safe.
+    // Should the file fail to open again (memory), the sound streams as silence.
+    void open_stream();
+    // Whether the decoding state is open.
+    bool stream_open() const { return stream_opened_.load(std::memory_order_acquire); }
+
+    // Audio thread (or the loading thread that owns the decoder); opens the stream first when nothing
+    // did before. Afterwards the window holds exactly the output frames [start, start + count);
+    // frames the file does not deliver (past its end, or where its data is damaged) are zero. A
+    // request that continues where the stream stopped decodes on without seeking. Room for one
+    // device buffer is reserved at construction; a larger request grows the buffers.
     void fill_window(std::uint64_t start, std::uint64_t count);
 
     // Interleaved window samples: window_frames() x channels() of them.
@@ -57,7 +76,7 @@ public:
     std::uint64_t window_frames() const { return window_frames_; }
     // Frames per channel at the output rate.
     std::uint64_t total_frames() const { return total_frames_; }
-    // 1 or 2.
+    // 1 or 2: the channels delivered (1 for a file mixed down).
     std::uint64_t channels() const { return channels_; }
     // The rate the frames come out at: always the mixer's output rate.
     std::uint64_t sample_rate() const { return sample_rate_; }
@@ -73,6 +92,9 @@ private:
     };
     friend std::optional<audio::wave_holder> ogg_decode_all_s16(ogg_decoder& decoder);
 
+    static std::unique_ptr<OggVorbis_File, stream_closer> open_vorbis(detail::ogg_memory_file& file,
+                                                                      int& error);
+
     // Decodes the file's frames [first, first + count) into `out` (count x channels samples), zeroing
     // what the stream does not deliver.
     void read_source(std::uint64_t first, std::uint64_t count, std::int16_t* out);
@@ -81,13 +103,18 @@ private:
 
     // Read by the stream through its callbacks: stays where it is for the stream's whole life.
     detail::ogg_memory_file file_;
+    // None until `open_stream`; set once, under `open_once_`, and kept for the decoder's life.
     std::unique_ptr<OggVorbis_File, stream_closer> stream_;
+    std::once_flag open_once_;
+    std::atomic<bool> stream_opened_{false};
     std::vector<std::int16_t> window_;
     std::uint64_t window_start_ = 0;
     std::uint64_t window_frames_ = 0;
     std::uint64_t total_frames_ = 0;
     std::uint64_t channels_ = 0;
     std::uint64_t sample_rate_ = 0;
+    // The file has two channels and the decoder delivers their mean as one (`channels_` is 1).
+    bool mix_down_ = false;
 
     std::uint64_t source_rate_ = 0;
     // The file's length in its own frames; 0 when the stream does not say.

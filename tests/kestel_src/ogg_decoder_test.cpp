@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "kestel_src/audio_handler.h"
@@ -122,6 +124,63 @@ TEST(OggDecoder, StreamedWindowsMatchTheWholeDecode) {
     expect_window(decoder, whole, 300001, 777);
     expect_window(decoder, whole, 5, 1);
     expect_window(decoder, whole, whole.frame_count - 1, 1);
+}
+
+// A streamed sound that has not played holds its file, not libvorbis's decoding state; its first
+// play opens the state on the playing thread, and several threads asking at once open it once.
+TEST(OggDecoder, DecodingStateOpensOnTheFirstPlayOnly) {
+    std::vector<std::uint8_t> const bytes = test::read_baked_sound("church_bells");
+    wave_holder const whole = decode_all(bytes);
+    kestel::audio::audio_handler audio;
+    auto decoder = std::make_unique<ogg_decoder>(std::vector<std::uint8_t>(bytes));
+    ogg_decoder& streamed = *decoder;
+    EXPECT_FALSE(streamed.stream_open());
+    EXPECT_EQ(streamed.total_frames(), whole.frame_count);
+    ASSERT_TRUE(audio.insert_wave(1, kestel::ogg_streamed_wave(std::move(decoder))));
+    EXPECT_FALSE(streamed.stream_open()) << "registering must not open it";
+
+    std::vector<std::thread> players;
+    for (int i = 0; i < 4; ++i)
+        players.emplace_back([&] { audio.play(1, true, 0.5f, 0.0f, 0.0f); });
+    for (std::thread& t : players)
+        t.join();
+    EXPECT_TRUE(streamed.stream_open());
+    for (std::uint64_t start = 0; start < 8 * 1024; start += 1024)
+        expect_window(streamed, whole, start, 1024);
+    expect_window(streamed, whole, whole.frame_count / 2, 1000);
+}
+
+// A stereo file mixed down delivers the mean of its two sides, truncated toward zero, in every
+// window; a mono file, a file at another rate and a decoder already read from are left as they are.
+TEST(OggDecoder, MixedDownWindowsAreTheMeanOfBothSides) {
+    std::vector<std::uint8_t> const bytes = test::encode_sine(k_output_rate, 2, 440.0, 1.0);
+    wave_holder const stereo = decode_all(bytes);
+    ASSERT_EQ(stereo.channels, 2);
+    wave_holder mono;
+    mono.channels = 1;
+    mono.frame_count = stereo.frame_count;
+    for (std::uint64_t i = 0; i < stereo.frame_count; ++i)
+        mono.samples.push_back(
+            static_cast<std::int16_t>((stereo.samples[2 * i] + stereo.samples[2 * i + 1]) / 2));
+    ASSERT_NE(mono.samples[5], stereo.samples[10]);
+
+    ogg_decoder decoder{std::vector<std::uint8_t>(bytes)};
+    ASSERT_TRUE(decoder.mix_down_to_one_channel());
+    EXPECT_EQ(decoder.channels(), 1u);
+    EXPECT_EQ(decoder.total_frames(), stereo.frame_count);
+    for (std::uint64_t start = 0; start < stereo.frame_count; start += 1024)
+        expect_window(decoder, mono, start, std::min<std::uint64_t>(1024, stereo.frame_count - start));
+    expect_window(decoder, mono, 777, 333);
+
+    ogg_decoder read{std::vector<std::uint8_t>(bytes)};
+    read.fill_window(0, 16);
+    EXPECT_FALSE(read.mix_down_to_one_channel());
+    EXPECT_EQ(read.channels(), 2u);
+    ogg_decoder one{test::encode_sine(k_output_rate, 1, 440.0, 0.2)};
+    EXPECT_FALSE(one.mix_down_to_one_channel());
+    ogg_decoder other_rate{test::encode_sine(44100, 2, 440.0, 0.2)};
+    EXPECT_FALSE(other_rate.mix_down_to_one_channel());
+    EXPECT_EQ(other_rate.channels(), 2u);
 }
 
 TEST(OggDecoder, FramesPastTheEndAreSilenceNotStaleSamples) {

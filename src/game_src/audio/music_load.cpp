@@ -40,22 +40,17 @@ music_load_result_t LoadMusicStems(MusicAssets const& assets, std::vector<std::s
             continue;
         }
         auto& waves = result[song];
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            std::string const& path = paths[i];
+        for (std::string const& path : paths) {
             if (waves.count(path) != 0) continue;
             std::optional<std::vector<unsigned char>> raw = assets.load(path);
             if (!raw) {
                 LOG_W << "Cannot read music stem" << path << "- it stays silent";
                 continue;
             }
-            std::vector<std::uint8_t> bytes(raw->begin(), raw->end());
+            std::vector<std::uint8_t> bytes = std::move(*raw);
             try {
-                if (paths.size() >= 3 && i == 1) {
-                    std::optional<kestel::audio::wave_holder> decoded = kestel::ogg_decode_all_s16(std::move(bytes));
-                    if (decoded) waves.emplace(path, std::move(*decoded));
-                } else {
-                    waves.emplace(path, kestel::ogg_streamed_wave(std::make_unique<kestel::ogg_decoder>(std::move(bytes))));
-                }
+                waves.emplace(
+                    path, kestel::ogg_streamed_wave(std::make_unique<kestel::ogg_decoder>(std::move(bytes))));
             } catch (std::exception const& e) {
                 LOG_W << "Cannot decode music stem" << path << ":" << e.what() << "- it stays silent";
             }

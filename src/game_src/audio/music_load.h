@@ -40,8 +40,9 @@ MusicAssets PlatformMusicAssets();
 // song name -> (path -> wave), both sorted.
 using music_load_result_t = std::map<std::string, std::map<std::string, kestel::audio::wave_holder>>;
 
-// Walks `songs` in order until `stop` is set. Of a song with three or more stems the second is
-// decoded whole; every other stem streams from its compressed bytes. Touches nothing shared.
+// Walks `songs` in order until `stop` is set. Every stem streams from its compressed bytes: a song
+// holds its files and, once it has played, one decoder's state per stem, never a decoded copy (a
+// decoded stem would cost 94 KiB per second of it). Touches nothing shared.
 music_load_result_t LoadMusicStems(MusicAssets const& assets, std::vector<std::string> const& songs, int sample_rate,
                                    std::atomic<bool> const& stop);
 

@@ -90,26 +90,25 @@ struct SfxHandlerState {
 
 // The load task: every name in order, while `stop` is false, read through `read` as "<name>.ogg",
 // then either decoded whole to 16-bit samples or, when StreamsSfx says so, kept compressed behind a
-// streaming decoder that the mixer reads from while the sound plays. A decoded stereo sound is mixed
-// down to one channel ((left + right) / 2, truncated) and keeps the rate it was decoded at. A sound
+// streaming decoder that the mixer reads from while the sound plays. A stereo sound is mixed down to
+// one channel ((left + right) / 2, truncated) and keeps the rate it was decoded at. A sound
 // whose file is missing, unreadable or undecodable is logged once and left out: it plays as silence.
 // Any thread; touches only its arguments.
 std::vector<sfx_loaded_t> LoadSfxWaves(std::vector<std::string> names, std::shared_ptr<std::atomic<bool>> stop,
                                        sfx_file_reader_fn const& read);
 
-// Effects of at least this many frames (3 s at the mixer's rate) may stream.
-inline constexpr std::uint64_t kStreamedSfxMinFrames = 3 * 48000;
+// Effects of at least this many frames (2 s at the mixer's rate) may stream.
+inline constexpr std::uint64_t kStreamedSfxMinFrames = 2 * 48000;
 
-// Whether an effect of `frames` frames and `channels` channels streams instead of being decoded
-// whole. A streaming decoder costs its compressed file plus about 165 KiB of libvorbis state once it
-// has played (65 KiB before), against 96 KiB of samples per decoded second: only effects of about
-// 3 s and more save memory by streaming (the bird beds, bells, fire, trains, jingles: about 6 MiB
-// in all). Rejected: streaming everything from 1 s on, which saved barely more while running four
-// times as many decoders. The loops the ride keeps running under the rider ("loop_*", "wind_*") stay
-// decoded whatever their length, so the audio thread does not decode them all ride long. A stereo
-// effect stays decoded too, because a stream cannot be mixed down to the one channel the effect is
-// heard in.
-bool StreamsSfx(std::string_view name, std::uint64_t frames, std::uint64_t channels);
+// Whether an effect of `frames` frames streams instead of being decoded whole. A streaming decoder
+// costs its compressed file (about a tenth of the samples) and, from the effect's first play on,
+// about 150 KiB of libvorbis state; a decoded effect costs 94 KiB per second. From 2 s on streaming
+// is the cheaper of the two even for an effect that plays every ride (the ride loops, the star
+// catches), and far cheaper for the many that a ride never plays. Shorter effects stay decoded. A
+// stereo effect streams mixed down to one channel as it decodes, the same frames as its decoded and
+// mixed-down copy; one at another rate than the mixer's stays decoded. Each playing stream costs the
+// audio thread well under 1 % of a core.
+bool StreamsSfx(std::uint64_t frames);
 
 // The sounds' files in the game's assets (the file name looked up in the asset list).
 std::optional<sfx_file_t> ReadSfxAsset(std::string_view file_name);

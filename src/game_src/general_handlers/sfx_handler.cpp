@@ -91,10 +91,8 @@ void MixDownToMono(kestel::audio::wave_holder& wave) {
     // rate, so relabelling the wave would only make it lie about its length in seconds.
 }
 
-bool StreamsSfx(std::string_view name, std::uint64_t frames, std::uint64_t channels) {
-    if (channels != 1 || frames < kStreamedSfxMinFrames)
-        return false;
-    return !name.starts_with("loop_") && !name.starts_with("wind_");
+bool StreamsSfx(std::uint64_t frames) {
+    return frames >= kStreamedSfxMinFrames;
 }
 
 std::optional<sfx_file_t> ReadSfxAsset(std::string_view file_name) {
@@ -129,7 +127,9 @@ std::vector<sfx_loaded_t> LoadSfxWaves(std::vector<std::string> names, std::shar
         std::optional<kestel::audio::wave_holder> wave;
         try {
             auto decoder = std::make_unique<kestel::ogg_decoder>(std::move(found->bytes));
-            if (StreamsSfx(name, decoder->total_frames(), decoder->channels()))
+            // A stereo effect streams mixed down as it decodes, as the decoded one is mixed down below.
+            if (StreamsSfx(decoder->total_frames()) &&
+                (decoder->channels() == 1 || decoder->mix_down_to_one_channel()))
                 wave = kestel::ogg_streamed_wave(std::move(decoder));
             else
                 wave = kestel::ogg_decode_all_s16(*decoder);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -231,6 +232,25 @@ TEST(MusicMissingStems, ALostOrBrokenStemIsSilenceNotAStop) {
     for (int i = 0; i < 30; ++i, t += kStep) ASSERT_NO_THROW(h.Update(t, {}, kStep));
     EXPECT_EQ(h.handler().Player()->Chosen(), "song_lift");
     EXPECT_TRUE(output->channels.empty());
+}
+
+// Every stem of a song streams, however many stems the song has: no song is held decoded.
+TEST(MusicLoad, EveryStemStreams) {
+    std::atomic<bool> const stop{false};
+    game::ns_audio::music_load_result_t const loaded = game::ns_audio::LoadMusicStems(
+        AssetsOf(FixtureFiles()), {"song_csong_gate", "song_menu", "song_star_catched0"}, 48000, stop);
+    std::size_t stems = 0;
+    for (auto const& [song, waves] : loaded) {
+        for (auto const& [path, wave] : waves) {
+            SCOPED_TRACE(path);
+            ++stems;
+            EXPECT_TRUE(wave.decoder != nullptr);
+            EXPECT_TRUE(wave.samples.empty());
+            EXPECT_EQ(wave.frame_count, kStemFrames);
+            EXPECT_EQ(wave.channels, 2);
+        }
+    }
+    EXPECT_EQ(stems, 6u);
 }
 
 // With the menu closed long ago the world songs take turns: the odd 120 s spans play one, the even

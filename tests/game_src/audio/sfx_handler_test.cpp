@@ -134,7 +134,7 @@ TEST_F(SfxHandlerTest, AStereoEffectIsRegisteredAsOneChannelAtItsDecodedRate) {
     EXPECT_EQ(wave.sample_rate, kestel::audio::k_output_rate);
 }
 
-TEST(SfxLoad, LongOccasionalEffectsStreamAndTheRideLoopsAndShortOnesAreDecoded) {
+TEST(SfxLoad, EffectsOfTwoSecondsAndMoreStreamAndShortOnesAreDecoded) {
     struct case_t {
         std::string name;
         int channels;
@@ -143,11 +143,13 @@ TEST(SfxLoad, LongOccasionalEffectsStreamAndTheRideLoopsAndShortOnesAreDecoded) 
     };
     std::vector<case_t> const cases = {
         {"church_bells", 1, 3.5, true},       // long, now and then
-        {"wolf1", 1, 3.0, true},              // exactly the shortest that streams
-        {"stargroup_catch00", 1, 2.9, false}, // short: its decoder would cost more than its samples
-        {"loop_skiing_pist", 1, 3.5, false},  // under the rider all ride long
-        {"wind_speed0", 1, 3.5, false},
-        {"train_horn", 2, 3.5, false},        // stereo: mixed down, so decoded
+        {"wolf1", 1, 2.0, true},              // exactly the shortest that streams
+        {"stargroup_catch00", 1, 2.9, true},  // played often, yet its samples cost more than a decoder
+        {"hit_tree", 1, 1.9, false},          // short: its decoder would cost more than its samples
+        {"loop_skiing_pist", 1, 3.5, true},   // the loops under the rider stream like any long effect
+        {"wind_speed0", 1, 3.5, true},
+        {"train_horn", 2, 3.5, true},         // stereo: mixed down as it streams
+        {"hit_lift", 2, 1.5, false},          // short stereo: decoded, then mixed down
     };
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::vector<std::string> names;
@@ -170,17 +172,27 @@ TEST(SfxLoad, LongOccasionalEffectsStreamAndTheRideLoopsAndShortOnesAreDecoded) 
     }
 }
 
-TEST(SfxLoad, AStreamedEffectIsHeardLikeItsDecodedCopy) {
-    std::vector<std::uint8_t> const ogg = test::encode_sine(48000, 1, 330.0, 3.1);
+// Mono, and stereo whose two sides differ (mixed down as it streams, like its decoded copy).
+class SfxStreamHeard : public ::testing::TestWithParam<int> {};
+
+TEST_P(SfxStreamHeard, AStreamedEffectIsHeardLikeItsDecodedCopy) {
+    int const channels = GetParam();
+    // Two channels a quarter period apart: their mean is not either side.
+    std::vector<std::uint8_t> const ogg = test::encode_sine(48000, channels, 330.0, 3.1);
     std::vector<game::ns_audio::sfx_loaded_t> loaded = game::ns_audio::LoadSfxWaves(
         {"church_bells"}, std::make_shared<std::atomic<bool>>(false), Files({{"church_bells.ogg", ogg}}));
     ASSERT_EQ(loaded.size(), 1u);
     ASSERT_TRUE(loaded[0].wave.decoder);
+    EXPECT_EQ(loaded[0].wave.channels, 1);
 
+    std::optional<kestel::audio::wave_holder> copy = kestel::ogg_decode_all_s16(ogg);
+    ASSERT_TRUE(copy.has_value());
+    ASSERT_EQ(copy->channels, channels);
+    game::ns_audio::MixDownToMono(*copy);
     kestel::audio::audio_handler streamed;
     kestel::audio::audio_handler decoded;
     ASSERT_TRUE(streamed.insert_wave(1000, std::move(loaded[0].wave)));
-    ASSERT_TRUE(decoded.insert_wave(1000, std::move(*kestel::ogg_decode_all_s16(ogg))));
+    ASSERT_TRUE(decoded.insert_wave(1000, std::move(*copy)));
     // Looped, so the second pass of the stream starts over at its first frame.
     streamed.play(1000, false, 0.8f, -0.3f, 0.25f);
     decoded.play(1000, false, 0.8f, -0.3f, 0.25f);
@@ -194,6 +206,10 @@ TEST(SfxLoad, AStreamedEffectIsHeardLikeItsDecodedCopy) {
         ASSERT_EQ(a, b) << "buffer " << buffer;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SfxLoad, SfxStreamHeard, ::testing::Values(1, 2), [](auto const& info) {
+    return info.param == 1 ? std::string("Mono") : std::string("Stereo");
+});
 
 TEST(SfxMixDown, EachFrameIsTheMeanOfItsChannelsTruncatedTowardZero) {
     kestel::audio::wave_holder wave;
