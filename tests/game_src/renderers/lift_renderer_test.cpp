@@ -23,12 +23,11 @@
 #include "game_src/scene/scene_proxy.h"
 #include "game_src/session_fixture.h"
 #include "game_src/world/lift_data.h"
-#include "gfx_src/mesh_map.h"
 #include "gfx_src/multi_obj_vbo.h"
 #include "gfx_src/obj_loader.h"
-#include "gfx_src/texture_pool.h"
 #include "kestel_src/input_state.h"
 #include "math_src/bounds.h"
+#include "game_src/renderers/loaded_models.h"
 
 namespace {
 
@@ -126,21 +125,6 @@ TEST(LiftCabinMeshes, SplitIntoBodyHangerAndGlassWithTheirVertexRanges) {
 
 // ---- Loading the baked lift models
 
-// The "vnf" buffer after the renderer loaded its models into an empty mesh cache.
-struct LoadedLiftModels {
-    gfx::MeshMap caches;
-    gfx::TexturePool textures;
-    std::map<std::string, std::string> scratch;
-    game::LiftRenderer renderer;
-
-    LoadedLiftModels() {
-        game::GameItemRendererParams_Load params{.mesh_caches = caches, .texture_pool = textures,
-                                                 .scratch_map = scratch};
-        renderer.doLoadGL(params);
-    }
-    gfx::MultiObjVBO& vnf() { return caches.GetOrInsert("vnf"); }
-};
-
 std::vector<std::uint8_t> BytesOf(std::vector<std::uint8_t> const& all, std::uint32_t first, std::uint32_t count,
                                   std::uint32_t stride) {
     return {all.begin() + std::ptrdiff_t{first} * stride, all.begin() + std::ptrdiff_t{first + count} * stride};
@@ -149,7 +133,8 @@ std::vector<std::uint8_t> BytesOf(std::vector<std::uint8_t> const& all, std::uin
 // Sub-types that share a model file each get a whole entry of their own holding exactly what the
 // loader makes of that file, the wheels included.
 TEST(LiftModels, EachEntryHoldsTheWholeModelOfItsFileAlsoWhereSubTypesShareIt) {
-    LoadedLiftModels loaded;
+    game::LiftRenderer renderer;
+    test::LoadedModels loaded(renderer);
     gfx::MultiObjVBO const& vnf = loaded.vnf();
     auto const name = [](S s) { return game::GetEntityTypeNames()[game::to_index(s)]; };
     struct case_t {
@@ -187,17 +172,11 @@ TEST(LiftModels, EachEntryHoldsTheWholeModelOfItsFileAlsoWhereSubTypesShareIt) {
 // The models are parsed side by side, yet the buffer's bytes and every entry's place in it do not
 // depend on which finished first.
 TEST(LiftModels, TheBufferIsTheSameOnEveryLoad) {
-    LoadedLiftModels first;
-    LoadedLiftModels second;
-    EXPECT_EQ(first.vnf().vertex_bytes(), second.vnf().vertex_bytes());
-    EXPECT_EQ(first.vnf().strip_bytes(), second.vnf().strip_bytes());
-    ASSERT_EQ(first.vnf().size(), second.vnf().size());
-    for (auto const& [entry_name, entry] : first.vnf().entries()) {
-        gfx::SubObjVBO const* other = second.vnf().Find(entry_name);
-        ASSERT_NE(other, nullptr) << entry_name;
-        EXPECT_EQ(entry.first_vertex, other->first_vertex) << entry_name;
-        EXPECT_EQ(entry.strip_first, other->strip_first) << entry_name;
-    }
+    game::LiftRenderer first;
+    game::LiftRenderer second;
+    test::LoadedModels a(first);
+    test::LoadedModels b(second);
+    test::ExpectSameBuffer(a.vnf(), b.vnf());
 }
 
 TEST(RunningLifts, ALiftRunsWhenThePassesMeetTheFirstRequirementOfItsName) {
