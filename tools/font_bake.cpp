@@ -46,6 +46,11 @@ namespace {
 constexpr int kPadding = 1;  // transparent texels inside each glyph rectangle, every side
 constexpr int kSpacing = 2;  // texels between rectangles and from the atlas edges
 constexpr int kMaxAtlasSize = 4096;
+// The atlas height is the packed height rounded up to this many texel rows, not to a power of two:
+// the text program samples by the texture's own size, and OpenGL ES 3 mipmaps any size. The largest
+// atlas (the fallback font's, 4096 wide) packs into 1084 rows and would take 2048, twice the texture
+// memory. A multiple of 64 keeps the first six mip levels exact halvings.
+constexpr int kAtlasRowMultiple = 64;
 
 struct options_t {
     std::string name;
@@ -205,7 +210,8 @@ baked_glyph_t rasterise(outline_font_t const& font, int glyph_index, std::uint32
 }
 
 // Shelf packing, tallest first (ties by code point), into the smallest power-of-two width whose
-// packed height fits in the same width. Returns (width, height) of the atlas.
+// packed height fits in the same width; the height is the packed height rounded up to a multiple of
+// kAtlasRowMultiple. Returns (width, height) of the atlas.
 std::pair<int, int> pack(std::vector<baked_glyph_t>& glyphs) {
     std::vector<baked_glyph_t*> order;
     for (auto& g : glyphs)
@@ -234,9 +240,7 @@ std::pair<int, int> pack(std::vector<baked_glyph_t>& glyphs) {
         int const used = y + shelf + kSpacing;
         if (!fits || used > width)
             continue;
-        int height = 1;
-        while (height < used)
-            height *= 2;
+        int const height = (used + kAtlasRowMultiple - 1) / kAtlasRowMultiple * kAtlasRowMultiple;
         return {width, height};
     }
     fail("the glyphs do not fit into a " + std::to_string(kMaxAtlasSize) + " texel atlas");

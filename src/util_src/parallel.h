@@ -95,13 +95,21 @@ inline par_ranges_t par_partition(std::size_t n, unsigned hardware_threads) {
     return ranges;
 }
 
+// std::thread::hardware_concurrency, asked once per process: glibc reads
+// /sys/devices/system/cpu/online on every call, and loading a world runs thousands of small loops
+// (most of them inline), which cost about 8,000 file reads at start-up when each asked again.
+inline unsigned par_hardware_threads() {
+    static unsigned const threads = std::thread::hardware_concurrency();
+    return threads;
+}
+
 // Runs run_part(first, last) for each range of [0, n) on a thread of its own and joins them in range
 // order; the first range's exception is rethrown after the later parts have finished (the futures'
 // destructors wait). A thread that cannot be created throws std::system_error from here, after the
 // parts already started have finished.
 template <typename RunPart>
 void par_run(std::size_t n, RunPart const& run_part) {
-    par_ranges_t const ranges = par_partition(n, std::thread::hardware_concurrency());
+    par_ranges_t const ranges = par_partition(n, par_hardware_threads());
     if (par_runs_inline()) {
         for (par_range_t const& range : ranges)
             run_part(range.first, range.second);

@@ -6,6 +6,7 @@
 
 #include <lodepng.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -92,6 +93,18 @@ TEST_P(BakedFont, GlyphsHaveATransparentBorderInsideTheAtlas) {
         }
         EXPECT_GT(coverage, 0) << "glyph " << g.id << " is blank but has a rectangle";
     }
+}
+
+// Atlas texels are texture memory for the whole run: the atlas ends within 64 rows below its lowest
+// glyph (the fallback font's 3,800 glyphs fill 1084 rows; a power-of-two height would double it).
+TEST_P(BakedFont, TheAtlasEndsSoonBelowItsLowestGlyph) {
+    gfx::Font const font = load_font(GetParam());
+    atlas_t const atlas = load_atlas(std::string(GetParam()));
+    float lowest = 0.0f;
+    for (gfx::font_glyph_t const& g : font.glyphs)
+        lowest = std::max(lowest, g.y + g.height);
+    ASSERT_GT(lowest, 0.0f);
+    EXPECT_LE(static_cast<float>(atlas.height), lowest + 64.0f);
 }
 
 // The game reads the uncompressed copy of the atlas: it must hold exactly the PNG's texels.

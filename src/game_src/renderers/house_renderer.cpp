@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "math_src/model_matrix.h"
 #include "misc_src/live_file.h"
 #include "util_src/log.h"
+#include "util_src/parallel.h"
 #include "util_src/string_util.h"
 
 namespace game {
@@ -231,15 +233,28 @@ gfx::SubObjVBO const* HouseRenderer::Model(EGameItemSub sub) const {
 
 void HouseRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    for (EGameItemSub const sub : GetEntityTypesOfBaseType(EGameItemBaseType::House)) {
-        std::string const& name = GetEntityTypeNames()[to_index(sub)];
-        gfx::SubObjVBO const* mesh = vnf.Find(name);
-        std::string const file = name + ".obj";
+    struct kind_t {
+        EGameItemSub sub{};
+        std::string const* name = nullptr;
+        std::optional<gfx::ObjVBO> model;  // loaded when the buffer lacked it and the file is there
+    };
+    std::vector<kind_t> kinds;
+    for (EGameItemSub const sub : GetEntityTypesOfBaseType(EGameItemBaseType::House))
+        kinds.push_back({.sub = sub, .name = &GetEntityTypeNames()[to_index(sub)], .model = {}});
+    // Each model loads whole on one thread, several side by side; they enter the buffer afterwards in
+    // sub-type order, so its bytes do not depend on which finished first.
+    util::par_foreach(kinds.begin(), kinds.end(), [&vnf](kind_t& k) {
+        std::string const file = *k.name + ".obj";
         // A sub-type without a model file is not drawn (the demo content models every one).
-        if (mesh == nullptr && kestel::assets::can_find_vpath(file))
-            mesh = &vnf.AddMesh(name, gfx::LoadObjNew(file, 0, 0.95f));
+        if (vnf.Find(*k.name) == nullptr && kestel::assets::can_find_vpath(file))
+            k.model = gfx::LoadObjNew(file, 0, 0.95f);
+    });
+    for (kind_t& k : kinds) {
+        gfx::SubObjVBO const* mesh = vnf.Find(*k.name);
+        if (mesh == nullptr && k.model)
+            mesh = &vnf.AddMesh(*k.name, std::move(*k.model));
         if (mesh != nullptr)
-            SetModel(sub, *mesh);
+            SetModel(k.sub, *mesh);
     }
     color_combinations_ = MakeHouseColorCombinations();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,7 @@
 #include "math_src/model_matrix.h"
 #include "math_src/polyline.h"
 #include "math_src/vec_hash.h"
+#include "util_src/parallel.h"
 #include "util_src/string_util.h"
 
 namespace game {
@@ -299,6 +301,23 @@ gfx::SubObjVBO DropPartsNamed(gfx::SubObjVBO const& mesh, std::initializer_list<
     });
 }
 
+// A model as the loader made it, before its buffers went to GL: the buffers' bytes and layouts, the
+// parts and the corners.
+gfx::ObjVBO CopyUnuploadedModel(gfx::ObjVBO const& model) {
+    auto const copy = [](gl::GLVBOHolder const& buffer) {
+        return gl::GLVBOHolder(gl::vbo_contents_t{.raw_data = buffer.raw_data(),
+                                                  .vertex_count = buffer.vertex_count(),
+                                                  .stride = buffer.stride(),
+                                                  .target = buffer.target(),
+                                                  .usage = buffer.usage(),
+                                                  .layout = buffer.layout()});
+    };
+    return gfx::ObjVBO{.vertex_buffer = copy(model.vertex_buffer),
+                       .strip_buffer = copy(model.strip_buffer),
+                       .parts = model.parts,
+                       .corners = model.corners};
+}
+
 void SplitCabinMeshes(lift_meshes_t& meshes) {
     for (auto const& [sub, mesh] : meshes.cabins.entries()) {
         meshes.cabin_bodies.Insert(sub, DropPartsNamed(mesh, {"line", "window"}));
@@ -362,20 +381,51 @@ std::vector<std::uint64_t> RunningLifts(ns_scene::SceneInfo const& info, std::in
 
 void LiftRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    auto const load = [&vnf](std::string const& name, std::string const& file) -> gfx::SubObjVBO const& {
-        return vnf.GetOrCreate(name, [file] { return gfx::LoadObjNew(file, 0, 0.95f); });
+    // Every cache entry of the lifts, in the order they enter the buffer: pole, end pole and cabin of
+    // each sub-type, then the two wheels.
+    struct entry_t {
+        std::string name;
+        std::string file;
     };
+    std::vector<entry_t> entries;
     for (lift_model_files_t const& files : kLiftModelFiles) {
         std::string const& name = SubName(files.subtype);
-        std::uint32_t const sub = Sub(files.subtype);
-        meshes_.poles.Insert(sub, load("LiftPole_" + name, files.pole));
-        meshes_.end_poles.Insert(sub, load("LiftPoleStart_" + name, files.end_pole));
+        entries.push_back({"LiftPole_" + name, files.pole});
+        entries.push_back({"LiftPoleStart_" + name, files.end_pole});
         if (files.cabin != nullptr)
-            meshes_.cabins.Insert(sub, load(ns_liftutil::GetLiftCabinMeshName(files.subtype), files.cabin));
+            entries.push_back({ns_liftutil::GetLiftCabinMeshName(files.subtype), files.cabin});
+    }
+    entries.push_back({"lift_wheel", "lift_wheel0.obj"});
+    entries.push_back({"lift_wheel_small", "lift_wheel_small0.obj"});
+
+    // Sub-types share models (seven entries are one cable-car pole), and parsing a model is most of
+    // this load: each file the cache still lacks is parsed once, the files side by side on loading
+    // threads, and each entry gets its own copy, entering the buffer in the order above as before.
+    std::map<std::string, std::optional<gfx::ObjVBO>> parsed;
+    for (entry_t const& e : entries)
+        if (vnf.Find(e.name) == nullptr)
+            parsed.try_emplace(e.file);
+    std::vector<std::pair<std::string const, std::optional<gfx::ObjVBO>>*> work;
+    for (auto& file_and_model : parsed)
+        work.push_back(&file_and_model);
+    util::par_foreach(work.begin(), work.end(), [](auto* file_and_model) {
+        file_and_model->second = gfx::LoadObjNew(file_and_model->first, 0, 0.95f);
+    });
+
+    auto const load = [&vnf, &parsed](entry_t const& e) -> gfx::SubObjVBO const& {
+        return vnf.GetOrCreate(e.name, [&] { return CopyUnuploadedModel(*parsed.at(e.file)); });
+    };
+    std::size_t next = 0;
+    for (lift_model_files_t const& files : kLiftModelFiles) {
+        std::uint32_t const sub = Sub(files.subtype);
+        meshes_.poles.Insert(sub, load(entries[next++]));
+        meshes_.end_poles.Insert(sub, load(entries[next++]));
+        if (files.cabin != nullptr)
+            meshes_.cabins.Insert(sub, load(entries[next++]));
     }
     SplitCabinMeshes(meshes_);
-    meshes_.bull_wheel = load("lift_wheel", "lift_wheel0.obj");
-    meshes_.small_wheel = load("lift_wheel_small", "lift_wheel_small0.obj");
+    meshes_.bull_wheel = load(entries[next++]);
+    meshes_.small_wheel = load(entries[next++]);
 }
 
 void LiftRenderer::doEdited(GameItemRendererParams_Edited& params) {

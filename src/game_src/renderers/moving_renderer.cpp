@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,6 +28,7 @@
 #include "math_src/bounds.h"
 #include "util_src/log.h"
 #include "util_src/object_id.h"
+#include "util_src/parallel.h"
 #include "util_src/string_util.h"
 
 template class game::GameItemRenderer<game::ns_framedata::MovingRenderData>;
@@ -330,21 +332,33 @@ void AppendBirdInstances(Entity const& entity, float time, ns_framedata::MovingR
 
 void MovingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    for (S const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Moving)) {
-        if (!IsSliderSubType(sub) && !IsRollerSubType(sub))
-            continue;
-        std::string const& name = GetEntityTypeNames()[to_index(sub)];
-        gfx::SubObjVBO const* mesh = vnf.Find(name);
-        std::string const file = name + ".obj";
-        if (mesh == nullptr && kestel::assets::can_find_vpath(file)) {
-            // Balls take planar texture coordinates for their normal texture and a smoother shading.
-            bool const ball = util::icontains(name, "snowball") || util::icontains(name, "iceball");
-            mesh = &vnf.AddMesh(name, gfx::LoadObjNew(file, 1, ball ? 0.25f : 0.95f));
-        }
+    struct kind_t {
+        S sub{};
+        std::string const* name = nullptr;
+        std::optional<gfx::ObjVBO> model;  // loaded when the buffer lacked it and the file is there
+    };
+    std::vector<kind_t> kinds;
+    for (S const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Moving))
+        if (IsSliderSubType(sub) || IsRollerSubType(sub))
+            kinds.push_back({.sub = sub, .name = &GetEntityTypeNames()[to_index(sub)], .model = {}});
+    // Each model loads whole on one thread, several side by side; they enter the buffer afterwards in
+    // sub-type order, so its bytes do not depend on which finished first.
+    util::par_foreach(kinds.begin(), kinds.end(), [&vnf](kind_t& k) {
+        std::string const file = *k.name + ".obj";
+        if (vnf.Find(*k.name) != nullptr || !kestel::assets::can_find_vpath(file))
+            return;
+        // Balls take planar texture coordinates for their normal texture and a smoother shading.
+        bool const ball = util::icontains(*k.name, "snowball") || util::icontains(*k.name, "iceball");
+        k.model = gfx::LoadObjNew(file, 1, ball ? 0.25f : 0.95f);
+    });
+    for (kind_t& k : kinds) {
+        gfx::SubObjVBO const* mesh = vnf.Find(*k.name);
+        if (mesh == nullptr && k.model)
+            mesh = &vnf.AddMesh(*k.name, std::move(*k.model));
         if (mesh != nullptr)
-            loose_meshes_[sub] = mesh;
+            loose_meshes_[k.sub] = mesh;
         else
-            LOG_W << "No model" << file << ": that loose object is left out";
+            LOG_W << "No model" << *k.name + ".obj" << ": that loose object is left out";
     }
     gfx::MultiObjVBO& animated = params.mesh_caches.GetOrInsert("3f");
     if (gfx::SubObjVBO const* stored = animated.Find(kBirdMeshName)) {

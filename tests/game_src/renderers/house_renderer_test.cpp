@@ -15,6 +15,7 @@
 #include <boost/any.hpp>
 
 #include "game_src/player/player_step.h"
+#include "game_src/renderers/loaded_models.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -79,6 +80,15 @@ game::GameItem House(V3 at, float rot_z = 0.0f, float scale = 1.0f) {
     item.rot_z_ = rot_z;
     item.scale_ = {scale, scale, scale};
     return item;
+}
+
+// The baked house models load side by side into the shared buffer, the same on every load.
+TEST(HouseRenderer, ModelsLoadIntoTheSameBufferEveryTime) {
+    game::HouseRenderer first;
+    game::HouseRenderer second;
+    test::LoadedModels a(first);
+    test::LoadedModels b(second);
+    test::ExpectSameBuffer(a.vnf(), b.vnf());
 }
 
 TEST(HouseRenderer, PartsAreClassifiedByTheirFirstWordWhateverTheirCase) {

@@ -16,14 +16,18 @@
 #include "game_src/frame/render_frame.h"
 #include "game_src/renderers/lift_renderer.h"
 #include "game_src/saves/scene_achievements.h"
+#include "game_src/scene/entity_subtypes.h"
+#include "game_src/scene/lift_geometry.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
 #include "game_src/session_fixture.h"
 #include "game_src/world/lift_data.h"
 #include "gfx_src/multi_obj_vbo.h"
+#include "gfx_src/obj_loader.h"
 #include "kestel_src/input_state.h"
 #include "math_src/bounds.h"
+#include "game_src/renderers/loaded_models.h"
 
 namespace {
 
@@ -118,6 +122,62 @@ TEST(LiftCabinMeshes, SplitIntoBodyHangerAndGlassWithTheirVertexRanges) {
 }
 
 // ---- Running lifts
+
+// ---- Loading the baked lift models
+
+std::vector<std::uint8_t> BytesOf(std::vector<std::uint8_t> const& all, std::uint32_t first, std::uint32_t count,
+                                  std::uint32_t stride) {
+    return {all.begin() + std::ptrdiff_t{first} * stride, all.begin() + std::ptrdiff_t{first + count} * stride};
+}
+
+// Sub-types that share a model file each get a whole entry of their own holding exactly what the
+// loader makes of that file, the wheels included.
+TEST(LiftModels, EachEntryHoldsTheWholeModelOfItsFileAlsoWhereSubTypesShareIt) {
+    game::LiftRenderer renderer;
+    test::LoadedModels loaded(renderer);
+    gfx::MultiObjVBO const& vnf = loaded.vnf();
+    auto const name = [](S s) { return game::GetEntityTypeNames()[game::to_index(s)]; };
+    struct case_t {
+        std::string entry;
+        char const* file;
+    };
+    std::vector<case_t> const cases = {
+        {"LiftPole_" + name(S::Lift_CableCar0), "lift_cablecar_pole.obj"},
+        {"LiftPole_" + name(S::Lift_Luftballong1), "lift_cablecar_pole.obj"},
+        {"LiftPoleStart_" + name(S::Lift_CableCar4), "lift_cablecar_polestart.obj"},
+        {"LiftPole_" + name(S::Lift_Egg2), "lift_egg0_pole.obj"},
+        {"LiftPoleStart_" + name(S::Lift_Sitt3), "lift_sitt2_polestart.obj"},
+        {game::ns_liftutil::GetLiftCabinMeshName(S::Lift_Knapp1), "lift_knapp_cabin.obj"},
+        {"lift_wheel_small", "lift_wheel_small0.obj"},
+    };
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.entry);
+        gfx::SubObjVBO const* entry = vnf.Find(c.entry);
+        ASSERT_NE(entry, nullptr);
+        gfx::ObjVBO const alone = gfx::LoadObjNew(c.file, 0, 0.95f);
+        ASSERT_GT(alone.vertex_buffer.vertex_count(), 0u);
+        EXPECT_EQ(entry->vertex_count, alone.vertex_buffer.vertex_count());
+        EXPECT_EQ(BytesOf(vnf.vertex_bytes(), entry->first_vertex, entry->vertex_count,
+                          alone.vertex_buffer.stride()),
+                  alone.vertex_buffer.raw_data());
+        EXPECT_EQ(entry->strip_count, alone.strip_buffer.vertex_count());
+        EXPECT_EQ(BytesOf(vnf.strip_bytes(), entry->strip_first, entry->strip_count, alone.strip_buffer.stride()),
+                  alone.strip_buffer.raw_data());
+        ASSERT_EQ(entry->parts.size(), alone.parts.size());
+        for (std::size_t i = 0; i < alone.parts.size(); ++i)
+            EXPECT_EQ(entry->parts[i].name, alone.parts[i].name);
+    }
+}
+
+// The models are parsed side by side, yet the buffer's bytes and every entry's place in it do not
+// depend on which finished first.
+TEST(LiftModels, TheBufferIsTheSameOnEveryLoad) {
+    game::LiftRenderer first;
+    game::LiftRenderer second;
+    test::LoadedModels a(first);
+    test::LoadedModels b(second);
+    test::ExpectSameBuffer(a.vnf(), b.vnf());
+}
 
 TEST(RunningLifts, ALiftRunsWhenThePassesMeetTheFirstRequirementOfItsName) {
     game::ns_scene::SceneInfo info;

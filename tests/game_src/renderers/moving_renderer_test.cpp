@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "game_src/renderers/loaded_models.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info.h"
@@ -67,6 +68,15 @@ float DistanceToSegment(V3 p, V3 a, V3 b) {
     V3 const ab = b - a;
     float const t = std::clamp(math::dot(p - a, ab) / math::length_sq(ab), 0.0f, 1.0f);
     return math::length(p - (a + ab * t));
+}
+
+// The baked sliders and rollers load side by side into the shared buffer, the same on every load.
+TEST(MovingRenderer, ModelsLoadIntoTheSameBufferEveryTime) {
+    game::MovingRenderer first;
+    game::MovingRenderer second;
+    test::LoadedModels a(first);
+    test::LoadedModels b(second);
+    test::ExpectSameBuffer(a.vnf(), b.vnf());
 }
 
 TEST(MovingRenderer, ASwarmHasTenBirdsPerUnitOfItsMeanScaleAndNeverFewerThanTen) {
