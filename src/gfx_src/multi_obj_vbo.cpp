@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "gl_src/gl_headers.h"
 #include "gl_src/gl_vertex_index.h"
 #include "math_src/checked_cast.h"
 #include "math_src/face.h"
@@ -164,7 +165,7 @@ void MultiObjVBO::UploadGL() {
     if (uploaded_)
         return;
     gl::IndexedVertices indexed =
-        gl::IndexIdenticalVertices(gl::GLVBOHolder(vertex_bytes_, vertex_total_, vertex_layout_));
+        gl::IndexIdenticalVertices(vertex_bytes_, vertex_total_, vertex_layout_, GL_ARRAY_BUFFER, GL_STATIC_DRAW);
     gl_vertex_buffer_ = std::move(indexed.vertices);
     gl_index_buffer_ = std::move(indexed.indices);
     gl_strip_buffer_ = gl::GLVBOHolder(strip_bytes_, strip_total_, strip_layout_);

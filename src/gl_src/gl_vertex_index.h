@@ -11,6 +11,9 @@
 //   gl::DrawElements(GL_TRIANGLE_STRIP, mesh.indices, first, count, false);  // was DrawArrays(first, count)
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "gl_src/gl_types.h"
 #include "gl_src/gl_vbo_holder.h"
@@ -24,9 +27,21 @@ struct IndexedVertices {
     GLVBOHolder indices;
 };
 
-// The holder's vertices with byte-identical ones kept once. Needs the CPU bytes (a holder not yet
-// uploaded); a holder without them or without vertices gives two empty holders. Any thread.
+// Vertices are compared within runs of this many consecutive vertices (0 .. 4095, 4096 .. 8191,
+// ...): a model's parts, or a block of ground, lie far within one, the renderer reuses a shaded
+// vertex only within one draw anyway, and a small table per run keeps the work in the cache.
+inline constexpr std::uint64_t kIndexWindow = 4096;
+
+// The holder's vertices with byte-identical ones of the same run kept once. Needs the CPU bytes (a
+// holder not yet uploaded); a holder without them or without vertices gives two empty holders. Any
+// thread.
 IndexedVertices IndexIdenticalVertices(GLVBOHolder const& vbo);
+// The same for interleaved bytes of `vertex_count` vertices (the stride is bytes / vertex_count;
+// bytes that are no whole number of vertices give empty holders), laid out, targeted and used as
+// given.
+IndexedVertices IndexIdenticalVertices(std::span<std::uint8_t const> bytes, std::uint32_t vertex_count,
+                                       std::vector<VertexAttribLayout> const& layout, std::optional<GLenum> target,
+                                       std::optional<GLenum> usage);
 
 // The index that index holder's entry `k` holds (CPU bytes, before the upload).
 std::uint32_t IndexAt(GLVBOHolder const& indices, std::uint64_t k);

@@ -50,7 +50,12 @@ TEST(IndexIdenticalVertices, KeepsEachDistinctVertexOnceInFirstUseOrder) {
             strip_rows.push_back(row * 10 + col);
         }
     std::vector<std::uint32_t> wide = ids_upto(70000);
-    wide.push_back(3);
+    wide.push_back(69990);  // the same run of vertices: kept once
+    wide.push_back(3);      // another run: kept apart
+    std::vector<std::uint32_t> across_runs = {7};
+    across_runs.resize(gl::kIndexWindow, 8);  // 7 and 8 ...
+    across_runs.push_back(8);                 // ... then 8 and 7 again in the next run
+    across_runs.push_back(7);
     std::vector<case_t> const cases = {
         {"all distinct", {5, 6, 7, 8}, 8, 4, GL_UNSIGNED_SHORT},
         {"separate triangles sharing corners", {1, 2, 3, 3, 2, 4, 1, 1, 1}, 8, 4, GL_UNSIGNED_SHORT},
@@ -58,7 +63,8 @@ TEST(IndexIdenticalVertices, KeepsEachDistinctVertexOnceInFirstUseOrder) {
         {"bytes past the first word tell vertices apart", {1, 1}, 3, 1, GL_UNSIGNED_SHORT},
         {"65534 distinct fit 16 bits", ids_upto(65534), 4, 65534, GL_UNSIGNED_SHORT},
         {"65535 distinct would use the restart index", ids_upto(65535), 4, 65535, GL_UNSIGNED_INT},
-        {"more than 16 bits", wide, 4, 70000, GL_UNSIGNED_INT},
+        {"more than 16 bits", wide, 4, 70001, GL_UNSIGNED_INT},
+        {"runs are indexed apart", across_runs, 4, 4, GL_UNSIGNED_SHORT},
     };
     for (case_t const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,6 +89,8 @@ TEST(IndexIdenticalVertices, KeepsEachDistinctVertexOnceInFirstUseOrder) {
                       0)
                 << k;
             ASSERT_LE(index, next_new) << k;  // a vertex first used here gets the next number
+            if (k % gl::kIndexWindow == 0)
+                ASSERT_EQ(index, next_new) << k;  // nothing is shared with an earlier run
             if (index == next_new)
                 ++next_new;
         }
@@ -99,6 +107,13 @@ TEST(IndexIdenticalVertices, NothingToIndexGivesEmptyHolders) {
     gl::IndexedVertices const short_bytes = gl::IndexIdenticalVertices(
         gl::GLVBOHolder(gl::vbo_contents_t{.raw_data = std::vector<std::uint8_t>(7), .vertex_count = 2, .stride = 4}));
     EXPECT_EQ(short_bytes.indices.vertex_count(), 0u);
+    std::vector<std::uint8_t> const seven(7, 1);
+    EXPECT_EQ(gl::IndexIdenticalVertices(seven, 2, {}, GL_ARRAY_BUFFER, GL_STATIC_DRAW).indices.vertex_count(), 0u);
+    std::vector<std::uint8_t> const eight(8, 1);  // two equal vertices of four bytes
+    gl::IndexedVertices const two = gl::IndexIdenticalVertices(eight, 2, {}, GL_ARRAY_BUFFER, GL_STATIC_DRAW);
+    EXPECT_EQ(two.vertices.vertex_count(), 1u);
+    EXPECT_EQ(two.vertices.stride(), 4u);
+    EXPECT_EQ(two.indices.vertex_count(), 2u);
 }
 
 constexpr char const* kVertex = R"(
