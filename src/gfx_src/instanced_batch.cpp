@@ -5,6 +5,8 @@
 #include "gfx_src/obj_vbo.h"
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_shader_holder.h"
+#include "gl_src/gl_vbo_holder.h"
+#include "gl_src/gl_vertex_index.h"
 #include "util_src/exception.h"
 
 namespace gfx {
@@ -109,7 +111,11 @@ void DrawInstancedBatch(InstancedBatch const& batch, bool state_applied) {
         GLsizei const n = vertex_count(count);
         if (n <= 0)
             return;
-        DrawArraysInstanced(mode, static_cast<GLint>(first), n, run, applied);
+        if (batch.binding->indices() != nullptr)
+            gl::DrawElementsInstanced(mode, *batch.binding->indices(), first, static_cast<std::uint64_t>(n), run,
+                                      applied);
+        else
+            DrawArraysInstanced(mode, static_cast<GLint>(first), n, run, applied);
         applied = true;
     };
 
@@ -127,7 +133,8 @@ void DrawInstancedBatch(InstancedBatch const& batch, bool state_applied) {
         } else if (batch.vertex_range) {
             draw(batch.vertex_range->first, batch.vertex_range->count, run);
         } else {
-            draw(0, batch.binding->vertex_count(), run);
+            gl::GLVBOHolder const* indices = batch.binding->indices();
+            draw(0, indices != nullptr ? indices->vertex_count() : batch.binding->vertex_count(), run);
         }
     }
 }

@@ -79,7 +79,9 @@ struct InstancedBatch {
     std::vector<ObjGroup> const* parts = nullptr;
     bool set_part_colour = false;  // "uMaterialColor" = part colour x factor before each part
     float part_colour_factor = 1.0f;
-    // Drawn when there are no parts; without it, every vertex of the binding's buffers.
+    // Drawn when there are no parts; without it, every vertex of the binding's buffers. With indices
+    // on the binding (ShaderUse::UseIndices) parts and ranges count indices, and "every vertex" is
+    // every index.
     std::optional<VertexRange> vertex_range;
     std::uint64_t batch_size = 24;  // instances per draw call, > 0
     std::uint64_t instance_count = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "gl_src/gl_headers.h"
+#include "gl_src/gl_vertex_index.h"
 #include "math_src/checked_cast.h"
 #include "math_src/face.h"
 #include "util_src/exception.h"
@@ -162,9 +164,13 @@ SubObjVBO const& MultiObjVBO::Get(std::string const& name) const {
 void MultiObjVBO::UploadGL() {
     if (uploaded_)
         return;
-    gl_vertex_buffer_ = gl::GLVBOHolder(vertex_bytes_, vertex_total_, vertex_layout_);
+    gl::IndexedVertices indexed =
+        gl::IndexIdenticalVertices(vertex_bytes_, vertex_total_, vertex_layout_, GL_ARRAY_BUFFER, GL_STATIC_DRAW);
+    gl_vertex_buffer_ = std::move(indexed.vertices);
+    gl_index_buffer_ = std::move(indexed.indices);
     gl_strip_buffer_ = gl::GLVBOHolder(strip_bytes_, strip_total_, strip_layout_);
     gl_vertex_buffer_.flush_raw_dataGL_();
+    gl_index_buffer_.flush_raw_dataGL_();
     gl_strip_buffer_.flush_raw_dataGL_();
     uploaded_ = true;
 }

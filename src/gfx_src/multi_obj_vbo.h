@@ -7,7 +7,8 @@
 //   gfx::SubObjVBO const& house = vnf.GetOrCreate("House_Church0", [] { return gfx::LoadObjNew("house_church0.obj", 0, 0.95f); });
 //   vnf.GetOrCreate("Tree_Gran_Tall0", load_tree);               // `house` stays valid
 //   vnf.UploadGL();                                              // GL thread, before drawing
-//   draw(vnf.gl_vertex_buffer(), house.first_vertex, house.vertex_count);
+//   use.EnableAttribute("aVertex", vnf.gl_vertex_buffer(), 0);  use.UseIndices(vnf.gl_indices());
+//   draw(house.first_vertex, house.vertex_count);                // a range of the indices
 //
 // Entries never move: a reference or pointer to one stays valid while more models are added, for as
 // long as the multi-buffer lives (moving the multi-buffer keeps them too).
@@ -15,6 +16,9 @@
 // Threads: adding models (AddMesh, GetOrCreate) mutates the containers without locks; one loading step
 // owns a multi-buffer at a time. UploadGL and every draw from the shared buffers run on the GL thread.
 // The CPU bytes are kept after upload, so a multi-buffer that grows later is uploaded again whole.
+// The GL vertex buffer holds each distinct vertex once and is drawn through an index buffer with
+// one index per vertex of the CPU bytes (gl_vertex_index.h): the entries' vertex ranges are ranges
+// of the indices.
 
 #include <cstdint>
 #include <functional>
@@ -95,6 +99,9 @@ public:
     bool uploaded() const { return uploaded_; }
     gl::GLVBOHolder const& gl_vertex_buffer() const { return gl_vertex_buffer_; }
     gl::GLVBOHolder const& gl_strip_buffer() const { return gl_strip_buffer_; }
+    gl::GLVBOHolder const& gl_index_buffer() const { return gl_index_buffer_; }
+    // The uploaded index buffer for ShaderUse::UseIndices; null before the upload or without vertices.
+    gl::GLVBOHolder const* gl_indices() const { return gl_index_buffer_.buffer() ? &gl_index_buffer_ : nullptr; }
     std::size_t size() const { return entries_.size(); }
 
 private:
@@ -111,6 +118,7 @@ private:
     bool uploaded_ = false;
     gl::GLVBOHolder gl_vertex_buffer_;
     gl::GLVBOHolder gl_strip_buffer_;
+    gl::GLVBOHolder gl_index_buffer_;
 };
 
 // The band bounds of a model's parts (see SubObjVBO::band_bounds): 15 samples along every face edge,

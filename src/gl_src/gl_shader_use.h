@@ -128,6 +128,12 @@ public:
     // The same with the set's material of that name, or its default material when it has none.
     ShaderUse& SetMaterialUniformsByName(MaterialSet const& set, std::string_view name, float scale);
 
+    // Indices (gl_vertex_index.h) through which the instanced batch drawer draws the vertex ranges
+    // of this binding's buffers, as ranges of the indices; null (the default) draws the ranges of
+    // the buffers themselves. Set it when the bound buffers are the indexed form of a mesh.
+    void UseIndices(GLVBOHolder const* indices) { indices_ = indices; }
+    GLVBOHolder const* indices() const { return indices_; }
+
     GLShaderHolder& program() const { return *program_; }
     bool attributes_settled() const { return attributes_settled_; }
     // Non-zero: DrawFan issues no draw call.
@@ -152,6 +158,7 @@ private:
     boost::container::static_vector<std::uint32_t, kMaxAttributes> enabled_locations_;
     math::Mat4 camera_matrix_;
     bool camera_set_ = false;
+    GLVBOHolder const* indices_ = nullptr;
 };
 
 // SetMat4ByHash on a program without a binding; the program must be current.

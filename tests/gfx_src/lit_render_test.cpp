@@ -190,6 +190,7 @@ protected:
         use.EnableAttribute("aNormal", vnf.gl_vertex_buffer(), 1);
         use.EnableAttribute("aFlatAmbientOcclusionCoord", vnf.gl_vertex_buffer(), 2);
         use.DisableUnusedAttributes();
+        use.UseIndices(vnf.gl_indices());
         use.SetVec2("uSnowyMaterial", {10, 0});
         gfx::DrawInstancedBatch({.instance_matrices = {.models = models_.data(), .normals = normals_.data()},
                                 .upload_normal_matrices = true,

@@ -214,7 +214,7 @@ TEST_F(MultiObjVBOUpload, UploadHappensOncePerBatchOfAdditions) {
     vnf.UploadGL();
     EXPECT_EQ(vnf.gl_vertex_buffer().generation(), generation);
 
-    vnf.AddMesh("b", model_with_parts({3}, 3));
+    vnf.AddMesh("b", model_with_parts({3}, 3, 1.0f));  // vertices of its own
     EXPECT_FALSE(vnf.uploaded());
     vnf.UploadGL();
     EXPECT_TRUE(vnf.uploaded());
@@ -226,6 +226,29 @@ TEST_F(MultiObjVBOUpload, UploadHappensOncePerBatchOfAdditions) {
     state().bind_buffer(GL_ARRAY_BUFFER, *vnf.gl_vertex_buffer().buffer());
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
     EXPECT_EQ(size, 9 * 20);
+    EXPECT_EQ(vnf.gl_index_buffer().vertex_count(), 9u);
+    EXPECT_EQ(vnf.gl_indices(), &vnf.gl_index_buffer());
+}
+
+// Vertices two models share byte for byte are uploaded once; the indices keep every model's range.
+TEST_F(MultiObjVBOUpload, IdenticalVerticesAreUploadedOnceAndReachedThroughIndices) {
+    gfx::MultiObjVBO vnf;
+    EXPECT_EQ(vnf.gl_indices(), nullptr);
+    vnf.AddMesh("a", model_with_parts({6}, 4));
+    gfx::SubObjVBO const& b = vnf.AddMesh("b", model_with_parts({3}, 3));  // the first three of "a" again
+    vnf.UploadGL();
+    EXPECT_EQ(vnf.gl_vertex_buffer().vertex_count(), 6u);
+    ASSERT_NE(vnf.gl_indices(), nullptr);
+    ASSERT_EQ(vnf.gl_index_buffer().vertex_count(), 9u);
+    EXPECT_EQ(vnf.vertex_bytes().size(), 9u * 20u);
+    state().bind_buffer(GL_ELEMENT_ARRAY_BUFFER, *vnf.gl_index_buffer().buffer());
+    auto const* mapped = static_cast<std::uint16_t const*>(
+        glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, 9 * 2, GL_MAP_READ_BIT));
+    ASSERT_NE(mapped, nullptr);
+    std::vector<std::uint16_t> const got(mapped, mapped + 9);
+    glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    EXPECT_EQ(got, (std::vector<std::uint16_t>{0, 1, 2, 3, 4, 5, 0, 1, 2}));
+    EXPECT_EQ(b.first_vertex, 6u);
 }
 
 }  // namespace

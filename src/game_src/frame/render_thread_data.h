@@ -27,6 +27,10 @@ struct RenderThreadData {
     std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>> ground_meshes_;
     // Their coarser versions by ground kind (BlockHandler::lod_vbo_), shared in the same step.
     std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>> ground_lod_meshes_;
+    // The index buffers of both by ground kind, for the kinds whose buffers were indexed: a block's
+    // range is then a range of indices.
+    std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>> ground_indices_;
+    std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>> ground_lod_indices_;
 };
 
 }  // namespace game

@@ -323,6 +323,7 @@ void GameMenuRenderer_Skins::Render(FrameInfo const& frame, skins_renderdata_t c
     use.EnableAttribute("aNormal", vnf->gl_vertex_buffer(), 1);
     use.EnableAttribute("aFlatAmbientOcclusionCoord", vnf->gl_vertex_buffer(), 2);
     use.DisableUnusedAttributes();
+    use.UseIndices(vnf->gl_indices());
     use.SetVec2("uSnowyMaterial", {10.0f, 0.0f});
     gl::Material material = gl::MaterialByName(loop_->materials, "PlayerMaterial");
     std::span<float const> const turns = RandomFloatSequence();

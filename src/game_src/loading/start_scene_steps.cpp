@@ -248,8 +248,10 @@ void FlushSceneGLStep(GlobalsImpl& g) {
     auto& textures = g.render_thread_data_.scene_textures_;
     if (data.scene_data_) {
         SceneData::UploadOcclusionTexturesGL(*data.scene_data_, textures[0], textures[1]);
-        ShareGroundMeshes(*data.scene_data_, g.render_thread_data_.ground_meshes_);
-        ShareGroundLodMeshes(*data.scene_data_, g.render_thread_data_.ground_lod_meshes_);
+        ShareGroundMeshes(*data.scene_data_, g.render_thread_data_.ground_meshes_,
+                          g.render_thread_data_.ground_indices_);
+        ShareGroundLodMeshes(*data.scene_data_, g.render_thread_data_.ground_lod_meshes_,
+                             g.render_thread_data_.ground_lod_indices_);
     }
 }
 

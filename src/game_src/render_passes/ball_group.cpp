@@ -43,6 +43,7 @@ void DrawSubGroup(MaterialPassInput const& input, gfx::RenderLoopData const& loo
     use.EnableAttribute("aNormal", vnf.gl_vertex_buffer(), 1);
     use.EnableAttribute("aFlatAmbientOcclusionCoord", vnf.gl_vertex_buffer(), 2);
     use.DisableUnusedAttributes();
+    use.UseIndices(vnf.gl_indices());
     use.SetVec2("uSnowyMaterial", kNoSnow);
     if (group.reflection) {
         use.SetSampler("uTextureReflection", BallTexture(loop, input.context, kBackdrop), GL_REPEAT);

@@ -69,6 +69,7 @@ flat_binding_t BindFlat(MaterialPassInput const& input, std::string_view materia
     out.use->EnableAttribute("aNormal", out.vnf->gl_vertex_buffer(), 1);
     out.use->EnableAttribute("aFlatAmbientOcclusionCoord", out.vnf->gl_vertex_buffer(), 2);
     out.use->DisableUnusedAttributes();
+    out.use->UseIndices(out.vnf->gl_indices());
     out.use->SetVec2("uSnowyMaterial", kNoSnow);
     return out;
 }

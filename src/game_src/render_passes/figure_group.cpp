@@ -86,6 +86,7 @@ void DrawBirdsAndCharactersGroup(MaterialPassInput const& input) {
     for (std::size_t i = 0; i < kAttributes.size(); ++i)
         use.EnableAttribute(kAttributes[i], buffer->gl_vertex_buffer(), i);
     use.DisableUnusedAttributes();
+    use.UseIndices(buffer->gl_indices());
 
     std::string_view bound_material;
     for (figure_draw_t const& d : draws) {

@@ -16,6 +16,7 @@
 #include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_syncer.h"
+#include "gl_src/gl_vertex_index.h"
 #include "gl_src/material_set.h"
 
 namespace game {
@@ -62,13 +63,28 @@ std::vector<GroundPatchDraw> const* PatchesOf(GroundRenderData const& data, std:
     return nullptr;
 }
 
-// Draws the patches of one buffer: the blocks' own meshes (level 0) or their coarser versions.
-void DrawPatches(std::vector<GroundPatchDraw> const& patches, bool coarse) {
-    for (GroundPatchDraw const& p : patches)
-        if (p.count != 0 && (p.level != 0) == coarse)
-            gl::DrawArrays(p.join != 0 ? GL_TRIANGLE_STRIP : GL_TRIANGLES, static_cast<GLint>(p.first),
-                           static_cast<GLsizei>(p.count), false);
+// Draws the patches of one buffer: the blocks' own meshes (level 0) or their coarser versions;
+// through the buffer's indices when it has them (`indices`, else null).
+void DrawPatches(std::vector<GroundPatchDraw> const& patches, bool coarse, gl::GLVBOHolder const* indices) {
+    for (GroundPatchDraw const& p : patches) {
+        if (p.count == 0 || (p.level != 0) != coarse)
+            continue;
+        GLenum const mode = p.join != 0 ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
+        if (indices != nullptr)
+            gl::DrawElements(mode, *indices, p.first, p.count, false);
+        else
+            gl::DrawArrays(mode, static_cast<GLint>(p.first), static_cast<GLsizei>(p.count), false);
+    }
 }
+
+// A kind's buffers as the ground group draws them: the mesh, its coarser versions, and the index
+// buffers of both when they were indexed (each may be null).
+struct kind_buffers_t {
+    gl::GLVBOHolder const* mesh = nullptr;
+    gl::GLVBOHolder const* indices = nullptr;
+    gl::GLVBOHolder const* lod_mesh = nullptr;
+    gl::GLVBOHolder const* lod_indices = nullptr;
+};
 
 // What every kind of one frame shares.
 struct ground_pass_t {
@@ -94,9 +110,8 @@ gl::ShaderUse BindKind(ground_pass_t const& pass, ground_program_t const& p) {
     return use;
 }
 
-// `lod_mesh`: the buffer of the kind's coarser versions, when it has one.
-void DrawPlainKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLVBOHolder const& mesh,
-                   gl::GLVBOHolder const* lod_mesh, std::vector<GroundPatchDraw> const& patches) {
+void DrawPlainKind(ground_pass_t const& pass, ground_program_t const& p, kind_buffers_t const& buffers,
+                   std::vector<GroundPatchDraw> const& patches) {
     FrameInfo const& frame = pass.input.frame;
     gl::ShaderUse use = BindKind(pass, p);
     use.SetVec4("uSkiMarksRectOpt", SkiMarksRectOpt(pass.data.bounds2));
@@ -112,24 +127,26 @@ void DrawPlainKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLV
     use.SetVec3("uMaterialColor", colours.material);
     use.SetVec3("uColor0", colours.colour0);
     use.SetVec3("uColor1", colours.colour1);
-    for (gl::GLVBOHolder const* buffer : {&mesh, lod_mesh}) {
+    for (bool const coarse : {false, true}) {
+        gl::GLVBOHolder const* buffer = coarse ? buffers.lod_mesh : buffers.mesh;
         if (buffer == nullptr || !buffer->buffer())
             continue;
         use.EnableAttribute("aVertex", *buffer, 0);
         use.EnableAttribute("aNormal", *buffer, 1);
         use.DisableUnusedAttributes();
-        DrawPatches(patches, buffer != &mesh);
+        DrawPatches(patches, coarse, coarse ? buffers.lod_indices : buffers.indices);
     }
 }
 
-void DrawNormalMappedKind(ground_pass_t const& pass, ground_program_t const& p, gl::GLVBOHolder const& mesh,
-                          gl::GLVBOHolder const* lod_mesh, std::vector<GroundPatchDraw> const& patches) {
+void DrawNormalMappedKind(ground_pass_t const& pass, ground_program_t const& p, kind_buffers_t const& buffers,
+                          std::vector<GroundPatchDraw> const& patches) {
     gl::ShaderUse use = BindKind(pass, p);
     use.SetFloat("uNormalTextureScale", 1.0f);
     use.SetSampler("uNormalTexture",
                    PoolTexture(pass.loop, pass.input.context, "noisy_normals4_rgb", "emptyTexture2D_RGB", "Ground"),
                    GL_REPEAT);
-    for (gl::GLVBOHolder const* buffer : {&mesh, lod_mesh}) {
+    for (bool const coarse : {false, true}) {
+        gl::GLVBOHolder const* buffer = coarse ? buffers.lod_mesh : buffers.mesh;
         if (buffer == nullptr || !buffer->buffer())
             continue;
         use.EnableAttribute("aVertex", *buffer, 0);
@@ -137,13 +154,27 @@ void DrawNormalMappedKind(ground_pass_t const& pass, ground_program_t const& p, 
         use.EnableAttribute("aFlatAmbientOcclusionCoord", *buffer, 2);
         use.EnableAttribute("aNormalUV", *buffer, buffer->layout().size() == 4 ? 3 : 2);
         use.DisableUnusedAttributes();
-        DrawPatches(patches, buffer != &mesh);
+        DrawPatches(patches, coarse, coarse ? buffers.lod_indices : buffers.indices);
     }
 }
 
-gl::GLVBOHolder const* LodMeshOf(RenderThreadData const& render, std::uint8_t kind) {
-    auto const it = render.ground_lod_meshes_.find(kind);
-    return it == render.ground_lod_meshes_.end() ? nullptr : it->second.get();
+gl::GLVBOHolder const* FindMesh(std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>> const& meshes,
+                                std::uint8_t kind) {
+    auto const it = meshes.find(kind);
+    return it == meshes.end() ? nullptr : it->second.get();
+}
+
+// An index buffer is used only with the vertex buffer it was made with: both or neither.
+kind_buffers_t BuffersOf(RenderThreadData const& render, std::uint8_t kind) {
+    kind_buffers_t b{.mesh = FindMesh(render.ground_meshes_, kind),
+                     .indices = FindMesh(render.ground_indices_, kind),
+                     .lod_mesh = FindMesh(render.ground_lod_meshes_, kind),
+                     .lod_indices = FindMesh(render.ground_lod_indices_, kind)};
+    if (b.indices != nullptr && !b.indices->buffer())
+        b.indices = nullptr;
+    if (b.lod_indices != nullptr && !b.lod_indices->buffer())
+        b.lod_indices = nullptr;
+    return b;
 }
 
 }  // namespace
@@ -211,26 +242,41 @@ math::Vec4<float> SkiMarksRectOpt(math::Vec4<float> const& rect) {
     return m;
 }
 
-void ShareGroundMeshes(SceneData& scene, std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& meshes) {
+namespace {
+
+using shared_meshes_t = std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>;
+
+void Share(gl::GLVBOHolder& holder, std::uint8_t kind, shared_meshes_t& out) {
+    auto shared = std::make_shared<gl::GLVBOHolder>();
+    shared->swap(holder);
+    out[kind] = std::move(shared);
+}
+
+}  // namespace
+
+void ShareGroundMeshes(SceneData& scene, shared_meshes_t& meshes, shared_meshes_t& indices) {
     meshes.clear();
+    indices.clear();
     for (auto& [kind, handler] : scene.blockhandlers_) {
         if (!handler.vbo_.uploaded())
             continue;
-        auto shared = std::make_shared<gl::GLVBOHolder>();
-        shared->swap(handler.vbo_);
-        meshes[static_cast<std::uint8_t>(kind)] = std::move(shared);
+        auto const k = static_cast<std::uint8_t>(kind);
+        Share(handler.vbo_, k, meshes);
+        if (handler.indexed_.indices.uploaded())
+            Share(handler.indexed_.indices, k, indices);
     }
 }
 
-void ShareGroundLodMeshes(SceneData& scene,
-                          std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& meshes) {
+void ShareGroundLodMeshes(SceneData& scene, shared_meshes_t& meshes, shared_meshes_t& indices) {
     meshes.clear();
+    indices.clear();
     for (auto& [kind, handler] : scene.blockhandlers_) {
         if (!handler.lod_vbo_.uploaded())
             continue;
-        auto shared = std::make_shared<gl::GLVBOHolder>();
-        shared->swap(handler.lod_vbo_);
-        meshes[static_cast<std::uint8_t>(kind)] = std::move(shared);
+        auto const k = static_cast<std::uint8_t>(kind);
+        Share(handler.lod_vbo_, k, meshes);
+        if (handler.lod_indexed_.indices.uploaded())
+            Share(handler.lod_indexed_.indices, k, indices);
     }
 }
 
@@ -268,14 +314,12 @@ void DrawGroundGroup(MaterialPassInput const& input) {
     std::vector<ground_program_t> const kinds = DrawableGroundKinds(*data, present);
     for (ground_program_t const& p : kinds)
         if (!p.normal_mapped)
-            DrawPlainKind(pass, p, *render.ground_meshes_.at(p.kind), LodMeshOf(render, p.kind),
-                          *PatchesOf(*data, p.kind));
+            DrawPlainKind(pass, p, BuffersOf(render, p.kind), *PatchesOf(*data, p.kind));
     if (input.skimarks_fence != nullptr)
         input.skimarks_fence->fenceGL();
     for (ground_program_t const& p : kinds)
         if (p.normal_mapped)
-            DrawNormalMappedKind(pass, p, *render.ground_meshes_.at(p.kind), LodMeshOf(render, p.kind),
-                                 *PatchesOf(*data, p.kind));
+            DrawNormalMappedKind(pass, p, BuffersOf(render, p.kind), *PatchesOf(*data, p.kind));
 }
 
 }  // namespace game

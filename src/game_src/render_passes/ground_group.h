@@ -70,10 +70,12 @@ math::Vec4<float> SkiMarksRectOpt(math::Vec4<float> const& rect);
 // Main thread, with the worker idle, after the scene's meshes are uploaded: moves every block
 // handler's vertex buffer into `meshes` (emptied first) under its ground kind. The blocks stay with
 // the scene for the ground renderer; the buffers now belong to the render side.
-void ShareGroundMeshes(SceneData& scene, std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& meshes);
+// Uploaded index buffers (BlockHandler::indexed_) move into `indices` (emptied first) likewise.
+void ShareGroundMeshes(SceneData& scene, std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& meshes,
+                       std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& indices);
 
-// The same for the buffers of the blocks' coarser versions (BlockHandler::lod_vbo_).
-void ShareGroundLodMeshes(SceneData& scene,
-                          std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& meshes);
+// The same for the buffers of the blocks' coarser versions (BlockHandler::lod_vbo_, lod_indexed_).
+void ShareGroundLodMeshes(SceneData& scene, std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& meshes,
+                          std::map<std::uint8_t, std::shared_ptr<gl::GLVBOHolder const>>& indices);
 
 }  // namespace game

@@ -78,6 +78,7 @@ void DrawOcclusionBatches(FrameInfo const& frame, gfx::MultiObjVBO const& vnf, g
     use.SetCamera(frame.occlusion_camera_);
     use.EnableAttribute("aVertex", vnf.gl_vertex_buffer(), 0);
     use.DisableUnusedAttributes();
+    use.UseIndices(vnf.gl_indices());
     for (auto const& [key, matrices] : frame.occlusion_batches_) {
         if (matrices.empty() || key.mesh == nullptr)
             continue;
@@ -168,6 +169,7 @@ void DrawAnimatedCharacters(FrameInfo const& frame, gfx::RenderLoopData const& l
     use.EnableAttribute("aVertex1", frames.gl_vertex_buffer(), 2);
     use.EnableAttribute("aVertex2", frames.gl_vertex_buffer(), 4);
     use.DisableUnusedAttributes();
+    use.UseIndices(frames.gl_indices());
     for (auto const& [sub, lists] : data.occlusion_instances_) {
         gfx::SubObjVBO const* mesh = data.AnimatedMesh(sub);
         std::size_t const count = lists.view_model_matrices_.size();
@@ -196,6 +198,7 @@ void DrawRider(FrameInfo const& frame, gfx::MultiObjVBO const& vnf, gl::RenderSt
     use.SetCamera(frame.occlusion_camera_);
     use.EnableAttribute("aVertex", vnf.gl_vertex_buffer(), 0);
     use.DisableUnusedAttributes();
+    use.UseIndices(vnf.gl_indices());
     for (CharacterPartInstance const& piece : data->main_instances)
         gfx::DrawInstancedBatch(
             {.instance_matrices = {.models = &piece.matrices.model_t},

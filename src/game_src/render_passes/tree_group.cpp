@@ -120,6 +120,7 @@ void DrawTreeGroup(MaterialPassInput const& input) {
             use->EnableAttribute("aNormal", vnf->gl_vertex_buffer(), 1);
             use->EnableAttribute("aFlatAmbientOcclusionCoord", vnf->gl_vertex_buffer(), 2);
             use->DisableUnusedAttributes();
+            use->UseIndices(vnf->gl_indices());
             if (input.render_state != nullptr)
                 use->SetMaterialUniforms(ToGlMaterial(input.render_state->season_env_.MaterialOrBase(d.material)),
                                          1.0f);  // the instance colours carry the scale

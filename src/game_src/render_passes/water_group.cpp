@@ -79,6 +79,7 @@ void DrawGlassGroup(MaterialPassInput const& input) {
     use.EnableAttribute("aVertex", vnf->gl_vertex_buffer(), 0);
     use.EnableAttribute("aNormal", vnf->gl_vertex_buffer(), 1);
     use.DisableUnusedAttributes();
+    use.UseIndices(vnf->gl_indices());
     use.SetSampler("uTextureReflection",
                    PoolTexture(loop, input.context, kGlassReflection, "emptyTexture2D_RGB", "glass"),
                    GL_MIRRORED_REPEAT);

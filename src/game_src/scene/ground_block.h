@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gl_src/gl_vbo_holder.h"
+#include "gl_src/gl_vertex_index.h"
 #include "math_src/bounds.h"
 #include "math_src/vec.h"
 
@@ -31,7 +32,8 @@ struct GroundBlockLod {
     float error = 0.0f;
 };
 
-// One block of a material's mesh: a range of the handler's vertex buffer drawn with glDrawArrays.
+// One block of a material's mesh: a range of the handler's vertex buffer (of its index buffer, once
+// indexed) drawn with one draw call.
 // The values and the points are carried for the ground renderer; this code does not interpret them.
 struct GroundBlock {
     std::uint32_t value_a_ = 0;  // first vertex of the block's range
@@ -57,6 +59,12 @@ struct BlockHandler {
     gl::GLVBOHolder vbo_;
     // The vertices of the blocks' coarser versions (GroundBlock::lods_), in the layout of vbo_.
     gl::GLVBOHolder lod_vbo_;
+    // Made when the scene installs the blocks (InstallGroundBlocks): vbo_ and lod_vbo_ with each
+    // distinct vertex once and an index per former vertex (gl_vertex_index.h), so the blocks' ranges
+    // are ranges of the indices. At the upload they take the place of vbo_ and lod_vbo_ (the
+    // indices stay here); empty when the blocks were not installed.
+    gl::IndexedVertices indexed_;
+    gl::IndexedVertices lod_indexed_;
 };
 
 }  // namespace ns_ground

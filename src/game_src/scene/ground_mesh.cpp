@@ -253,6 +253,8 @@ void InstallGroundBlocks(SceneData& scene, std::map<EGroundMaterial, BlockHandle
                          {all.max.x + kTreeMargin, all.max.y + kTreeMargin});
     for (auto& [kind, handler] : handlers) {
         AddGroundLods(handler);
+        handler.indexed_ = gl::IndexIdenticalVertices(handler.vbo_);
+        handler.lod_indexed_ = gl::IndexIdenticalVertices(handler.lod_vbo_);
         for (GroundBlock const& block : handler.blocks_)
             scene.BlockTreeInsert(0, block, block.box_);
     }

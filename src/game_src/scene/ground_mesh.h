@@ -58,7 +58,8 @@ std::int32_t GroundMeshStep(math::marray_size_t size, std::int64_t max_points = 
 std::map<EGroundMaterial, BlockHandler> MakeGroundHandlers(ground_terrain_t const& terrain,
                                                            std::int32_t step);
 
-// Gives `scene` these ground meshes: each handler gains its coarser versions (AddGroundLods), the
+// Gives `scene` these ground meshes: each handler gains its coarser versions (AddGroundLods) and
+// the indexed forms of both buffers (BlockHandler::indexed_, lod_indexed_), the
 // block tree is cut back to the blocks' extent (5 m more each way) and takes every block. Loading
 // thread, before the scene data is handed over.
 void InstallGroundBlocks(SceneData& scene, std::map<EGroundMaterial, BlockHandler> handlers);

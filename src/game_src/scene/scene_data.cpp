@@ -162,7 +162,17 @@ void SceneData::UploadOcclusionTexturesGL(SceneData& data, gl::GLTextureHolder& 
            "occlusion_soft_");
     upload(data.occlusion_hard_compressed_, data.occlusion_hard_, hard, "occlusion_hard_compressed_",
            "occlusion_hard_");
+    // Indexed buffers replace the plain ones they were made from; the plain bytes go unsent.
+    auto const take_indexed = [](gl::GLVBOHolder& vbo, gl::IndexedVertices& indexed) {
+        if (vbo.uploaded() || indexed.indices.vertex_count() == 0)
+            return;
+        vbo = std::move(indexed.vertices);
+        indexed.vertices = gl::GLVBOHolder();
+        indexed.indices.flush_raw_dataGL_();
+    };
     for (auto& [material, handler] : data.blockhandlers_) {
+        take_indexed(handler.vbo_, handler.indexed_);
+        take_indexed(handler.lod_vbo_, handler.lod_indexed_);
         if (!handler.vbo_.uploaded())
             handler.vbo_.flush_raw_dataGL_();
         if (!handler.lod_vbo_.uploaded() && handler.lod_vbo_.vertex_count() != 0)

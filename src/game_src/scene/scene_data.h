@@ -77,7 +77,8 @@ public:
 
     // Main thread. Uploads what the loader left for GL: each occlusion texture from its compressed
     // container, else from its plain image, into `soft` and `hard`, then drops the CPU copies; and
-    // every block handler's pending vertex data. A second call finds nothing left to do.
+    // every block handler's pending vertex data (its indexed form when it has one, which then
+    // replaces the plain buffer). A second call finds nothing left to do.
     static void UploadOcclusionTexturesGL(SceneData& data, gl::GLTextureHolder& soft,
                                           gl::GLTextureHolder& hard);
 

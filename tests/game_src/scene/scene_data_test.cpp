@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "etc2_writer.h"
+#include "game_src/scene/ground_mesh.h"
 #include "gl_src/gl_global_state.h"
+#include "gl_src/gl_vertex_index.h"
 #include "math_src/bounds.h"
 #include "support/test_support.h"
 
@@ -157,6 +161,56 @@ TEST_F(SceneDataGL, UploadPrefersTheCompressedTexturesAndReleasesEverything) {
     game::SceneData::UploadOcclusionTexturesGL(d, soft, hard);  // nothing left to do
     EXPECT_EQ(soft.generation, soft_generation);
     EXPECT_EQ(hard.generation, hard_generation);
+    soft.erase();
+    hard.erase();
+    d.blockhandlers_.clear();
+}
+
+// Installed ground meshes keep their plain buffers for the loading thread's readers; the upload
+// sends instead their indexed forms, whose indices give every former vertex back.
+TEST_F(SceneDataGL, InstalledGroundIsUploadedAndSharedIndexed) {
+    // Blocks of 4 x 4 cells of 16 m, each with coarser versions.
+    math::marray<float> heights({17, 17}, std::vector<float>(17 * 17, 0.0f));
+    for (std::int32_t j = 0; j < 17; ++j)
+        for (std::int32_t i = 0; i < 17; ++i)
+            heights(i, j) = 0.5f * static_cast<float>(i * i) + static_cast<float>(j);
+    math::marray<unsigned char> const kinds({17, 17}, std::vector<unsigned char>(17 * 17, 100));
+    game::ns_ground::ground_terrain_t const terrain{
+        .world_min = {0, 0}, .world_max = {256, 256}, .heights = heights, .kinds = kinds};
+    game::SceneData d;
+    game::ns_ground::InstallGroundBlocks(d, game::ns_ground::MakeGroundHandlers(terrain, 1));
+    ASSERT_EQ(d.blockhandlers_.size(), 1u);
+    game::ns_ground::BlockHandler& snow = d.blockhandlers_.begin()->second;
+    std::vector<std::uint8_t> const plain = snow.vbo_.raw_data();
+    std::uint32_t const stride = snow.vbo_.stride();
+    ASSERT_GT(snow.vbo_.vertex_count(), 0u);
+    ASSERT_GT(snow.lod_vbo_.vertex_count(), 0u);
+    std::uint32_t const lod_count = snow.lod_vbo_.vertex_count();
+    // A strip repeats each inner grid point once per row it borders: far fewer distinct vertices.
+    EXPECT_EQ(snow.indexed_.indices.vertex_count(), snow.vbo_.vertex_count());
+    EXPECT_LT(2 * snow.indexed_.vertices.vertex_count(), snow.vbo_.vertex_count() + 20);
+    EXPECT_EQ(snow.lod_indexed_.indices.vertex_count(), lod_count);
+    EXPECT_LT(snow.lod_indexed_.vertices.vertex_count(), lod_count);
+    std::vector<std::uint8_t> const distinct = snow.indexed_.vertices.raw_data();
+    for (std::uint32_t k = 0; k < snow.vbo_.vertex_count(); ++k) {
+        std::uint32_t const v = gl::IndexAt(snow.indexed_.indices, k);
+        ASSERT_EQ(std::memcmp(distinct.data() + std::size_t{v} * stride, plain.data() + std::size_t{k} * stride,
+                              stride),
+                  0)
+            << k;
+    }
+    std::uint32_t const distinct_count = snow.indexed_.vertices.vertex_count();
+
+    gl::GLTextureHolder soft;
+    gl::GLTextureHolder hard;
+    game::SceneData::UploadOcclusionTexturesGL(d, soft, hard);
+    EXPECT_TRUE(snow.vbo_.uploaded());
+    EXPECT_EQ(snow.vbo_.vertex_count(), distinct_count);
+    EXPECT_TRUE(snow.indexed_.indices.uploaded());
+    EXPECT_TRUE(snow.lod_vbo_.uploaded());
+    EXPECT_LT(snow.lod_vbo_.vertex_count(), lod_count);
+    EXPECT_TRUE(snow.lod_indexed_.indices.uploaded());
+
     soft.erase();
     hard.erase();
     d.blockhandlers_.clear();
