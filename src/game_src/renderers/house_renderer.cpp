@@ -10,6 +10,7 @@
 #include "game_src/environment/season_env.h"
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/renderers/item_renderer_list.h"
+#include "game_src/renderers/side_by_side_models.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_header.h"
 #include "game_src/session/misc_immortal_data.h"
@@ -232,30 +233,16 @@ gfx::SubObjVBO const* HouseRenderer::Model(EGameItemSub sub) const {
 }
 
 void HouseRenderer::doLoadGL(GameItemRendererParams_Load& params) {
-    gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    struct kind_t {
-        EGameItemSub sub{};
-        std::string const* name = nullptr;
-        std::optional<gfx::ObjVBO> model;  // loaded when the buffer lacked it and the file is there
-    };
-    std::vector<kind_t> kinds;
-    for (EGameItemSub const sub : GetEntityTypesOfBaseType(EGameItemBaseType::House))
-        kinds.push_back({.sub = sub, .name = &GetEntityTypeNames()[to_index(sub)], .model = {}});
-    // Each model loads whole on one thread, several side by side; they enter the buffer afterwards in
-    // sub-type order, so its bytes do not depend on which finished first.
-    util::par_foreach(kinds.begin(), kinds.end(), [&vnf](kind_t& k) {
-        std::string const file = *k.name + ".obj";
-        // A sub-type without a model file is not drawn (the demo content models every one).
-        if (vnf.Find(*k.name) == nullptr && kestel::assets::can_find_vpath(file))
-            k.model = gfx::LoadObjNew(file, 0, 0.95f);
-    });
-    for (kind_t& k : kinds) {
-        gfx::SubObjVBO const* mesh = vnf.Find(*k.name);
-        if (mesh == nullptr && k.model)
-            mesh = &vnf.AddMesh(*k.name, std::move(*k.model));
-        if (mesh != nullptr)
-            SetModel(k.sub, *mesh);
-    }
+    std::vector<EGameItemSub> const subs = GetEntityTypesOfBaseType(EGameItemBaseType::House);
+    std::vector<std::string const*> names;
+    for (EGameItemSub const sub : subs)
+        names.push_back(&GetEntityTypeNames()[to_index(sub)]);
+    // A sub-type without a model file is not drawn (the demo content models every one).
+    std::vector<gfx::SubObjVBO const*> const meshes = LoadModelsSideBySide(
+        params.mesh_caches.GetOrInsert("vnf"), names, [](std::string const&) { return model_reading_t{}; });
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        if (meshes[i] != nullptr)
+            SetModel(subs[i], *meshes[i]);
     color_combinations_ = MakeHouseColorCombinations();
 }
 

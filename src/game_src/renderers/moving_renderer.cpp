@@ -10,6 +10,7 @@
 
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
 #include "game_src/renderers/moving_loose_objects.h"
+#include "game_src/renderers/side_by_side_models.h"
 #include "game_src/scene/entity_subtypes.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info.h"
@@ -331,34 +332,24 @@ void AppendBirdInstances(Entity const& entity, float time, ns_framedata::MovingR
 }
 
 void MovingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
-    gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    struct kind_t {
-        S sub{};
-        std::string const* name = nullptr;
-        std::optional<gfx::ObjVBO> model;  // loaded when the buffer lacked it and the file is there
-    };
-    std::vector<kind_t> kinds;
+    std::vector<S> subs;
+    std::vector<std::string const*> names;
     for (S const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Moving))
-        if (IsSliderSubType(sub) || IsRollerSubType(sub))
-            kinds.push_back({.sub = sub, .name = &GetEntityTypeNames()[to_index(sub)], .model = {}});
-    // Each model loads whole on one thread, several side by side; they enter the buffer afterwards in
-    // sub-type order, so its bytes do not depend on which finished first.
-    util::par_foreach(kinds.begin(), kinds.end(), [&vnf](kind_t& k) {
-        std::string const file = *k.name + ".obj";
-        if (vnf.Find(*k.name) != nullptr || !kestel::assets::can_find_vpath(file))
-            return;
-        // Balls take planar texture coordinates for their normal texture and a smoother shading.
-        bool const ball = util::icontains(*k.name, "snowball") || util::icontains(*k.name, "iceball");
-        k.model = gfx::LoadObjNew(file, 1, ball ? 0.25f : 0.95f);
-    });
-    for (kind_t& k : kinds) {
-        gfx::SubObjVBO const* mesh = vnf.Find(*k.name);
-        if (mesh == nullptr && k.model)
-            mesh = &vnf.AddMesh(*k.name, std::move(*k.model));
-        if (mesh != nullptr)
-            loose_meshes_[k.sub] = mesh;
+        if (IsSliderSubType(sub) || IsRollerSubType(sub)) {
+            subs.push_back(sub);
+            names.push_back(&GetEntityTypeNames()[to_index(sub)]);
+        }
+    // Loose objects take planar texture coordinates; balls, for their normal texture, a smoother shading.
+    std::vector<gfx::SubObjVBO const*> const meshes =
+        LoadModelsSideBySide(params.mesh_caches.GetOrInsert("vnf"), names, [](std::string const& name) {
+            bool const ball = util::icontains(name, "snowball") || util::icontains(name, "iceball");
+            return model_reading_t{.mode = 1, .flatness = ball ? 0.25f : 0.95f};
+        });
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+        if (meshes[i] != nullptr)
+            loose_meshes_[subs[i]] = meshes[i];
         else
-            LOG_W << "No model" << *k.name + ".obj" << ": that loose object is left out";
+            LOG_W << "No model" << *names[i] + ".obj" << ": that loose object is left out";
     }
     gfx::MultiObjVBO& animated = params.mesh_caches.GetOrInsert("3f");
     if (gfx::SubObjVBO const* stored = animated.Find(kBirdMeshName)) {

@@ -10,6 +10,7 @@
 #include "game_src/environment/season_env.h"
 #include "game_src/events/event_history.h"
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/side_by_side_models.h"
 #include "game_src/saves/scene_achievements.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_info.h"
@@ -286,29 +287,17 @@ float StandingWobbleAmplitude(float elapsed) {
 template class GameItemRenderer<ns_framedata::StandingRenderData>;
 
 void StandingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
-    gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    struct kind_t {
-        S sub{};
-        std::string const* name = nullptr;
-        std::optional<gfx::ObjVBO> model;  // loaded when the buffer lacked it and the file is there
-    };
-    std::vector<kind_t> kinds;
-    for (S const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Standing))
-        kinds.push_back({.sub = sub, .name = &GetEntityTypeNames()[to_index(sub)], .model = {}});
-    // Each model loads whole on one thread, several side by side; they enter the buffer afterwards in
-    // kind order, so its bytes do not depend on which finished first.
-    util::par_foreach(kinds.begin(), kinds.end(), [&vnf](kind_t& k) {
-        std::string const file = *k.name + ".obj";
-        if (vnf.Find(*k.name) == nullptr && kestel::assets::can_find_vpath(file))
-            k.model = gfx::LoadObjNew(file, 0, util::icontains(*k.name, "flagpole") ? 0.1f : 0.95f);
-    });
-    for (kind_t& k : kinds) {
-        gfx::SubObjVBO const* mesh = vnf.Find(*k.name);
-        if (mesh == nullptr && k.model)
-            mesh = &vnf.AddMesh(*k.name, std::move(*k.model));
-        if (mesh != nullptr)
-            AddStandingModel(models_, k.sub, *mesh);
-    }
+    std::vector<S> const subs = GetEntityTypesOfBaseType(EGameItemBaseType::Standing);
+    std::vector<std::string const*> names;
+    for (S const sub : subs)
+        names.push_back(&GetEntityTypeNames()[to_index(sub)]);
+    std::vector<gfx::SubObjVBO const*> const meshes =
+        LoadModelsSideBySide(params.mesh_caches.GetOrInsert("vnf"), names, [](std::string const& name) {
+            return model_reading_t{.mode = 0, .flatness = util::icontains(name, "flagpole") ? 0.1f : 0.95f};
+        });
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        if (meshes[i] != nullptr)
+            AddStandingModel(models_, subs[i], *meshes[i]);
 }
 
 void StandingRenderer::doEdited(GameItemRendererParams_Edited& params) {
