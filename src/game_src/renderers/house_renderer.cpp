@@ -19,12 +19,9 @@
 #include "game_src/update_context.h"
 #include "gfx_src/mesh_map.h"
 #include "gfx_src/mesh_parts.h"
-#include "gfx_src/obj_loader.h"
-#include "kestel_src/assets.h"
 #include "math_src/model_matrix.h"
 #include "misc_src/live_file.h"
 #include "util_src/log.h"
-#include "util_src/parallel.h"
 #include "util_src/string_util.h"
 
 namespace game {

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,7 +28,6 @@
 #include "math_src/bounds.h"
 #include "util_src/log.h"
 #include "util_src/object_id.h"
-#include "util_src/parallel.h"
 #include "util_src/string_util.h"
 
 template class game::GameItemRenderer<game::ns_framedata::MovingRenderData>;

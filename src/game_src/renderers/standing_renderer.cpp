@@ -21,11 +21,8 @@
 #include "game_src/session/session_info.h"
 #include "game_src/update_context.h"
 #include "gfx_src/mesh_map.h"
-#include "gfx_src/obj_loader.h"
-#include "kestel_src/assets.h"
 #include "math_src/capsule.h"
 #include "math_src/remap.h"
-#include "util_src/parallel.h"
 #include "util_src/string_util.h"
 
 namespace game {
