@@ -166,15 +166,24 @@ std::uint32_t IndexAt(GLVBOHolder const& indices, std::uint64_t k) {
     return v;
 }
 
-void DrawElements(GLenum mode, GLVBOHolder const& indices, std::uint64_t first, std::uint64_t count,
-                  bool state_applied) {
-    if (count == 0)
-        return;
+namespace {
+
+// The render state applied (unless the caller did) and the index buffer bound for a draw.
+void PrepareIndexedDraw(GLVBOHolder const& indices, bool state_applied) {
     KESTEL_ASSERT_MSG(indices.buffer().has_value(), "index buffer not uploaded");
     GLGlobalState& state = GLGlobalState::instance();
     if (!state_applied)
         state.apply_render_state();
     state.bind_buffer(GL_ELEMENT_ARRAY_BUFFER, *indices.buffer());
+}
+
+}  // namespace
+
+void DrawElements(GLenum mode, GLVBOHolder const& indices, std::uint64_t first, std::uint64_t count,
+                  bool state_applied) {
+    if (count == 0)
+        return;
+    PrepareIndexedDraw(indices, state_applied);
     glDrawElements(mode, static_cast<GLsizei>(count), index_type(indices), index_offset(indices, first));
 }
 
@@ -182,11 +191,7 @@ void DrawElementsInstanced(GLenum mode, GLVBOHolder const& indices, std::uint64_
                            GLsizei instances, bool state_applied) {
     if (count == 0 || instances == 0)
         return;
-    KESTEL_ASSERT_MSG(indices.buffer().has_value(), "index buffer not uploaded");
-    GLGlobalState& state = GLGlobalState::instance();
-    if (!state_applied)
-        state.apply_render_state();
-    state.bind_buffer(GL_ELEMENT_ARRAY_BUFFER, *indices.buffer());
+    PrepareIndexedDraw(indices, state_applied);
     glDrawElementsInstanced(mode, static_cast<GLsizei>(count), index_type(indices), index_offset(indices, first),
                             instances);
 }
