@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
+#include "gl_src/gl_global_state.h"
 #include "gl_src/gl_headers.h"
 #include "gl_src/gl_vertex_index.h"
 #include "math_src/checked_cast.h"
@@ -70,6 +72,50 @@ void adopt_layout(std::vector<gl::VertexAttribLayout>& layout, gl::GLVBOHolder c
     if (layout.empty())
         layout = holder.layout();
     KESTEL_ASSERT_MSG(layout == holder.layout(), "vertex layout differs from the multi-buffer's:" << name);
+}
+
+// The `count` elements of `stride` bytes at the start of an uploaded buffer, read back from GL.
+std::vector<std::uint8_t> read_back_gl(gl::GLVBOHolder const& holder, std::uint32_t count, std::uint32_t stride) {
+    std::size_t const size = static_cast<std::size_t>(count) * stride;
+    KESTEL_ASSERT_MSG(holder.buffer().has_value() && holder.vertex_count() >= count && holder.stride() == stride,
+                      "no uploaded bytes to read back:" << count << "x" << stride);
+    gl::GLGlobalState::instance().bind_buffer(GL_COPY_READ_BUFFER, *holder.buffer());
+    void const* const mapped =
+        glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT);
+    KESTEL_ASSERT_MSG(mapped != nullptr, "glMapBufferRange failed on a read back of" << size << "bytes");
+    auto const* const first = static_cast<std::uint8_t const*>(mapped);
+    std::vector<std::uint8_t> bytes(first, first + size);
+    glUnmapBuffer(GL_COPY_READ_BUFFER);
+    return bytes;
+}
+
+// The vertex bytes the indexed upload was made from: vertex k is the distinct vertex index k names.
+std::vector<std::uint8_t> read_back_indexed_gl(gl::GLVBOHolder const& vertices, gl::GLVBOHolder const& indices,
+                                               std::uint32_t count, std::uint32_t stride) {
+    std::uint32_t const index_size = indices.stride();
+    KESTEL_ASSERT_MSG(index_size == 2 || index_size == 4, "index size:" << index_size);
+    std::vector<std::uint8_t> const distinct = read_back_gl(vertices, vertices.vertex_count(), stride);
+    std::vector<std::uint8_t> const index_bytes = read_back_gl(indices, count, index_size);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(count) * stride);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        std::uint32_t index = 0;
+        if (index_size == 2) {
+            std::uint16_t narrow = 0;
+            std::memcpy(&narrow, index_bytes.data() + std::size_t{k} * 2, 2);
+            index = narrow;
+        } else {
+            std::memcpy(&index, index_bytes.data() + std::size_t{k} * 4, 4);
+        }
+        KESTEL_ASSERT_MSG(index < vertices.vertex_count(), "index" << index << "past" << vertices.vertex_count());
+        std::memcpy(out.data() + std::size_t{k} * stride, distinct.data() + std::size_t{index} * stride, stride);
+    }
+    return out;
+}
+
+// `tail` appended to `head`, in `head`.
+void prepend(std::vector<std::uint8_t>& tail, std::vector<std::uint8_t> head) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    tail = std::move(head);
 }
 
 }  // namespace
@@ -164,6 +210,16 @@ SubObjVBO const& MultiObjVBO::Get(std::string const& name) const {
 void MultiObjVBO::UploadGL() {
     if (uploaded_)
         return;
+    // Dropped bytes come back from the buffers of the last upload before these are replaced.
+    if (vertices_only_in_gl_ != 0) {
+        std::uint32_t const stride = gl_vertex_buffer_.stride();
+        prepend(vertex_bytes_, read_back_indexed_gl(gl_vertex_buffer_, gl_index_buffer_, vertices_only_in_gl_, stride));
+        vertices_only_in_gl_ = 0;
+    }
+    if (strip_only_in_gl_ != 0) {
+        prepend(strip_bytes_, read_back_gl(gl_strip_buffer_, strip_only_in_gl_, gl_strip_buffer_.stride()));
+        strip_only_in_gl_ = 0;
+    }
     gl::IndexedVertices indexed =
         gl::IndexIdenticalVertices(vertex_bytes_, vertex_total_, vertex_layout_, GL_ARRAY_BUFFER, GL_STATIC_DRAW);
     gl_vertex_buffer_ = std::move(indexed.vertices);
@@ -173,6 +229,19 @@ void MultiObjVBO::UploadGL() {
     gl_index_buffer_.flush_raw_dataGL_();
     gl_strip_buffer_.flush_raw_dataGL_();
     uploaded_ = true;
+}
+
+void MultiObjVBO::ReleaseClientBytes() {
+    if (!uploaded_)
+        return;
+    if (gl_vertex_buffer_.buffer().has_value()) {
+        vertices_only_in_gl_ = vertex_total_;
+        std::vector<std::uint8_t>().swap(vertex_bytes_);
+    }
+    if (gl_strip_buffer_.buffer().has_value()) {
+        strip_only_in_gl_ = strip_total_;
+        std::vector<std::uint8_t>().swap(strip_bytes_);
+    }
 }
 
 MultiObjVBO MultiObjVBO::FromStored(stored_t stored) {

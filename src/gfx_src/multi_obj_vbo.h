@@ -15,7 +15,9 @@
 //
 // Threads: adding models (AddMesh, GetOrCreate) mutates the containers without locks; one loading step
 // owns a multi-buffer at a time. UploadGL and every draw from the shared buffers run on the GL thread.
-// The CPU bytes are kept after upload, so a multi-buffer that grows later is uploaded again whole.
+// The CPU bytes are kept after upload, so a multi-buffer that grows later is uploaded again whole,
+// until ReleaseClientBytes drops them: from then on the GL buffers hold the only copy, and an upload
+// after further additions reads the uploaded part back from GL first.
 // The GL vertex buffer holds each distinct vertex once and is drawn through an index buffer with
 // one index per vertex of the CPU bytes (gl_vertex_index.h): the entries' vertex ranges are ranges
 // of the indices.
@@ -89,6 +91,14 @@ public:
 
     // Uploads the shared buffers when they are not current. GL thread only.
     void UploadGL();
+    // Drops the CPU bytes that the GL buffers already hold, when uploaded (nothing otherwise). Models
+    // added later are appended as before, and vertex_bytes() and strip_bytes() then hold only what
+    // was added since; the next UploadGL reads the dropped bytes back from the GL buffers and uploads
+    // the whole again, with the same contents as if nothing had been dropped. Any thread (no GL call).
+    void ReleaseClientBytes();
+    // The leading vertices (strip vertices) whose bytes only the GL buffers hold.
+    std::uint32_t vertices_only_in_gl() const { return vertices_only_in_gl_; }
+    std::uint32_t strip_only_in_gl() const { return strip_only_in_gl_; }
 
     std::uint32_t vertex_total() const { return vertex_total_; }
     std::uint32_t strip_total() const { return strip_total_; }
@@ -115,6 +125,8 @@ private:
     std::vector<gl::VertexAttribLayout> strip_layout_;
     std::vector<std::uint8_t> vertex_bytes_;
     std::vector<std::uint8_t> strip_bytes_;
+    std::uint32_t vertices_only_in_gl_ = 0;  // the bytes lead vertex_bytes_ (released)
+    std::uint32_t strip_only_in_gl_ = 0;
     bool uploaded_ = false;
     gl::GLVBOHolder gl_vertex_buffer_;
     gl::GLVBOHolder gl_strip_buffer_;

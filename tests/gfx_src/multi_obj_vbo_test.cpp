@@ -251,4 +251,66 @@ TEST_F(MultiObjVBOUpload, IdenticalVerticesAreUploadedOnceAndReachedThroughIndic
     EXPECT_EQ(b.first_vertex, 6u);
 }
 
+// The bytes an uploaded buffer holds, read back through a mapping.
+std::vector<std::uint8_t> buffer_bytes(gl::GLVBOHolder const& holder) {
+    std::size_t const size = std::size_t{holder.vertex_count()} * holder.stride();
+    gl::GLGlobalState::instance().bind_buffer(GL_COPY_READ_BUFFER, holder.buffer().value_or(0));
+    auto const* mapped = static_cast<std::uint8_t const*>(
+        glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT));
+    if (mapped == nullptr)
+        return {};
+    std::vector<std::uint8_t> bytes(mapped, mapped + size);
+    glUnmapBuffer(GL_COPY_READ_BUFFER);
+    return bytes;
+}
+
+// Dropping the CPU bytes after an upload changes nothing a later upload makes: a model added
+// afterwards lands where it would have, and the GL buffers equal those of a buffer that kept its
+// bytes. Short and 32-bit indices both, and a later model that repeats earlier vertices.
+TEST_F(MultiObjVBOUpload, ReleasedBytesComeBackFromGLWhenTheBufferGrows) {
+    struct case_t {
+        std::vector<std::uint32_t> first_parts;
+        std::uint32_t first_strip;
+        std::vector<std::uint32_t> later_parts;
+        float later_z;
+    };
+    for (case_t const& c : std::vector<case_t>{{{6, 3}, 4, {3}, 0.0f},        // repeats "a"'s first vertices
+                                               {{6, 3}, 4, {5, 2}, 1.0f},
+                                               {{70000}, 9, {4}, 2.0f}}) {  // past 65535: 32-bit indices
+        SCOPED_TRACE(c.first_parts.front());
+        gfx::MultiObjVBO kept;
+        gfx::MultiObjVBO released;
+        for (gfx::MultiObjVBO* vnf : {&kept, &released}) {
+            vnf->AddMesh("a", model_with_parts(c.first_parts, c.first_strip));
+            vnf->AddMesh("b", model_with_parts({2}, 0, 0.5f));
+        }
+        released.ReleaseClientBytes();  // not uploaded yet: keeps everything
+        EXPECT_EQ(released.vertex_bytes(), kept.vertex_bytes());
+        EXPECT_EQ(released.vertices_only_in_gl(), 0u);
+        kept.UploadGL();
+        released.UploadGL();
+        released.ReleaseClientBytes();
+        EXPECT_TRUE(released.vertex_bytes().empty());
+        EXPECT_TRUE(released.strip_bytes().empty());
+        EXPECT_EQ(released.vertices_only_in_gl(), kept.vertex_total());
+        EXPECT_EQ(released.strip_only_in_gl(), kept.strip_total());
+
+        gfx::SubObjVBO const& late_kept = kept.AddMesh("c", model_with_parts(c.later_parts, 3, c.later_z));
+        gfx::SubObjVBO const& late = released.AddMesh("c", model_with_parts(c.later_parts, 3, c.later_z));
+        EXPECT_EQ(late.first_vertex, late_kept.first_vertex);
+        EXPECT_EQ(late.strip_first, late_kept.strip_first);
+        EXPECT_EQ(released.vertex_bytes().size(), std::size_t{late.vertex_count} * 20u);  // only the new model
+        kept.UploadGL();
+        released.UploadGL();
+        EXPECT_EQ(released.vertices_only_in_gl(), 0u);
+        EXPECT_EQ(released.vertex_bytes(), kept.vertex_bytes());
+        EXPECT_EQ(released.strip_bytes(), kept.strip_bytes());
+        EXPECT_EQ(released.gl_index_buffer().stride(), kept.gl_index_buffer().stride());
+        EXPECT_EQ(buffer_bytes(released.gl_vertex_buffer()), buffer_bytes(kept.gl_vertex_buffer()));
+        EXPECT_EQ(buffer_bytes(released.gl_index_buffer()), buffer_bytes(kept.gl_index_buffer()));
+        EXPECT_EQ(buffer_bytes(released.gl_strip_buffer()), buffer_bytes(kept.gl_strip_buffer()));
+        EXPECT_FALSE(buffer_bytes(released.gl_vertex_buffer()).empty());
+    }
+}
+
 }  // namespace

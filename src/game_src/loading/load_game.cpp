@@ -283,9 +283,13 @@ void LoadGeneralHandlersGL(GlobalsImpl& g, queue_adder adder) {
     }
 }
 
+// Once uploaded, the GL buffers hold the only copy of the meshes' vertices: nothing reads the CPU
+// bytes after this, and freeing them before the scene loads lets the scene reuse that memory.
 void UploadMultiVBO(GlobalsImpl& g) {
-    for (gfx::MultiObjVBO& buffer : g.render_loop_data_->meshes.buffers())
+    for (gfx::MultiObjVBO& buffer : g.render_loop_data_->meshes.buffers()) {
         buffer.UploadGL();
+        buffer.ReleaseClientBytes();
+    }
 }
 
 void SetTitlePage(GlobalsImpl& g) {
