@@ -1,6 +1,6 @@
 #pragma once
 // The loading sequence's reading and decoding that needs neither GL nor the session (the fonts, the
-// game textures, the start mountain), begun when the process starts: it runs on threads of its own
+// game textures, the item renderers' models, the start mountain), begun when the process starts: it runs on threads of its own
 // while the main thread brings up the window and the renderer, and the loading steps take what it
 // made instead of starting it themselves.
 //
