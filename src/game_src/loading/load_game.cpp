@@ -271,9 +271,10 @@ void LoadGameItemRenderers(GlobalsImpl& g, queue_adder adder) {
     std::shared_ptr<ModelPrefetch> const ahead = ns_loaders::TakeModelsAhead();
     for (auto& renderer : list) {
         IGameItemRenderer* const r = renderer.get();
-        adder.add("Loading renderer " + std::string(GetBaseTypeName(r->BaseType())), [&g, r, ahead](queue_adder) {
-            LoadGameItemRenderer(*r, g.render_loop_data_->meshes, g.texture_pool_, ahead.get());
-        });
+        adder.add("Loading renderer " + std::string(GetBaseTypeName(r->BaseType())),
+                  [&g, r, ahead](queue_adder) {
+                      LoadGameItemRenderer(*r, g.render_loop_data_->meshes, g.texture_pool_, ahead.get());
+                  });
     }
 }
 

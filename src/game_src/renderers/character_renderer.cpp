@@ -190,7 +190,8 @@ std::vector<std::string> CharacterModelFileNames() {
     InitCharacterModelInfos();
     std::vector<std::string> files{kArrowMesh};
     for (CharacterModelInfo const& info : cmodelinfos)
-        if (std::string file = info.cmodel_name_ + ".obj"; std::find(files.begin(), files.end(), file) == files.end())
+        if (std::string file = info.cmodel_name_ + ".obj";
+            std::find(files.begin(), files.end(), file) == files.end())
             files.push_back(std::move(file));
     return files;
 }

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
-#include "game_src/renderers/model_file.h"
 #include "game_src/renderers/house_colours.h"
+#include "game_src/renderers/model_file.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/scene/entity_tree.h"
 #include "gfx_src/multi_obj_vbo.h"

@@ -33,7 +33,10 @@ std::optional<gfx::ObjVBO> ModelPrefetch::ParseIfFound(model_file_t const& file)
 }
 
 ModelPrefetch::ModelPrefetch(std::vector<model_file_t> files, std::int32_t threads, parse_t parse)
-    : files_(std::move(files)), parse_(std::move(parse)), promises_(files_.size()), taken_(files_.size(), false) {
+    : files_(std::move(files)),
+      parse_(std::move(parse)),
+      promises_(files_.size()),
+      taken_(files_.size(), false) {
     results_.reserve(promises_.size());
     for (auto& promise : promises_)
         results_.push_back(promise.get_future());

@@ -356,7 +356,8 @@ model_reading_t LooseObjectReading(std::string const& name) {
 }  // namespace
 
 std::vector<model_file_t> MovingRenderer::ModelFiles() {
-    std::vector<model_file_t> files = SideBySideModelFiles(LooseObjectNames(LooseObjectSubs()), LooseObjectReading);
+    std::vector<model_file_t> files =
+        SideBySideModelFiles(LooseObjectNames(LooseObjectSubs()), LooseObjectReading);
     if (kestel::assets::can_find_vpath(kBirdMeshFile))
         files.push_back({.file = kBirdMeshFile, .format = EModelFormat::ThreeFrames});
     return files;
@@ -383,7 +384,8 @@ void MovingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
         return;
     }
     bird_mesh_ = &animated.GetOrCreate(kBirdMeshName, [&params] {
-        return ReadModelFile(params.models_ahead, {.file = kBirdMeshFile, .format = EModelFormat::ThreeFrames});
+        return ReadModelFile(params.models_ahead,
+                             {.file = kBirdMeshFile, .format = EModelFormat::ThreeFrames});
     });
 }
 

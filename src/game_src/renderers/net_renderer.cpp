@@ -194,8 +194,8 @@ void NetRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
     std::vector<model_file_t> const files = ModelFiles();
     for (std::size_t i = 0; i < files.size(); ++i)
-        models_[i] = &vnf.GetOrCreate(files[i].file,
-                                      [&params, &files, i] { return ReadModelFile(params.models_ahead, files[i]); });
+        models_[i] = &vnf.GetOrCreate(
+            files[i].file, [&params, &files, i] { return ReadModelFile(params.models_ahead, files[i]); });
 }
 
 void NetRenderer::doEdited(GameItemRendererParams_Edited& params) {

@@ -168,7 +168,8 @@ npc_models_t LoadNPCModels(gfx::MeshMap& meshes, ModelPrefetch* ahead) {
             LOG_W << "NPC model" << file->file << "missing: no" << name << "drawn";
             continue;
         }
-        kinds.push_back({.sub = k.sub, .name = name, .animated = animated, .file = std::move(file), .model = {}});
+        kinds.push_back(
+            {.sub = k.sub, .name = name, .animated = animated, .file = std::move(file), .model = {}});
     }
     // The models are independent and each loads on one thread (welding, repair, smoothing), so they
     // load side by side (or were parsed ahead, and are only waited for); they enter the shared buffers

@@ -81,7 +81,8 @@ bool IsInvincibleSlalomPoleSub(std::int32_t subtype);
 bool IsTopToBottomSlalomPoleSub(std::int32_t subtype);
 
 // Takes each model from the multi-buffer, loading its file when the buffer lacks it. GL thread.
-void LoadSlalomPoleModels(gfx::MultiObjVBO& vnf, slalom_pole_models_t& models, ModelPrefetch* ahead = nullptr);
+void LoadSlalomPoleModels(gfx::MultiObjVBO& vnf, slalom_pole_models_t& models,
+                          ModelPrefetch* ahead = nullptr);
 
 // Ground beam pieces along a border line of this 3D length: ceil(length / 5) - 1, none below 2.
 std::size_t GroundBeamPieceCount(float length);

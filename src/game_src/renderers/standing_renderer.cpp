@@ -306,8 +306,8 @@ std::vector<model_file_t> StandingRenderer::ModelFiles() {
 void StandingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     std::vector<S> const subs = GetEntityTypesOfBaseType(EGameItemBaseType::Standing);
     std::vector<gfx::SubObjVBO const*> const meshes =
-        LoadModelsSideBySide(params.mesh_caches.GetOrInsert("vnf"), StandingModelNames(subs), StandingModelReading,
-                             params.models_ahead);
+        LoadModelsSideBySide(params.mesh_caches.GetOrInsert("vnf"), StandingModelNames(subs),
+                             StandingModelReading, params.models_ahead);
     for (std::size_t i = 0; i < subs.size(); ++i)
         if (meshes[i] != nullptr)
             AddStandingModel(models_, subs[i], *meshes[i]);

@@ -389,7 +389,8 @@ void TrainRenderer::doLoadGL(GameItemRendererParams_Load& params) {
             return found;
         if (!kestel::assets::can_find_vpath(file))
             return nullptr;
-        return &vnf.GetOrCreate(name, [&params, &file] { return ReadModelFile(params.models_ahead, {.file = file}); });
+        return &vnf.GetOrCreate(
+            name, [&params, &file] { return ReadModelFile(params.models_ahead, {.file = file}); });
     };
     if (auto const* m = load("train_wagon0"))
         models_.wagon = SplitTrainMesh(*m);

@@ -420,7 +420,8 @@ template class GameItemRenderer<TreeRenderData>;
 std::vector<model_file_t> TreeRenderer::ModelFiles() {
     std::vector<model_file_t> files;
     for (EGameItemSub const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Tree))
-        if (std::optional<std::string> file = TreeModelFile(sub); file && kestel::assets::can_find_vpath(*file))
+        if (std::optional<std::string> file = TreeModelFile(sub);
+            file && kestel::assets::can_find_vpath(*file))
             files.push_back({.file = std::move(*file)});
     return files;
 }
