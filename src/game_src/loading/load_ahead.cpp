@@ -1,6 +1,7 @@
 #include "game_src/loading/load_ahead.h"
 
 #include "game_src/loading/load_fonts.h"
+#include "game_src/loading/load_models.h"
 #include "game_src/loading/load_textures.h"
 #include "game_src/loading/start_scene_steps.h"
 
@@ -10,11 +11,13 @@ namespace game {
 void StartLoadingAhead() {
     ns_loaders::LoadFontsAhead();
     ns_loaders::LoadTexturesAhead();
+    ns_loaders::LoadModelsAhead();
     ReadStartSceneAhead();
 }
 
 void DropLoadingAhead() {
     DropReadAhead();
+    ns_loaders::DropModelsAhead();
     ns_loaders::DropTexturesAhead();
     ns_loaders::DropFontsAhead();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The loading sequence's reading and decoding that needs neither GL nor the session (the fonts, the
-// game textures, the start mountain), begun when the process starts: it runs on threads of its own
-// while the main thread brings up the window and the renderer, and the loading steps take what it
-// made instead of starting it themselves.
+// game textures, the item renderers' models, the start mountain), begun when the process starts: it
+// runs on threads of its own while the main thread brings up the window and the renderer, and the
+// loading steps take what it made instead of starting it themselves.
 //
 //   misc::live_file::load_at_startup();
 //   game::StartLoadingAhead();

@@ -17,6 +17,7 @@
 #include "game_src/globals.h"
 #include "game_src/loading/load_ahead.h"
 #include "game_src/loading/load_fonts.h"
+#include "game_src/loading/load_models.h"
 #include "game_src/loading/load_shaders.h"
 #include "game_src/loading/load_textures.h"
 #include "game_src/multiplayer/multiplayer_session.h"
@@ -262,16 +263,18 @@ void LoadObjectPool(GlobalsImpl& g) {
 }
 
 // One follow-up task per renderer, in list order: its GL data, then its loaded flag. A renderer whose
-// load throws stays unloaded.
+// load throws stays unloaded. The models come parsed ahead (load_models.h).
 void LoadGameItemRenderers(GlobalsImpl& g, queue_adder adder) {
     item_renderers_t& list = g.Session(g.die_or_ski_->WaitForWorker()).Data().item_renderers_;
     for (auto& renderer : CreateGameItemRenderers())
         list.push_back(std::move(renderer));
+    std::shared_ptr<ModelPrefetch> const ahead = ns_loaders::TakeModelsAhead();
     for (auto& renderer : list) {
         IGameItemRenderer* const r = renderer.get();
-        adder.add("Loading renderer " + std::string(GetBaseTypeName(r->BaseType())), [&g, r](queue_adder) {
-            LoadGameItemRenderer(*r, g.render_loop_data_->meshes, g.texture_pool_);
-        });
+        adder.add("Loading renderer " + std::string(GetBaseTypeName(r->BaseType())),
+                  [&g, r, ahead](queue_adder) {
+                      LoadGameItemRenderer(*r, g.render_loop_data_->meshes, g.texture_pool_, ahead.get());
+                  });
     }
 }
 

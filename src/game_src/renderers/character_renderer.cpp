@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/model_prefetch.h"
 #include "game_src/character/character_models.h"
 #include "game_src/events/event_history.h"
 #include "game_src/session/game_data.h"
@@ -177,31 +179,57 @@ float GhostFade(float past_end) { return math::remap_clamped(past_end, 0.0f, 1.0
 
 template class GameItemRenderer<CharacterRenderData>;
 
+namespace {
+
+model_file_t CharacterModelFile(std::string const& file) {
+    return {.file = file, .format = file == kArrowMesh ? EModelFormat::Obj : EModelFormat::Character};
+}
+
+// The arrow's and every outfit's file, each once, in load order.
+std::vector<std::string> CharacterModelFileNames() {
+    InitCharacterModelInfos();
+    std::vector<std::string> files{kArrowMesh};
+    for (CharacterModelInfo const& info : cmodelinfos)
+        if (std::string file = info.cmodel_name_ + ".obj";
+            std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(std::move(file));
+    return files;
+}
+
+}  // namespace
+
+std::vector<model_file_t> CharacterRenderer::ModelFiles() {
+    std::vector<model_file_t> files;
+    for (std::string const& file : CharacterModelFileNames())
+        files.push_back(CharacterModelFile(file));
+    return files;
+}
+
 void CharacterRenderer::doLoadGL(GameItemRendererParams_Load& params) {
-    LoadModels(params.mesh_caches.GetOrInsert("vnf"));
+    LoadModels(params.mesh_caches.GetOrInsert("vnf"), params.models_ahead);
 }
 
 void CharacterRenderer::doEdited(GameItemRendererParams_Edited& params) {
     params.entity_tree.AddPointBody(EGameItemSub::Character_PlayerProxy);
 }
 
-void CharacterRenderer::LoadModels(gfx::MultiObjVBO& vnf) {
-    InitCharacterModelInfos();
-    // The arrow and the outfits the buffer lacks are read and parsed on a few threads, each model
-    // whole on one (its own loops inline: for models this small, starting threads for them cost more
-    // than they saved). One after the other on the main thread they were most of this loading
-    // step. They are added in the order below, so the buffer's layout does not depend on the threads.
-    std::vector<std::string> files{kArrowMesh};
-    for (CharacterModelInfo const& info : cmodelinfos)
-        files.push_back(info.cmodel_name_ + ".obj");
+void CharacterRenderer::LoadModels(gfx::MultiObjVBO& vnf, ModelPrefetch* ahead) {
+    // The arrow and the outfits the buffer lacks are taken parsed ahead, or read and parsed here on a
+    // few threads, each model whole on one (its own loops inline: for models this small, starting
+    // threads for them cost more than they saved). One after the other on the main thread they were
+    // most of this loading step. They are added in the order below, so the buffer's layout does not
+    // depend on the threads.
     std::vector<std::string> missing;
-    for (std::string const& file : files)
-        if (vnf.Find(file) == nullptr && std::find(missing.begin(), missing.end(), file) == missing.end())
-            missing.push_back(file);
+    for (std::string& file : CharacterModelFileNames())
+        if (vnf.Find(file) == nullptr)
+            missing.push_back(std::move(file));
     std::vector<gfx::ObjVBO> parsed(missing.size());
-    util::par_transform(missing.begin(), missing.end(), parsed.begin(), [](std::string const& file) {
+    std::optional<util::par_inline_scope> waiting;  // models parsed ahead are only waited for
+    if (ahead != nullptr)
+        waiting.emplace();
+    util::par_transform(missing.begin(), missing.end(), parsed.begin(), [ahead](std::string const& file) {
         util::par_inline_scope const serial;
-        return file == kArrowMesh ? gfx::LoadObjNew(kArrowMesh, 0, 0.95f) : LoadCharacterModelMesh(file);
+        return ReadModelFile(ahead, CharacterModelFile(file));
     });
     for (std::size_t i = 0; i < missing.size(); ++i)
         vnf.AddMesh(missing[i], std::move(parsed[i]));

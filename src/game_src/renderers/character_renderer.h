@@ -18,6 +18,7 @@
 
 #include "game_src/renderers/character_mesh.h"
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "math_src/mat4.h"
 #include "math_src/vec.h"
 
@@ -78,13 +79,15 @@ class CharacterRenderer final : public GameItemRenderer<ns_framedata::CharacterR
 public:
     CharacterRenderer() : GameItemRenderer(EGameItemBaseType::Character) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     // The rider is the session's player, not a placed item: a new scene gets the one entity through
     // which the world sees the rider (the world update moves it with the player).
     void doEdited(GameItemRendererParams_Edited& params) override;
 
     // The arrow and every outfit into the shared buffer (CPU side; the loading step uploads it), and
     // the outfits' piece tables into the store. Throws what the mesh loading throws.
-    void LoadModels(gfx::MultiObjVBO& vnf);
+    void LoadModels(gfx::MultiObjVBO& vnf, ModelPrefetch* ahead = nullptr);
     CharacterModelStore const& store() const { return store_; }
     // Worker: the frame's rider instances into `data` and the arrow into `batches`.
     void FillRenderData(SessionInfo const& info, ns_framedata::CharacterRenderData& data,

@@ -229,14 +229,29 @@ gfx::SubObjVBO const* HouseRenderer::Model(EGameItemSub sub) const {
     return found == house_models_.end() ? nullptr : &found->second;
 }
 
-void HouseRenderer::doLoadGL(GameItemRendererParams_Load& params) {
-    std::vector<EGameItemSub> const subs = GetEntityTypesOfBaseType(EGameItemBaseType::House);
+namespace {
+
+std::vector<std::string const*> HouseModelNames(std::span<EGameItemSub const> subs) {
     std::vector<std::string const*> names;
     for (EGameItemSub const sub : subs)
         names.push_back(&GetEntityTypeNames()[to_index(sub)]);
+    return names;
+}
+
+model_reading_t HouseModelReading(std::string const&) { return model_reading_t{}; }
+
+}  // namespace
+
+std::vector<model_file_t> HouseRenderer::ModelFiles() {
+    return SideBySideModelFiles(HouseModelNames(GetEntityTypesOfBaseType(EGameItemBaseType::House)),
+                                HouseModelReading);
+}
+
+void HouseRenderer::doLoadGL(GameItemRendererParams_Load& params) {
+    std::vector<EGameItemSub> const subs = GetEntityTypesOfBaseType(EGameItemBaseType::House);
     // A sub-type without a model file is not drawn (the demo content models every one).
     std::vector<gfx::SubObjVBO const*> const meshes = LoadModelsSideBySide(
-        params.mesh_caches.GetOrInsert("vnf"), names, [](std::string const&) { return model_reading_t{}; });
+        params.mesh_caches.GetOrInsert("vnf"), HouseModelNames(subs), HouseModelReading, params.models_ahead);
     for (std::size_t i = 0; i < subs.size(); ++i)
         if (meshes[i] != nullptr)
             SetModel(subs[i], *meshes[i]);

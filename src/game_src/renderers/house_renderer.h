@@ -24,6 +24,7 @@
 
 #include "game_src/renderers/game_item_renderer.h"
 #include "game_src/renderers/house_colours.h"
+#include "game_src/renderers/model_file.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/scene/entity_tree.h"
 #include "gfx_src/multi_obj_vbo.h"
@@ -98,6 +99,8 @@ public:
     HouseRenderer() : GameItemRenderer(EGameItemBaseType::House) {}
     ~HouseRenderer() override;
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     void doEdited(GameItemRendererParams_Edited& params) override;
 
     // For tests that hold the models themselves; the colour combinations are made here too.

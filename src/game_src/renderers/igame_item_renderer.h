@@ -46,6 +46,7 @@ namespace game {
 
 class EntityTree;
 class MiscImmortalData;
+class ModelPrefetch;
 class SavedGameHolder;
 class SceneData;
 struct SessionState;
@@ -78,6 +79,7 @@ struct GameItemRendererParams_Load {
     gfx::MeshMap& mesh_caches;
     gfx::TexturePool& texture_pool;
     std::map<std::string, std::string>& scratch_map;
+    ModelPrefetch* models_ahead = nullptr;  // the model files parsed ahead; null: each parsed on the spot
 };
 
 // Built by the dispatcher for each call; the same record goes to doEdited and doUpdate.

@@ -63,14 +63,26 @@ std::unique_ptr<IGameItemRenderer> MakePlaceholderItemRenderer(EGameItemBaseType
     return std::make_unique<PlaceholderItemRenderer>(base);
 }
 
-void LoadGameItemRenderer(IGameItemRenderer& renderer, gfx::MeshMap& meshes, gfx::TexturePool& textures) {
+void LoadGameItemRenderer(IGameItemRenderer& renderer, gfx::MeshMap& meshes, gfx::TexturePool& textures,
+                          ModelPrefetch* ahead) {
     if (!renderer.IsLoaded()) {
         std::map<std::string, std::string> scratch;
         GameItemRendererParams_Load params{
-            .mesh_caches = meshes, .texture_pool = textures, .scratch_map = scratch};
+            .mesh_caches = meshes, .texture_pool = textures, .scratch_map = scratch, .models_ahead = ahead};
         renderer.doLoadGL(params);
     }
     renderer.SetLoaded();
+}
+
+std::vector<model_file_t> ItemRendererModelFiles() {
+    std::vector<model_file_t> files;
+    for (auto const& renderer_files :
+         {SlalomPoleRenderer::ModelFiles(), TreeRenderer::ModelFiles(), StandingRenderer::ModelFiles(),
+          MovingRenderer::ModelFiles(), HouseRenderer::ModelFiles(), NPCRenderer::ModelFiles(),
+          TrainRenderer::ModelFiles(), CharacterRenderer::ModelFiles(), LiftRenderer::ModelFiles(),
+          NetRenderer::ModelFiles(), VariousRenderer::ModelFiles(), WeaponRenderer::ModelFiles()})
+        files.insert(files.end(), renderer_files.begin(), renderer_files.end());
+    return files;
 }
 
 item_renderers_t CreateGameItemRenderers() {

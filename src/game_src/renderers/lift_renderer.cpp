@@ -4,12 +4,15 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <numbers>
 #include <stdexcept>
 #include <string>
 
 #include "game_src/environment/season_env.h"
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/model_prefetch.h"
 #include "game_src/saves/scene_achievements.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_info.h"
@@ -379,15 +382,18 @@ std::vector<std::uint64_t> RunningLifts(ns_scene::SceneInfo const& info, std::in
     return running;
 }
 
-void LiftRenderer::doLoadGL(GameItemRendererParams_Load& params) {
-    gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    // Every cache entry of the lifts, in the order they enter the buffer: pole, end pole and cabin of
-    // each sub-type, then the two wheels.
-    struct entry_t {
-        std::string name;
-        std::string file;
-    };
-    std::vector<entry_t> entries;
+namespace {
+
+// A cache entry of the lifts and the file of its model.
+struct lift_entry_t {
+    std::string name;
+    std::string file;
+};
+
+// Every cache entry of the lifts, in the order they enter the buffer: pole, end pole and cabin of
+// each sub-type, then the two wheels.
+std::vector<lift_entry_t> LiftEntries() {
+    std::vector<lift_entry_t> entries;
     for (lift_model_files_t const& files : kLiftModelFiles) {
         std::string const& name = SubName(files.subtype);
         entries.push_back({"LiftPole_" + name, files.pole});
@@ -397,10 +403,30 @@ void LiftRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     }
     entries.push_back({"lift_wheel", "lift_wheel0.obj"});
     entries.push_back({"lift_wheel_small", "lift_wheel_small0.obj"});
+    return entries;
+}
+
+}  // namespace
+
+std::vector<model_file_t> LiftRenderer::ModelFiles() {
+    // Each file once, in the order the load parses them (by name).
+    std::set<std::string> files;
+    for (lift_entry_t& e : LiftEntries())
+        files.insert(std::move(e.file));
+    std::vector<model_file_t> list;
+    for (std::string const& file : files)
+        list.push_back({.file = file});
+    return list;
+}
+
+void LiftRenderer::doLoadGL(GameItemRendererParams_Load& params) {
+    gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
+    using entry_t = lift_entry_t;
+    std::vector<entry_t> const entries = LiftEntries();
 
     // Sub-types share models (seven entries are one cable-car pole), and parsing a model is most of
-    // this load: each file the cache still lacks is parsed once, the files side by side on loading
-    // threads, and each entry gets its own copy, entering the buffer in the order above as before.
+    // this load: each file the cache still lacks is parsed once (ahead, or here side by side on
+    // loading threads), and each entry gets its own copy, entering the buffer in the order above.
     std::map<std::string, std::optional<gfx::ObjVBO>> parsed;
     for (entry_t const& e : entries)
         if (vnf.Find(e.name) == nullptr)
@@ -408,8 +434,11 @@ void LiftRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     std::vector<std::pair<std::string const, std::optional<gfx::ObjVBO>>*> work;
     for (auto& file_and_model : parsed)
         work.push_back(&file_and_model);
-    util::par_foreach(work.begin(), work.end(), [](auto* file_and_model) {
-        file_and_model->second = gfx::LoadObjNew(file_and_model->first, 0, 0.95f);
+    std::optional<util::par_inline_scope> serial;  // models parsed ahead are only waited for
+    if (params.models_ahead != nullptr)
+        serial.emplace();
+    util::par_foreach(work.begin(), work.end(), [ahead = params.models_ahead](auto* file_and_model) {
+        file_and_model->second = ReadModelFile(ahead, {.file = file_and_model->first});
     });
 
     auto const load = [&vnf, &parsed](entry_t const& e) -> gfx::SubObjVBO const& {

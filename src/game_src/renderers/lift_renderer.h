@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "gfx_src/multi_obj_vbo.h"
 
 namespace gl {
@@ -106,6 +107,8 @@ class LiftRenderer final : public GameItemRenderer<ns_framedata::LiftRenderData>
 public:
     LiftRenderer() : GameItemRenderer(EGameItemBaseType::Lift) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     void doEdited(GameItemRendererParams_Edited& params) override;
     void doFlushGL(GameItemRendererParams_FlushGL& params) override;
 

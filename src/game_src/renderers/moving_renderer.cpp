@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/model_prefetch.h"
 #include "game_src/renderers/moving_loose_objects.h"
 #include "game_src/renderers/side_by_side_models.h"
 #include "game_src/scene/entity_subtypes.h"
@@ -329,20 +330,44 @@ void AppendBirdInstances(Entity const& entity, float time, ns_framedata::MovingR
     }
 }
 
-void MovingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
+namespace {
+
+std::vector<S> LooseObjectSubs() {
     std::vector<S> subs;
-    std::vector<std::string const*> names;
     for (S const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Moving))
-        if (IsSliderSubType(sub) || IsRollerSubType(sub)) {
+        if (IsSliderSubType(sub) || IsRollerSubType(sub))
             subs.push_back(sub);
-            names.push_back(&GetEntityTypeNames()[to_index(sub)]);
-        }
-    // Loose objects take planar texture coordinates; balls, for their normal texture, a smoother shading.
-    std::vector<gfx::SubObjVBO const*> const meshes =
-        LoadModelsSideBySide(params.mesh_caches.GetOrInsert("vnf"), names, [](std::string const& name) {
-            bool const ball = util::icontains(name, "snowball") || util::icontains(name, "iceball");
-            return model_reading_t{.mode = 1, .flatness = ball ? 0.25f : 0.95f};
-        });
+    return subs;
+}
+
+std::vector<std::string const*> LooseObjectNames(std::span<S const> subs) {
+    std::vector<std::string const*> names;
+    for (S const sub : subs)
+        names.push_back(&GetEntityTypeNames()[to_index(sub)]);
+    return names;
+}
+
+// Loose objects take planar texture coordinates; balls, for their normal texture, a smoother shading.
+model_reading_t LooseObjectReading(std::string const& name) {
+    bool const ball = util::icontains(name, "snowball") || util::icontains(name, "iceball");
+    return model_reading_t{.mode = 1, .flatness = ball ? 0.25f : 0.95f};
+}
+
+}  // namespace
+
+std::vector<model_file_t> MovingRenderer::ModelFiles() {
+    std::vector<model_file_t> files =
+        SideBySideModelFiles(LooseObjectNames(LooseObjectSubs()), LooseObjectReading);
+    if (kestel::assets::can_find_vpath(kBirdMeshFile))
+        files.push_back({.file = kBirdMeshFile, .format = EModelFormat::ThreeFrames});
+    return files;
+}
+
+void MovingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
+    std::vector<S> const subs = LooseObjectSubs();
+    std::vector<std::string const*> const names = LooseObjectNames(subs);
+    std::vector<gfx::SubObjVBO const*> const meshes = LoadModelsSideBySide(
+        params.mesh_caches.GetOrInsert("vnf"), names, LooseObjectReading, params.models_ahead);
     for (std::size_t i = 0; i < subs.size(); ++i) {
         if (meshes[i] != nullptr)
             loose_meshes_[subs[i]] = meshes[i];
@@ -358,7 +383,10 @@ void MovingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
         LOG_W << "No bird model" << kBirdMeshFile << ": the birds fly unseen";
         return;
     }
-    bird_mesh_ = &animated.GetOrCreate(kBirdMeshName, [] { return gfx::ObjVBO::LoadObj3FrameAnimation(kBirdMeshFile); });
+    bird_mesh_ = &animated.GetOrCreate(kBirdMeshName, [&params] {
+        return ReadModelFile(params.models_ahead,
+                             {.file = kBirdMeshFile, .format = EModelFormat::ThreeFrames});
+    });
 }
 
 void MovingRenderer::doEdited(GameItemRendererParams_Edited& params) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/world/bird_data.h"
@@ -91,6 +92,8 @@ class MovingRenderer final : public GameItemRenderer<ns_framedata::MovingRenderD
 public:
     MovingRenderer() : GameItemRenderer(EGameItemBaseType::Moving) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     void doEdited(GameItemRendererParams_Edited& params) override;
 
 private:

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/model_prefetch.h"
 #include "game_src/renderers/net_builders.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_data.h"
@@ -182,13 +183,19 @@ net_build_result_t BuildNetEntities(SceneProxy const& proxy, std::vector<GameIte
     return lists;
 }
 
+std::vector<model_file_t> NetRenderer::ModelFiles() {
+    std::vector<model_file_t> files;
+    for (std::size_t i = 0; i < kNetModelFiles.size(); ++i)
+        files.push_back({.file = kNetModelFiles[i], .flatness = kNetModelUpBlend[i]});
+    return files;
+}
+
 void NetRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    for (std::size_t i = 0; i < kNetModelFiles.size(); ++i) {
-        std::string const file = kNetModelFiles[i];
-        float const blend = kNetModelUpBlend[i];
-        models_[i] = &vnf.GetOrCreate(file, [file, blend] { return gfx::LoadObjNew(file, 0, blend); });
-    }
+    std::vector<model_file_t> const files = ModelFiles();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        models_[i] = &vnf.GetOrCreate(
+            files[i].file, [&params, &files, i] { return ReadModelFile(params.models_ahead, files[i]); });
 }
 
 void NetRenderer::doEdited(GameItemRendererParams_Edited& params) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "game_src/scene/entity_tree.h"
 #include "math_src/bounds.h"
 #include "math_src/mat4.h"
@@ -129,6 +130,8 @@ class NetRenderer final : public GameItemRenderer<ns_framedata::NetRenderData> {
 public:
     NetRenderer() : GameItemRenderer(EGameItemBaseType::Net) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     void doEdited(GameItemRendererParams_Edited& params) override;
     void doFlushGL(GameItemRendererParams_FlushGL& params) override;
 

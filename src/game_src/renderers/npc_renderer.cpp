@@ -11,6 +11,7 @@
 #include "game_src/npc/npc_looks.h"
 #include "game_src/player/player_state.h"
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/model_prefetch.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/session/game_data.h"
@@ -114,35 +115,71 @@ std::string NPCStaticModelFile(EGameItemSub sub) {
     return name + ".obj";
 }
 
-npc_models_t LoadNPCModels(gfx::MeshMap& meshes) {
-    struct kind_t {
-        EGameItemSub sub{};
-        std::string name;
-        bool animated = false;
-        std::string file;         // empty when the buffer already holds the mesh
-        std::optional<gfx::ObjVBO> model;
-    };
-    std::vector<kind_t> kinds;
+namespace {
+
+// A drawn NPC kind and the model file it reads.
+struct npc_model_kind_t {
+    EGameItemSub sub{};
+    std::string const* name = nullptr;
+    model_file_t file;
+};
+
+std::vector<npc_model_kind_t> NPCModelKinds() {
+    std::vector<npc_model_kind_t> kinds;
     for (EGameItemSub const sub : GetEntityTypesOfBaseType(EGameItemBaseType::NPC)) {
         std::string const& name = GetEntityTypeNames()[to_index(sub)];
         if (name.find("Control") != std::string::npos)
             continue;
         bool const animated = IsAnimatedNPCSub(sub);
-        std::string file = animated ? name + ".obj" : NPCStaticModelFile(sub);
+        kinds.push_back({.sub = sub,
+                         .name = &name,
+                         .file = {.file = animated ? name + ".obj" : NPCStaticModelFile(sub),
+                                  .format = animated ? EModelFormat::ThreeFrames : EModelFormat::Obj}});
+    }
+    return kinds;
+}
+
+}  // namespace
+
+std::vector<model_file_t> NPCRenderer::ModelFiles() {
+    std::vector<model_file_t> files;
+    for (npc_model_kind_t& k : NPCModelKinds())
+        if (kestel::assets::can_find_vpath(k.file.file))
+            files.push_back(std::move(k.file));
+    return files;
+}
+
+npc_models_t LoadNPCModels(gfx::MeshMap& meshes, ModelPrefetch* ahead) {
+    struct kind_t {
+        EGameItemSub sub{};
+        std::string name;
+        bool animated = false;
+        std::optional<model_file_t> file;  // none when the buffer already holds the mesh
+        std::optional<gfx::ObjVBO> model;
+    };
+    std::vector<kind_t> kinds;
+    for (npc_model_kind_t& k : NPCModelKinds()) {
+        std::string const& name = *k.name;
+        bool const animated = k.file.format == EModelFormat::ThreeFrames;
+        std::optional<model_file_t> file = std::move(k.file);
         if (meshes.GetOrInsert(animated ? "3f" : "vnf").Find(name) != nullptr)
-            file.clear();
-        else if (!kestel::assets::can_find_vpath(file)) {
-            LOG_W << "NPC model" << file << "missing: no" << name << "drawn";
+            file.reset();
+        else if (!kestel::assets::can_find_vpath(file->file)) {
+            LOG_W << "NPC model" << file->file << "missing: no" << name << "drawn";
             continue;
         }
-        kinds.push_back({.sub = sub, .name = name, .animated = animated, .file = std::move(file), .model = {}});
+        kinds.push_back(
+            {.sub = k.sub, .name = name, .animated = animated, .file = std::move(file), .model = {}});
     }
     // The models are independent and each loads on one thread (welding, repair, smoothing), so they
-    // load side by side; they enter the shared buffers afterwards, in the order above, so the buffers'
-    // bytes do not depend on which finished first.
-    util::par_foreach(kinds.begin(), kinds.end(), [](kind_t& k) {
-        if (!k.file.empty())
-            k.model = k.animated ? gfx::ObjVBO::LoadObj3FrameAnimation(k.file) : gfx::LoadObjNew(k.file, 0, 0.95f);
+    // load side by side (or were parsed ahead, and are only waited for); they enter the shared buffers
+    // afterwards, in the order above, so the buffers' bytes do not depend on which finished first.
+    std::optional<util::par_inline_scope> serial;
+    if (ahead != nullptr)
+        serial.emplace();
+    util::par_foreach(kinds.begin(), kinds.end(), [ahead](kind_t& k) {
+        if (k.file)
+            k.model = ReadModelFile(ahead, *k.file);
     });
     npc_models_t models;
     for (kind_t& k : kinds) {
@@ -176,7 +213,9 @@ npc_body_model_t NPCFigureBodyModel(gfx::SubObjVBO const& mesh) {
 
 template class GameItemRenderer<NPCRenderData>;
 
-void NPCRenderer::doLoadGL(GameItemRendererParams_Load& params) { models_ = LoadNPCModels(params.mesh_caches); }
+void NPCRenderer::doLoadGL(GameItemRendererParams_Load& params) {
+    models_ = LoadNPCModels(params.mesh_caches, params.models_ahead);
+}
 
 void NPCRenderer::doEdited(GameItemRendererParams_Edited& params) {
     std::vector<pending_entity_t> characters =

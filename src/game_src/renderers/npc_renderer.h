@@ -19,6 +19,7 @@
 
 #include "game_src/npc/npc_data.h"
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/renderers/standing_renderer.h"
 #include "gfx_src/multi_obj_vbo.h"
@@ -67,8 +68,9 @@ std::string NPCStaticModelFile(EGameItemSub sub);
 
 // Loads the models of every NPC kind whose file the assets hold into the mesh map ("3f" for the
 // animals, "vnf" for the others) and records them. A kind whose file is missing is logged and left
-// out: its characters still get their entities but are not drawn.
-npc_models_t LoadNPCModels(gfx::MeshMap& meshes);
+// out: its characters still get their entities but are not drawn. The models `ahead` parsed are taken
+// from it.
+npc_models_t LoadNPCModels(gfx::MeshMap& meshes, ModelPrefetch* ahead = nullptr);
 
 // A character's placement: its position and heading (a turn of heading - pi/2 about z, the models
 // looking along +y), rocked by `sway` radians about the model's x axis, scaled by 1.33.
@@ -82,6 +84,8 @@ class NPCRenderer final : public GameItemRenderer<ns_framedata::NPCRenderData> {
 public:
     NPCRenderer() : GameItemRenderer(EGameItemBaseType::NPC) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     // One entity per placed character (MakeNPCEntities); a kind with a model gets its model's shape
     // (NPCFigureBodyModel) and box.
     void doEdited(GameItemRendererParams_Edited& params) override;

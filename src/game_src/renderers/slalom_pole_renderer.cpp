@@ -10,6 +10,7 @@
 #include "game_src/gamemenu/active_tool_state.h"
 #include "game_src/player/player_state.h"
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/model_prefetch.h"
 #include "game_src/scene/scene_info.h"
 #include "game_src/scene/scene_proxy.h"
 #include "game_src/scene/scene_sampling.h"
@@ -314,13 +315,13 @@ bool IsSlalomPoleSub(std::int32_t s) { return In(s, 314, 325) || In(s, 351, 362)
 bool IsInvincibleSlalomPoleSub(std::int32_t s) { return In(s, 343, 350); }
 bool IsTopToBottomSlalomPoleSub(std::int32_t s) { return In(s, 351, 354); }
 
-void LoadSlalomPoleModels(gfx::MultiObjVBO& vnf, slalom_pole_models_t& models) {
+void LoadSlalomPoleModels(gfx::MultiObjVBO& vnf, slalom_pole_models_t& models, ModelPrefetch* ahead) {
     for (std::size_t i = 0; i < kPoleModelRows.size(); ++i) {
         char const* file = kPoleModelRows[i].file;
         models.poles[i] = &vnf.GetOrCreate(GetEntityTypeNames()[to_index(kPoleModelRows[i].first)],
-                                           [file] { return gfx::LoadObjNew(file, 0, 0.95f); });
+                                           [file, ahead] { return ReadModelFile(ahead, {.file = file}); });
     }
-    models.beam = &vnf.GetOrCreate(kBeamEntry, [] { return gfx::LoadObjNew(kBeamFile, 0, 0.95f); });
+    models.beam = &vnf.GetOrCreate(kBeamEntry, [ahead] { return ReadModelFile(ahead, {.file = kBeamFile}); });
 }
 
 std::size_t GroundBeamPieceCount(float length) {
@@ -384,8 +385,16 @@ float FinishRingBlend(float d) {
 
 template class GameItemRenderer<ns_framedata::DummySlalomPoleRenderData>;
 
+std::vector<model_file_t> SlalomPoleRenderer::ModelFiles() {
+    std::vector<model_file_t> files;
+    for (pole_model_row_t const& row : kPoleModelRows)
+        files.push_back({.file = row.file});
+    files.push_back({.file = kBeamFile});
+    return files;
+}
+
 void SlalomPoleRenderer::doLoadGL(GameItemRendererParams_Load& params) {
-    LoadSlalomPoleModels(params.mesh_caches.GetOrInsert("vnf"), models_);
+    LoadSlalomPoleModels(params.mesh_caches.GetOrInsert("vnf"), models_, params.models_ahead);
 }
 
 void SlalomPoleRenderer::doEdited(GameItemRendererParams_Edited& params) {

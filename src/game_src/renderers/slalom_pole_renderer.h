@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "game_src/scene/entity_tree.h"
 #include "math_src/capsule.h"
 #include "math_src/mat4.h"
@@ -80,7 +81,8 @@ bool IsInvincibleSlalomPoleSub(std::int32_t subtype);
 bool IsTopToBottomSlalomPoleSub(std::int32_t subtype);
 
 // Takes each model from the multi-buffer, loading its file when the buffer lacks it. GL thread.
-void LoadSlalomPoleModels(gfx::MultiObjVBO& vnf, slalom_pole_models_t& models);
+void LoadSlalomPoleModels(gfx::MultiObjVBO& vnf, slalom_pole_models_t& models,
+                          ModelPrefetch* ahead = nullptr);
 
 // Ground beam pieces along a border line of this 3D length: ceil(length / 5) - 1, none below 2.
 std::size_t GroundBeamPieceCount(float length);
@@ -114,6 +116,8 @@ class SlalomPoleRenderer final : public GameItemRenderer<ns_framedata::DummySlal
 public:
     SlalomPoleRenderer() : GameItemRenderer(EGameItemBaseType::SlalomPole) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     void doEdited(GameItemRendererParams_Edited& params) override;
     // Clears the hit state of every pole.
     void doUpdate(GameItemRendererParams_Edited& params) override;

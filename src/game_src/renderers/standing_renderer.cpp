@@ -283,15 +283,31 @@ float StandingWobbleAmplitude(float elapsed) {
 
 template class GameItemRenderer<ns_framedata::StandingRenderData>;
 
-void StandingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
-    std::vector<S> const subs = GetEntityTypesOfBaseType(EGameItemBaseType::Standing);
+namespace {
+
+std::vector<std::string const*> StandingModelNames(std::span<S const> subs) {
     std::vector<std::string const*> names;
     for (S const sub : subs)
         names.push_back(&GetEntityTypeNames()[to_index(sub)]);
+    return names;
+}
+
+model_reading_t StandingModelReading(std::string const& name) {
+    return model_reading_t{.mode = 0, .flatness = util::icontains(name, "flagpole") ? 0.1f : 0.95f};
+}
+
+}  // namespace
+
+std::vector<model_file_t> StandingRenderer::ModelFiles() {
+    return SideBySideModelFiles(StandingModelNames(GetEntityTypesOfBaseType(EGameItemBaseType::Standing)),
+                                StandingModelReading);
+}
+
+void StandingRenderer::doLoadGL(GameItemRendererParams_Load& params) {
+    std::vector<S> const subs = GetEntityTypesOfBaseType(EGameItemBaseType::Standing);
     std::vector<gfx::SubObjVBO const*> const meshes =
-        LoadModelsSideBySide(params.mesh_caches.GetOrInsert("vnf"), names, [](std::string const& name) {
-            return model_reading_t{.mode = 0, .flatness = util::icontains(name, "flagpole") ? 0.1f : 0.95f};
-        });
+        LoadModelsSideBySide(params.mesh_caches.GetOrInsert("vnf"), StandingModelNames(subs),
+                             StandingModelReading, params.models_ahead);
     for (std::size_t i = 0; i < subs.size(); ++i)
         if (meshes[i] != nullptr)
             AddStandingModel(models_, subs[i], *meshes[i]);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/renderers/standing_data.h"
 #include "game_src/scene/entity_tree.h"
@@ -94,6 +95,8 @@ class StandingRenderer final : public GameItemRenderer<ns_framedata::StandingRen
 public:
     StandingRenderer() : GameItemRenderer(EGameItemBaseType::Standing) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     void doEdited(GameItemRendererParams_Edited& params) override;
     // Resets the hit state of every Standing body.
     void doUpdate(GameItemRendererParams_Edited& params) override;

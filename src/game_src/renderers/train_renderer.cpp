@@ -7,6 +7,7 @@
 
 #include "game_src/environment/season_env.h"
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/model_prefetch.h"
 #include "game_src/scene/game_item.h"
 #include "game_src/scene/scene_data.h"
 #include "game_src/scene/scene_info.h"
@@ -361,15 +362,35 @@ void BuildRailMesh(std::span<V3 const> vertices, gl::GLVBOHolder& out) {
 
 template class GameItemRenderer<TrainRenderData>;
 
+std::vector<model_file_t> TrainRenderer::ModelFiles() {
+    std::vector<std::string> names{"train_wagon0", "train_locomotive0", "train_footbridge"};
+    // A vehicle drawn with a standing prop's model finds it in the buffer: the standing renderer,
+    // loaded before this one, read it.
+    std::vector<S> const standing = GetEntityTypesOfBaseType(EGameItemBaseType::Standing);
+    for (S const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Train))
+        if (std::optional<S> const mesh_sub = VehicleMeshSubType(sub);
+            mesh_sub && std::find(standing.begin(), standing.end(), *mesh_sub) == standing.end())
+            names.push_back(GetEntityTypeNames()[to_index(*mesh_sub)]);
+    // A vehicle model that several kinds share is read once.
+    std::vector<model_file_t> files;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) ==
+                names.begin() + static_cast<std::ptrdiff_t>(i) &&
+            kestel::assets::can_find_vpath(names[i] + ".obj"))
+            files.push_back({.file = names[i] + ".obj"});
+    return files;
+}
+
 void TrainRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    auto const load = [&vnf](std::string const& name) -> gfx::SubObjVBO const* {
+    auto const load = [&vnf, &params](std::string const& name) -> gfx::SubObjVBO const* {
         std::string const file = name + ".obj";
         if (gfx::SubObjVBO const* found = vnf.Find(name))
             return found;
         if (!kestel::assets::can_find_vpath(file))
             return nullptr;
-        return &vnf.GetOrCreate(name, [file] { return gfx::LoadObjNew(file, 0, 0.95f); });
+        return &vnf.GetOrCreate(
+            name, [&params, &file] { return ReadModelFile(params.models_ahead, {.file = file}); });
     };
     if (auto const* m = load("train_wagon0"))
         models_.wagon = SplitTrainMesh(*m);

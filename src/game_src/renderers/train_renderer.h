@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/scene/entity_tree.h"
 #include "game_src/world/train_data.h"
@@ -110,6 +111,8 @@ class TrainRenderer final : public GameItemRenderer<ns_framedata::TrainRenderDat
 public:
     TrainRenderer() : GameItemRenderer(EGameItemBaseType::Train) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     void doEdited(GameItemRendererParams_Edited& params) override;
     void doFlushGL(GameItemRendererParams_FlushGL& params) override;
 

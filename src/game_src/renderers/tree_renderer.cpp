@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/model_prefetch.h"
 #include "game_src/events/event_history.h"
 #include "game_src/loading/game_texture_loader.h"
 #include "game_src/scene/entity_tree.h"
@@ -416,14 +417,27 @@ std::string BirchTrunkProgram(std::uint8_t quality) {
 
 template class GameItemRenderer<TreeRenderData>;
 
+std::vector<model_file_t> TreeRenderer::ModelFiles() {
+    std::vector<model_file_t> files;
+    for (EGameItemSub const sub : GetEntityTypesOfBaseType(EGameItemBaseType::Tree))
+        if (std::optional<std::string> file = TreeModelFile(sub);
+            file && kestel::assets::can_find_vpath(*file))
+            files.push_back({.file = std::move(*file)});
+    return files;
+}
+
 void TreeRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     gl::GLTextureHolder birch = LoadTextureByFirstnameGL(kBirchTexture);
     gfx::TexturePool::InsertOrAssign(params.texture_pool, kBirchTexture, birch);
+    // Models parsed ahead are only waited for, which needs no threads of its own.
+    std::optional<util::par_inline_scope> serial;
+    if (params.models_ahead != nullptr)
+        serial.emplace();
     LoadTreeMeshes(params.mesh_caches.GetOrInsert("vnf"),
-                   [](std::string const& file) -> std::optional<gfx::ObjVBO> {
+                   [ahead = params.models_ahead](std::string const& file) -> std::optional<gfx::ObjVBO> {
                        if (!kestel::assets::can_find_vpath(file))
                            return std::nullopt;
-                       return gfx::LoadObjNew(file, 0, 0.95f);
+                       return ReadModelFile(ahead, {.file = file});
                    },
                    meshes_);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "game_src/renderers/render_batches.h"
 #include "gfx_src/multi_obj_vbo.h"
 #include "math_src/vec.h"
@@ -128,6 +129,8 @@ class TreeRenderer final : public GameItemRenderer<ns_framedata::TreeRenderData>
 public:
     TreeRenderer() : GameItemRenderer(EGameItemBaseType::Tree) {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     void doEdited(GameItemRendererParams_Edited& params) override;
     void doUpdate(GameItemRendererParams_Edited& params) override;
 

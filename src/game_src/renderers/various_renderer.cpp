@@ -14,6 +14,7 @@
 #include "game_src/environment/season_env.h"
 #include "game_src/events/event_history.h"
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/model_prefetch.h"
 #include "game_src/renderers/various_lights.h"
 #include "game_src/saves/saved_game_holder.h"
 #include "game_src/saves/scene_achievements.h"
@@ -505,30 +506,58 @@ VariousRenderer::VariousRenderer()
 
 VariousRenderer::~VariousRenderer() = default;
 
+namespace {
+
+// The buffer entries of the renderer's models and their files, in load order.
+struct various_model_t {
+    char const* key;
+    char const* file;
+};
+constexpr std::array<various_model_t, 8> kVariousModels{{
+    {"Various_Star0", "various_skipass1.obj"},
+    {"various_stargroup0_radius0", "various_stargroup0_radius0.obj"},
+    {"various_stargroup0_radius1", "various_stargroup0_radius1.obj"},
+    {"hanging_lightline_part", "Various_HangingLightLine_Part.obj"},
+    {"Various_OrangeBag0", "Various_OrangeBag0.obj"},
+    {"various_light_plane", "basic_meshes_plane.obj"},
+    {"various_featureflag", "various_featureflag0.obj"},
+    {"various_inventoryitem", "various_inventoryitem_luftballong.obj"},
+}};
+
+}  // namespace
+
+std::vector<model_file_t> VariousRenderer::ModelFiles() {
+    std::vector<model_file_t> files;
+    for (various_model_t const& m : kVariousModels)
+        if (kestel::assets::can_find_vpath(m.file))
+            files.push_back({.file = m.file});
+    return files;
+}
+
 void VariousRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
-    auto const load = [&vnf](std::string const& key, std::string const& file, gfx::SubObjVBO& out) {
-        if (gfx::SubObjVBO const* found = vnf.Find(key)) {
+    auto const load = [&vnf, &params](various_model_t const& m, gfx::SubObjVBO& out) {
+        if (gfx::SubObjVBO const* found = vnf.Find(m.key)) {
             out = *found;
             return true;
         }
-        if (!kestel::assets::can_find_vpath(file))
+        if (!kestel::assets::can_find_vpath(m.file))
             return false;
-        out = vnf.GetOrCreate(key, [file] { return gfx::LoadObjNew(file, 0, 0.95f); });
+        out = vnf.GetOrCreate(m.key, [&] { return ReadModelFile(params.models_ahead, {.file = m.file}); });
         return true;
     };
     VariousRendererData& d = *data_;
-    load("Various_Star0", "various_skipass1.obj", d.skipass_model_);
-    for (char const* key : {"various_stargroup0_radius0", "various_stargroup0_radius1"}) {
+    load(kVariousModels[0], d.skipass_model_);
+    for (std::size_t i : {1u, 2u}) {
         gfx::SubObjVBO ring;
-        if (load(key, std::string(key) + ".obj", ring))
+        if (load(kVariousModels[i], ring))
             d.stargroup_models_.push_back(std::move(ring));
     }
-    load("hanging_lightline_part", "Various_HangingLightLine_Part.obj", d.lightline_part_model_);
-    load("Various_OrangeBag0", "Various_OrangeBag0.obj", d.orangebag_model_);
-    load("various_light_plane", "basic_meshes_plane.obj", d.light_plane_model_);
-    load("various_featureflag", "various_featureflag0.obj", d.featureflag_model_);
-    load("various_inventoryitem", "various_inventoryitem_luftballong.obj", d.inventoryitem_model_);
+    load(kVariousModels[3], d.lightline_part_model_);
+    load(kVariousModels[4], d.orangebag_model_);
+    load(kVariousModels[5], d.light_plane_model_);
+    load(kVariousModels[6], d.featureflag_model_);
+    load(kVariousModels[7], d.inventoryitem_model_);
 }
 
 void VariousRenderer::doEdited(GameItemRendererParams_Edited& params) {

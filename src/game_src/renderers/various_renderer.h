@@ -22,6 +22,7 @@
 #include <boost/container/static_vector.hpp>
 
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/renderers/various_guides.h"
 #include "game_src/scene/entity_subtypes.h"
@@ -102,6 +103,8 @@ public:
     VariousRenderer();
     ~VariousRenderer() override;
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
     void doEdited(GameItemRendererParams_Edited& params) override;
 
     // The models, for tests that hold their own meshes.

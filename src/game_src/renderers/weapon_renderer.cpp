@@ -13,6 +13,7 @@
 #include "game_src/multiplayer/multiplayer_session.h"
 #include "game_src/player/player_state.h"
 #include "game_src/renderers/detail/game_item_renderer_impl.h"
+#include "game_src/renderers/model_prefetch.h"
 #include "game_src/renderers/render_batches.h"
 #include "game_src/scene/editor_scene.h"
 #include "game_src/scene/scene_sampling.h"
@@ -286,6 +287,24 @@ template class GameItemRenderer<ns_framedata::WeaponRenderData>;
 
 WeaponRenderer::WeaponRenderer() : GameItemRenderer(EGameItemBaseType::Weapon) {}
 
+namespace {
+
+constexpr std::array kWeaponModels{S::Weapon_Proxy_WeaponBullet0, S::Weapon_Proxy_WeaponObstacle0};
+
+model_file_t WeaponModelFile(S sub) {
+    return {.file = GetEntityTypeNames()[to_index(sub)] + ".obj", .mode = 1, .flatness = 1.0f};
+}
+
+}  // namespace
+
+std::vector<model_file_t> WeaponRenderer::ModelFiles() {
+    std::vector<model_file_t> files;
+    for (S const sub : kWeaponModels)
+        if (model_file_t file = WeaponModelFile(sub); kestel::assets::can_find_vpath(file.file))
+            files.push_back(std::move(file));
+    return files;
+}
+
 void WeaponRenderer::doLoadGL(GameItemRendererParams_Load& params) {
     gfx::MultiObjVBO& vnf = params.mesh_caches.GetOrInsert("vnf");
     auto const load = [&](S sub) -> gfx::SubObjVBO const* {
@@ -297,10 +316,10 @@ void WeaponRenderer::doLoadGL(GameItemRendererParams_Load& params) {
             LOG_W << "No model" << file << ": those weapons are not drawn";
             return nullptr;
         }
-        return &vnf.AddMesh(name, gfx::LoadObjNew(file, 1, 1.0f));
+        return &vnf.AddMesh(name, ReadModelFile(params.models_ahead, WeaponModelFile(sub)));
     };
-    bullet_mesh_ = load(S::Weapon_Proxy_WeaponBullet0);
-    obstacle_mesh_ = load(S::Weapon_Proxy_WeaponObstacle0);
+    bullet_mesh_ = load(kWeaponModels[0]);
+    obstacle_mesh_ = load(kWeaponModels[1]);
 }
 
 void WeaponRenderer::CreateRenderData(GameItemRendererParams_CreateRenderData& params,

@@ -13,8 +13,10 @@
 // Worker thread for the render data; it only reads the entities and the session.
 
 #include <cstdint>
+#include <vector>
 
 #include "game_src/renderers/game_item_renderer.h"
+#include "game_src/renderers/model_file.h"
 #include "math_src/capsule.h"
 #include "math_src/mat4.h"
 
@@ -41,6 +43,8 @@ public:
     WeaponRenderer();
     void doEdited(GameItemRendererParams_Edited&) override {}
     void doLoadGL(GameItemRendererParams_Load& params) override;
+    // The model files doLoadGL reads into empty buffers, in its order: what is parsed ahead for it.
+    static std::vector<model_file_t> ModelFiles();
 
 protected:
     void CreateRenderData(GameItemRendererParams_CreateRenderData& params,
